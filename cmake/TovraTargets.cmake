@@ -1,0 +1,110 @@
+# Helpers that keep the target definitions one line each.
+#
+# Sources are collected from the folder, so adding a file needs no edit here. A library without
+# Python (no PYTHON flag) never takes files from an `extension` folder below it: those hold the
+# Python bindings and build into their own library.
+
+set(TOVRA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+# tovra_library(<target> <folder> [PYTHON] [OBJECT] [LINK <targets>...])
+# OBJECT builds an object library, whose every object lands in whatever links it.
+function(tovra_library target folder)
+    cmake_parse_arguments(ARG "PYTHON;OBJECT" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    if(NOT ARG_PYTHON)
+        list(FILTER sources EXCLUDE REGEX "/extension/")
+    endif()
+    if(sources)
+        if(ARG_OBJECT)
+            add_library(${target} OBJECT ${sources})
+        else()
+            add_library(${target} STATIC ${sources})
+        endif()
+        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+        target_compile_options(${target} PRIVATE ${TOVRA_WARNINGS})
+        target_link_libraries(${target} PUBLIC ${ARG_LINK})
+        if(ARG_PYTHON)
+            target_link_libraries(${target} PUBLIC tovra_python_api)
+        endif()
+    else()
+        # Nothing built here yet: the target only passes on its include path and dependencies.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+        target_link_libraries(${target} INTERFACE ${ARG_LINK})
+        if(ARG_PYTHON)
+            target_link_libraries(${target} INTERFACE tovra_python_api)
+        endif()
+    endif()
+endfunction()
+
+# tovra_gtest(<name> <folder> LABELS <labels>... LINK <targets>...)
+# One GoogleTest executable from every .cpp in the folder, run by ctest as one test.
+function(tovra_gtest name folder)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LINK" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    add_executable(${name} ${sources})
+    target_compile_options(${name} PRIVATE ${TOVRA_WARNINGS})
+    target_compile_definitions(${name} PRIVATE
+        TOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        TOVRA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 600)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# The interpreters that run Python tests, as "<minor>;<path>" pairs read from TOVRA_TEST_PYTHONS.
+function(tovra_python_versions out)
+    set(result "")
+    foreach(python IN LISTS TOVRA_TEST_PYTHONS)
+        execute_process(COMMAND "${python}" -c "import sys; print('%d.%d' % sys.version_info[:2])"
+                        OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE
+                        COMMAND_ERROR_IS_FATAL ANY)
+        list(APPEND result "${version}=${python}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+set(TOVRA_PYTHON_ENVIRONMENT
+    "PYTHONPATH=${CMAKE_BINARY_DIR}/python:${PROJECT_SOURCE_DIR}/tests/python/support:${PROJECT_SOURCE_DIR}/tests/python"
+    "PYTHONDONTWRITEBYTECODE=1"
+    "TOVRA_TEST_PYTHONS=${TOVRA_TEST_PYTHONS}"
+    "TOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "TOVRA_SHARED_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+
+# tovra_python_tests(<suite> <folder> LABELS <labels>...)
+# The unittest suite in the folder, once under every test interpreter.
+function(tovra_python_tests suite folder)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 900)
+    endif()
+    tovra_python_versions(versions)
+    foreach(entry IN LISTS versions)
+        string(REPLACE "=" ";" pair "${entry}")
+        list(GET pair 0 version)
+        list(GET pair 1 python)
+        set(test "${suite}.python${version}")
+        add_test(NAME ${test}
+                 COMMAND "${python}" -m unittest discover -s "${PROJECT_SOURCE_DIR}/${folder}"
+                         -t "${PROJECT_SOURCE_DIR}/${folder}" -p "test_*.py")
+        set_tests_properties(${test} PROPERTIES
+            LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "${TOVRA_PYTHON_ENVIRONMENT}")
+    endforeach()
+endfunction()
+
+# tovra_python_script(<name> <script> LABELS <labels>... [ARGS <arguments>...])
+# A Python script run once under the build interpreter (it finds other interpreters itself).
+function(tovra_python_script name script)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ARGS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 1200)
+    endif()
+    add_test(NAME ${name} COMMAND "${Python_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/${script}" ${ARG_ARGS})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "${TOVRA_PYTHON_ENVIRONMENT}")
+endfunction()

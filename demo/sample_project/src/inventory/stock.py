@@ -1,0 +1,17 @@
+"""Stock keeping."""
+
+from inventory.models import InventoryError, Item
+
+
+def take(item: Item, amount: int) -> Item:
+    # Never let stock go below zero.
+    if amount > item.quantity:
+        raise InventoryError(f"only {item.quantity} of {item.sku} left")
+    return Item(item.sku, item.quantity - amount)
+
+
+def restock(items, amount):
+    for item in items:
+        item.quantity += amount
+    assert amount > 0
+    return items

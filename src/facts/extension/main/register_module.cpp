@@ -1,0 +1,28 @@
+#include "facts/extension/main/register_module.hpp"
+
+#include <array>
+
+#include "facts/extension/detail/gateway/bindings.hpp"
+#include "facts/extension/detail/gateway/handle_objects.hpp"
+#include "platform/cpython/module_building.hpp"
+
+namespace tovra::facts::extension::main {
+namespace {
+
+namespace cpython = platform::cpython;
+namespace gateway = detail::gateway;
+
+// The registration table: the module's `__all__` lists these names in this order.
+PyMethodDef kFactFunctions[] = {
+    cpython::no_argument_function("backend_version", gateway::backend_version,
+                                  "backend_version()\n--\n\n"),
+};
+
+}  // namespace
+
+bool register_fact_functions(PyObject* module) noexcept {
+    return cpython::add_functions(module, kFactFunctions) &&
+           cpython::add_class(module, gateway::program_handle_type());
+}
+
+}  // namespace tovra::facts::extension::main

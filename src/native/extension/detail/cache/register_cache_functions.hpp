@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/cpython/python.hpp"
+
+namespace tovra::native::extension::detail::cache {
+
+// Adds the result-cache functions to the module, in registration order. False, with the Python
+// error set, at the first failure (functions added before it stay).
+bool register_cache_functions(PyObject* module) noexcept;
+
+}  // namespace tovra::native::extension::detail::cache

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "platform/cpython/errors.hpp"
+#include "platform/cpython/python.hpp"
+
+namespace tovra::platform::cpython {
+
+// Releases the interpreter lock for its lifetime. The lock is taken back in the destructor, also
+// while an exception unwinds, so the boundary below always runs holding it.
+class ReleasedLock {
+public:
+    ReleasedLock() noexcept : state_(PyEval_SaveThread()) {}
+    ReleasedLock(const ReleasedLock&) = delete;
+    ReleasedLock& operator=(const ReleasedLock&) = delete;
+    ~ReleasedLock() { PyEval_RestoreThread(state_); }
+
+private:
+    PyThreadState* state_;
+};
+
+// Runs work without the interpreter lock and returns its result. The work must not touch Python.
+template <class Work>
+decltype(auto) without_lock(Work&& work) {
+    ReleasedLock released;
+    return std::forward<Work>(work)();
+}
+
+// The boundary of every Python-visible entry point: runs the body and turns any C++ exception
+// that escapes it into the fault exception. The body returns a new reference, or null with a
+// Python error set.
+template <class Body>
+PyObject* guarded(Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        raise_fault(error.what());
+    } catch (...) {
+        raise_fault({});
+    }
+    return nullptr;
+}
+
+// The same boundary for entry points that answer with a status (0 success, -1 failure).
+template <class Body>
+int guarded_status(Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        raise_fault(error.what());
+    } catch (...) {
+        raise_fault({});
+    }
+    return -1;
+}
+
+}  // namespace tovra::platform::cpython

@@ -1,0 +1,179 @@
+#include "platform/cpython/conversions.hpp"
+
+#include "platform/cpython/owned_ref.hpp"
+
+namespace tovra::platform::cpython {
+namespace {
+
+void raise_not_convertible(PyObject* object, const char* target) noexcept {
+    try {
+        raise_type_error("'" + type_name(object) + "' object cannot be converted to '" + target + "'");
+    } catch (...) {
+        PyErr_NoMemory();
+    }
+}
+
+// The integer as an unsigned 64-bit value when it is no greater than `limit`.
+bool to_unsigned(PyObject* object, std::uint64_t limit, std::uint64_t& out) noexcept {
+    OwnedRef number(PyNumber_Index(object));
+    if (!number) {
+        return false;
+    }
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
+    if (value == -1 && PyErr_Occurred()) {
+        return false;
+    }
+    if (overflow < 0 || (overflow == 0 && value < 0)) {
+        raise_overflow_error("can't convert negative int to unsigned");
+        return false;
+    }
+    std::uint64_t unsigned_value = static_cast<std::uint64_t>(value);
+    if (overflow > 0) {
+        unsigned_value = PyLong_AsUnsignedLongLong(number.get());
+        if (unsigned_value == static_cast<std::uint64_t>(-1) && PyErr_Occurred()) {
+            return false;
+        }
+    }
+    if (unsigned_value > limit) {
+        raise_overflow_error("out of range integral type conversion attempted");
+        return false;
+    }
+    out = unsigned_value;
+    return true;
+}
+
+template <class Element>
+bool to_list(PyObject* object, std::vector<std::string>& out, Element&& element) noexcept {
+    if (!check_sequence(object)) {
+        return false;
+    }
+    const Py_ssize_t size = PySequence_Size(object);
+    if (size < 0) {
+        return false;
+    }
+    try {
+        std::vector<std::string> result;
+        result.reserve(static_cast<std::size_t>(size));
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            OwnedRef item(PySequence_GetItem(object, i));
+            if (!item) {
+                return false;
+            }
+            std::string text;
+            if (!element(item.get(), text)) {
+                return false;
+            }
+            result.push_back(std::move(text));
+        }
+        out = std::move(result);
+        return true;
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
+}
+
+}  // namespace
+
+bool to_utf8(PyObject* object, std::string_view& out) noexcept {
+    if (!PyUnicode_Check(object)) {
+        raise_not_convertible(object, "PyString");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(object, &size);
+    if (data == nullptr) {
+        return false;
+    }
+    out = std::string_view(data, static_cast<std::size_t>(size));
+    return true;
+}
+
+bool to_u8(PyObject* object, std::uint8_t& out) noexcept {
+    std::uint64_t value = 0;
+    if (!to_unsigned(object, 0xFF, value)) {
+        return false;
+    }
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool to_u32(PyObject* object, std::uint32_t& out) noexcept {
+    std::uint64_t value = 0;
+    if (!to_unsigned(object, 0xFFFFFFFFu, value)) {
+        return false;
+    }
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool to_u64(PyObject* object, std::uint64_t& out) noexcept {
+    return to_unsigned(object, ~std::uint64_t{0}, out);
+}
+
+bool to_bool(PyObject* object, bool& out) noexcept {
+    if (!PyBool_Check(object)) {
+        raise_not_convertible(object, "PyBool");
+        return false;
+    }
+    out = object == Py_True;
+    return true;
+}
+
+bool check_sequence(PyObject* object) noexcept {
+    if (PyUnicode_Check(object)) {
+        raise_type_error("Can't extract `str` to `Vec`");
+        return false;
+    }
+    if (!PySequence_Check(object)) {
+        raise_not_convertible(object, "Sequence");
+        return false;
+    }
+    return true;
+}
+
+bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept {
+    return to_list(object, out, [](PyObject* item, std::string& text) {
+        std::string_view view;
+        if (!to_utf8(item, view)) {
+            return false;
+        }
+        text.assign(view);
+        return true;
+    });
+}
+
+bool to_fs_path(PyObject* object, std::string& out) noexcept {
+    OwnedRef path(PyOS_FSPath(object));
+    if (!path) {
+        return false;
+    }
+    OwnedRef encoded;
+    PyObject* bytes = path.get();
+    if (PyUnicode_Check(bytes)) {
+        encoded.reset(PyUnicode_EncodeFSDefault(bytes));
+        if (!encoded) {
+            return false;
+        }
+        bytes = encoded.get();
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes, &data, &size) < 0) {
+        return false;
+    }
+    try {
+        out.assign(data, static_cast<std::size_t>(size));
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
+    return true;
+}
+
+bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {
+    return to_list(object, out, [](PyObject* item, std::string& text) { return to_fs_path(item, text); });
+}
+
+}  // namespace tovra::platform::cpython

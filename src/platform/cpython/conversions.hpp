@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cpython/errors.hpp"
+#include "platform/cpython/python.hpp"
+
+namespace tovra::platform::cpython {
+
+// Argument conversions. Each returns false with a Python exception set when the object cannot be
+// converted; the messages follow the conventions the front end already knows.
+
+// A str (or subclass) as UTF-8. The view points into the object's own UTF-8 buffer and lives as
+// long as the object. TypeError for other types; UnicodeEncodeError for lone surrogates.
+bool to_utf8(PyObject* object, std::string_view& out) noexcept;
+
+// An integer (anything with __index__) in 0..255 / 0..2**64-1. TypeError for non-integers,
+// OverflowError outside the range.
+bool to_u8(PyObject* object, std::uint8_t& out) noexcept;
+bool to_u32(PyObject* object, std::uint32_t& out) noexcept;
+bool to_u64(PyObject* object, std::uint64_t& out) noexcept;
+
+// A Python bool (True or False exactly); TypeError for anything else, ints included.
+bool to_bool(PyObject* object, bool& out) noexcept;
+
+// A sequence of str copied out as UTF-8 strings. A str itself is refused rather than split into
+// characters ("Can't extract `str` to `Vec`").
+bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept;
+
+// A path: str or os.PathLike (through os.fspath), as the bytes of the file-system encoding, so
+// that names that are not UTF-8 survive the round trip. bytes are accepted as they are.
+bool to_fs_path(PyObject* object, std::string& out) noexcept;
+
+// A sequence of paths (a str is refused as in to_utf8_list).
+bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept;
+
+// Checks that the object is a sequence and not a str; false with TypeError otherwise.
+bool check_sequence(PyObject* object) noexcept;
+
+// Runs one argument conversion; when it fails, the pending exception gains the note
+// "while processing '<parameter>'".
+template <class Conversion>
+bool convert_argument(const char* parameter, Conversion&& conversion) {
+    if (conversion()) {
+        return true;
+    }
+    add_note(std::string("while processing '") + parameter + "'");
+    return false;
+}
+
+}  // namespace tovra::platform::cpython

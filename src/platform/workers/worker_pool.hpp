@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tovra::platform::workers {
+
+// Stack size of every worker thread. Recursive walkers over syntax trees are bounded by the
+// parser's depth limits; this leaves them a wide margin.
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{64} << 20;
+
+// Number of threads of the process-wide pool (the processors available to the process).
+std::size_t worker_count();
+
+// Runs body(i) for every i in [0, count) on the process-wide pool, which is created on first
+// use. The calling thread only waits, so the work always runs on a worker's large stack. Returns
+// when all calls have finished; the first exception thrown by a call is rethrown here. `max_workers` of 1 runs everything on the calling thread, in index order (for tests that
+// compare one worker with many); any other value uses the whole pool.
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,
+                    std::size_t max_workers = 0);
+
+// Order-keeping parallel map: result i is fn(inputs[i]), whichever worker computed it.
+template <class Inputs, class Fn>
+auto parallel_map(const Inputs& inputs, Fn&& fn, std::size_t max_workers = 0) {
+    using Result = std::decay_t<decltype(fn(*std::begin(inputs)))>;
+    const std::size_t count = std::size(inputs);
+    std::vector<std::optional<Result>> slots(count);
+    for_each_index(
+        count, [&](std::size_t i) { slots[i].emplace(fn(inputs[i])); }, max_workers);
+    std::vector<Result> results;
+    results.reserve(count);
+    for (auto& slot : slots) {
+        results.push_back(std::move(*slot));
+    }
+    return results;
+}
+
+}  // namespace tovra::platform::workers

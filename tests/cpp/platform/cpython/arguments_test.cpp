@@ -1,0 +1,70 @@
+#include "platform/cpython/arguments.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "embedded_python.hpp"
+
+namespace tovra::platform::cpython {
+namespace {
+
+using testing::evaluate;
+using testing::take_error;
+
+constexpr Signature<3> kSignature{"parse_program", {"source", "major", "minor"}};
+
+struct Call {
+    const char* name;
+    std::vector<const char*> positional;  // Python expressions
+    std::vector<std::pair<const char*, const char*>> keywords;
+    const char* error;  // empty when the call binds
+};
+
+const Call kCalls[] = {
+    {"all positional", {"'x'", "3", "12"}, {}, ""},
+    {"all by name", {}, {{"minor", "12"}, {"source", "'x'"}, {"major", "3"}}, ""},
+    {"mixed", {"'x'"}, {{"minor", "12"}, {"major", "3"}}, ""},
+    {"missing", {"'x'", "3"}, {}, "TypeError: parse_program() missing required argument 'minor' (pos 3)"},
+    {"surplus", {"'x'", "3", "12", "0"}, {}, "TypeError: parse_program() takes at most 3 arguments (4 given)"},
+    {"doubled", {"'x'", "3"}, {{"source", "'y'"}}, "TypeError: argument for parse_program() given by name ('source') and position (1)"},
+    {"unknown", {"'x'", "3"}, {{"minr", "12"}}, "TypeError: 'minr' is an invalid keyword argument for parse_program()"},
+};
+
+TEST(Arguments, BindingTable) {
+    for (const Call& call : kCalls) {
+        SCOPED_TRACE(call.name);
+        std::vector<OwnedRef> owned;
+        std::vector<PyObject*> args;
+        for (const char* expression : call.positional) {
+            owned.push_back(evaluate(expression));
+            args.push_back(owned.back().get());
+        }
+        OwnedRef kwnames(PyTuple_New(static_cast<Py_ssize_t>(call.keywords.size())));
+        for (std::size_t k = 0; k < call.keywords.size(); ++k) {
+            PyTuple_SetItem(kwnames.get(), static_cast<Py_ssize_t>(k),
+                            PyUnicode_FromString(call.keywords[k].first));
+            owned.push_back(evaluate(call.keywords[k].second));
+            args.push_back(owned.back().get());
+        }
+        const auto nargs = static_cast<Py_ssize_t>(call.positional.size());
+        const auto bound = kSignature.bind(args.data(), nargs, call.keywords.empty() ? nullptr : kwnames.get());
+        EXPECT_EQ(take_error(), call.error);
+        if (std::string(call.error).empty()) {
+            ASSERT_TRUE(bound.has_value());
+            std::string text;
+            for (PyObject* value : *bound) {
+                OwnedRef repr(PyObject_Repr(value));
+                Py_ssize_t size = 0;
+                text += std::string(PyUnicode_AsUTF8AndSize(repr.get(), &size)) + " ";
+            }
+            EXPECT_EQ(text, "'x' 3 12 ");
+        } else {
+            EXPECT_FALSE(bound.has_value());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovra::platform::cpython

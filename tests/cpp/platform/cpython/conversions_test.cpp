@@ -1,0 +1,106 @@
+#include "platform/cpython/conversions.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "embedded_python.hpp"
+
+namespace tovra::platform::cpython {
+namespace {
+
+using testing::evaluate;
+using testing::take_error;
+
+// Converts the value of the expression as parameter "value"; the error text, or "ok=<result>".
+template <class Conversion>
+std::string convert(const char* expression, Conversion&& conversion) {
+    OwnedRef object = evaluate(expression);
+    if (!object) {
+        return "bad expression: " + take_error();
+    }
+    std::string result;
+    if (convert_argument("value", [&] { return conversion(object.get(), result); })) {
+        return "ok=" + result;
+    }
+    return take_error();
+}
+
+std::string u8(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        std::uint8_t v = 0;
+        const bool ok = to_u8(o, v);
+        out = std::to_string(v);
+        return ok;
+    });
+}
+
+std::string u64(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        std::uint64_t v = 0;
+        const bool ok = to_u64(o, v);
+        out = std::to_string(v);
+        return ok;
+    });
+}
+
+std::string text(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        std::string_view view;
+        const bool ok = to_utf8(o, view);
+        out = std::string(view);
+        return ok;
+    });
+}
+
+std::string texts(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        std::vector<std::string> list;
+        const bool ok = to_utf8_list(o, list);
+        for (const auto& item : list) {
+            out += item + "|";
+        }
+        return ok;
+    });
+}
+
+std::string path(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) { return to_fs_path(o, out); });
+}
+
+TEST(Conversions, UnsignedIntegers) {
+    const char* const kNote = " [while processing 'value']";
+    EXPECT_EQ(u8("255"), "ok=255");
+    EXPECT_EQ(u8("True"), "ok=1");
+    EXPECT_EQ(u8("256"), std::string("OverflowError: out of range integral type conversion attempted") + kNote);
+    EXPECT_EQ(u8("-1"), std::string("OverflowError: can't convert negative int to unsigned") + kNote);
+    EXPECT_EQ(u8("1.0"), std::string("TypeError: 'float' object cannot be interpreted as an integer") + kNote);
+    EXPECT_EQ(u64("2**64 - 1"), "ok=18446744073709551615");
+    EXPECT_EQ(u64("2**64"), std::string("OverflowError: int too big to convert") + kNote);
+    EXPECT_EQ(u64("-2**70"), std::string("OverflowError: can't convert negative int to unsigned") + kNote);
+}
+
+TEST(Conversions, Texts) {
+    EXPECT_EQ(text("'caf\\u00e9'"), "ok=caf\xc3\xa9");
+    EXPECT_EQ(text("type('S', (str,), {})('sub')"), "ok=sub");
+    EXPECT_EQ(text("b'x'"), "TypeError: 'bytes' object cannot be converted to 'PyString' [while processing 'value']");
+    EXPECT_EQ(text("'\\ud800'").substr(0, 19), "UnicodeEncodeError:");
+    EXPECT_EQ(texts("['a', 'b']"), "ok=a|b|");
+    EXPECT_EQ(texts("('a',)"), "ok=a|");
+    EXPECT_EQ(texts("'ab'"), "TypeError: Can't extract `str` to `Vec` [while processing 'value']");
+    EXPECT_EQ(texts("3"), "TypeError: 'int' object cannot be converted to 'Sequence' [while processing 'value']");
+    EXPECT_EQ(texts("['a', 1]"), "TypeError: 'int' object cannot be converted to 'PyString' [while processing 'value']");
+}
+
+TEST(Conversions, Paths) {
+    EXPECT_EQ(path("'/tmp/x'"), "ok=/tmp/x");
+    EXPECT_EQ(path("__import__('pathlib').Path('/a/b')"), "ok=/a/b");
+    EXPECT_EQ(path("b'/raw\\xff'"), "ok=/raw\xff");
+    // A name that is not UTF-8 comes back with its original bytes (surrogate escapes).
+    EXPECT_EQ(path("__import__('os').fsdecode(b'/n\\xe9')"), "ok=/n\xe9");
+    EXPECT_EQ(path("3").substr(0, 10), "TypeError:");
+}
+
+}  // namespace
+}  // namespace tovra::platform::cpython

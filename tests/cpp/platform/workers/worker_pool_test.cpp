@@ -1,0 +1,90 @@
+#include "platform/workers/worker_pool.hpp"
+
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tovra::platform::workers {
+namespace {
+
+TEST(WorkerPool, MapKeepsInputOrder) {
+    std::vector<int> inputs(10000);
+    std::iota(inputs.begin(), inputs.end(), 0);
+    const auto results = parallel_map(inputs, [](int value) { return value * 3; });
+    ASSERT_EQ(results.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(results[i], inputs[i] * 3);
+    }
+}
+
+TEST(WorkerPool, EmptyInputGivesEmptyResult) {
+    const std::vector<int> inputs;
+    EXPECT_TRUE(parallel_map(inputs, [](int value) { return value; }).empty());
+}
+
+TEST(WorkerPool, OneWorkerRunsOnTheCallingThreadInOrder) {
+    std::vector<int> seen;
+    const auto caller = std::this_thread::get_id();
+    for_each_index(
+        100,
+        [&](std::size_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            seen.push_back(static_cast<int>(i));
+        },
+        1);
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(WorkerPool, ExceptionReachesTheCaller) {
+    std::atomic<int> calls = 0;
+    EXPECT_THROW(for_each_index(1000,
+                                [&](std::size_t i) {
+                                    ++calls;
+                                    if (i == 500) {
+                                        throw std::runtime_error("boom");
+                                    }
+                                }),
+                 std::runtime_error);
+    // The pool stays usable after a failed map.
+    std::vector<int> inputs = {1, 2, 3};
+    EXPECT_EQ(parallel_map(inputs, [](int v) { return v + 1; }), (std::vector<int>{2, 3, 4}));
+}
+
+TEST(WorkerPool, ResultsNeedNoDefaultConstructor) {
+    struct Boxed {
+        explicit Boxed(int v) : value(v) {}
+        int value;
+    };
+    std::vector<int> inputs = {4, 5};
+    const auto results = parallel_map(inputs, [](int v) { return Boxed(v); });
+    EXPECT_EQ(results[1].value, 5);
+}
+
+// Workers get a large stack: deep recursion that would overflow a small default stack succeeds.
+int depth(int remaining) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(remaining);
+    if (remaining == 0) {
+        return 0;
+    }
+    const int below = depth(remaining - 1);
+    // Reading the frame after the call keeps every frame alive until the deepest returns.
+    return below + 1 + (frame[0] - static_cast<char>(remaining));
+}
+
+TEST(WorkerPool, WorkersHaveALargeStack) {
+    std::vector<int> inputs(16, 20000);  // about 20 MiB of frames each
+    const auto results = parallel_map(inputs, [](int n) { return depth(n); });
+    for (int result : results) {
+        EXPECT_EQ(result, 20000);
+    }
+}
+
+}  // namespace
+}  // namespace tovra::platform::workers
