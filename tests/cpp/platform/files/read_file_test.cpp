@@ -1,0 +1,75 @@
+#include "platform/files/read_file.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/digest/sha256.hpp"
+
+namespace tovra::platform::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("tovra-read-file-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string write(const std::string& name, const std::string& content) {
+        const fs::path path = root_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    fs::path root_;
+};
+
+TEST_F(ReadFileTest, RegularFilesAreReadWhole) {
+    const std::string big(300000, 'x');
+    EXPECT_EQ(read_regular_file(write("a.py", "print(1)\n")), "print(1)\n");
+    EXPECT_EQ(read_regular_file(write("empty.py", "")), "");
+    EXPECT_EQ(read_regular_file(write("big.py", big)), big);
+}
+
+TEST_F(ReadFileTest, AnythingElseIsUnreadable) {
+    const std::string fifo = (root_ / "pipe.py").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read_regular_file(fifo), std::nullopt);  // never blocks waiting for a writer
+    EXPECT_EQ(read_regular_file(root_.string()), std::nullopt);
+    EXPECT_EQ(read_regular_file((root_ / "missing.py").string()), std::nullopt);
+    EXPECT_EQ(read_regular_file("/dev/null"), std::nullopt);
+    EXPECT_EQ(read_regular_file(std::string("a\0b", 3)), std::nullopt);
+}
+
+TEST_F(ReadFileTest, LinksAreFollowedOnlyWhenAsked) {
+    const std::string target = write("target.py", "x = 1\n");
+    const fs::path link = root_ / "link.py";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(read_regular_file(link.string(), Links::follow), "x = 1\n");
+    EXPECT_EQ(read_regular_file(link.string(), Links::refuse), std::nullopt);
+    fs::create_symlink(root_ / "nowhere", root_ / "dangling.py");
+    EXPECT_EQ(read_regular_file((root_ / "dangling.py").string()), std::nullopt);
+}
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(digest::sha256_hex(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(digest::sha256_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace tovra::platform::files
