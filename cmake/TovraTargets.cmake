@@ -1,8 +1,9 @@
 # Helpers that keep the target definitions one line each.
 #
-# Sources are collected from the folder, so adding a file needs no edit here. A library without
-# Python (no PYTHON flag) never takes files from an `extension` folder below it: those hold the
-# Python bindings and build into their own library.
+# Sources are collected from the folder, so adding a file needs no edit here. The bindings in an
+# `extension` folder build into a library of their own (PYTHON), except its plain data under
+# `extension/models`, which the library without Python takes: the rule engine and the C++ tests use
+# it without an interpreter.
 
 set(TOVRA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
@@ -11,8 +12,13 @@ set(TOVRA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 function(tovra_library target folder)
     cmake_parse_arguments(ARG "PYTHON;OBJECT" "" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
-    if(NOT ARG_PYTHON)
+    if(ARG_PYTHON)
+        list(FILTER sources EXCLUDE REGEX "/extension/models/")
+    else()
+        set(models ${sources})
+        list(FILTER models INCLUDE REGEX "/extension/models/")
         list(FILTER sources EXCLUDE REGEX "/extension/")
+        list(APPEND sources ${models})
     endif()
     if(sources)
         if(ARG_OBJECT)
@@ -37,12 +43,18 @@ function(tovra_library target folder)
     endif()
 endfunction()
 
-# tovra_gtest(<name> <folder> LABELS <labels>... LINK <targets>...)
+# tovra_gtest(<name> <folder> LABELS <labels>... LINK <targets>... [EMBED_PYTHON])
 # One GoogleTest executable from every .cpp in the folder, run by ctest as one test.
+# EMBED_PYTHON runs the tests inside an embedded interpreter of the build Python, with the stand-in
+# front-end package importable.
 function(tovra_gtest name folder)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "EMBED_PYTHON" "TIMEOUT" "LABELS;LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    if(ARG_EMBED_PYTHON)
+        list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/cpp/support/embedded_python/interpreter_environment.cpp")
+    endif()
     add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
     target_compile_options(${name} PRIVATE ${TOVRA_WARNINGS})
     target_compile_definitions(${name} PRIVATE
         TOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -53,6 +65,13 @@ function(tovra_gtest name folder)
         set(ARG_TIMEOUT 600)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_EMBED_PYTHON)
+        target_link_libraries(${name} PRIVATE Python::Python)
+        cmake_path(GET Python_EXECUTABLE PARENT_PATH python_bin)
+        cmake_path(GET python_bin PARENT_PATH python_home)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT
+            "PYTHONHOME=${python_home};PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/python/support;PYTHONDONTWRITEBYTECODE=1")
+    endif()
 endfunction()
 
 # The interpreters that run Python tests, as "<minor>;<path>" pairs read from TOVRA_TEST_PYTHONS.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "embedded_python.hpp"
+#include "support/embedded_python/embedded_python.hpp"
 
 namespace tovra::platform::cpython {
 namespace {

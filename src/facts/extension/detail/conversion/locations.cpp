@@ -1,0 +1,60 @@
+#include "facts/extension/detail/conversion/locations.hpp"
+
+#include <vector>
+
+#include "facts/extension/detail/gateway/model_types.hpp"
+#include "platform/cpython/values.hpp"
+
+namespace tovra::facts::extension::detail::conversion {
+
+namespace cpython = platform::cpython;
+
+OwnedRef location_object(PyObject* path, std::uint32_t line, std::uint32_t column) {
+    OwnedRef type = gateway::model_type("SourceLocation");
+    if (!type) {
+        return type;
+    }
+    OwnedRef line_object = cpython::new_int(line);
+    OwnedRef column_object = cpython::new_int(column);
+    return cpython::call(type.get(), {path, line_object.get(), column_object.get()});
+}
+
+OwnedRef location_tuple(PyObject* path, std::span<const Position> positions) {
+    std::vector<OwnedRef> items;
+    items.reserve(positions.size());
+    for (const auto& [line, column] : positions) {
+        items.push_back(location_object(path, line, column));
+        if (!items.back()) {
+            return OwnedRef();
+        }
+    }
+    return cpython::tuple_of(std::move(items));
+}
+
+OwnedRef frozen_names(std::span<const std::string> names) {
+    OwnedRef set(PyFrozenSet_New(nullptr));
+    if (!set) {
+        return set;
+    }
+    for (const std::string& name : names) {
+        OwnedRef text = cpython::new_str(name);
+        if (!text || PySet_Add(set.get(), text.get()) < 0) {
+            return OwnedRef();
+        }
+    }
+    return set;
+}
+
+OwnedRef name_tuple(std::span<const std::string> names) {
+    std::vector<OwnedRef> items;
+    items.reserve(names.size());
+    for (const std::string& name : names) {
+        items.push_back(cpython::new_str(name));
+        if (!items.back()) {
+            return OwnedRef();
+        }
+    }
+    return cpython::tuple_of(std::move(items));
+}
+
+}  // namespace tovra::facts::extension::detail::conversion

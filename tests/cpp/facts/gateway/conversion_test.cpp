@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "facts/extension/detail/conversion/locations.hpp"
+#include "facts/extension/detail/gateway/model_types.hpp"
+#include "support/embedded_python/embedded_python.hpp"
+
+namespace tovra::facts::extension::detail {
+namespace {
+
+using platform::cpython::OwnedRef;
+using platform::cpython::testing::evaluate;
+using platform::cpython::testing::take_error;
+
+std::string repr(const OwnedRef& object) {
+    if (!object) {
+        return "error: " + take_error();
+    }
+    OwnedRef text(PyObject_Repr(object.get()));
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.get(), &size);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+TEST(Conversion, LocationsPassThePathObjectUnchanged) {
+    OwnedRef path = evaluate("__import__('pathlib').PurePosixPath('pkg/mod.py')");
+    OwnedRef location = conversion::location_object(path.get(), 3, 9);
+    ASSERT_TRUE(location) << take_error();
+    OwnedRef first(PyObject_GetAttrString(location.get(), "path"));
+    EXPECT_EQ(first.get(), path.get());
+    EXPECT_EQ(repr(location), "SourceLocation(PurePosixPath('pkg/mod.py'), 3, 9)");
+    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 0)), "SourceLocation(None, 1, 0)");
+}
+
+TEST(Conversion, Collections) {
+    const conversion::Position positions[] = {{1, 0}, {2, 4}};
+    EXPECT_EQ(repr(conversion::location_tuple(Py_None, positions)),
+              "(SourceLocation(None, 1, 0), SourceLocation(None, 2, 4))");
+    EXPECT_EQ(repr(conversion::location_tuple(Py_None, {})), "()");
+    const std::string names[] = {"a", "a"};
+    EXPECT_EQ(repr(conversion::frozen_names(names)), "frozenset({'a'})");
+    EXPECT_EQ(repr(conversion::frozen_names({})), "frozenset()");
+    EXPECT_EQ(repr(conversion::name_tuple(names)), "('a', 'a')");
+}
+
+TEST(Conversion, EnumerationMembersAndTheirErrors) {
+    EXPECT_EQ(repr(gateway::type_member("RuleCaseForm", "local")), "<RuleCaseForm.LOCAL: 'local'>");
+    EXPECT_EQ(repr(gateway::type_member("RuleCaseForm", "nope")),
+              "error: ValueError: 'nope' is not a valid RuleCaseForm");
+}
+
+TEST(Conversion, ClassesAreLookedUpOnEveryCall) {
+    OwnedRef models(PyImport_ImportModule("tovra.analysis.models"));
+    OwnedRef original(PyObject_GetAttrString(models.get(), "SourceLocation"));
+    OwnedRef replacement = evaluate("lambda *args: ('replaced',) + args");
+    PyObject_SetAttrString(models.get(), "SourceLocation", replacement.get());
+    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)), "('replaced', None, 1, 2)");
+    PyObject_DelAttrString(models.get(), "SourceLocation");
+    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)).substr(0, 22), "error: AttributeError:");
+    PyObject_SetAttrString(models.get(), "SourceLocation", original.get());
+    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)), "SourceLocation(None, 1, 2)");
+}
+
+}  // namespace
+}  // namespace tovra::facts::extension::detail
