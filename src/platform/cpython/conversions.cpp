@@ -74,6 +74,31 @@ bool to_list(PyObject* object, std::vector<std::string>& out, Element&& element)
     }
 }
 
+// The bytes of a path object that os.fspath already produced (str or bytes).
+bool fs_path_bytes(PyObject* path, std::string& out) noexcept {
+    OwnedRef encoded;
+    PyObject* bytes = path;
+    if (PyUnicode_Check(bytes)) {
+        encoded.reset(PyUnicode_EncodeFSDefault(bytes));
+        if (!encoded) {
+            return false;
+        }
+        bytes = encoded.get();
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes, &data, &size) < 0) {
+        return false;
+    }
+    try {
+        out.assign(data, static_cast<std::size_t>(size));
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool to_utf8(PyObject* object, std::string_view& out) noexcept {
@@ -133,6 +158,24 @@ bool check_sequence(PyObject* object) noexcept {
     return true;
 }
 
+bool check_tuple(PyObject* object, Py_ssize_t size) noexcept {
+    if (!PyTuple_Check(object)) {
+        raise_not_convertible(object, "PyTuple");
+        return false;
+    }
+    const Py_ssize_t actual = PyTuple_Size(object);
+    if (actual == size) {
+        return true;
+    }
+    try {
+        raise_value_error("expected tuple of length " + std::to_string(size) +
+                          ", but got tuple of length " + std::to_string(actual));
+    } catch (...) {
+        PyErr_NoMemory();
+    }
+    return false;
+}
+
 bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept {
     return to_list(object, out, [](PyObject* item, std::string& text) {
         std::string_view view;
@@ -146,30 +189,19 @@ bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept {
 
 bool to_fs_path(PyObject* object, std::string& out) noexcept {
     OwnedRef path(PyOS_FSPath(object));
+    return path && fs_path_bytes(path.get(), out);
+}
+
+bool to_text_fs_path(PyObject* object, std::string& out) noexcept {
+    OwnedRef path(PyOS_FSPath(object));
     if (!path) {
         return false;
     }
-    OwnedRef encoded;
-    PyObject* bytes = path.get();
-    if (PyUnicode_Check(bytes)) {
-        encoded.reset(PyUnicode_EncodeFSDefault(bytes));
-        if (!encoded) {
-            return false;
-        }
-        bytes = encoded.get();
-    }
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(bytes, &data, &size) < 0) {
+    if (!PyUnicode_Check(path.get())) {
+        raise_not_convertible(path.get(), "PyString");
         return false;
     }
-    try {
-        out.assign(data, static_cast<std::size_t>(size));
-    } catch (...) {
-        PyErr_NoMemory();
-        return false;
-    }
-    return true;
+    return fs_path_bytes(path.get(), out);
 }
 
 bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {

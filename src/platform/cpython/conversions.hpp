@@ -34,11 +34,19 @@ bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept;
 // that names that are not UTF-8 survive the round trip. bytes are accepted as they are.
 bool to_fs_path(PyObject* object, std::string& out) noexcept;
 
+// A path given as str or as an os.PathLike that yields a str, in the bytes of the file-system
+// encoding; a bytes path (or a PathLike yielding bytes) is refused with TypeError.
+bool to_text_fs_path(PyObject* object, std::string& out) noexcept;
+
 // A sequence of paths (a str is refused as in to_utf8_list).
 bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept;
 
 // Checks that the object is a sequence and not a str; false with TypeError otherwise.
 bool check_sequence(PyObject* object) noexcept;
+
+// Checks that the object is a tuple (or subclass) of exactly `size` items: TypeError for other
+// types, ValueError "expected tuple of length N, but got tuple of length M" for another length.
+bool check_tuple(PyObject* object, Py_ssize_t size) noexcept;
 
 // Runs one argument conversion; when it fails, the pending exception gains the note
 // "while processing '<parameter>'".

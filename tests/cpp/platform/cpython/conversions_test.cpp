@@ -69,6 +69,18 @@ std::string path(const char* expression) {
     return convert(expression, [](PyObject* o, std::string& out) { return to_fs_path(o, out); });
 }
 
+std::string text_path(const char* expression) {
+    return convert(expression,
+                   [](PyObject* o, std::string& out) { return to_text_fs_path(o, out); });
+}
+
+std::string tuple(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        out = "tuple";
+        return check_tuple(o, 2);
+    });
+}
+
 TEST(Conversions, UnsignedIntegers) {
     const char* const kNote = " [while processing 'value']";
     EXPECT_EQ(u8("255"), "ok=255");
@@ -100,6 +112,24 @@ TEST(Conversions, Paths) {
     // A name that is not UTF-8 comes back with its original bytes (surrogate escapes).
     EXPECT_EQ(path("__import__('os').fsdecode(b'/n\\xe9')"), "ok=/n\xe9");
     EXPECT_EQ(path("3").substr(0, 10), "TypeError:");
+    EXPECT_EQ(text_path("__import__('pathlib').Path('/a/b')"), "ok=/a/b");
+    EXPECT_EQ(text_path("__import__('os').fsdecode(b'/n\\xe9')"), "ok=/n\xe9");
+    EXPECT_EQ(
+        text_path("b'/raw'"),
+        "TypeError: 'bytes' object cannot be converted to 'PyString' [while processing 'value']");
+}
+
+TEST(Conversions, Tuples) {
+    EXPECT_EQ(tuple("('a', 1)"), "ok=tuple");
+    EXPECT_EQ(tuple("('a', 1, 2)"),
+              "ValueError: expected tuple of length 2, but got tuple of length 3 [while processing "
+              "'value']");
+    EXPECT_EQ(tuple("()"),
+              "ValueError: expected tuple of length 2, but got tuple of length 0 [while processing "
+              "'value']");
+    EXPECT_EQ(
+        tuple("['a', 1]"),
+        "TypeError: 'list' object cannot be converted to 'PyTuple' [while processing 'value']");
 }
 
 }  // namespace
