@@ -1,0 +1,197 @@
+#include "platform/files/directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/files/detail/reading.hpp"
+
+namespace tovra::platform::files {
+namespace {
+
+// An O_PATH descriptor anchors lookups without needing read access to the directory.
+constexpr int kAnchorFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+bool is_single_component(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+EntryType type_of(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return EntryType::directory;
+    }
+    if (S_ISREG(mode)) {
+        return EntryType::regular;
+    }
+    if (S_ISLNK(mode)) {
+        return EntryType::symlink;
+    }
+    return EntryType::other;
+}
+
+// The type the listing reports; nothing when the file system does not say.
+std::optional<EntryType> listed_type(unsigned char d_type) {
+    switch (d_type) {
+        case DT_UNKNOWN:
+            return std::nullopt;
+        case DT_DIR:
+            return EntryType::directory;
+        case DT_REG:
+            return EntryType::regular;
+        case DT_LNK:
+            return EntryType::symlink;
+        default:
+            return EntryType::other;
+    }
+}
+
+FileStatus status_of(const struct stat& status) {
+    FileStatus result;
+    result.type = type_of(status.st_mode);
+    result.device = status.st_dev;
+    result.inode = status.st_ino;
+    result.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    result.modified = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    result.changed = {status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    return result;
+}
+
+ReadFailure read_failure(ReadFailureKind kind, int code = 0) {
+    return ReadFailure{kind, SystemError{code}};
+}
+
+// Closes the directory stream (and with it the descriptor it was made from).
+class DirectoryStream {
+  public:
+    explicit DirectoryStream(DIR* stream) : stream_(stream) {}
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    ~DirectoryStream() { ::closedir(stream_); }
+    DIR* get() const { return stream_; }
+
+  private:
+    DIR* stream_;
+};
+
+}  // namespace
+
+SystemResult<Directory> Directory::open(const std::string& path, Links links) {
+    if (path.find('\0') != std::string::npos) {
+        return result::failure(SystemError{EINVAL});
+    }
+    const int flags = links == Links::refuse ? kAnchorFlags | O_NOFOLLOW : kAnchorFlags;
+    detail::Descriptor fd(::open(path.c_str(), flags));
+    if (!fd.valid()) {
+        return result::failure(last_system_error());
+    }
+    return Directory(std::move(fd));
+}
+
+SystemResult<Directory> Directory::open_directory(const std::string& name) const {
+    if (!is_single_component(name)) {
+        return result::failure(SystemError{EINVAL});
+    }
+    detail::Descriptor fd(::openat(fd_.get(), name.c_str(), kAnchorFlags | O_NOFOLLOW));
+    if (!fd.valid()) {
+        return result::failure(last_system_error());
+    }
+    return Directory(std::move(fd));
+}
+
+SystemResult<FileStatus> Directory::status() const {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+        return result::failure(last_system_error());
+    }
+    return status_of(status);
+}
+
+SystemResult<FileStatus> Directory::status(const std::string& name) const {
+    if (!is_single_component(name)) {
+        return result::failure(SystemError{EINVAL});
+    }
+    struct stat status {};
+    if (::fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return result::failure(last_system_error());
+    }
+    return status_of(status);
+}
+
+SystemResult<DirectoryListing> Directory::list() const {
+    detail::Descriptor readable(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.valid()) {
+        return result::failure(last_system_error());
+    }
+    DIR* raw = ::fdopendir(readable.get());
+    if (raw == nullptr) {
+        return result::failure(last_system_error());
+    }
+    readable.release();  // the stream owns it now
+    const DirectoryStream stream(raw);
+    DirectoryListing listing;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                listing.failure = last_system_error();
+            }
+            return listing;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (const auto type = listed_type(entry->d_type)) {
+            listing.entries.push_back(DirectoryEntry{std::string(name), *type});
+            continue;
+        }
+        auto status = this->status(std::string(name));
+        if (status.ok()) {
+            listing.entries.push_back(DirectoryEntry{std::string(name), status.value().type});
+        } else {
+            listing.unclassified.push_back(UnclassifiedEntry{std::string(name), status.error()});
+        }
+    }
+}
+
+result::Result<FileContent, ReadFailure> Directory::read_regular_file(
+    const std::string& name) const {
+    // The entry is looked at before it is opened, so that opening never touches a device;
+    // the descriptor's own status then proves that the file read is the regular file seen.
+    auto seen = status(name);
+    if (!seen) {
+        return result::failure(read_failure(ReadFailureKind::system, seen.error().code));
+    }
+    if (seen.value().type == EntryType::symlink) {
+        return result::failure(read_failure(ReadFailureKind::symlink));
+    }
+    if (seen.value().type != EntryType::regular) {
+        return result::failure(read_failure(ReadFailureKind::not_regular));
+    }
+    const detail::Descriptor file(
+        ::openat(fd_.get(), name.c_str(), detail::kReadFlags | O_NOFOLLOW));
+    if (!file.valid()) {
+        const SystemError error = last_system_error();
+        return result::failure(read_failure(
+            error.code == ELOOP ? ReadFailureKind::symlink : ReadFailureKind::system, error.code));
+    }
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0) {
+        return result::failure(read_failure(ReadFailureKind::system, errno));
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return result::failure(read_failure(ReadFailureKind::not_regular));
+    }
+    auto bytes = detail::read_to_end(file.get(), opened.st_size);
+    if (!bytes) {
+        return result::failure(read_failure(ReadFailureKind::system, bytes.error().code));
+    }
+    return FileContent{std::move(bytes).value(), status_of(opened)};
+}
+
+}  // namespace tovra::platform::files

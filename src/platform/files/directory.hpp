@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "platform/files/detail/descriptor.hpp"
+#include "platform/files/models.hpp"
+#include "platform/files/read_file.hpp"
+#include "platform/files/system_error.hpp"
+#include "platform/result/result.hpp"
+
+namespace tovra::platform::files {
+
+template <class Value>
+using SystemResult = result::Result<Value, SystemError>;
+
+// An open directory, the anchor of every lookup below it. Names given to its operations are
+// single path components; a name that is empty, ".", ".." or holds "/" or NUL is refused
+// (EINVAL), so nothing reached through a Directory lies outside it. No operation follows a
+// symbolic link below the directory, so a tree walked through Directory objects never leaves its
+// root, however the tree changes meanwhile. Holding a directory open needs no read access;
+// listing it does.
+class Directory {
+  public:
+    // Opens the directory at `path`. With Links::refuse, a symbolic link as the last component
+    // of `path` fails (ENOTDIR); links further up are followed either way.
+    static SystemResult<Directory> open(const std::string& path, Links links = Links::follow);
+
+    // Opens the sub-directory `name`; a symbolic link there fails (ENOTDIR), as does any other
+    // entry that is not a directory.
+    SystemResult<Directory> open_directory(const std::string& name) const;
+
+    // The status of this directory.
+    SystemResult<FileStatus> status() const;
+    // The status of the entry `name` itself.
+    SystemResult<FileStatus> status(const std::string& name) const;
+
+    // The entries of this directory with their types.
+    SystemResult<DirectoryListing> list() const;
+
+    // Reads the regular file `name` whole, without following a symbolic link and without waiting
+    // on a FIFO or opening a device; the status is that of the file read.
+    result::Result<FileContent, ReadFailure> read_regular_file(const std::string& name) const;
+
+  private:
+    explicit Directory(detail::Descriptor fd) : fd_(std::move(fd)) {}
+
+    detail::Descriptor fd_;
+};
+
+}  // namespace tovra::platform::files
