@@ -1,0 +1,72 @@
+#include "platform/text/utf8.hpp"
+
+namespace tovra::platform::text {
+namespace {
+
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The number of bytes a sequence with this lead byte takes, and the smallest value it may hold
+// (anything below is an overlong form); 0 for a byte that cannot lead a sequence.
+struct Lead {
+    std::size_t length;
+    char32_t minimum;
+    char32_t bits;
+};
+
+Lead lead_of(unsigned char byte) {
+    if (byte < 0x80) {
+        return {1, 0, byte};
+    }
+    if ((byte & 0xE0) == 0xC0) {
+        return {2, 0x80, static_cast<char32_t>(byte & 0x1F)};
+    }
+    if ((byte & 0xF0) == 0xE0) {
+        return {3, 0x800, static_cast<char32_t>(byte & 0x0F)};
+    }
+    if ((byte & 0xF8) == 0xF0) {
+        return {4, 0x10000, static_cast<char32_t>(byte & 0x07)};
+    }
+    return {0, 0, 0};
+}
+
+bool is_surrogate(char32_t value) {
+    return value >= 0xD800 && value <= 0xDFFF;
+}
+
+}  // namespace
+
+DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    const DecodedCodePoint undecodable{kUndecodableByte + first, 1};
+    const Lead lead = lead_of(first);
+    if (lead.length == 0 || at + lead.length > text.size()) {
+        return undecodable;
+    }
+    char32_t value = lead.bits;
+    for (std::size_t i = 1; i < lead.length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if (!is_continuation(byte)) {
+            return undecodable;
+        }
+        value = (value << 6) | (byte & 0x3F);
+    }
+    if (value < lead.minimum || value > 0x10FFFF || is_surrogate(value)) {
+        return undecodable;
+    }
+    return {value, lead.length};
+}
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedCodePoint decoded = decode_code_point(text, at);
+        if (decoded.value >= kUndecodableByte) {
+            return false;
+        }
+        at += decoded.length;
+    }
+    return true;
+}
+
+}  // namespace tovra::platform::text

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tovra::platform::text {
+
+// One code point read from UTF-8 text and the number of bytes it took.
+struct DecodedCodePoint {
+    char32_t value;
+    std::size_t length;
+};
+
+// Values above the last code point stand for bytes that do not start a valid UTF-8 sequence:
+// such a byte decodes alone to kUndecodableByte + the byte, so it equals only itself.
+inline constexpr char32_t kUndecodableByte = 0x110000;
+
+// The code point that starts at `at` (which must be inside `text`). Overlong forms, surrogates
+// and values above U+10FFFF are not valid sequences.
+DecodedCodePoint decode_code_point(std::string_view text, std::size_t at);
+
+// Whether the whole text is valid UTF-8 in that sense.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace tovra::platform::text
