@@ -69,4 +69,37 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::size_t previous_code_point_start(std::string_view text, std::size_t at) {
+    std::size_t start = at - 1;
+    while (start > 0 && at - start < 4 &&
+           is_continuation(static_cast<unsigned char>(text[start]))) {
+        --start;
+    }
+    // Only a well-formed sequence that ends exactly at `at` is one code point.
+    return start + decode_code_point(text, start).length == at ? start : at - 1;
+}
+
+bool is_code_point_boundary(std::string_view text, std::size_t at) {
+    return at >= text.size() || !is_continuation(static_cast<unsigned char>(text[at]));
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+    const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code_point < 0x80) {
+        byte(code_point);
+    } else if (code_point < 0x800) {
+        byte(0xC0 | (code_point >> 6));
+        byte(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        byte(0xE0 | (code_point >> 12));
+        byte(0x80 | ((code_point >> 6) & 0x3F));
+        byte(0x80 | (code_point & 0x3F));
+    } else {
+        byte(0xF0 | (code_point >> 18));
+        byte(0x80 | ((code_point >> 12) & 0x3F));
+        byte(0x80 | ((code_point >> 6) & 0x3F));
+        byte(0x80 | (code_point & 0x3F));
+    }
+}
+
 }  // namespace tovra::platform::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tovra::platform::text {
@@ -21,5 +22,15 @@ DecodedCodePoint decode_code_point(std::string_view text, std::size_t at);
 
 // Whether the whole text is valid UTF-8 in that sense.
 bool is_valid_utf8(std::string_view text);
+
+// The offset at which the code point that ends just before `at` starts (`at` > 0), as
+// `decode_code_point` reads the text from its start: an undecodable byte stands alone.
+std::size_t previous_code_point_start(std::string_view text, std::size_t at);
+
+// True at the start or end of the text and at any byte that is not a continuation byte.
+bool is_code_point_boundary(std::string_view text, std::size_t at);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace tovra::platform::text

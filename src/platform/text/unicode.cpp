@@ -1,0 +1,98 @@
+#include "platform/text/unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "platform/text/utf8.hpp"
+
+namespace tovra::platform::text {
+
+namespace {
+
+bool is_code_point(char32_t c) {
+    return c <= 0x10FFFF;
+}
+
+}  // namespace
+
+bool is_alphabetic(char32_t c) {
+    if (c < 0x80) {
+        return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    }
+    return is_code_point(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_numeric(char32_t c) {
+    if (c < 0x80) {
+        return c >= '0' && c <= '9';
+    }
+    if (!is_code_point(c)) {
+        return false;
+    }
+    const auto category = u_charType(static_cast<UChar32>(c));
+    return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
+           category == U_OTHER_NUMBER;
+}
+
+bool is_white_space(char32_t c) {
+    if (c < 0x80) {
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+    return is_code_point(c) && u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+void append_lower_case(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c));
+        return;
+    }
+    if (!is_code_point(c)) {
+        return;
+    }
+    const auto code_point = static_cast<UChar32>(c);
+    UChar source[2] = {static_cast<UChar>(code_point), 0};
+    const int32_t source_length = c < 0x10000 ? 1 : 2;
+    if (source_length == 2) {
+        source[0] = U16_LEAD(code_point);
+        source[1] = U16_TRAIL(code_point);
+    }
+    UChar lower[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t lower_length = u_strToLower(lower, 16, source, source_length, "", &status);
+    if (U_FAILURE(status) || lower_length > 16) {
+        append_utf8(out, c);
+        return;
+    }
+    for (int32_t i = 0; i < lower_length;) {
+        UChar32 mapped = 0;
+        U16_NEXT(lower, i, lower_length, mapped);
+        append_utf8(out, static_cast<char32_t>(mapped));
+    }
+}
+
+std::string_view trim_start(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const DecodedCodePoint decoded = decode_code_point(text, start);
+        if (!is_white_space(decoded.value)) {
+            break;
+        }
+        start += decoded.length;
+    }
+    return text.substr(start);
+}
+
+std::string_view trim_end(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        const std::size_t start = previous_code_point_start(text, end);
+        if (!is_white_space(decode_code_point(text, start).value)) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace tovra::platform::text

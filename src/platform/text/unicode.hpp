@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovra::platform::text {
+
+// Character properties as the Unicode Character Database defines them. Values that are not code
+// points (such as the undecodable bytes of `decode_code_point`) have none of them.
+bool is_alphabetic(char32_t c);   // Alphabetic
+bool is_numeric(char32_t c);      // general category Nd, Nl or No
+bool is_white_space(char32_t c);  // White_Space
+inline bool is_alphanumeric(char32_t c) {
+    return is_alphabetic(c) || is_numeric(c);
+}
+
+// Appends the full lower-case mapping of one code point, without context (capital sigma gives
+// the medial form); it may be several code points. A value that is not a code point is dropped.
+void append_lower_case(std::string& out, char32_t c);
+
+// The text without White_Space characters at its start, its end, or both.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+inline std::string_view trim(std::string_view text) {
+    return trim_end(trim_start(text));
+}
+
+}  // namespace tovra::platform::text
