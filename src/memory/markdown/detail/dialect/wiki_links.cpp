@@ -1,0 +1,129 @@
+#include "memory/markdown/detail/dialect/wiki_links.hpp"
+
+#include <optional>
+
+#include "platform/text/unicode.hpp"
+
+namespace tovra::memory::markdown::detail::dialect {
+
+namespace unicode = platform::text;
+
+namespace {
+
+constexpr std::size_t kNoPosition = std::string_view::npos;
+
+// Finds where the construct whose inner text starts at a position closes. A line break or a
+// hidden byte stops the search first. Searches start at ascending positions, and an answer holds
+// for every start up to the position where its search stopped, so each byte is read about once
+// even on a long line full of openers.
+class ClosingPairFinder {
+  public:
+    ClosingPairFinder(std::string_view text, const Mask& mask) : text_(text), mask_(mask) {}
+
+    // Offset of the closing "]]", or nothing.
+    std::optional<std::size_t> find(std::size_t start) {
+        if (stop_ == kNoPosition || start < from_ || start > stop_) {
+            search(start);
+        }
+        return closes_ ? std::optional<std::size_t>(stop_) : std::nullopt;
+    }
+
+  private:
+    void search(std::size_t start) {
+        from_ = start;
+        for (stop_ = start; stop_ < text_.size(); ++stop_) {
+            const char c = text_[stop_];
+            if (c == '\n' || c == '\r' || mask_.hidden(stop_)) {
+                closes_ = false;
+                return;
+            }
+            if (c == ']' && stop_ + 1 < text_.size() && text_[stop_ + 1] == ']' &&
+                !mask_.hidden(stop_ + 1)) {
+                closes_ = true;
+                return;
+            }
+        }
+        closes_ = false;
+    }
+
+    std::string_view text_;
+    const Mask& mask_;
+    std::size_t from_ = 0;
+    std::size_t stop_ = kNoPosition;
+    bool closes_ = false;
+};
+
+struct Opener {
+    std::size_t length = 0;  // 0: none
+    LinkSyntaxKind kind = LinkSyntaxKind::wikilink;
+};
+
+Opener opener_at(std::string_view text, const Mask& mask, std::size_t at) {
+    if (mask.hidden(at)) {
+        return {};
+    }
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("![[")) {
+        return {3, LinkSyntaxKind::embed};
+    }
+    if (rest.starts_with("[[")) {
+        return {2, LinkSyntaxKind::wikilink};
+    }
+    return {};
+}
+
+std::optional<std::string> non_empty(std::string_view text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+// Fills target, heading fragment and alias from the text between the brackets; false when the
+// construct names neither a target nor a heading.
+bool read_inner_text(std::string_view inner, MarkdownLink& link) {
+    inner = unicode::trim(inner);
+    std::string_view target_part = inner;
+    if (const std::size_t bar = inner.find('|'); bar != std::string_view::npos) {
+        target_part = inner.substr(0, bar);
+        link.alias = non_empty(unicode::trim(inner.substr(bar + 1)));
+    }
+    if (const std::size_t hash = target_part.find('#'); hash != std::string_view::npos) {
+        link.heading_fragment = non_empty(unicode::trim(target_part.substr(hash + 1)));
+        target_part = target_part.substr(0, hash);
+    }
+    link.target = std::string(unicode::trim(target_part));
+    return !link.target.empty() || link.heading_fragment.has_value();
+}
+
+}  // namespace
+
+std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIndex& index,
+                                             Mask& mask) {
+    std::vector<MarkdownLink> links;
+    ClosingPairFinder closing(text, mask);
+    for (std::size_t at = 0; at < text.size();) {
+        const Opener opener = opener_at(text, mask, at);
+        const std::size_t inner_start = at + opener.length;
+        if (opener.length == 0 || inner_start + 2 > text.size()) {
+            ++at;
+            continue;
+        }
+        const std::optional<std::size_t> close = closing.find(inner_start);
+        if (!close) {
+            ++at;
+            continue;
+        }
+        MarkdownLink link;
+        if (read_inner_text(text.substr(inner_start, *close - inner_start), link)) {
+            link.syntax_kind = opener.kind;
+            link.display_text = link.alias;
+            link.raw_source = std::string(text.substr(at, *close + 2 - at));
+            link.range = index.source_range(at, *close + 2);
+            link.source_line = link.range.start_line;
+            links.push_back(std::move(link));
+            mask.hide(at, *close + 2);
+        }
+        at = *close + 2;
+    }
+    return links;
+}
+
+}  // namespace tovra::memory::markdown::detail::dialect
