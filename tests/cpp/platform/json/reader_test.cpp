@@ -1,0 +1,95 @@
+#include "platform/json/reader.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/json/writer.hpp"
+
+namespace tovra::platform::json {
+namespace {
+
+// The canonical text of what was read, or "error: <message>".
+std::string reread(std::string_view text, std::size_t maximum_depth = kMaximumDepth) {
+    auto value = read(text, maximum_depth);
+    if (!value) {
+        return "error: " + value.error().message;
+    }
+    std::string out;
+    EXPECT_TRUE(write_value(value.value(), out));
+    return out;
+}
+
+TEST(JsonReader, KeepsMemberOrderAndIntegerTexts) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {R"( {"b": 1, "a": [true, false, null], "c": {}} )",
+         R"({"b":1,"a":[true,false,null],"c":{}})"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"-0", "0"},
+        {R"("\u00e9\ud83d\ude00\/")", R"("\u00e9\ud83d\ude00/")"},
+        {"\"caf\xc3\xa9\"", R"("caf\u00e9")"},
+        {"[]", "[]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reread(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(JsonReader, RefusesWhatThisSystemDoesNotKeep) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view text;
+        const char* message_part;
+    } cases[] = {
+        {"1.0", "the number 1.0 is not an integer"},
+        {"[1e2]", "the number 1e2 is not an integer"},
+        {"18446744073709551616", "the number 18446744073709551616 is not an integer"},
+        {"-9223372036854775809", "is not an integer"},
+        {R"({"a":1,"b":2,"a":3})", "the key \"a\" is repeated"},
+        {R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k5":9})",
+         "the key \"k5\" is repeated"},
+        {"[1,]", "line 1, column 4: syntax error"},
+        {"{\n  \"a\": 1,\n  \"b\": tru\n}", "line 4, column 0"},
+        {"1 2", "syntax error"},
+        {"", "unexpected end of input"},
+        {"\"\xff\"", "invalid string"},
+        {R"("\ud800")", "surrogate"},
+        {"\"a\0b\""sv, "control character"},
+        {"[0123]", "syntax error"},
+    };
+    for (const auto& c : cases) {
+        const std::string result = reread(c.text);
+        EXPECT_EQ(result.rfind("error: ", 0), 0u) << c.text << " -> " << result;
+        EXPECT_NE(result.find(c.message_part), std::string::npos) << c.text << " -> " << result;
+    }
+}
+
+TEST(JsonReader, BoundsNestingWithoutRecursing) {
+    EXPECT_EQ(reread("[[[]]]", 3), "[[[]]]");
+    EXPECT_EQ(reread("[[[]]]", 2), "error: lists and objects nest deeper than 2 levels");
+    EXPECT_EQ(reread(R"({"a":{"b":[]}})", 2).substr(0, 6), "error:");
+
+    const std::string at_limit = std::string(kMaximumDepth, '[') + std::string(kMaximumDepth, ']');
+    EXPECT_EQ(reread(at_limit), at_limit);
+    const std::string million(1'000'000, '[');
+    EXPECT_EQ(reread(million), "error: lists and objects nest deeper than 512 levels");
+}
+
+TEST(JsonReader, ReadsObjectsWithManyMembers) {
+    std::string text = "{";
+    for (int i = 0; i < 200'000; ++i) {
+        text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += "}";
+    auto value = read(text);
+    ASSERT_TRUE(value.ok());
+    ASSERT_EQ(value.value().members()->size(), 200'000u);
+    EXPECT_EQ(*value.value().members()->back().second.integer_text(), "199999");
+}
+
+}  // namespace
+}  // namespace tovra::platform::json

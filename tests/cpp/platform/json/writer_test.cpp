@@ -1,0 +1,117 @@
+#include "platform/json/writer.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tovra::platform::json {
+namespace {
+
+std::string written(const Value& value, std::size_t maximum_depth = kMaximumDepth) {
+    std::string out;
+    return write_value(value, out, maximum_depth) ? out : "refused";
+}
+
+std::string string_text(std::string_view text) {
+    std::string out;
+    return write_string(text, out) ? out : "refused";
+}
+
+TEST(JsonWriter, EscapesEveryCharacterClass) {
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"plain ~ text", R"("plain ~ text")"},
+        {"\"\\/", R"("\"\\/")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {std::string("\0\x01\x0b\x1f\x7f", 5), R"("\u0000\u0001\u000b\u001f\u007f")"},
+        {"\xc3\xa9", R"("\u00e9")"},                // U+00E9
+        {"\xe2\x82\xac", R"("\u20ac")"},            // U+20AC
+        {"\xef\xbf\xbf", R"("\uffff")"},            // U+FFFF
+        {"\xf0\x9f\x98\x80", R"("\ud83d\ude00")"},  // U+1F600
+        {"\xf4\x8f\xbf\xbf", R"("\udbff\udfff")"},  // U+10FFFF
+        {"a\xc3\xa9z", R"("a\u00e9z")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(string_text(c.text), c.expected);
+    }
+}
+
+TEST(JsonWriter, RefusesTextThatIsNotUtf8) {
+    const char* const cases[] = {
+        "\xff",              // not a lead byte
+        "\xc3",              // truncated
+        "\xc0\xaf",          // overlong
+        "\xe0\x80\xaf",      // overlong
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // above U+10FFFF
+        "\xe2\x28\xa1",      // bad continuation
+    };
+    for (const char* text : cases) {
+        EXPECT_EQ(string_text(text), "refused") << text;
+    }
+    EXPECT_EQ(written(Value::list({Value::string("\xff")})), "refused");
+    EXPECT_EQ(written(Value::object({{"\xff", Value()}})), "refused");
+}
+
+TEST(JsonWriter, WritesMembersInStoredOrderWithoutSpaces) {
+    const Value value = Value::object({
+        {"z", Value::list({Value::integer("-12"), Value::boolean(true), Value()})},
+        {"a", Value::object()},
+        {"", Value::string("")},
+    });
+    EXPECT_EQ(written(value), R"({"z":[-12,true,null],"a":{},"":""})");
+}
+
+TEST(JsonWriter, BoundsNesting) {
+    Value deep = Value::list();
+    for (int i = 0; i < 2; ++i) {
+        deep = Value::list({std::move(deep)});
+    }
+    EXPECT_EQ(written(deep, 3), "[[[]]]");
+    EXPECT_EQ(written(deep, 2), "refused");
+    EXPECT_EQ(written(Value::integer("5"), 0), "5");
+}
+
+TEST(JsonValue, Accessors) {
+    const Value object = Value::object({{"a", Value::integer("1")}, {"a", Value::integer("2")}});
+    ASSERT_NE(object.field("a"), nullptr);
+    EXPECT_EQ(*object.field("a")->integer_text(), "1");
+    EXPECT_EQ(object.field("b"), nullptr);
+    EXPECT_EQ(Value::list().field("a"), nullptr);
+    EXPECT_EQ(*Value::string("s").as_str(), "s");
+    EXPECT_EQ(Value::integer("1").as_str(), nullptr);
+
+    const struct {
+        const char* digits;
+        std::optional<std::int64_t> expected;
+    } integers[] = {
+        {"0", 0},
+        {"+7", 7},
+        {"-0", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"-1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : integers) {
+        EXPECT_EQ(Value::integer(c.digits).as_nonnegative_i64(), c.expected) << c.digits;
+    }
+    EXPECT_EQ(Value::string("1").as_nonnegative_i64(), std::nullopt);
+}
+
+TEST(JsonValue, EqualityIsOrderSensitiveAndKindStrict) {
+    const Value ab = Value::object({{"a", Value()}, {"b", Value()}});
+    const Value ba = Value::object({{"b", Value()}, {"a", Value()}});
+    EXPECT_NE(ab, ba);
+    EXPECT_EQ(ab, Value(ab));
+    EXPECT_NE(Value::integer("1"), Value::string("1"));
+    EXPECT_NE(Value::list(), Value::object());
+    EXPECT_EQ(Value::list({Value::boolean(false)}), Value::list({Value::boolean(false)}));
+}
+
+}  // namespace
+}  // namespace tovra::platform::json
