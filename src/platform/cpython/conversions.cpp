@@ -137,6 +137,43 @@ bool to_u64(PyObject* object, std::uint64_t& out) noexcept {
     return to_unsigned(object, ~std::uint64_t{0}, out);
 }
 
+bool to_bytes(PyObject* object, std::string& out) noexcept {
+    try {
+        if (PyBytes_Check(object) || PyByteArray_Check(object)) {
+            const bool is_bytes = PyBytes_Check(object);
+            const char* data = is_bytes ? PyBytes_AsString(object) : PyByteArray_AsString(object);
+            const Py_ssize_t size = is_bytes ? PyBytes_Size(object) : PyByteArray_Size(object);
+            if (data == nullptr || size < 0) {
+                return false;
+            }
+            out.assign(data, static_cast<std::size_t>(size));
+            return true;
+        }
+        if (!check_sequence(object)) {
+            return false;
+        }
+        const Py_ssize_t size = PySequence_Size(object);
+        if (size < 0) {
+            return false;
+        }
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            OwnedRef item(PySequence_GetItem(object, i));
+            std::uint8_t byte = 0;
+            if (!item || !to_u8(item.get(), byte)) {
+                return false;
+            }
+            bytes.push_back(static_cast<char>(byte));
+        }
+        out = std::move(bytes);
+        return true;
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
+}
+
 bool to_bool(PyObject* object, bool& out) noexcept {
     if (!PyBool_Check(object)) {
         raise_not_convertible(object, "PyBool");

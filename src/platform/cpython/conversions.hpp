@@ -23,6 +23,10 @@ bool to_u8(PyObject* object, std::uint8_t& out) noexcept;
 bool to_u32(PyObject* object, std::uint32_t& out) noexcept;
 bool to_u64(PyObject* object, std::uint64_t& out) noexcept;
 
+// Bytes: a bytes or bytearray object copied, or any other sequence of integers 0..255 (a str is
+// refused as in to_utf8_list; OverflowError for an item out of range).
+bool to_bytes(PyObject* object, std::string& out) noexcept;
+
 // A Python bool (True or False exactly); TypeError for anything else, ints included.
 bool to_bool(PyObject* object, bool& out) noexcept;
 

@@ -119,6 +119,25 @@ TEST(Conversions, Paths) {
         "TypeError: 'bytes' object cannot be converted to 'PyString' [while processing 'value']");
 }
 
+std::string bytes(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) { return to_bytes(o, out); });
+}
+
+TEST(Conversions, Bytes) {
+    EXPECT_EQ(bytes("b'a\\x00b'"), std::string("ok=a\0b", 6));
+    EXPECT_EQ(bytes("bytearray(b'xy')"), "ok=xy");
+    EXPECT_EQ(bytes("[104, 105]"), "ok=hi");
+    EXPECT_EQ(bytes("memoryview(b'mv')"), "ok=mv");
+    EXPECT_EQ(bytes("'text'"),
+              "TypeError: Can't extract `str` to `Vec` [while processing 'value']");
+    EXPECT_EQ(bytes("[1, 256]"),
+              "OverflowError: out of range integral type conversion attempted [while processing "
+              "'value']");
+    EXPECT_EQ(bytes("None"),
+              "TypeError: 'NoneType' object cannot be converted to 'Sequence' [while processing "
+              "'value']");
+}
+
 TEST(Conversions, Tuples) {
     EXPECT_EQ(tuple("('a', 1)"), "ok=tuple");
     EXPECT_EQ(tuple("('a', 1, 2)"),

@@ -1,7 +1,6 @@
 #include "native/extension/detail/cache/register_cache_functions.hpp"
 
-#include <array>
-
+#include "native/extension/detail/cache/record_functions.hpp"
 #include "platform/cpython/module_building.hpp"
 
 namespace tovra::native::extension::detail::cache {
@@ -10,7 +9,14 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 0> kCacheFunctions = {};
+PyMethodDef kCacheFunctions[] = {
+    cpython::fast_function(
+        "cache_encode_record", cache_encode_record,
+        "cache_encode_record(kind, payload, payload_is_validated, maximum_decoded_bytes)\n--\n\n"),
+    cpython::fast_function(
+        "cache_decode_record", cache_decode_record,
+        "cache_decode_record(data, expected_kind, maximum_decoded_bytes)\n--\n\n"),
+};
 
 }  // namespace
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "native/cache/models.hpp"
+
+namespace tovra::native::cache::detail::records {
+
+// Appends the record's document, one line of canonical JSON with three members in this order:
+// {"kind":<kind>,"payload":<payload>,"schema_version":4}. False (with a partial document) when
+// the kind or a text of the payload is not UTF-8, or the payload nests too deeply.
+bool write_document(std::string_view kind, const CanonicalValue& payload, std::string& out);
+
+// The payload of a document that is an object of exactly the members "kind" (a text equal to
+// the non-empty `expected_kind`), "payload" and "schema_version" (the integer 4), in any order;
+// nothing for any other text. Order, spacing and spelling are left to the caller's re-encoding.
+std::optional<CanonicalValue> read_document(std::string_view document,
+                                            std::string_view expected_kind);
+
+}  // namespace tovra::native::cache::detail::records

@@ -1,0 +1,198 @@
+#include "native/cache/main/record_codec.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "platform/digest/sha256.hpp"
+
+namespace tovra::native::cache {
+namespace {
+
+using Value = CanonicalValue;
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+const std::string kMarker("tovra-zlib-v1\0", 14);
+
+// The document of kind "k" with a string payload, built by hand.
+std::string document_with_text(const std::string& text) {
+    return R"({"kind":"k","payload":")" + text + R"(","schema_version":4})";
+}
+
+// A string payload whose document is exactly `size` bytes long.
+Value text_payload_for_document_size(std::size_t size) {
+    return Value::string(std::string(size - document_with_text("").size(), 'x'));
+}
+
+// zlib's own one-call compressor at level 1 (window 15, memory level 8), behind the marker.
+std::string compressed_blob(const std::string& document) {
+    uLongf size = compressBound(document.size());
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(document.data()), document.size(), 1),
+              Z_OK);
+    out.resize(size);
+    return kMarker + out;
+}
+
+std::string encode(const Value& payload, std::uint64_t limit = kNoLimit) {
+    auto blob = encode_payload("k", payload, limit);
+    return blob ? blob.value() : std::string(record_error_message(blob.error()));
+}
+
+bool decodes(const std::string& blob, std::uint64_t limit = kNoLimit) {
+    return decode_record(blob, "k", limit).has_value();
+}
+
+TEST(RecordCodec, CompressesFromTheThresholdOn) {
+    const Value plain = text_payload_for_document_size(511);
+    const Value packed = text_payload_for_document_size(512);
+    const std::string plain_document = document_with_text(*plain.as_str());
+    const std::string packed_document = document_with_text(*packed.as_str());
+    EXPECT_EQ(encode(plain), plain_document);
+    EXPECT_EQ(encode(packed), compressed_blob(packed_document));
+
+    EXPECT_TRUE(decodes(plain_document));
+    EXPECT_TRUE(decodes(compressed_blob(packed_document)));
+    EXPECT_FALSE(decodes(packed_document)) << "a plain blob of 512 bytes";
+    EXPECT_FALSE(decodes(compressed_blob(plain_document))) << "a compressed short document";
+}
+
+TEST(RecordCodec, DecodedRecordsCarryTheirPayloadAndFingerprint) {
+    const Value payload = Value::object({{"b", Value::integer("-3")}, {"a", Value::list()}});
+    for (std::size_t size : {100, 5000}) {
+        const Value record = Value::list({payload, text_payload_for_document_size(size)});
+        const std::string blob = encode(record);
+        const auto decoded = decode_record(blob, "k", kNoLimit);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->kind, "k");
+        EXPECT_EQ(decoded->payload, record) << "objects keep their stored order";
+        EXPECT_EQ(decoded->fingerprint, platform::digest::sha256_hex(blob));
+        EXPECT_EQ(encode(record), blob) << "encoding is repeatable";
+    }
+}
+
+TEST(RecordCodec, TheLimitBindsEncodingAndDecodingAlike) {
+    for (std::size_t size : {300, 2000}) {
+        const Value payload = text_payload_for_document_size(size);
+        const std::string blob = encode(payload, size);
+        EXPECT_TRUE(decodes(blob, size));
+        EXPECT_FALSE(decodes(blob, size - 1));
+        EXPECT_EQ(encode(payload, size - 1), "Cache record exceeds the decoded size limit.");
+    }
+}
+
+TEST(RecordCodec, RefusesPayloadsWithoutCanonicalForm) {
+    EXPECT_EQ(encode(Value::string("\xff")),
+              "Cache records require a nonempty kind and canonical payload.");
+    Value deep = Value::list();
+    for (std::size_t i = 1; i < kMaximumPayloadDepth; ++i) {
+        deep = Value::list({std::move(deep)});
+    }
+    EXPECT_TRUE(decodes(encode(deep))) << "the deepest payload round-trips";
+    EXPECT_EQ(encode(Value::list({deep})),
+              "Cache records require a nonempty kind and canonical payload.");
+}
+
+TEST(RecordCodec, OnlyTheCanonicalSpellingDecodes) {
+    const struct {
+        const char* name;
+        std::string blob;
+        bool decodes;
+    } cases[] = {
+        {"canonical", R"({"kind":"k","payload":{"b":1,"a":"\u00e9"},"schema_version":4})", true},
+        {"raw UTF-8", "{\"kind\":\"k\",\"payload\":\"\xc3\xa9\",\"schema_version\":4}", false},
+        {"upper-case escape", R"({"kind":"k","payload":"\u00E9","schema_version":4})", false},
+        {"escaped solidus", R"({"kind":"k","payload":"\/","schema_version":4})", false},
+        {"space", R"({"kind":"k", "payload":1,"schema_version":4})", false},
+        {"member order", R"({"payload":1,"kind":"k","schema_version":4})", false},
+        {"duplicate key", R"({"kind":"k","payload":{"a":1,"a":1},"schema_version":4})", false},
+        {"version 3", R"({"kind":"k","payload":1,"schema_version":3})", false},
+        {"version 4.0", R"({"kind":"k","payload":1,"schema_version":4.0})", false},
+        {"version text", R"({"kind":"k","payload":1,"schema_version":"4"})", false},
+        {"fourth member", R"({"kind":"k","payload":1,"schema_version":4,"x":1})", false},
+        {"other kind", R"({"kind":"j","payload":1,"schema_version":4})", false},
+        {"negative zero", R"({"kind":"k","payload":-0,"schema_version":4})", false},
+        {"beyond 64 bits", R"({"kind":"k","payload":18446744073709551616,"schema_version":4})",
+         false},
+        {"largest unsigned", R"({"kind":"k","payload":18446744073709551615,"schema_version":4})",
+         true},
+        {"fraction", R"({"kind":"k","payload":[1.5],"schema_version":4})", false},
+        {"trailing newline", "{\"kind\":\"k\",\"payload\":1,\"schema_version\":4}\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodes(c.blob), c.decodes) << c.name;
+    }
+    EXPECT_FALSE(decode_record(R"({"kind":"","payload":1,"schema_version":4})", "", kNoLimit))
+        << "an empty kind never matches";
+}
+
+TEST(RecordCodec, DamagedStreamsAreNoRecord) {
+    const std::string blob = encode(text_payload_for_document_size(4000));
+    ASSERT_TRUE(decodes(blob));
+    std::string flipped = blob;
+    flipped[30] = static_cast<char>(flipped[30] ^ 0x10);
+    const struct {
+        const char* name;
+        std::string blob;
+    } cases[] = {
+        {"extra byte", blob + "x"},
+        {"last byte cut", blob.substr(0, blob.size() - 1)},
+        {"half the stream", blob.substr(0, blob.size() / 2)},
+        {"marker alone", kMarker},
+        {"marker cut", kMarker.substr(0, 13)},
+        {"bit flip", flipped},
+        {"level 9 stream",
+         [&] {
+             const std::string document = document_with_text(std::string(3956, 'x'));
+             uLongf size = compressBound(document.size());
+             std::string out(size, '\0');
+             compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(document.data()), document.size(), 9);
+             out.resize(size);
+             return kMarker + out;
+         }()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(decodes(c.blob)) << c.name;
+    }
+}
+
+TEST(RecordCodec, HostileBlobsEndAsMisses) {
+    // A million unclosed brackets, plain and compressed: refused by the depth bound.
+    const std::string brackets = R"({"kind":"k","payload":)" + std::string(1'000'000, '[');
+    EXPECT_FALSE(decodes(brackets));
+    EXPECT_FALSE(decodes(compressed_blob(brackets)));
+    // 50 MB of one byte squeezed into a small stream: inflating stops one byte past the limit.
+    const std::string bomb = compressed_blob(std::string(50'000'000, ' '));
+    EXPECT_LT(bomb.size(), 500'000u);
+    EXPECT_FALSE(decodes(bomb, 1 << 20));
+}
+
+TEST(RecordCodec, SortsObjectsAtEveryDepthByKeyBytes) {
+    const Value sorted = sorted_objects(Value::object({
+        {"\xc3\xa9", Value()},
+        {"b", Value::list({Value::object({{"y", Value()}, {"x", Value()}})})},
+        {"ab", Value::integer("1")},
+        {"a", Value::integer("2")},
+        {"B", Value()},
+        {"a", Value::integer("3")},
+    }));
+    std::string keys;
+    for (const auto& member : *sorted.members()) {
+        keys += member.first + (member.second.integer_text() ? *member.second.integer_text() : "") +
+                " ";
+    }
+    EXPECT_EQ(keys, "B a2 a3 ab1 b \xc3\xa9 ");
+    const Value& inner = sorted.field("b")->items()->front();
+    EXPECT_EQ(inner.members()->front().first, "x");
+
+    const auto blob =
+        encode_canonical_record("k", Value::object({{"b", Value()}, {"a", Value()}}), kNoLimit);
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_EQ(*blob, R"({"kind":"k","payload":{"a":null,"b":null},"schema_version":4})");
+}
+
+}  // namespace
+}  // namespace tovra::native::cache
