@@ -1,13 +1,16 @@
 #include "platform/cpython/arguments.hpp"
 
 #include <string>
+#include <vector>
 
 #include "platform/cpython/errors.hpp"
 
 namespace tovra::platform::cpython {
 namespace {
 
-std::string call_name(const char* function) { return std::string(function) + "()"; }
+std::string call_name(const char* function) {
+    return std::string(function) + "()";
+}
 
 // The index of the parameter named by the keyword, or -1.
 Py_ssize_t parameter_index(std::span<const char* const> parameters, PyObject* keyword) noexcept {
@@ -29,21 +32,94 @@ std::string keyword_text(PyObject* keyword) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
+std::string plural(Py_ssize_t count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// "'a'", "'a' and 'b'", "'a', 'b', and 'c'": the interpreter's list of missing names.
+std::string quoted_names(const std::vector<const char*>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text += names.size() == 2 ? " and " : (i + 1 == names.size() ? ", and " : ", ");
+        }
+        text += std::string("'") + names[i] + "'";
+    }
+    return text;
+}
+
+// The messages of one style, raised as TypeError.
+struct Reporter {
+    const char* function;
+    std::span<const char* const> parameters;
+    ArgumentMessages style;
+
+    void surplus(Py_ssize_t given) const {
+        const auto count = static_cast<Py_ssize_t>(parameters.size());
+        if (style == ArgumentMessages::builtin) {
+            raise_type_error(call_name(function) + " takes at most " + plural(count, "argument") +
+                             " (" + std::to_string(given) + " given)");
+            return;
+        }
+        raise_type_error(call_name(function) + " takes " + plural(count, "positional argument") +
+                         " but " + std::to_string(given) + (given == 1 ? " was" : " were") +
+                         " given");
+    }
+
+    void unknown(PyObject* keyword) const {
+        if (style == ArgumentMessages::builtin) {
+            raise_type_error("'" + keyword_text(keyword) + "' is an invalid keyword argument for " +
+                             call_name(function));
+            return;
+        }
+        raise_type_error(call_name(function) + " got an unexpected keyword argument '" +
+                         keyword_text(keyword) + "'");
+    }
+
+    void doubled(std::size_t index) const {
+        if (style == ArgumentMessages::builtin) {
+            raise_type_error("argument for " + call_name(function) + " given by name ('" +
+                             parameters[index] + "') and position (" + std::to_string(index + 1) +
+                             ")");
+            return;
+        }
+        raise_type_error(call_name(function) + " got multiple values for argument '" +
+                         parameters[index] + "'");
+    }
+
+    void missing(std::span<PyObject*> bound) const {
+        std::vector<const char*> names;
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            if (bound[i] == nullptr) {
+                if (style == ArgumentMessages::builtin) {
+                    raise_type_error(call_name(function) + " missing required argument '" +
+                                     parameters[i] + "' (pos " + std::to_string(i + 1) + ")");
+                    return;
+                }
+                names.push_back(parameters[i]);
+            }
+        }
+        const auto count = static_cast<Py_ssize_t>(names.size());
+        raise_type_error(call_name(function) + " missing " + std::to_string(count) + " required " +
+                         (count == 1 ? "positional argument: " : "positional arguments: ") +
+                         quoted_names(names));
+    }
+};
+
 }  // namespace
 
 bool bind_arguments(const char* function, std::span<const char* const> parameters,
                     PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                    std::span<PyObject*> bound) noexcept {
+                    std::span<PyObject*> bound, ArgumentMessages messages) noexcept {
     try {
+        const Reporter report{function, parameters, messages};
         const auto count = static_cast<Py_ssize_t>(parameters.size());
         const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_Size(kwnames);
         if (keywords < 0) {
             return false;
         }
-        if (nargs + keywords > count) {
-            raise_type_error(call_name(function) + " takes at most " + std::to_string(count) +
-                             " argument" + (count == 1 ? "" : "s") + " (" +
-                             std::to_string(nargs + keywords) + " given)");
+        if (messages == ArgumentMessages::builtin ? nargs + keywords > count : nargs > count) {
+            report.surplus(messages == ArgumentMessages::builtin ? nargs + keywords : nargs);
             return false;
         }
         for (std::size_t i = 0; i < bound.size(); ++i) {
@@ -56,22 +132,18 @@ bool bind_arguments(const char* function, std::span<const char* const> parameter
             }
             const Py_ssize_t index = parameter_index(parameters, keyword);
             if (index < 0) {
-                raise_type_error("'" + keyword_text(keyword) + "' is an invalid keyword argument for " +
-                                 call_name(function));
+                report.unknown(keyword);
                 return false;
             }
             if (bound[static_cast<std::size_t>(index)] != nullptr) {
-                raise_type_error("argument for " + call_name(function) + " given by name ('" +
-                                 parameters[static_cast<std::size_t>(index)] + "') and position (" +
-                                 std::to_string(index + 1) + ")");
+                report.doubled(static_cast<std::size_t>(index));
                 return false;
             }
             bound[static_cast<std::size_t>(index)] = args[nargs + k];
         }
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             if (bound[i] == nullptr) {
-                raise_type_error(call_name(function) + " missing required argument '" +
-                                 parameters[i] + "' (pos " + std::to_string(i + 1) + ")");
+                report.missing(bound);
                 return false;
             }
         }

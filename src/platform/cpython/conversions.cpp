@@ -101,6 +101,15 @@ bool fs_path_bytes(PyObject* path, std::string& out) noexcept {
 
 }  // namespace
 
+void raise_not_instance(PyObject* object, const char* expected) noexcept {
+    try {
+        raise_type_error("'" + type_name(object) + "' object is not an instance of '" + expected +
+                         "'");
+    } catch (...) {
+        PyErr_NoMemory();
+    }
+}
+
 bool to_utf8(PyObject* object, std::string_view& out) noexcept {
     if (!PyUnicode_Check(object)) {
         raise_not_convertible(object, "PyString");

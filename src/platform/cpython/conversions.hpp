@@ -52,6 +52,9 @@ bool check_sequence(PyObject* object) noexcept;
 // types, ValueError "expected tuple of length N, but got tuple of length M" for another length.
 bool check_tuple(PyObject* object, Py_ssize_t size) noexcept;
 
+// Raises TypeError "'<type of object>' object is not an instance of '<expected>'".
+void raise_not_instance(PyObject* object, const char* expected) noexcept;
+
 // Runs one argument conversion; when it fails, the pending exception gains the note
 // "while processing '<parameter>'".
 template <class Conversion>

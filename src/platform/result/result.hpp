@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -40,6 +41,24 @@ class Result {
 
   private:
     std::variant<Value, Error> data_;
+};
+
+// Success without a value, or the error that prevented it.
+template <class Error>
+class Result<void, Error> {
+  public:
+    Result() = default;
+    Result(Failure<Error> failure) : error_(std::move(failure.error)) {}
+
+    bool ok() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+
+    // The error; only when !ok().
+    const Error& error() const& { return *error_; }
+    Error&& error() && { return *std::move(error_); }
+
+  private:
+    std::optional<Error> error_;
 };
 
 }  // namespace tovra::platform::result

@@ -35,6 +35,25 @@ bool is_surrogate(char32_t value) {
     return value >= 0xD800 && value <= 0xDFFF;
 }
 
+// The number of bytes at `at` that begin a well-formed sequence without completing it (at least
+// 1): the part that one replacement character stands for.
+std::size_t ill_formed_length(std::string_view text, std::size_t at) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    const std::size_t length = first >= 0xC2 && first <= 0xF4 ? lead_of(first).length : 0;
+    // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
+    const unsigned char low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    std::size_t taken = 1;
+    while (taken < length && at + taken < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at + taken]);
+        if (taken == 1 ? (byte < low || byte > high) : !is_continuation(byte)) {
+            break;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
 }  // namespace
 
 DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
@@ -81,6 +100,22 @@ std::size_t previous_code_point_start(std::string_view text, std::size_t at) {
 
 bool is_code_point_boundary(std::string_view text, std::size_t at) {
     return at >= text.size() || !is_continuation(static_cast<unsigned char>(text[at]));
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const DecodedCodePoint decoded = decode_code_point(bytes, at);
+        if (decoded.value < kUndecodableByte) {
+            out.append(bytes.substr(at, decoded.length));
+            at += decoded.length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            at += ill_formed_length(bytes, at);
+        }
+    }
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t code_point) {

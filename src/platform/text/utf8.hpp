@@ -30,6 +30,11 @@ std::size_t previous_code_point_start(std::string_view text, std::size_t at);
 // True at the start or end of the text and at any byte that is not a continuation byte.
 bool is_code_point_boundary(std::string_view text, std::size_t at);
 
+// The bytes as UTF-8 text for display and storage: valid sequences are kept, and every maximal
+// ill-formed part of a sequence (a stray continuation byte, a byte that cannot lead, a sequence
+// cut short, an overlong form, a surrogate, a value above U+10FFFF) becomes one U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 

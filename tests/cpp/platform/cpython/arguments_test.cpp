@@ -1,5 +1,6 @@
 #include "platform/cpython/arguments.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,23 @@ const Call kCalls[] = {
     {"unknown", {"'x'", "3"}, {{"minr", "12"}}, "TypeError: 'minr' is an invalid keyword argument for parse_program()"},
 };
 
-TEST(Arguments, BindingTable) {
-    for (const Call& call : kCalls) {
+constexpr Signature<3> kInterpreterSignature{
+    "memory_archive", {"repository_root", "database_path", "confirmed"},
+    ArgumentMessages::interpreter};
+
+const Call kInterpreterCalls[] = {
+    {"all by name", {}, {{"confirmed", "12"}, {"repository_root", "'x'"}, {"database_path", "3"}}, ""},
+    {"one missing", {"'x'", "3"}, {}, "TypeError: memory_archive() missing 1 required positional argument: 'confirmed'"},
+    {"two missing", {"'x'"}, {}, "TypeError: memory_archive() missing 2 required positional arguments: 'database_path' and 'confirmed'"},
+    {"three missing", {}, {}, "TypeError: memory_archive() missing 3 required positional arguments: 'repository_root', 'database_path', and 'confirmed'"},
+    {"surplus", {"'x'", "3", "12", "0"}, {}, "TypeError: memory_archive() takes 3 positional arguments but 4 were given"},
+    {"doubled", {"'x'", "3"}, {{"repository_root", "'y'"}}, "TypeError: memory_archive() got multiple values for argument 'repository_root'"},
+    {"unknown", {"'x'", "3"}, {{"confirm", "12"}}, "TypeError: memory_archive() got an unexpected keyword argument 'confirm'"},
+};
+
+template <std::size_t N>
+void check_calls(const Signature<N>& signature, std::span<const Call> calls) {
+    for (const Call& call : calls) {
         SCOPED_TRACE(call.name);
         std::vector<OwnedRef> owned;
         std::vector<PyObject*> args;
@@ -49,7 +65,7 @@ TEST(Arguments, BindingTable) {
             args.push_back(owned.back().get());
         }
         const auto nargs = static_cast<Py_ssize_t>(call.positional.size());
-        const auto bound = kSignature.bind(args.data(), nargs, call.keywords.empty() ? nullptr : kwnames.get());
+        const auto bound = signature.bind(args.data(), nargs, call.keywords.empty() ? nullptr : kwnames.get());
         EXPECT_EQ(take_error(), call.error);
         if (std::string(call.error).empty()) {
             ASSERT_TRUE(bound.has_value());
@@ -65,6 +81,10 @@ TEST(Arguments, BindingTable) {
         }
     }
 }
+
+TEST(Arguments, BindingTable) { check_calls(kSignature, kCalls); }
+
+TEST(Arguments, InterpreterMessages) { check_calls(kInterpreterSignature, kInterpreterCalls); }
 
 }  // namespace
 }  // namespace tovra::platform::cpython

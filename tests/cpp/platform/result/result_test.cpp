@@ -30,5 +30,18 @@ TEST(Result, MovesOutValuesThatCannotBeCopied) {
     EXPECT_EQ(*taken, 7);
 }
 
+TEST(Result, CarriesSuccessWithoutAValue) {
+    const auto check = [](int number) -> Result<void, std::string> {
+        if (number < 0) {
+            return failure(std::string("negative"));
+        }
+        return {};
+    };
+    EXPECT_TRUE(check(1).ok());
+    auto refused = check(-1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(std::move(refused).error(), "negative");
+}
+
 }  // namespace
 }  // namespace tovra::platform::result

@@ -1,0 +1,135 @@
+#include "platform/sqlite/connection.hpp"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tovra::platform::sqlite {
+namespace {
+
+constexpr int kCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+
+Connection memory_database() {
+    auto opened = Connection::open(":memory:", kCreate);
+    EXPECT_TRUE(opened.ok());
+    return std::move(opened).value();
+}
+
+TEST(SqliteConnection, ReportsExtendedCodesAndSqliteMessages) {
+    Connection db = memory_database();
+    ASSERT_TRUE(db.execute_script("CREATE TABLE t (k TEXT PRIMARY KEY, v INTEGER NOT NULL);"
+                                  "INSERT INTO t VALUES ('a', 1);")
+                    .ok());
+    auto statement = db.cached("INSERT INTO t VALUES (?1, ?2)");
+    ASSERT_TRUE(statement.ok());
+    statement.value()->bind_text(1, "a");
+    statement.value()->bind_int(2, 2);
+    const auto duplicate = statement.value()->execute();
+    ASSERT_FALSE(duplicate.ok());
+    EXPECT_EQ(duplicate.error().code, SQLITE_CONSTRAINT_PRIMARYKEY);
+    EXPECT_EQ(duplicate.error().message, "UNIQUE constraint failed: t.k");
+
+    const auto syntax = db.execute_script("SELEC 1;");
+    ASSERT_FALSE(syntax.ok());
+    EXPECT_EQ(syntax.error().message, "near \"SELEC\": syntax error");
+    EXPECT_FALSE(db.prepare("SELECT * FROM missing").ok());
+    EXPECT_FALSE(db.prepare("  -- nothing\n").ok());
+}
+
+TEST(SqliteConnection, BindingsAndColumns) {
+    Connection db = memory_database();
+    auto prepared = db.prepare("SELECT ?1, ?2, ?3, ?4, ?5, typeof(?5)");
+    ASSERT_TRUE(prepared.ok());
+    Statement& s = prepared.value();
+    EXPECT_EQ(s.parameter_count(), 5);
+    s.bind_unsigned(1, ~std::uint64_t{0});  // saturates, never wraps to -1
+    s.bind_text(2, std::string_view("a\0b", 3));
+    s.bind_text_or_null(3, std::optional<std::string_view>());
+    s.bind_unsigned_or_null(4, std::optional<std::uint64_t>(7));
+    s.bind_flag(5, true);
+    auto row = s.step();
+    ASSERT_TRUE(row.ok() && row.value());
+    EXPECT_EQ(s.column_int(0), 9223372036854775807);
+    EXPECT_EQ(s.column_text(1), std::string_view("a\0b", 3));
+    EXPECT_EQ(s.column_type(2), SQLITE_NULL);
+    EXPECT_EQ(s.column_int(3), 7);
+    EXPECT_EQ(s.column_text(5), "integer");
+    EXPECT_EQ(s.column_name(5), "typeof(?5)");
+    // A bind to a parameter that does not exist is reported by the next step.
+    s.reset();
+    s.bind_int(9, 1);
+    const auto failed = s.step();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, SQLITE_RANGE);
+    EXPECT_EQ(s.expect_parameters(5).ok(), true);
+    const auto wrong = s.expect_parameters(0);
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().message, "Wrong number of parameters passed to query. Got 0, needed 5");
+}
+
+TEST(SqliteConnection, ExecuteRefusesAStatementThatReturnsRows) {
+    Connection db = memory_database();
+    auto statement = db.cached("SELECT 1");
+    ASSERT_TRUE(statement.ok());
+    EXPECT_FALSE(statement.value()->execute().ok());
+    EXPECT_TRUE(db.autocommit());
+    ASSERT_TRUE(db.execute_script("BEGIN DEFERRED").ok());
+    EXPECT_FALSE(db.autocommit());
+}
+
+TEST(SqliteConnection, TheCacheKeepsOneStatementPerText) {
+    Connection db = memory_database();
+    ASSERT_TRUE(db.execute_script("CREATE TABLE t (v INTEGER)").ok());
+    Statement* first = db.cached("INSERT INTO t VALUES (?1)").value();
+    first->bind_int(1, 1);
+    ASSERT_TRUE(first->execute().ok());
+    EXPECT_EQ(db.cached("INSERT INTO t VALUES (?1)").value(), first);
+    // Many other texts evict the least recently used statements; every lookup still works.
+    for (int i = 0; i < 100; ++i) {
+        auto other = db.cached("SELECT " + std::to_string(i));
+        ASSERT_TRUE(other.ok());
+        auto row = other.value()->step();
+        ASSERT_TRUE(row.ok() && row.value());
+        EXPECT_EQ(other.value()->column_int(0), i);
+    }
+    Statement* again = db.cached("INSERT INTO t VALUES (?1)").value();
+    again->bind_int(1, 2);
+    ASSERT_TRUE(again->execute().ok());
+    auto count = db.cached("SELECT count(*), sum(v) FROM t");
+    ASSERT_TRUE(count.value()->step().value());
+    EXPECT_EQ(count.value()->column_int(0), 2);
+    EXPECT_EQ(count.value()->column_int(1), 3);
+    // Closing finalizes what the cache holds, even mid-step.
+    EXPECT_TRUE(db.close().ok());
+}
+
+TEST(SqliteConnection, OpenFailuresCarrySqlitesText) {
+    const auto missing = Connection::open("/nonexistent-folder/x.db", kCreate);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, SQLITE_CANTOPEN);
+    EXPECT_EQ(missing.error().message, "unable to open database file");
+    EXPECT_FALSE(Connection::open(std::string("a\0b", 3), kCreate).ok());
+}
+
+TEST(SqliteConnection, ConnectionsWaitForLocks) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tovra-sqlite-busy-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    auto first = Connection::open(path.string(), kCreate).value();
+    auto second = Connection::open(path.string(), kCreate).value();
+    ASSERT_TRUE(
+        first.execute_script("CREATE TABLE t (v); BEGIN IMMEDIATE; INSERT INTO t VALUES (1);")
+            .ok());
+    auto timeout = second.prepare("PRAGMA busy_timeout");
+    ASSERT_TRUE(timeout.value().step().value());
+    EXPECT_EQ(timeout.value().column_int(0), kBusyTimeoutMilliseconds);
+    ASSERT_TRUE(first.execute_script("COMMIT").ok());
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace tovra::platform::sqlite
