@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "native/extension/detail/memory/bindings.hpp"
 #include "platform/cpython/module_building.hpp"
 
 namespace tovra::native::extension::detail::memory {
@@ -10,7 +11,13 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 0> kMemoryFunctions = {};
+std::array<PyMethodDef, 3> kMemoryFunctions = {
+    cpython::no_argument_function("memory_schema_sql", memory_schema_sql,
+                                  "memory_schema_sql()\n--\n\n"),
+    cpython::no_argument_function("memory_schema", memory_schema, "memory_schema()\n--\n\n"),
+    cpython::fast_function("memory_relation_schema", memory_relation_schema,
+                           "memory_relation_schema(name)\n--\n\n"),
+};
 
 }  // namespace
 

@@ -1,0 +1,63 @@
+#include "native/extension/detail/memory/conversion.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "platform/cpython/values.hpp"
+
+namespace tovra::native::extension::detail::memory {
+namespace {
+
+namespace cpython = platform::cpython;
+namespace engine = tovra::memory::engine;
+using cpython::OwnedRef;
+
+// The tuple of the items (null when any of them is null).
+template <class... Items>
+OwnedRef tuple(Items&&... items) {
+    std::vector<OwnedRef> list;
+    list.reserve(sizeof...(items));
+    (list.push_back(std::forward<Items>(items)), ...);
+    return cpython::tuple_of(std::move(list));
+}
+
+// The tuple of the converted records, one after the other in list order.
+template <class Record, class Convert>
+OwnedRef tuple_of_records(std::vector<Record>& records, Convert convert) {
+    std::vector<OwnedRef> items;
+    items.reserve(records.size());
+    for (auto& record : records) {
+        OwnedRef item = convert(std::move(record));
+        if (!item) {
+            return item;
+        }
+        items.push_back(std::move(item));
+    }
+    return cpython::tuple_of(std::move(items));
+}
+
+OwnedRef column_object(const engine::MemorySchemaColumn& column) {
+    return tuple(cpython::new_str(column.name), cpython::new_str(column.type),
+                 cpython::new_bool(column.nullable), cpython::new_str(column.description));
+}
+
+OwnedRef relation_triple(const engine::MemorySchemaRelation& relation) {
+    return tuple(cpython::new_str(relation.name), cpython::new_str(relation.kind),
+                 cpython::new_str(relation.description));
+}
+
+}  // namespace
+
+OwnedRef memory_schema_object(engine::MemorySchema schema) {
+    return tuple(cpython::new_int(schema.schema_version),
+                 cpython::new_int(schema.parser_contract_version),
+                 tuple_of_records(schema.relations, relation_triple));
+}
+
+OwnedRef memory_relation_schema_object(engine::MemorySchemaRelation relation) {
+    return tuple(cpython::new_str(relation.name), cpython::new_str(relation.kind),
+                 cpython::new_str(relation.description),
+                 tuple_of_records(relation.columns, column_object));
+}
+
+}  // namespace tovra::native::extension::detail::memory
