@@ -254,4 +254,9 @@ bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {
     return to_list(object, out, [](PyObject* item, std::string& text) { return to_fs_path(item, text); });
 }
 
+bool to_text_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {
+    return to_list(object, out,
+                   [](PyObject* item, std::string& text) { return to_text_fs_path(item, text); });
+}
+
 }  // namespace tovra::platform::cpython

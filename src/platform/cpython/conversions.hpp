@@ -45,6 +45,10 @@ bool to_text_fs_path(PyObject* object, std::string& out) noexcept;
 // A sequence of paths (a str is refused as in to_utf8_list).
 bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept;
 
+// A sequence of paths each given as str or as an os.PathLike yielding str (bytes are refused as
+// in to_text_fs_path; a str as the sequence itself as in to_utf8_list).
+bool to_text_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept;
+
 // Checks that the object is a sequence and not a str; false with TypeError otherwise.
 bool check_sequence(PyObject* object) noexcept;
 

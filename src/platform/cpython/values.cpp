@@ -41,6 +41,11 @@ OwnedRef new_bytes(std::string_view bytes) {
     return OwnedRef(PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
 }
 
+OwnedRef new_fs_str(std::string_view bytes) {
+    return OwnedRef(
+        PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+}
+
 OwnedRef new_int(std::uint64_t value) { return OwnedRef(PyLong_FromUnsignedLongLong(value)); }
 
 OwnedRef new_int_signed(std::int64_t value) { return OwnedRef(PyLong_FromLongLong(value)); }

@@ -16,6 +16,9 @@ OwnedRef new_str(std::string_view utf8);
 // A str from UTF-8 that may hold encoded lone surrogates ("surrogatepass").
 OwnedRef new_str_surrogates(std::string_view utf8);
 OwnedRef new_bytes(std::string_view bytes);
+// A str from operating-system bytes (a path or a name), decoded as Python decodes file names: the
+// file-system encoding with "surrogateescape", so that bytes that are not UTF-8 survive.
+OwnedRef new_fs_str(std::string_view bytes);
 OwnedRef new_int(std::uint64_t value);
 OwnedRef new_int_signed(std::int64_t value);
 OwnedRef new_bool(bool value);

@@ -8,9 +8,13 @@
 #include <string_view>
 
 #include "platform/files/detail/reading.hpp"
+#include "platform/files/detail/status.hpp"
 
 namespace tovra::platform::files {
 namespace {
+
+using detail::status_of;
+using detail::type_of;
 
 // An O_PATH descriptor anchors lookups without needing read access to the directory.
 constexpr int kAnchorFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -18,19 +22,6 @@ constexpr int kAnchorFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 bool is_single_component(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
-}
-
-EntryType type_of(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return EntryType::directory;
-    }
-    if (S_ISREG(mode)) {
-        return EntryType::regular;
-    }
-    if (S_ISLNK(mode)) {
-        return EntryType::symlink;
-    }
-    return EntryType::other;
 }
 
 // The type the listing reports; nothing when the file system does not say.
@@ -47,17 +38,6 @@ std::optional<EntryType> listed_type(unsigned char d_type) {
         default:
             return EntryType::other;
     }
-}
-
-FileStatus status_of(const struct stat& status) {
-    FileStatus result;
-    result.type = type_of(status.st_mode);
-    result.device = status.st_dev;
-    result.inode = status.st_ino;
-    result.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    result.modified = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
-    result.changed = {status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
-    return result;
 }
 
 ReadFailure read_failure(ReadFailureKind kind, int code = 0) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/list_directory.hpp"
+#include "support/temporary_tree.hpp"
 
 namespace tovra::platform::files {
 namespace {
@@ -21,23 +22,12 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using testing_support::TemporaryTree;
 
 class WalkTreeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tovra-walk-tree-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void file(const std::string& relative) {
-        fs::create_directories((root_ / relative).parent_path());
-        std::ofstream(root_ / relative) << "x";
-    }
-    void directory(const std::string& relative) { fs::create_directories(root_ / relative); }
+    void file(const std::string& relative) { tree_.file(relative, "x"); }
+    void directory(const std::string& relative) { tree_.directory(relative); }
 
     // "relative path:depth" of every visited entry, in visit order.
     std::vector<std::string> walk(const std::string& from) {
@@ -62,7 +52,8 @@ class WalkTreeTest : public ::testing::Test {
         return result;
     }
 
-    fs::path root_;
+    TemporaryTree tree_{"walk-tree"};
+    const fs::path& root_ = tree_.root();
 };
 
 TEST_F(WalkTreeTest, VisitsEachDirectoryBeforeItsContentsInListingOrder) {
@@ -92,7 +83,7 @@ TEST_F(WalkTreeTest, LinksBelowTheRootAreVisitedButNotEntered) {
     file("real/inside");
     fs::create_directory_symlink(root_ / "real", root_ / "link");
     fs::create_symlink(root_ / "nowhere", root_ / "dangling");
-    ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+    tree_.fifo("pipe");
     std::vector<std::pair<std::string, EntryType>> seen;
     walk_tree(root_.string(), [&](const TreeEntry& entry) {
         seen.emplace_back(std::string(entry.name), entry.type);
