@@ -4,6 +4,7 @@
 
 #include "facts/extension/detail/gateway/bindings.hpp"
 #include "facts/extension/detail/gateway/handle_objects.hpp"
+#include "facts/extension/detail/gateway/repository_bindings.hpp"
 #include "platform/cpython/module_building.hpp"
 
 namespace tovra::facts::extension::main {
@@ -16,6 +17,10 @@ namespace gateway = detail::gateway;
 PyMethodDef kFactFunctions[] = {
     cpython::no_argument_function("backend_version", gateway::backend_version,
                                   "backend_version()\n--\n\n"),
+    cpython::fast_function("walk_python_files", gateway::walk_python_files,
+                           "walk_python_files(roots)\n--\n\n"),
+    cpython::fast_function("hash_source_files", gateway::hash_source_files,
+                           "hash_source_files(paths)\n--\n\n"),
 };
 
 }  // namespace
