@@ -6,13 +6,9 @@
 #include <openssl/evp.h>
 
 namespace tovra::platform::digest {
+namespace {
 
-std::string sha256_hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
+std::string hex_of(const unsigned char* digest, unsigned int size) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text(std::size_t{size} * 2, '0');
     for (unsigned int i = 0; i < size; ++i) {
@@ -20,6 +16,48 @@ std::string sha256_hex(std::string_view bytes) {
         text[2 * i + 1] = kHex[digest[i] & 0x0F];
     }
     return text;
+}
+
+void require(int outcome) {
+    if (outcome != 1) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    require(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr));
+    return hex_of(digest.data(), size);
+}
+
+struct Sha256::Context {
+    Context() : md(EVP_MD_CTX_new()) {
+        if (md == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Context() { EVP_MD_CTX_free(md); }
+    EVP_MD_CTX* md;
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+    require(EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr));
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    require(EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()));
+}
+
+std::string Sha256::finish_hex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    require(EVP_DigestFinal_ex(context_->md, digest.data(), &size));
+    return hex_of(digest.data(), size);
 }
 
 }  // namespace tovra::platform::digest

@@ -3,6 +3,7 @@
 import hashlib
 import os
 import pathlib
+import socket
 import stat
 import tempfile
 import threading
@@ -107,6 +108,7 @@ class WalkPythonFilesTest(GeneratedTree):
 class HashSourceFilesTest(GeneratedTree):
     def test_fingerprints_in_input_order(self):
         files = [self.make(f"f{i}.py", os.urandom(i * 37)) for i in range(64)]
+        files.append(self.make("large.py", os.urandom(3 << 20)))
         expected = [hashlib.sha256(path.read_bytes()).hexdigest() for path in files]
         self.assertEqual(native.hash_source_files(files), expected)
         self.assertEqual(native.hash_source_files([str(path) for path in reversed(files)]),
@@ -115,12 +117,16 @@ class HashSourceFilesTest(GeneratedTree):
     def test_what_cannot_be_read_gives_none(self):
         empty = self.make("empty.py")
         os.mkfifo(self.root / "pipe.py")  # never waited on
+        listening = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listening.close)
+        listening.bind(str(self.root / "socket.py"))
         self.link(self.root / "nowhere", "dangling.py")
         self.link(empty, "link.py")
         paths = [self.root / "missing.py", self.root, empty, self.root / "pipe.py",
-                 self.root / "dangling.py", self.root / "link.py", "/dev/null"]
+                 self.root / "socket.py", self.root / "dangling.py", self.root / "link.py",
+                 "/dev/null"]
         self.assertEqual(native.hash_source_files(paths),
-                         [None, None, EMPTY_DIGEST, None, None, EMPTY_DIGEST, None])
+                         [None, None, EMPTY_DIGEST, None, None, None, EMPTY_DIGEST, None])
         self.assertEqual(native.hash_source_files([]), [])
 
     @unittest.skipIf(os.geteuid() == 0, "permissions do not bind the superuser")

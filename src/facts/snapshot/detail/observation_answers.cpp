@@ -1,12 +1,11 @@
 // Answering one query: resolve its target, then answer by kind, from the live file system for
 // "exists", "is_dir", "is_file" and "source" and from the index for the others.
 
+#include "facts/snapshot/detail/fingerprints.hpp"
 #include "facts/snapshot/detail/matching.hpp"
 #include "facts/snapshot/detail/repository_paths.hpp"
 #include "facts/snapshot/models.hpp"
-#include "platform/digest/sha256.hpp"
 #include "platform/files/path_status.hpp"
-#include "platform/files/read_file.hpp"
 
 namespace tovra::facts::snapshot {
 namespace {
@@ -19,11 +18,10 @@ std::optional<files::EntryType> live_type(const std::string& path) {
 }
 
 ObservationAnswer source_fingerprint(const std::string& path) {
-    const auto bytes = files::read_regular_file(path, files::Links::follow);
-    if (!bytes) {
-        return std::monostate{};
+    if (auto fingerprint = detail::file_fingerprint(path)) {
+        return std::move(*fingerprint);
     }
-    return platform::digest::sha256_hex(*bytes);
+    return std::monostate{};
 }
 
 std::vector<std::string> stored_entries(const RepositoryObservationIndex& index,

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ReadFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("tovra-read-file-" + std::to_string(::getpid()) + "-" +
@@ -64,11 +64,44 @@ TEST_F(ReadFileTest, LinksAreFollowedOnlyWhenAsked) {
     EXPECT_EQ(read_regular_file((root_ / "dangling.py").string()), std::nullopt);
 }
 
+TEST_F(ReadFileTest, PiecesAddUpToTheWholeFile) {
+    std::string big;
+    for (int i = 0; i < 200000; ++i) {
+        big += static_cast<char>('a' + i % 26);
+    }
+    std::string joined;
+    int pieces = 0;
+    EXPECT_TRUE(read_regular_file_in_pieces(write("big.py", big), Links::follow,
+                                            [&](std::string_view piece) {
+                                                joined.append(piece);
+                                                ++pieces;
+                                            }));
+    EXPECT_EQ(joined, big);
+    EXPECT_GT(pieces, 1);
+    const std::string fifo = (root_ / "pipe.py").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto never = [](std::string_view) { ADD_FAILURE(); };
+    EXPECT_FALSE(read_regular_file_in_pieces(fifo, Links::follow, never));
+    EXPECT_FALSE(read_regular_file_in_pieces(root_.string(), Links::follow, never));
+    EXPECT_TRUE(read_regular_file_in_pieces(write("empty.py", ""), Links::follow, never));
+}
+
 TEST(Sha256, KnownDigests) {
     EXPECT_EQ(digest::sha256_hex(""),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(digest::sha256_hex("abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+    const std::string text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{55}}) {
+        digest::Sha256 pieces;
+        pieces.update(std::string_view(text).substr(0, split));
+        pieces.update(std::string_view(text).substr(split));
+        EXPECT_EQ(pieces.finish_hex(),
+                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    }
 }
 
 }  // namespace
