@@ -92,6 +92,15 @@ MemoryIndexError MemoryIndexError::io(std::string_view operation, std::string pa
     return error;
 }
 
+MemoryIndexError MemoryIndexError::io(std::string_view operation, std::string path,
+                                      std::string reason) {
+    MemoryIndexError error(Kind::Io);
+    error.operation_ = operation;
+    error.path_ = std::move(path);
+    error.text_ = std::move(reason);
+    return error;
+}
+
 MemoryIndexError MemoryIndexError::sqlite(std::string_view operation,
                                           platform::sqlite::Error source) {
     MemoryIndexError error(Kind::Sqlite);
@@ -138,7 +147,7 @@ std::string MemoryIndexError::message() const {
             return "memory archive failed: " + text_;
         case Kind::Io:
             return std::string(operation_) + " " + display_path(path_) + ": " +
-                   os_error_text(os_error_);
+                   (text_.empty() ? os_error_text(os_error_) : text_);
         case Kind::Sqlite:
             return std::string(operation_) + ": " + text_;
         case Kind::CleanupFailed:

@@ -48,6 +48,8 @@ class MemoryIndexError {
     static MemoryIndexError archive(std::string message);
     // `os_error` is the operating system's error number.
     static MemoryIndexError io(std::string_view operation, std::string path, int os_error);
+    // An `Io` error whose cause is a refusal of the engine's own, told by `reason`.
+    static MemoryIndexError io(std::string_view operation, std::string path, std::string reason);
     static MemoryIndexError sqlite(std::string_view operation, platform::sqlite::Error source);
     static MemoryIndexError cleanup_failed(MemoryIndexError error, std::string path, int os_error);
 

@@ -42,4 +42,37 @@ struct MemoryDiagnostic {
     std::string_view remediation;
 };
 
+// The counters of one index build, in their fixed order.
+struct IndexSummary {
+    std::uint64_t documents = 0;             // document rows, valid or not
+    std::uint64_t sections = 0;              // section rows, preambles included
+    std::uint64_t list_items = 0;            // list-item rows
+    std::uint64_t list_item_statements = 0;  // multi-row list-item statements run
+    std::uint64_t peak_documents = 0;        // most documents holding parsed content at once
+    std::uint64_t links = 0;                 // link rows
+    std::uint64_t tags = 0;                  // tag rows
+    std::uint64_t skill_files = 0;           // skill-file rows
+    std::uint64_t source_diagnostics = 0;    // discovery diagnostics
+    std::uint64_t corpus_diagnostics = 0;    // corpus diagnostics of all batches
+    std::uint64_t graph_diagnostics = 0;     // diagnostics of the resolved graph
+
+    friend bool operator==(const IndexSummary&, const IndexSummary&) = default;
+};
+
+// What a build hands to publication: the diagnostics of the sources, the counters (complete also
+// when nothing is published), and whether the file may replace the index. It may not only when a
+// check found diagnostics.
+struct PublicationResult {
+    std::vector<MemoryDiagnostic> diagnostics;
+    IndexSummary summary;
+    bool published = false;
+};
+
+// The answer of a check: the diagnostics, and the summary exactly when the check published a
+// fresh index (it found no diagnostic).
+struct MemoryCheckResult {
+    std::optional<IndexSummary> summary;
+    std::vector<MemoryDiagnostic> diagnostics;
+};
+
 }  // namespace tovra::memory::engine

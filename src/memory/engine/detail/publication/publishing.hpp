@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "memory/engine/errors.hpp"
+#include "memory/engine/models.hpp"
+
+namespace tovra::memory::engine::detail::publication {
+
+// Builds an index into the empty temporary file at the absolute path it is given, and leaves the
+// file closed.
+using IndexBuild = std::function<Result<PublicationResult>(const std::string& temporary_path)>;
+
+// Puts a freshly built index at `database_path` without ever showing a half-written file there:
+// the build writes a new temporary file in the same folder, which is then flushed to the disk and
+// renamed over the target, or removed (a check that found diagnostics, any failure). The file at
+// `database_path` changes only by that rename, and a readable SQLite database that is not a
+// memory index is never replaced.
+Result<PublicationResult> publish(const std::string& database_path, const IndexBuild& build);
+
+}  // namespace tovra::memory::engine::detail::publication
