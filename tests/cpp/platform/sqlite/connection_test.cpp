@@ -1,4 +1,5 @@
 #include "platform/sqlite/connection.hpp"
+#include "platform/sqlite/uri.hpp"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -129,6 +130,48 @@ TEST(SqliteConnection, ConnectionsWaitForLocks) {
     EXPECT_EQ(timeout.value().column_int(0), kBusyTimeoutMilliseconds);
     ASSERT_TRUE(first.execute_script("COMMIT").ok());
     std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace tovra::platform::sqlite
+
+namespace tovra::platform::sqlite {
+namespace {
+
+TEST(SqliteUri, EveryByteThatCouldBeSyntaxIsEncoded) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a/b.db", "file:///a/b.db"},
+        {"/a b/c?mode=rwc#x%y.db", "file:///a%20b/c%3Fmode%3Drwc%23x%25y.db"},
+        {"//host/x", "file:////host/x"},
+        {"/caf\xC3\xA9\xFF", "file:///caf%C3%A9%FF"},
+    };
+    for (const auto& [path, uri] : cases) {
+        EXPECT_EQ(file_uri(path, ""), uri);
+    }
+    EXPECT_EQ(file_uri("/x", "mode=ro"), "file:///x?mode=ro");
+}
+
+TEST(SqliteUri, TheUriNamesTheLiteralFile) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tovra-sqlite-uri-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string odd = (folder / "x.db?mode=rwc").string();
+    {
+        auto db = Connection::open(odd, kCreate);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value().execute_script("CREATE TABLE t (v)").ok());
+    }
+    auto read_only = Connection::open(file_uri(odd, "mode=ro"),
+                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    ASSERT_TRUE(read_only.ok());
+    EXPECT_TRUE(read_only.value().prepare("SELECT * FROM t").ok());
+    EXPECT_FALSE(read_only.value().execute_script("INSERT INTO t VALUES (1)").ok());
+    EXPECT_FALSE(Connection::open(file_uri((folder / "missing.db").string(), "mode=ro"),
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+                     .ok());
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing.db"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.db"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
