@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sqlite/connection.hpp"
+#include "support/temporary_tree.hpp"
 
 namespace tovra::memory::engine::detail::publication {
 namespace {
@@ -53,19 +54,7 @@ IndexBuild writing_build(bool published, std::vector<std::string>* seen = nullpt
 }
 
 class PublishingTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tovra-publish-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
-    }
-
+protected:
     // Every entry of the folder (names only), sorted.
     std::vector<std::string> entries(const fs::path& folder) const {
         std::vector<std::string> names;
@@ -76,9 +65,10 @@ class PublishingTest : public ::testing::Test {
         return names;
     }
 
-    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+    std::string path(const std::string& relative) const { return tree_.path(relative); }
 
-    fs::path root_;
+    testing_support::TemporaryTree tree_{"publish"};
+    const fs::path& root_ = tree_.root();
 };
 
 TEST_F(PublishingTest, ANewIndexAppearsWithTheRightsOfANewFile) {
@@ -231,7 +221,7 @@ TEST_F(PublishingTest, RelativePathsReachTheBuildAbsolute) {
     EXPECT_EQ(entries(root_ / "file:x"), std::vector<std::string>{"index.db"});
     ASSERT_EQ(seen.size(), 2u);
     for (const std::string& temporary : seen) {
-        EXPECT_TRUE(temporary.starts_with(fs::canonical(root_).string() + "/")) << temporary;
+        EXPECT_TRUE(temporary.starts_with(root_.string() + "/")) << temporary;
     }
 }
 
