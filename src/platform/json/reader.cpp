@@ -60,12 +60,13 @@ class Builder {
     bool number_float(Json::number_float_t, const std::string& text) {
         return refuse("the number " + text + " is not an integer in the 64-bit range");
     }
-    bool string(std::string& text) { return add(Value::string(std::move(text))) != nullptr; }
+    // Texts are copied, not moved: the reader reuses its buffer, which keeps its capacity.
+    bool string(std::string& text) { return add(Value::string(text)) != nullptr; }
     bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
 
     bool start_object(std::size_t) { return open(Value::object()); }
     bool key(std::string& name) {
-        key_ = std::move(name);
+        key_ = name;
         return true;
     }
     bool end_object() {

@@ -156,6 +156,7 @@ TEST(RecordCodec, DamagedStreamsAreNoRecord) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(decodes(c.blob)) << c.name;
+        EXPECT_TRUE(decodes(blob)) << "after " << c.name << ", streams start afresh";
     }
 }
 
@@ -168,6 +169,7 @@ TEST(RecordCodec, HostileBlobsEndAsMisses) {
     const std::string bomb = compressed_blob(std::string(50'000'000, ' '));
     EXPECT_LT(bomb.size(), 500'000u);
     EXPECT_FALSE(decodes(bomb, 1 << 20));
+    EXPECT_TRUE(decodes(encode(text_payload_for_document_size(600)))) << "after the bomb";
 }
 
 TEST(RecordCodec, SortsObjectsAtEveryDepthByKeyBytes) {

@@ -12,21 +12,62 @@ namespace {
 // zlib counts in unsigned int; longer buffers go in slices of this size.
 constexpr std::size_t kSlice = UINT_MAX;
 
-// A zlib stream that is ended when it goes out of scope, if it was started.
-template <int (*End)(z_streamp)>
-struct ZlibStream {
-    ZlibStream() = default;
-    ZlibStream(const ZlibStream&) = delete;
-    ZlibStream& operator=(const ZlibStream&) = delete;
-    ~ZlibStream() {
-        if (started) {
-            End(&stream);
+// A zlib stream kept for the life of its thread and reset for every document. Starting a
+// compressor allocates and clears about 300 KB, which costs many times more than compressing a
+// small document; a reset stream gives exactly the output of a fresh one.
+template <int (*Start)(z_streamp), int (*Reset)(z_streamp), int (*End)(z_streamp)>
+class ReusedStream {
+  public:
+    ReusedStream() = default;
+    ReusedStream(const ReusedStream&) = delete;
+    ReusedStream& operator=(const ReusedStream&) = delete;
+    ~ReusedStream() { stop(); }
+
+    // The stream, ready for a new document; null when zlib cannot start one.
+    z_stream* fresh() {
+        if (started_ && Reset(&stream_) != Z_OK) {
+            stop();
+        }
+        if (!started_) {
+            stream_ = z_stream{};
+            started_ = Start(&stream_) == Z_OK;
+        }
+        // A reset keeps the buffer positions, which may point into an abandoned document.
+        stream_.next_in = nullptr;
+        stream_.avail_in = 0;
+        stream_.next_out = nullptr;
+        stream_.avail_out = 0;
+        return started_ ? &stream_ : nullptr;
+    }
+
+  private:
+    void stop() {
+        if (started_) {
+            End(&stream_);
+            started_ = false;
         }
     }
 
-    z_stream stream{};
-    bool started = false;
+    z_stream stream_{};
+    bool started_ = false;
 };
+
+int start_deflate(z_streamp stream) {
+    return deflateInit2(stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+}
+int start_inflate(z_streamp stream) {
+    return inflateInit(stream);
+}
+
+z_stream* fresh_deflater() {
+    thread_local ReusedStream<start_deflate, deflateReset, deflateEnd> deflater;
+    return deflater.fresh();
+}
+
+z_stream* fresh_inflater() {
+    thread_local ReusedStream<start_inflate, inflateReset, inflateEnd> inflater;
+    return inflater.fresh();
+}
 
 // Hands zlib the next slice of the input once it has consumed the previous one.
 void feed(z_stream& stream, const char*& next, std::size_t& left) {
@@ -48,12 +89,11 @@ void aim(z_stream& stream, std::string& out, std::size_t used) {
 }  // namespace
 
 bool append_compressed(std::string_view document, std::string& out) {
-    ZlibStream<deflateEnd> deflater;
-    z_stream& stream = deflater.stream;
-    deflater.started = deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    if (!deflater.started) {
+    z_stream* deflater = fresh_deflater();
+    if (deflater == nullptr) {
         return false;
     }
+    z_stream& stream = *deflater;
     const std::size_t start = out.size();
     out.resize(start + deflateBound(&stream, document.size()));
     const char* next = document.data();
@@ -78,12 +118,11 @@ bool append_compressed(std::string_view document, std::string& out) {
 }
 
 std::optional<std::string> inflate_document(std::string_view input, std::uint64_t maximum_bytes) {
-    ZlibStream<inflateEnd> inflater;
-    z_stream& stream = inflater.stream;
-    inflater.started = inflateInit(&stream) == Z_OK;
-    if (!inflater.started) {
+    z_stream* inflater = fresh_inflater();
+    if (inflater == nullptr) {
         return std::nullopt;
     }
+    z_stream& stream = *inflater;
     constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
     // One byte beyond the limit is enough to know that the limit is exceeded.
     const std::uint64_t capacity = maximum_bytes == kUnbounded ? kUnbounded : maximum_bytes + 1;
