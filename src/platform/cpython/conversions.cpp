@@ -45,33 +45,7 @@ bool to_unsigned(PyObject* object, std::uint64_t limit, std::uint64_t& out) noex
 
 template <class Element>
 bool to_list(PyObject* object, std::vector<std::string>& out, Element&& element) noexcept {
-    if (!check_sequence(object)) {
-        return false;
-    }
-    const Py_ssize_t size = PySequence_Size(object);
-    if (size < 0) {
-        return false;
-    }
-    try {
-        std::vector<std::string> result;
-        result.reserve(static_cast<std::size_t>(size));
-        for (Py_ssize_t i = 0; i < size; ++i) {
-            OwnedRef item(PySequence_GetItem(object, i));
-            if (!item) {
-                return false;
-            }
-            std::string text;
-            if (!element(item.get(), text)) {
-                return false;
-            }
-            result.push_back(std::move(text));
-        }
-        out = std::move(result);
-        return true;
-    } catch (...) {
-        PyErr_NoMemory();
-        return false;
-    }
+    return to_vector(object, out, std::forward<Element>(element));
 }
 
 // The bytes of a path object that os.fspath already produced (str or bytes).
@@ -121,6 +95,20 @@ bool to_utf8(PyObject* object, std::string_view& out) noexcept {
         return false;
     }
     out = std::string_view(data, static_cast<std::size_t>(size));
+    return true;
+}
+
+bool to_utf8_copy(PyObject* object, std::string& out) noexcept {
+    std::string_view text;
+    if (!to_utf8(object, text)) {
+        return false;
+    }
+    try {
+        out.assign(text);
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
     return true;
 }
 
@@ -223,14 +211,7 @@ bool check_tuple(PyObject* object, Py_ssize_t size) noexcept {
 }
 
 bool to_utf8_list(PyObject* object, std::vector<std::string>& out) noexcept {
-    return to_list(object, out, [](PyObject* item, std::string& text) {
-        std::string_view view;
-        if (!to_utf8(item, view)) {
-            return false;
-        }
-        text.assign(view);
-        return true;
-    });
+    return to_list(object, out, to_utf8_copy);
 }
 
 bool to_fs_path(PyObject* object, std::string& out) noexcept {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cpython/errors.hpp"
+#include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
 
 namespace tovra::platform::cpython {
@@ -16,6 +18,9 @@ namespace tovra::platform::cpython {
 // A str (or subclass) as UTF-8. The view points into the object's own UTF-8 buffer and lives as
 // long as the object. TypeError for other types; UnicodeEncodeError for lone surrogates.
 bool to_utf8(PyObject* object, std::string_view& out) noexcept;
+
+// The same text copied out.
+bool to_utf8_copy(PyObject* object, std::string& out) noexcept;
 
 // An integer (anything with __index__) in 0..255 / 0..2**64-1. TypeError for non-integers,
 // OverflowError outside the range.
@@ -58,6 +63,34 @@ bool check_tuple(PyObject* object, Py_ssize_t size) noexcept;
 
 // Raises TypeError "'<type of object>' object is not an instance of '<expected>'".
 void raise_not_instance(PyObject* object, const char* expected) noexcept;
+
+// Converts every item of a sequence (a str is refused as in to_utf8_list) with
+// `element(item, value)`, in order; `out` is replaced only when all items converted.
+template <class T, class Element>
+bool to_vector(PyObject* object, std::vector<T>& out, Element&& element) noexcept {
+    if (!check_sequence(object)) {
+        return false;
+    }
+    const Py_ssize_t size = PySequence_Size(object);
+    if (size < 0) {
+        return false;
+    }
+    try {
+        std::vector<T> result;
+        result.reserve(static_cast<std::size_t>(size));
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            OwnedRef item(PySequence_GetItem(object, i));
+            if (!item || !element(item.get(), result.emplace_back())) {
+                return false;
+            }
+        }
+        out = std::move(result);
+        return true;
+    } catch (...) {
+        PyErr_NoMemory();
+        return false;
+    }
+}
 
 // Runs one argument conversion; when it fails, the pending exception gains the note
 // "while processing '<parameter>'".

@@ -56,6 +56,10 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
     return connection;
 }
 
+void Connection::set_busy_timeout(int milliseconds) noexcept {
+    sqlite3_busy_timeout(connection_, milliseconds);
+}
+
 Result<void> Connection::execute_script(const std::string& sql) {
     char* message = nullptr;
     const int code = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &message);

@@ -34,6 +34,10 @@ class Connection {
     // "file:" URI) or a URI built for the purpose.
     static Result<Connection> open(const std::string& path, int flags);
 
+    // How long this connection waits for another connection's lock (kBusyTimeoutMilliseconds
+    // until set).
+    void set_busy_timeout(int milliseconds) noexcept;
+
     // Runs every statement of the text, in order, stopping at the first failure.
     Result<void> execute_script(const std::string& sql);
 

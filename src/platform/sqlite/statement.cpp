@@ -85,6 +85,12 @@ void Statement::bind_text(int index, std::string_view text) noexcept {
         sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
+void Statement::bind_blob(int index, std::string_view bytes) noexcept {
+    const char* data = bytes.data() == nullptr ? "" : bytes.data();
+    remember_bind_failure(
+        sqlite3_bind_blob64(statement_, index, data, bytes.size(), SQLITE_STATIC));
+}
+
 void Statement::bind_null(int index) noexcept {
     remember_bind_failure(sqlite3_bind_null(statement_, index));
 }

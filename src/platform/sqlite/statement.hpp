@@ -39,6 +39,8 @@ class Statement {
     void bind_flag(int index, bool value) noexcept { bind_int(index, value ? 1 : 0); }
     void bind_text(int index, std::string_view text) noexcept;
     void bind_null(int index) noexcept;
+    // Bytes, bound without a copy like texts; an empty blob stays a blob, never NULL.
+    void bind_blob(int index, std::string_view bytes) noexcept;
     // NULL for an absent value.
     void bind_text_or_null(int index, const std::optional<std::string_view>& text) noexcept;
     void bind_unsigned_or_null(int index, const std::optional<std::uint64_t>& value) noexcept;

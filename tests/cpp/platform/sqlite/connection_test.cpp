@@ -41,6 +41,21 @@ TEST(SqliteConnection, ReportsExtendedCodesAndSqliteMessages) {
     EXPECT_FALSE(db.prepare("  -- nothing\n").ok());
 }
 
+TEST(SqliteConnection, BlobsKeepTheirBytesAndAnEmptyBlobIsNoNull) {
+    Connection db = memory_database();
+    auto prepared = db.prepare("SELECT ?1, typeof(?1), ?2, typeof(?2)");
+    ASSERT_TRUE(prepared.ok());
+    Statement& s = prepared.value();
+    s.bind_blob(1, std::string_view("\0\xff", 2));
+    s.bind_blob(2, std::string_view());
+    auto row = s.step();
+    ASSERT_TRUE(row.ok() && row.value());
+    EXPECT_EQ(s.column_blob(0), std::string_view("\0\xff", 2));
+    EXPECT_EQ(s.column_text(1), "blob");
+    EXPECT_EQ(s.column_bytes(2), 0u);
+    EXPECT_EQ(s.column_text(3), "blob");
+}
+
 TEST(SqliteConnection, BindingsAndColumns) {
     Connection db = memory_database();
     auto prepared = db.prepare("SELECT ?1, ?2, ?3, ?4, ?5, typeof(?5)");

@@ -21,15 +21,6 @@ bool refuse() {
     return false;
 }
 
-bool text_from_python(PyObject* object, std::string& out) {
-    std::string_view text;
-    if (!cpython::to_utf8(object, text)) {
-        return false;
-    }
-    out.assign(text);
-    return true;
-}
-
 // The integer's own decimal digits, never what a subclass's __str__ would say.
 bool integer_from_python(PyObject* object, CanonicalValue& out) {
     int overflow = 0;
@@ -48,7 +39,7 @@ bool integer_from_python(PyObject* object, CanonicalValue& out) {
     cpython::OwnedRef exact(PyNumber_Index(object));
     cpython::OwnedRef digits(exact ? PyObject_Str(exact.get()) : nullptr);
     std::string text;
-    if (!digits || !text_from_python(digits.get(), text)) {
+    if (!digits || !cpython::to_utf8_copy(digits.get(), text)) {
         return false;
     }
     out = CanonicalValue::integer(std::move(text));
@@ -92,7 +83,7 @@ bool dict_from_python(PyObject* dict, CanonicalValue& out, std::size_t depth_lef
             return refuse();
         }
         CanonicalValue::Member& member = members.emplace_back();
-        if (!text_from_python(key.get(), member.first) ||
+        if (!cpython::to_utf8_copy(key.get(), member.first) ||
             !from_python(value.get(), member.second, depth_left)) {
             return false;
         }
@@ -121,7 +112,7 @@ bool from_python(PyObject* object, CanonicalValue& out, std::size_t depth_left) 
     }
     if (PyUnicode_Check(object)) {
         std::string text;
-        if (!text_from_python(object, text)) {
+        if (!cpython::to_utf8_copy(object, text)) {
             return false;
         }
         out = CanonicalValue::string(std::move(text));
@@ -140,20 +131,6 @@ bool from_python(PyObject* object, CanonicalValue& out, std::size_t depth_left) 
 
 PyObject* text_to_python(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
-}
-
-PyObject* list_to_python(const CanonicalValue::List& items) {
-    cpython::OwnedRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) {
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        PyObject* item = value_to_python(items[i]);
-        if (item == nullptr || PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item) < 0) {
-            return nullptr;
-        }
-    }
-    return list.release();
 }
 
 PyObject* object_to_python(const CanonicalValue::Object& members) {
@@ -188,11 +165,15 @@ PyObject* value_to_python(const CanonicalValue& value) {
         case CanonicalValue::Kind::string:
             return text_to_python(*value.as_str());
         case CanonicalValue::Kind::list:
-            return list_to_python(*value.items());
+            return list_to_python(*value.items(), value_to_python);
         case CanonicalValue::Kind::object:
             return object_to_python(*value.members());
     }
     return nullptr;
+}
+
+PyObject* records_to_python(const std::vector<std::optional<DecodedRecord>>& records) {
+    return list_to_python(records, decoded_to_python);
 }
 
 PyObject* decoded_to_python(const std::optional<DecodedRecord>& record) {

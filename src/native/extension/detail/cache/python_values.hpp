@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "native/cache/models.hpp"
+#include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
 
 namespace tovra::native::extension::detail::cache {
@@ -21,5 +23,26 @@ PyObject* value_to_python(const native::cache::CanonicalValue& value);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
+
+// A list of decoded_to_python of every record, in order.
+PyObject* records_to_python(
+    const std::vector<std::optional<native::cache::DecodedRecord>>& records);
+
+// A new list of convert(item) for every item, in order; null with the Python error set when a
+// conversion fails (convert answers a new reference or null).
+template <class Items, class Convert>
+PyObject* list_to_python(const Items& items, Convert&& convert) {
+    platform::cpython::OwnedRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = convert(items[i]);
+        if (item == nullptr || PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item) < 0) {
+            return nullptr;
+        }
+    }
+    return list.release();
+}
 
 }  // namespace tovra::native::extension::detail::cache

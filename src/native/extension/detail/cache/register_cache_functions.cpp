@@ -1,5 +1,6 @@
 #include "native/extension/detail/cache/register_cache_functions.hpp"
 
+#include "native/extension/detail/cache/batch_functions.hpp"
 #include "native/extension/detail/cache/record_functions.hpp"
 #include "platform/cpython/module_building.hpp"
 
@@ -16,6 +17,13 @@ PyMethodDef kCacheFunctions[] = {
     cpython::fast_function(
         "cache_decode_record", cache_decode_record,
         "cache_decode_record(data, expected_kind, maximum_decoded_bytes)\n--\n\n"),
+    cpython::fast_function("cache_read_batch", cache_read_batch,
+                           "cache_read_batch(repo_root, reads, maximum_decoded_bytes)\n--\n\n"),
+    cpython::fast_function("cache_write_batch", cache_write_batch,
+                           "cache_write_batch(repo_root, writes)\n--\n\n"),
+    cpython::fast_function(
+        "cache_mutate_batch", cache_mutate_batch,
+        "cache_mutate_batch(repo_root, reads, maximum_decoded_bytes, mutate)\n--\n\n"),
 };
 
 }  // namespace

@@ -26,17 +26,7 @@ bool to_text(PyObject* object, std::string& out) noexcept {
         cpython::raise_not_instance(object, "str");
         return false;
     }
-    std::string_view text;
-    if (!cpython::to_utf8(object, text)) {
-        return false;
-    }
-    try {
-        out.assign(text);
-    } catch (...) {
-        PyErr_NoMemory();
-        return false;
-    }
-    return true;
+    return cpython::to_utf8_copy(object, out);
 }
 
 }  // namespace tovra::native::extension::detail::memory

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "native/cache/models.hpp"
+#include "platform/sqlite/connection.hpp"
+
+namespace tovra::native::cache::detail::persistence {
+
+// One stored row: its kind column and its blob.
+struct StoredRow {
+    std::string kind;
+    std::string data;
+};
+using StoredRows = std::unordered_map<std::string, StoredRow>;
+
+// The rows of the keys (asked in chunks of at most 500 keys), adding the length of every
+// returned blob to `bytes_read`. Nothing on any SQL error, or when a column does not hold the
+// type the cache writes.
+std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
+                                     const std::vector<RecordRead>& reads, CacheMetrics& metrics);
+
+// One verified record or miss per read, in read order: a hit needs a row of the key whose kind
+// column equals the read's kind and whose blob decodes as a record of that kind.
+std::vector<std::optional<DecodedRecord>> decode_reads(const StoredRows& rows,
+                                                       const std::vector<RecordRead>& reads,
+                                                       std::uint64_t maximum_decoded_bytes);
+
+// Every write key is a valid record key and no key occurs twice.
+bool valid_writes(const std::vector<EncodedWrite>& writes);
+
+// Executes the writes in order (an insert-only write of an existing key fails); adds to `written`
+// and `bytes_written` when all succeeded. False at the first failure.
+bool publish_writes(platform::sqlite::Connection& connection,
+                    const std::vector<EncodedWrite>& writes, CacheMetrics& metrics);
+
+// Deletes the keys in chunks of at most 500; `deleted` counts them all first, whether or not a
+// row existed.
+bool delete_keys(platform::sqlite::Connection& connection, const std::vector<std::string>& keys,
+                 CacheMetrics& metrics);
+
+// Applies the mutation inside the caller's write transaction: checks every key, writes, prunes
+// the keys below the prune prefix that are neither retained nor written, deletes the deleted keys
+// that were not written. False at the first refusal or failure.
+bool apply_mutation(platform::sqlite::Connection& connection, const CacheMutation& mutation,
+                    CacheMetrics& metrics);
+
+}  // namespace tovra::native::cache::detail::persistence
