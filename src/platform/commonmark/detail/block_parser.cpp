@@ -1,0 +1,527 @@
+#include "platform/commonmark/detail/block_parser.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/commonmark/detail/characters.hpp"
+#include "platform/commonmark/detail/escapes.hpp"
+#include "platform/commonmark/detail/html_syntax.hpp"
+#include "platform/commonmark/detail/link_definitions.hpp"
+#include "platform/commonmark/main/parser.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+namespace {
+
+bool can_contain(BlockKind parent, BlockKind child) {
+    switch (parent) {
+        case BlockKind::document:
+        case BlockKind::block_quote:
+        case BlockKind::item:
+        case BlockKind::footnote_definition:
+        case BlockKind::definition:
+            return child != BlockKind::item && child != BlockKind::definition;
+        case BlockKind::list:
+            return child == BlockKind::item;
+        case BlockKind::definition_list:
+            return child == BlockKind::definition;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+BlockParser::BlockParser(std::string_view text, const Options& options, BlockTree& tree,
+                         Definitions& definitions, TextArena& arena)
+    : text_(text), options_(options), tree_(tree), definitions_(definitions), arena_(arena) {}
+
+void BlockParser::parse() {
+    const std::uint32_t document = tree_.add(BlockKind::document, kNone, 0);
+    open_.assign(1, document);
+    const auto size = static_cast<std::uint32_t>(text_.size());
+    std::uint32_t pos = 0;
+    while (pos < size) {
+        read_line(pos);
+        process_line();
+        pos = line_full_end();
+    }
+    close_to(1);
+    finalize(document);
+    tree_[document].start = 0;
+    tree_[document].end = size;
+}
+
+// --- the current line --------------------------------------------------------------------------
+
+void BlockParser::read_line(std::uint32_t start) {
+    const char* begin = text_.data() + start;
+    const std::size_t remaining = text_.size() - start;
+    const void* newline = std::memchr(begin, '\n', remaining);
+    const std::size_t limit =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin)
+                           : remaining;
+    const void* carriage_return = std::memchr(begin, '\r', limit);
+    line_start_ = start;
+    if (carriage_return != nullptr) {
+        line_end_ =
+            start + static_cast<std::uint32_t>(static_cast<const char*>(carriage_return) - begin);
+        line_ending_ = line_ending_length(text_, line_end_);
+    } else {
+        line_end_ = start + static_cast<std::uint32_t>(limit);
+        line_ending_ = newline != nullptr ? 1 : 0;
+    }
+    offset_ = start;
+    column_ = 0;
+    partially_consumed_tab_ = false;
+}
+
+void BlockParser::find_next_nonspace() {
+    std::uint32_t i = offset_;
+    std::uint32_t columns = column_;
+    while (i < line_end_) {
+        const char c = text_[i];
+        if (c == ' ') {
+            ++i;
+            ++columns;
+        } else if (c == '\t') {
+            ++i;
+            columns += 4 - columns % 4;
+        } else {
+            break;
+        }
+    }
+    blank_ = i >= line_end_;
+    next_nonspace_ = i;
+    next_nonspace_column_ = columns;
+    indent_ = columns - column_;
+    indented_ = indent_ >= 4;
+}
+
+void BlockParser::advance_next_nonspace() {
+    offset_ = next_nonspace_;
+    column_ = next_nonspace_column_;
+    partially_consumed_tab_ = false;
+}
+
+void BlockParser::advance_offset(std::uint32_t count, bool columns) {
+    while (count > 0 && offset_ < line_end_) {
+        if (text_[offset_] == '\t') {
+            const std::uint32_t to_tab_stop = 4 - column_ % 4;
+            if (columns) {
+                partially_consumed_tab_ = to_tab_stop > count;
+                const std::uint32_t advance = std::min(to_tab_stop, count);
+                column_ += advance;
+                offset_ += partially_consumed_tab_ ? 0 : 1;
+                count -= advance;
+            } else {
+                partially_consumed_tab_ = false;
+                column_ += to_tab_stop;
+                ++offset_;
+                --count;
+            }
+        } else {
+            partially_consumed_tab_ = false;
+            ++offset_;
+            ++column_;
+            --count;
+        }
+    }
+}
+
+// --- the line loop -----------------------------------------------------------------------------
+
+void BlockParser::process_line() {
+    matched_ = 1;
+    for (std::size_t i = 1; i < open_.size(); ++i) {
+        find_next_nonspace();
+        const Continuation result = continue_block(open_[i]);
+        if (result == Continuation::line_done) {
+            return;
+        }
+        if (result == Continuation::failed) {
+            break;
+        }
+        matched_ = i + 1;
+    }
+    all_closed_ = matched_ == open_.size();
+    std::uint32_t container = open_[matched_ - 1];
+
+    const BlockKind kind = tree_[container].kind;
+    if (kind != BlockKind::code_block && kind != BlockKind::html_block) {
+        if (try_starts(container) == Start::line_done) {
+            return;
+        }
+    }
+
+    const std::uint32_t innermost = tip();
+    if (!all_closed_ && !blank_ && tree_[innermost].kind == BlockKind::paragraph) {
+        add_paragraph_line(innermost);
+        tree_[innermost].lazy_tail = true;
+        return;
+    }
+    close_unmatched();
+    add_text_to(container);
+}
+
+BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
+    Block& block = tree_[index];
+    switch (block.kind) {
+        case BlockKind::block_quote:
+            if (indented_ || peek(next_nonspace_) != '>') {
+                return Continuation::failed;
+            }
+            advance_next_nonspace();
+            advance_offset(1, false);
+            if (is_space_or_tab(peek(offset_))) {
+                advance_offset(1, true);
+            }
+            block.end = line_full_end();
+            return Continuation::matched;
+        case BlockKind::item:
+        case BlockKind::definition:
+            if (blank_) {
+                if (block.first_child == kNone) {
+                    return Continuation::failed;
+                }
+                advance_next_nonspace();
+                return Continuation::matched;
+            }
+            if (indent_ < block.content_indent) {
+                return Continuation::failed;
+            }
+            advance_offset(block.content_indent, true);
+            block.end = line_full_end();
+            return Continuation::matched;
+        case BlockKind::footnote_definition:
+            if (blank_) {
+                return Continuation::matched;
+            }
+            if (indent_ < 4) {
+                return Continuation::failed;
+            }
+            advance_offset(4, true);
+            block.end = line_full_end();
+            return Continuation::matched;
+        case BlockKind::list:
+        case BlockKind::definition_list:
+            return Continuation::matched;
+        case BlockKind::code_block:
+            if (block.fenced) {
+                if (indent_ <= 3 && peek(next_nonspace_) == block.marker) {
+                    std::uint32_t run_end = next_nonspace_;
+                    while (run_end < line_end_ && text_[run_end] == block.marker) {
+                        ++run_end;
+                    }
+                    if (run_end - next_nonspace_ >= block.fence_length &&
+                        is_blank(rest_of_line(run_end))) {
+                        block.end = line_full_end();
+                        finalize(index);
+                        open_.pop_back();
+                        return Continuation::line_done;
+                    }
+                }
+                for (std::uint32_t i = block.content_indent;
+                     i > 0 && is_space_or_tab(peek(offset_)); --i) {
+                    advance_offset(1, true);
+                }
+                return Continuation::matched;
+            }
+            if (indent_ >= 4) {
+                advance_offset(4, true);
+            } else if (blank_) {
+                advance_next_nonspace();
+            } else {
+                return Continuation::failed;
+            }
+            return Continuation::matched;
+        case BlockKind::html_block:
+            return blank_ && block.html_condition >= 6 ? Continuation::failed
+                                                       : Continuation::matched;
+        case BlockKind::paragraph:
+        case BlockKind::table:
+            return blank_ ? Continuation::failed : Continuation::matched;
+        default:
+            return Continuation::failed;
+    }
+}
+
+void BlockParser::add_text_to(std::uint32_t container) {
+    switch (tree_[container].kind) {
+        case BlockKind::code_block:
+            add_line(container);
+            return;
+        case BlockKind::html_block:
+            add_line(container);
+            if (tree_[container].html_condition <= 5 &&
+                html_block_ends(rest_of_line(offset_), tree_[container].html_condition)) {
+                finalize(container);
+                open_.pop_back();
+            }
+            return;
+        case BlockKind::paragraph:
+            add_paragraph_line(container);
+            tree_[container].lazy_tail = false;
+            return;
+        case BlockKind::table:
+            if (blank_ || add_body_row(container)) {
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (blank_) {
+        return;
+    }
+    const std::uint32_t paragraph = add_child(BlockKind::paragraph, next_nonspace_);
+    advance_next_nonspace();
+    add_paragraph_line(paragraph);
+}
+
+void BlockParser::add_line(std::uint32_t leaf) {
+    Line line{offset_, line_end_, static_cast<std::uint8_t>(line_ending_), 0};
+    if (partially_consumed_tab_) {
+        line.start = offset_ + 1;
+        line.virtual_spaces = static_cast<std::uint8_t>(4 - column_ % 4);
+    }
+    tree_.lines.push_back(line);
+    Block& block = tree_[leaf];
+    block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
+    block.end = line_full_end();
+}
+
+void BlockParser::add_paragraph_line(std::uint32_t paragraph) {
+    Block& block = tree_[paragraph];
+    if (block.lines_begin == block.lines_end && block.task == TaskState::none) {
+        block.start = offset_;
+    }
+    tree_.lines.push_back({offset_, line_end_, static_cast<std::uint8_t>(line_ending_), 0});
+    block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
+    block.end = line_full_end();
+}
+
+std::uint32_t BlockParser::add_child(BlockKind kind, std::uint32_t start) {
+    close_unmatched();
+    while (!can_contain(tree_[tip()].kind, kind)) {
+        finalize(tip());
+        open_.pop_back();
+    }
+    const std::uint32_t child = tree_.add(kind, tip(), start);
+    tree_[child].end = line_full_end();
+    tree_[child].content_end = line_full_end();
+    open_.push_back(child);
+    return child;
+}
+
+void BlockParser::close_unmatched() {
+    if (!all_closed_) {
+        close_to(matched_);
+        all_closed_ = true;
+    }
+}
+
+void BlockParser::close_to(std::size_t depth) {
+    while (open_.size() > depth) {
+        finalize(open_.back());
+        open_.pop_back();
+    }
+}
+
+bool BlockParser::can_nest(std::uint32_t levels) const {
+    return open_.size() + levels <= Parser::kMaxBlockNesting;
+}
+
+// --- closing blocks ----------------------------------------------------------------------------
+
+void BlockParser::finalize(std::uint32_t index) {
+    Block& block = tree_[index];
+    block.open = false;
+    switch (block.kind) {
+        case BlockKind::paragraph:
+            finalize_paragraph(index);
+            return;
+        case BlockKind::code_block:
+            if (!block.fenced) {
+                finalize_indented_code(index);
+            }
+            return;
+        case BlockKind::list:
+            finalize_list(index);
+            return;
+        case BlockKind::definition_list:
+            finalize_definition_list(index);
+            return;
+        case BlockKind::document:
+        case BlockKind::item:
+        case BlockKind::block_quote:
+        case BlockKind::footnote_definition:
+        case BlockKind::definition:
+        case BlockKind::table:
+            if (block.last_child != kNone) {
+                block.end = std::max(block.end, tree_[block.last_child].end);
+                block.content_end = std::max(block.content_end, tree_[block.last_child].end);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void BlockParser::finalize_paragraph(std::uint32_t index) {
+    extract_link_definitions(index);
+    Block& paragraph = tree_[index];
+    if (paragraph.lines_begin != paragraph.lines_end) {
+        return;
+    }
+    // Nothing but definitions: the paragraph goes, and a task-list marker it carried returns
+    // to its item.
+    move_task_to_item(index);
+    tree_.unlink(index);
+}
+
+void BlockParser::finalize_indented_code(std::uint32_t index) {
+    Block& block = tree_[index];
+    while (block.lines_end > block.lines_begin) {
+        const Line& last = tree_.lines[block.lines_end - 1];
+        if (!is_blank(text_.substr(last.start, last.end - last.start))) {
+            break;
+        }
+        --block.lines_end;
+    }
+    if (block.lines_end > block.lines_begin) {
+        const Line& last = tree_.lines[block.lines_end - 1];
+        block.end = last.end + last.ending;
+    }
+}
+
+std::uint32_t BlockParser::gap_end(const Block& block) const {
+    switch (block.kind) {
+        case BlockKind::item:
+        case BlockKind::definition:
+        case BlockKind::footnote_definition:
+            return block.content_end;
+        default:
+            return block.end;
+    }
+}
+
+bool BlockParser::blank_line_between(std::uint32_t end, std::uint32_t start) const {
+    if (start <= end) {
+        return false;
+    }
+    const std::string_view between = text_.substr(end, start - end);
+    return between.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void BlockParser::finalize_list(std::uint32_t index) {
+    Block& list = tree_[index];
+    for (std::uint32_t item = list.first_child; item != kNone && list.tight;
+         item = tree_[item].next) {
+        const Block& entry = tree_[item];
+        if (entry.next != kNone && blank_line_between(gap_end(entry), tree_[entry.next].start)) {
+            list.tight = false;
+        }
+        for (std::uint32_t child = entry.first_child; child != kNone && list.tight;
+             child = tree_[child].next) {
+            const Block& part = tree_[child];
+            if (part.next != kNone && blank_line_between(gap_end(part), tree_[part.next].start)) {
+                list.tight = false;
+            }
+        }
+    }
+    if (list.last_child != kNone) {
+        list.end = std::max(list.end, tree_[list.last_child].end);
+    }
+}
+
+void BlockParser::finalize_definition_list(std::uint32_t index) {
+    Block& list = tree_[index];
+    for (std::uint32_t child = list.first_child; child != kNone && list.tight;
+         child = tree_[child].next) {
+        const Block& entry = tree_[child];
+        if (entry.kind != BlockKind::definition) {
+            continue;
+        }
+        if (entry.previous != kNone && blank_line_between(tree_[entry.previous].end, entry.start)) {
+            list.tight = false;
+        }
+        for (std::uint32_t part = entry.first_child; part != kNone && list.tight;
+             part = tree_[part].next) {
+            const Block& block = tree_[part];
+            if (block.next != kNone && blank_line_between(block.end, tree_[block.next].start)) {
+                list.tight = false;
+            }
+        }
+    }
+    if (list.last_child != kNone) {
+        list.end = std::max(list.end, tree_[list.last_child].end);
+    }
+}
+
+// --- link reference definitions ----------------------------------------------------------------
+
+void BlockParser::paragraph_pieces(const Block& paragraph, std::vector<Piece>& pieces) const {
+    pieces.clear();
+    std::uint32_t end = paragraph.lines_end;
+    while (end > paragraph.lines_begin && tree_.lines[end - 1].start == tree_.lines[end - 1].end) {
+        --end;
+    }
+    for (std::uint32_t i = paragraph.lines_begin; i < end; ++i) {
+        const Line& line = tree_.lines[i];
+        pieces.push_back({line.start, i + 1 < end ? line.end + line.ending : line.end});
+    }
+}
+
+void BlockParser::extract_link_definitions(std::uint32_t index) {
+    Block& paragraph = tree_[index];
+    if (paragraph.lines_begin == paragraph.lines_end ||
+        text_[tree_.lines[paragraph.lines_begin].start] != '[') {
+        return;
+    }
+    paragraph_pieces(paragraph, pieces_);
+    content_.assign(text_, pieces_);
+    const std::string_view content = content_.text();
+    std::uint32_t pos = 0;
+    while (pos < content.size() && content[pos] == '[') {
+        const auto definition = parse_reference_definition(content, pos);
+        if (!definition) {
+            break;
+        }
+        const auto raw = [&](RawSpan span) {
+            return content.substr(span.start, span.end - span.start);
+        };
+        const auto value = [&](RawSpan span) {
+            return unescape(raw(span), scratch_) ? arena_.store(scratch_)
+                                                 : content_.stable(span.start, span.end, arena_);
+        };
+        std::string key = normalize_label(raw(definition->label));
+        if (!key.empty()) {
+            const std::string_view title =
+                definition->title ? value(*definition->title) : std::string_view();
+            definitions_.add_link(std::move(key), {value(definition->destination), title});
+        }
+        pos = definition->end;
+    }
+    if (pos == 0) {
+        return;
+    }
+    // Drop the lines the definitions took; each definition ends at a line boundary.
+    std::uint32_t consumed_length = 0;
+    std::uint32_t line = paragraph.lines_begin;
+    while (line < paragraph.lines_end && consumed_length < pos) {
+        const Line& entry = tree_.lines[line];
+        consumed_length += entry.end - entry.start + entry.ending;
+        ++line;
+    }
+    if (line > paragraph.lines_begin) {
+        // The marker's line went with a definition: the marker returns to the item.
+        move_task_to_item(index);
+    }
+    paragraph.lines_begin = line;
+    if (line < paragraph.lines_end) {
+        paragraph.start = tree_.lines[line].start;
+    }
+}
+
+}  // namespace tovra::platform::commonmark::detail

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/commonmark/detail/block_tree.hpp"
+#include "platform/commonmark/detail/definitions.hpp"
+#include "platform/commonmark/detail/inline_content.hpp"
+#include "platform/commonmark/detail/tables.hpp"
+#include "platform/commonmark/detail/text_arena.hpp"
+#include "platform/commonmark/models.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+// Reads the block structure of a whole text into a BlockTree, line by line: each line first
+// continues the open blocks it can, then may open new blocks, and what is left is added to the
+// innermost open leaf (or to a paragraph lazily, across containers that did not continue).
+// Link reference definitions and footnote labels are collected on the way.
+class BlockParser {
+  public:
+    BlockParser(std::string_view text, const Options& options, BlockTree& tree,
+                Definitions& definitions, TextArena& arena);
+
+    void parse();
+
+  private:
+    enum class Continuation { matched, failed, line_done };
+    enum class Start { none, container, leaf, line_done };
+
+    // --- the current line (block_parser.cpp) ---
+    void read_line(std::uint32_t start);
+    void find_next_nonspace();
+    void advance_next_nonspace();
+    void advance_offset(std::uint32_t count, bool columns);
+    char peek(std::uint32_t pos) const { return pos < line_end_ ? text_[pos] : '\0'; }
+    bool at_line_end(std::uint32_t pos) const { return pos >= line_end_; }
+    std::uint32_t line_full_end() const { return line_end_ + line_ending_; }
+    std::string_view rest_of_line(std::uint32_t pos) const {
+        return pos < line_end_ ? text_.substr(pos, line_end_ - pos) : std::string_view();
+    }
+
+    // --- the line loop (block_parser.cpp) ---
+    void process_line();
+    Continuation continue_block(std::uint32_t block);
+    void add_text_to(std::uint32_t container);
+    void add_line(std::uint32_t leaf);
+    void add_paragraph_line(std::uint32_t paragraph);
+    std::uint32_t add_child(BlockKind kind, std::uint32_t start);
+    void close_unmatched();
+    void close_to(std::size_t depth);
+    void finalize(std::uint32_t block);
+    void finalize_paragraph(std::uint32_t paragraph);
+    void finalize_indented_code(std::uint32_t block);
+    void finalize_list(std::uint32_t list);
+    void finalize_definition_list(std::uint32_t list);
+    bool blank_line_between(std::uint32_t end, std::uint32_t start) const;
+    std::uint32_t gap_end(const Block& block) const;
+    std::uint32_t tip() const { return open_.back(); }
+    bool can_nest(std::uint32_t levels) const;
+
+    // --- block starts (block_starts.cpp) ---
+    Start try_starts(std::uint32_t& container);
+    Start start_block_quote(std::uint32_t& container);
+    Start start_atx_heading(std::uint32_t& container);
+    Start start_fenced_code(std::uint32_t& container);
+    Start start_html_block(std::uint32_t& container);
+    Start start_setext_heading(std::uint32_t& container);
+    Start start_thematic_break(std::uint32_t& container);
+    Start start_list_item(std::uint32_t& container);
+    Start start_indented_code(std::uint32_t& container);
+    Start start_table(std::uint32_t& container);
+    Start start_footnote_definition(std::uint32_t& container);
+    Start start_definition(std::uint32_t& container);
+    Start start_task_marker(std::uint32_t item);
+    std::uint32_t list_padding(std::uint32_t marker_length, bool space_required);
+
+    // --- extensions and leaf contents (block_extensions.cpp) ---
+    void add_table_cells(std::uint32_t table, std::uint32_t row, std::uint32_t start,
+                         std::uint32_t end);
+    bool add_body_row(std::uint32_t table);
+    std::uint32_t open_definition_list(std::uint32_t paragraph);
+    void set_atx_content(std::uint32_t heading, std::uint32_t start, std::uint32_t end);
+    std::uint32_t take_heading_attributes(std::uint32_t heading, std::uint32_t start,
+                                          std::uint32_t end);
+    std::uint32_t trim_end(std::uint32_t start, std::uint32_t end) const;
+    void move_task_to_item(std::uint32_t block);
+
+    // --- link reference definitions (block_parser.cpp) ---
+    void extract_link_definitions(std::uint32_t paragraph);
+    void paragraph_pieces(const Block& paragraph, std::vector<Piece>& pieces) const;
+
+    std::string_view text_;
+    Options options_;
+    BlockTree& tree_;
+    Definitions& definitions_;
+    TextArena& arena_;
+
+    // Current line: content [line_start_, line_end_), then line_ending_ bytes.
+    std::uint32_t line_start_ = 0;
+    std::uint32_t line_end_ = 0;
+    std::uint32_t line_ending_ = 0;
+    // Cursor on the line: byte offset and visual column (tabs stop every 4 columns).
+    std::uint32_t offset_ = 0;
+    std::uint32_t column_ = 0;
+    bool partially_consumed_tab_ = false;
+    std::uint32_t next_nonspace_ = 0;
+    std::uint32_t next_nonspace_column_ = 0;
+    std::uint32_t indent_ = 0;
+    bool indented_ = false;
+    bool blank_ = false;
+
+    // Open blocks from the document down; the first `matched_` continued the current line.
+    std::vector<std::uint32_t> open_;
+    std::size_t matched_ = 1;
+    bool all_closed_ = true;
+
+    InlineContent content_;
+    std::vector<Piece> pieces_;
+    std::vector<TableCell> cells_;
+    std::string scratch_;
+};
+
+}  // namespace tovra::platform::commonmark::detail

@@ -1,0 +1,203 @@
+// Emphasis, strong emphasis and strikethrough: delimiter runs are recorded as they are read
+// and matched, innermost first, when a link closes and at the end of the content.
+
+#include "platform/commonmark/detail/characters.hpp"
+#include "platform/commonmark/detail/inline_parser.hpp"
+#include "platform/commonmark/detail/unicode.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+namespace {
+
+struct Flanking {
+    bool can_open = false;
+    bool can_close = false;
+};
+
+Flanking flanking(std::string_view text, std::uint32_t start, std::uint32_t end, char c) {
+    const char32_t before = code_point_before(text, start);
+    const char32_t after = code_point_at(text, end);
+    const bool space_before = is_unicode_whitespace(before);
+    const bool space_after = is_unicode_whitespace(after);
+    const bool punctuation_before = is_unicode_punctuation(before);
+    const bool punctuation_after = is_unicode_punctuation(after);
+    const bool left = !space_after && (!punctuation_after || space_before || punctuation_before);
+    const bool right = !space_before && (!punctuation_before || space_after || punctuation_after);
+    if (c == '*') {
+        return {left, right};
+    }
+    if (c == '~' && end - start == 2) {
+        // Double tildes ignore punctuation: only whitespace decides.
+        return {!space_after, !space_before};
+    }
+    // '_' and a single '~' may not open or close inside a word.
+    return {left && (!right || punctuation_before), right && (!left || punctuation_after)};
+}
+
+// Index of a closer's kind among the lower bounds of process_emphasis.
+int bound_index(char c, bool can_open, std::uint32_t length) {
+    if (c == '~') {
+        return 12 + static_cast<int>(length);
+    }
+    return (c == '*' ? 0 : 6) + (can_open ? 3 : 0) + static_cast<int>(length % 3);
+}
+
+}  // namespace
+
+void InlineParser::delimiter_run(std::uint32_t& pos) {
+    const char c = text_[pos];
+    std::uint32_t end = pos;
+    while (end < text_.size() && text_[end] == c) {
+        ++end;
+    }
+    const Flanking sides = c == '~' && end - pos > 2 ? Flanking{} : flanking(text_, pos, end, c);
+    if (!sides.can_open && !sides.can_close) {
+        pos = end;
+        return;
+    }
+    flush_text(pos);
+    InlineNode node;
+    node.raw = true;
+    node.start = pos;
+    node.end = end;
+    Delimiter delimiter;
+    delimiter.node = append(node);
+    delimiter.character = c;
+    delimiter.original_length = end - pos;
+    delimiter.length = end - pos;
+    delimiter.can_open = sides.can_open;
+    delimiter.can_close = sides.can_close;
+    push_delimiter(delimiter);
+    pos = end;
+    text_start_ = end;
+}
+
+void InlineParser::push_delimiter(Delimiter delimiter) {
+    delimiter.previous = delimiter_top_;
+    delimiter.next = -1;
+    const auto index = static_cast<std::int64_t>(delimiters_.size());
+    delimiters_.push_back(delimiter);
+    if (delimiter_top_ >= 0) {
+        delimiters_[delimiter_top_].next = index;
+    }
+    delimiter_top_ = index;
+}
+
+void InlineParser::remove_delimiter(std::int64_t index) {
+    Delimiter& delimiter = delimiters_[index];
+    if (delimiter.previous >= 0) {
+        delimiters_[delimiter.previous].next = delimiter.next;
+    }
+    if (delimiter.next >= 0) {
+        delimiters_[delimiter.next].previous = delimiter.previous;
+    } else {
+        delimiter_top_ = delimiter.previous;
+    }
+}
+
+std::int64_t InlineParser::find_opener(std::int64_t closer, std::int64_t bottom,
+                                       std::int64_t openers_bottom) const {
+    const Delimiter& close = delimiters_[closer];
+    for (std::int64_t index = close.previous; index > bottom && index > openers_bottom;
+         index = delimiters_[index].previous) {
+        const Delimiter& open = delimiters_[index];
+        if (open.character != close.character || !open.can_open) {
+            continue;
+        }
+        if (close.character == '~') {
+            if (open.length == close.length) {
+                return index;
+            }
+            continue;
+        }
+        // The "multiple of 3" rule: a delimiter that can both open and close does not pair
+        // with one whose lengths add up to a multiple of 3, unless both lengths are.
+        const std::uint32_t sum = open.original_length + close.original_length;
+        const bool blocked = (open.can_close || close.can_open) && sum % 3 == 0 &&
+                             !(open.original_length % 3 == 0 && close.original_length % 3 == 0);
+        if (!blocked) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void InlineParser::match_delimiters(std::int64_t opener, std::int64_t closer) {
+    Delimiter& open = delimiters_[opener];
+    Delimiter& close = delimiters_[closer];
+    std::uint32_t used = 1;
+    Container container = Container::emphasis;
+    if (close.character == '~') {
+        used = close.length;
+        container = Container::strikethrough;
+    } else if (open.length >= 2 && close.length >= 2) {
+        used = 2;
+        container = Container::strong;
+    }
+    open.length -= used;
+    close.length -= used;
+    InlineNode& open_text = nodes_[open.node];
+    open_text.end -= used;
+    InlineNode element;
+    element.kind = InlineKind::open;
+    element.container = container;
+    element.start = open_text.end;
+    element.end = nodes_[close.node].start + used;
+    nodes_[close.node].start += used;
+    insert_after(open.node, element);
+    element.kind = InlineKind::close;
+    insert_before(close.node, element);
+
+    // Delimiters between the pair can no longer match anything.
+    for (std::int64_t between = delimiters_[closer].previous; between != opener;) {
+        const std::int64_t previous = delimiters_[between].previous;
+        remove_delimiter(between);
+        between = previous;
+    }
+    if (delimiters_[opener].length == 0) {
+        unlink(delimiters_[opener].node);
+        remove_delimiter(opener);
+    }
+}
+
+void InlineParser::process_emphasis(std::int64_t bottom) {
+    std::int64_t openers_bottom[15];
+    std::fill(std::begin(openers_bottom), std::end(openers_bottom), bottom);
+    std::int64_t closer = bottom >= 0 ? delimiters_[bottom].next : -1;
+    if (bottom < 0) {
+        // The first delimiter of the list: walk down from the top.
+        for (std::int64_t index = delimiter_top_; index >= 0; index = delimiters_[index].previous) {
+            closer = index;
+        }
+    }
+    while (closer >= 0) {
+        const Delimiter& close = delimiters_[closer];
+        if (!close.can_close) {
+            closer = close.next;
+            continue;
+        }
+        const int bound = bound_index(close.character, close.can_open, close.original_length);
+        const std::int64_t opener = find_opener(closer, bottom, openers_bottom[bound]);
+        if (opener < 0) {
+            openers_bottom[bound] = close.previous;
+            const std::int64_t next = close.next;
+            if (!close.can_open) {
+                remove_delimiter(closer);
+            }
+            closer = next;
+            continue;
+        }
+        match_delimiters(opener, closer);
+        if (delimiters_[closer].length == 0) {
+            const std::int64_t next = delimiters_[closer].next;
+            unlink(delimiters_[closer].node);
+            remove_delimiter(closer);
+            closer = next;
+        }
+    }
+    while (delimiter_top_ > bottom) {
+        remove_delimiter(delimiter_top_);
+    }
+}
+
+}  // namespace tovra::platform::commonmark::detail

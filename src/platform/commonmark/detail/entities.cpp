@@ -1,0 +1,84 @@
+#include "platform/commonmark/detail/entities.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/commonmark/detail/characters.hpp"
+#include "platform/commonmark/detail/unicode.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+namespace {
+
+struct NamedReference {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr NamedReference kNamedReferences[] = {
+#include "platform/commonmark/detail/entity_table.inc"
+};
+
+constexpr std::size_t kLongestName = 32;
+
+std::optional<std::string_view> named_reference(std::string_view name) {
+    const auto found = std::lower_bound(
+        std::begin(kNamedReferences), std::end(kNamedReferences), name,
+        [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
+    if (found == std::end(kNamedReferences) || found->name != name) {
+        return std::nullopt;
+    }
+    return found->text;
+}
+
+std::optional<CharacterReference> numeric_reference(std::string_view text, std::string& buffer) {
+    // text starts with "&#".
+    std::size_t pos = 2;
+    const bool hex = pos < text.size() && (text[pos] == 'x' || text[pos] == 'X');
+    if (hex) {
+        ++pos;
+    }
+    const std::size_t digits_start = pos;
+    const std::size_t max_digits = hex ? 6 : 7;
+    char32_t value = 0;
+    while (pos < text.size() && pos - digits_start < max_digits &&
+           (hex ? is_ascii_hex_digit(text[pos]) : is_ascii_digit(text[pos]))) {
+        const char c = text[pos];
+        const char32_t digit = is_ascii_digit(c) ? static_cast<char32_t>(c - '0')
+                                                 : static_cast<char32_t>(ascii_lower(c) - 'a' + 10);
+        value = value * (hex ? 16 : 10) + digit;
+        ++pos;
+    }
+    if (pos == digits_start || pos >= text.size() || text[pos] != ';') {
+        return std::nullopt;
+    }
+    buffer.clear();
+    append_utf8(buffer, value == 0 ? 0xFFFD : value);
+    return CharacterReference{static_cast<std::uint32_t>(pos + 1), buffer};
+}
+
+}  // namespace
+
+std::optional<CharacterReference> read_character_reference(std::string_view text,
+                                                           std::string& buffer) {
+    if (text.size() < 3 || text[0] != '&') {
+        return std::nullopt;
+    }
+    if (text[1] == '#') {
+        return numeric_reference(text, buffer);
+    }
+    std::size_t pos = 1;
+    while (pos < text.size() && pos <= kLongestName && is_ascii_alphanumeric(text[pos])) {
+        ++pos;
+    }
+    if (pos == 1 || pos >= text.size() || text[pos] != ';') {
+        return std::nullopt;
+    }
+    const auto value = named_reference(text.substr(1, pos - 1));
+    if (!value) {
+        return std::nullopt;
+    }
+    return CharacterReference{static_cast<std::uint32_t>(pos + 1), *value};
+}
+
+}  // namespace tovra::platform::commonmark::detail

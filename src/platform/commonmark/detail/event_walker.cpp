@@ -1,0 +1,356 @@
+#include "platform/commonmark/detail/event_walker.hpp"
+
+#include <cstring>
+
+#include "platform/commonmark/detail/characters.hpp"
+#include "platform/commonmark/detail/escapes.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+namespace {
+
+constexpr std::string_view kSpaces = "    ";
+constexpr std::string_view kNewline = "\n";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+Container container_of(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::paragraph:
+            return Container::paragraph;
+        case BlockKind::heading:
+            return Container::heading;
+        case BlockKind::block_quote:
+            return Container::block_quote;
+        case BlockKind::code_block:
+            return Container::code_block;
+        case BlockKind::html_block:
+            return Container::html_block;
+        case BlockKind::list:
+            return Container::list;
+        case BlockKind::item:
+            return Container::item;
+        case BlockKind::footnote_definition:
+            return Container::footnote_definition;
+        case BlockKind::definition_list:
+            return Container::definition_list;
+        case BlockKind::definition_title:
+            return Container::definition_title;
+        case BlockKind::definition:
+            return Container::definition;
+        case BlockKind::table:
+            return Container::table;
+        case BlockKind::table_head:
+            return Container::table_head;
+        case BlockKind::table_row:
+            return Container::table_row;
+        default:
+            return Container::table_cell;
+    }
+}
+
+bool has_inlines(BlockKind kind) {
+    return kind == BlockKind::paragraph || kind == BlockKind::heading ||
+           kind == BlockKind::definition_title || kind == BlockKind::table_cell;
+}
+
+}  // namespace
+
+EventWalker::EventWalker(std::string_view text, const Options& options, const BlockTree& tree,
+                         const Definitions& definitions, TextArena& arena)
+    : text_(text),
+      options_(options),
+      tree_(tree),
+      arena_(arena),
+      inlines_(options, definitions, arena) {
+    block_ = tree_[0].first_child;
+    stage_ = block_ == kNone ? Stage::done : Stage::enter;
+}
+
+const Event* EventWalker::next() {
+    while (true) {
+        switch (stage_) {
+            case Stage::done:
+                return nullptr;
+            case Stage::enter: {
+                const Block& block = tree_[block_];
+                if (block.kind == BlockKind::thematic_break) {
+                    event_ = Event{};
+                    event_.kind = EventKind::rule;
+                    event_.range = {block.start, block.end};
+                    move_to_next_block();
+                    return &event_;
+                }
+                start_event(block);
+                after_start(block);
+                return &event_;
+            }
+            case Stage::task_marker: {
+                const Block& block = tree_[block_];
+                event_ = Event{};
+                event_.kind = EventKind::task_list_marker;
+                event_.checked = block.task == TaskState::checked;
+                event_.range = {block.task_start, block.task_start + 3};
+                if (block.kind == BlockKind::item) {
+                    stage_ = block.first_child != kNone ? Stage::enter : Stage::leave;
+                    if (block.first_child != kNone) {
+                        block_ = block.first_child;
+                    }
+                } else {
+                    begin_inlines(block);
+                }
+                return &event_;
+            }
+            case Stage::lines:
+                if (line_event()) {
+                    return &event_;
+                }
+                stage_ = Stage::leave;
+                break;
+            case Stage::inlines:
+                if (node_ != kNone) {
+                    inline_event();
+                    return &event_;
+                }
+                stage_ = Stage::leave;
+                break;
+            case Stage::leave: {
+                const Block& block = tree_[block_];
+                start_event(block);
+                event_.kind = EventKind::end;
+                move_to_next_block();
+                return &event_;
+            }
+        }
+    }
+}
+
+void EventWalker::start_event(const Block& block) {
+    event_ = Event{};
+    event_.kind = EventKind::start;
+    event_.container = container_of(block.kind);
+    event_.range = {block.start, block.end};
+    switch (block.kind) {
+        case BlockKind::heading:
+            event_.heading_level = block.level;
+            if (block.extra != kNone) {
+                event_.attributes = &tree_.heading_attributes[block.extra];
+            }
+            break;
+        case BlockKind::block_quote:
+            event_.alert = block.alert;
+            break;
+        case BlockKind::code_block:
+            event_.code_block_kind = block.fenced ? CodeBlockKind::fenced : CodeBlockKind::indented;
+            if (block.fenced) {
+                event_.info = info_string(block);
+            }
+            break;
+        case BlockKind::list:
+            event_.tight = block.tight;
+            if (block.ordered) {
+                event_.list_start = block.list_start;
+            }
+            break;
+        case BlockKind::definition_list:
+            event_.tight = block.tight;
+            break;
+        case BlockKind::footnote_definition:
+            event_.label = text_.substr(block.detail_start, block.detail_end - block.detail_start);
+            break;
+        case BlockKind::table:
+            event_.alignments = {tree_.alignments.data() + block.extra, block.columns};
+            break;
+        case BlockKind::table_cell:
+            event_.alignment = block.alignment;
+            break;
+        default:
+            break;
+    }
+}
+
+std::string_view EventWalker::info_string(const Block& block) {
+    const std::string_view raw =
+        text_.substr(block.detail_start, block.detail_end - block.detail_start);
+    return without_nul(unescape(raw, scratch_) ? arena_.store(scratch_) : raw);
+}
+
+void EventWalker::after_start(const Block& block) {
+    if (block.task != TaskState::none) {
+        stage_ = Stage::task_marker;
+        return;
+    }
+    if (has_inlines(block.kind)) {
+        begin_inlines(block);
+        return;
+    }
+    if (block.kind == BlockKind::code_block || block.kind == BlockKind::html_block) {
+        stage_ = Stage::lines;
+        line_ = block.lines_begin;
+        line_part_ = 0;
+        return;
+    }
+    if (block.first_child != kNone) {
+        block_ = block.first_child;
+        stage_ = Stage::enter;
+        return;
+    }
+    stage_ = Stage::leave;
+}
+
+void EventWalker::move_to_next_block() {
+    const Block& block = tree_[block_];
+    if (block.next != kNone) {
+        block_ = block.next;
+        stage_ = Stage::enter;
+    } else if (block.parent != kNone && block.parent != 0) {
+        block_ = block.parent;
+        stage_ = Stage::leave;
+    } else {
+        stage_ = Stage::done;
+    }
+}
+
+// --- lines of code and HTML blocks -------------------------------------------------------------
+
+bool EventWalker::line_event() {
+    // Each line gives up to three events: the spaces left of a tab that a container consumed
+    // in part, the line itself with its line ending, and for code whose last line has no
+    // line ending, the line feed that code content always ends with.
+    const Block& block = tree_[block_];
+    const EventKind kind = block.kind == BlockKind::html_block ? EventKind::html : EventKind::text;
+    while (line_ < block.lines_end) {
+        const Line& line = tree_.lines[line_];
+        switch (line_part_) {
+            case 0:
+                line_part_ = 1;
+                if (line.virtual_spaces > 0) {
+                    set_text(kind, kSpaces.substr(0, line.virtual_spaces), line.start - 1,
+                             line.start);
+                    return true;
+                }
+                [[fallthrough]];
+            case 1: {
+                line_part_ = 2;
+                const std::uint32_t end = line.end + line.ending;
+                if (end > line.start) {
+                    set_text(kind, text_.substr(line.start, end - line.start), line.start, end);
+                    return true;
+                }
+                [[fallthrough]];
+            }
+            default:
+                line_part_ = 0;
+                ++line_;
+                if (line.ending == 0 && kind == EventKind::text) {
+                    set_text(kind, kNewline, line.end, line.end);
+                    return true;
+                }
+                break;
+        }
+    }
+    return false;
+}
+
+void EventWalker::set_text(EventKind kind, std::string_view value, std::uint32_t start,
+                           std::uint32_t end) {
+    event_ = Event{};
+    event_.kind = kind;
+    event_.text = without_nul(value);
+    event_.range = {start, end};
+}
+
+std::string_view EventWalker::without_nul(std::string_view value) {
+    if (value.empty() || std::memchr(value.data(), '\0', value.size()) == nullptr) {
+        return value;
+    }
+    scratch_.clear();
+    for (char c : value) {
+        if (c == '\0') {
+            scratch_.append(kReplacementCharacter);
+        } else {
+            scratch_.push_back(c);
+        }
+    }
+    return arena_.store(scratch_);
+}
+
+// --- inline content ----------------------------------------------------------------------------
+
+void EventWalker::begin_inlines(const Block& block) {
+    pieces_.clear();
+    std::uint32_t last = block.lines_end;
+    while (last > block.lines_begin && tree_.lines[last - 1].start == tree_.lines[last - 1].end) {
+        --last;
+    }
+    for (std::uint32_t i = block.lines_begin; i < last; ++i) {
+        const Line& line = tree_.lines[i];
+        pieces_.push_back({line.start, i + 1 < last ? line.end + line.ending : line.end});
+    }
+    if (pieces_.empty()) {
+        node_ = kNone;
+        stage_ = Stage::inlines;
+        return;
+    }
+    content_.assign(text_, pieces_);
+    inlines_.parse(content_);
+    node_ = inlines_.first();
+    stage_ = Stage::inlines;
+}
+
+void EventWalker::inline_event() {
+    const std::vector<InlineNode>& nodes = inlines_.nodes();
+    const InlineNode& node = nodes[node_];
+    event_ = Event{};
+    std::uint32_t end = node.end;
+    std::uint32_t following = node.next;
+    switch (node.kind) {
+        case InlineKind::text:
+            event_.kind = EventKind::text;
+            if (node.raw) {
+                // Neighbouring literal runs become one event.
+                while (following != kNone && nodes[following].kind == InlineKind::text &&
+                       nodes[following].raw && nodes[following].start == end) {
+                    end = nodes[following].end;
+                    following = nodes[following].next;
+                }
+                event_.text = content_.stable(node.start, end, arena_);
+            } else {
+                event_.text = node.value;
+            }
+            break;
+        case InlineKind::code:
+            event_.kind = EventKind::code;
+            event_.text = without_nul(node.value);
+            break;
+        case InlineKind::inline_html:
+            event_.kind = EventKind::inline_html;
+            event_.text = without_nul(node.value);
+            break;
+        case InlineKind::soft_break:
+            event_.kind = EventKind::soft_break;
+            break;
+        case InlineKind::hard_break:
+            event_.kind = EventKind::hard_break;
+            break;
+        case InlineKind::footnote_reference:
+            event_.kind = EventKind::footnote_reference;
+            event_.label = node.value;
+            break;
+        case InlineKind::open:
+        case InlineKind::close:
+            event_.kind = node.kind == InlineKind::open ? EventKind::start : EventKind::end;
+            event_.container = node.container;
+            if (node.container == Container::link || node.container == Container::image) {
+                event_.link_type = node.link_type;
+                event_.destination = without_nul(node.value);
+                event_.title = without_nul(node.title);
+            }
+            break;
+    }
+    event_.range = {content_.source_start(node.start), node.start == end
+                                                           ? content_.source_start(node.start)
+                                                           : content_.source_end(end)};
+    node_ = following;
+}
+
+}  // namespace tovra::platform::commonmark::detail

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/commonmark/detail/block_tree.hpp"
+#include "platform/commonmark/detail/definitions.hpp"
+#include "platform/commonmark/detail/inline_content.hpp"
+#include "platform/commonmark/detail/inline_parser.hpp"
+#include "platform/commonmark/detail/text_arena.hpp"
+#include "platform/commonmark/models.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+// Walks a finished block tree depth first without recursion and yields its events one at a
+// time, parsing the inline content of each leaf when the walk reaches it.
+class EventWalker {
+  public:
+    EventWalker(std::string_view text, const Options& options, const BlockTree& tree,
+                const Definitions& definitions, TextArena& arena);
+
+    // The next event, or nullptr at the end.
+    const Event* next();
+
+  private:
+    enum class Stage : std::uint8_t {
+        enter,        // the start event of `block_` is next
+        task_marker,  // the task-list marker of `block_`
+        lines,        // the lines of a code or HTML block
+        inlines,      // the inline nodes of a leaf
+        leave,        // the end event of `block_`
+        done,
+    };
+
+    void start_event(const Block& block);
+    void after_start(const Block& block);
+    void move_to_next_block();
+    void begin_inlines(const Block& block);
+    bool line_event();
+    void inline_event();
+    void set_text(EventKind kind, std::string_view value, std::uint32_t start, std::uint32_t end);
+    std::string_view without_nul(std::string_view value);
+    std::string_view info_string(const Block& block);
+
+    std::string_view text_;
+    Options options_;
+    const BlockTree& tree_;
+    TextArena& arena_;
+    InlineContent content_;
+    InlineParser inlines_;
+    std::vector<Piece> pieces_;
+    std::string scratch_;
+
+    Event event_;
+    Stage stage_ = Stage::enter;
+    std::uint32_t block_ = 0;
+    std::uint32_t line_ = 0;
+    std::uint8_t line_part_ = 0;
+    std::uint32_t node_ = kNone;
+};
+
+}  // namespace tovra::platform::commonmark::detail

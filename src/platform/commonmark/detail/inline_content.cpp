@@ -1,0 +1,99 @@
+#include "platform/commonmark/detail/inline_content.hpp"
+
+#include <algorithm>
+
+namespace tovra::platform::commonmark::detail {
+
+void InlineContent::assign(std::string_view source, const std::vector<Piece>& pieces) {
+    source_ = source;
+    pieces_.clear();
+    offsets_.clear();
+    contiguous_ = true;
+    std::uint32_t offset = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.end <= piece.start) {
+            continue;
+        }
+        if (!pieces_.empty() && pieces_.back().end != piece.start) {
+            contiguous_ = false;
+        }
+        pieces_.push_back(piece);
+        offsets_.push_back(offset);
+        offset += piece.end - piece.start;
+    }
+    if (pieces_.empty()) {
+        text_ = {};
+        pieces_.push_back(
+            {pieces.empty() ? 0 : pieces.front().start, pieces.empty() ? 0 : pieces.front().start});
+        offsets_.push_back(0);
+        return;
+    }
+    if (contiguous_) {
+        text_ = source.substr(pieces_.front().start, offset);
+        return;
+    }
+    buffer_.clear();
+    buffer_.reserve(offset);
+    for (const Piece& piece : pieces_) {
+        buffer_.append(source.substr(piece.start, piece.end - piece.start));
+    }
+    text_ = buffer_;
+}
+
+std::size_t InlineContent::piece_of_start(std::uint32_t position) const {
+    const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), position);
+    return static_cast<std::size_t>(after - offsets_.begin()) - 1;
+}
+
+std::size_t InlineContent::piece_of_end(std::uint32_t position) const {
+    if (position == 0) {
+        return 0;
+    }
+    return piece_of_start(position - 1);
+}
+
+std::uint32_t InlineContent::source_start(std::uint32_t position) const {
+    if (contiguous_) {
+        return pieces_.front().start + position;
+    }
+    if (position >= text_.size()) {
+        return pieces_.back().end;
+    }
+    const std::size_t piece = piece_of_start(position);
+    return pieces_[piece].start + (position - offsets_[piece]);
+}
+
+std::uint32_t InlineContent::source_end(std::uint32_t position) const {
+    if (contiguous_) {
+        return pieces_.front().start + position;
+    }
+    if (position == 0) {
+        return pieces_.front().start;
+    }
+    const std::size_t piece = piece_of_end(position);
+    return pieces_[piece].start + (position - offsets_[piece]);
+}
+
+bool InlineContent::within_one_piece(std::uint32_t start, std::uint32_t end) const {
+    return contiguous_ || start >= end || piece_of_start(start) == piece_of_end(end);
+}
+
+std::string_view InlineContent::source_view(std::uint32_t start, std::uint32_t end) const {
+    if (start >= end) {
+        return {};
+    }
+    return source_.substr(source_start(start), end - start);
+}
+
+std::string_view InlineContent::stable(std::uint32_t start, std::uint32_t end,
+                                       TextArena& arena) const {
+    if (start >= end) {
+        return {};
+    }
+    if (within_one_piece(start, end)) {
+        return source_view(start, end);
+    }
+    return arena.store(text_.substr(start, end - start));
+}
+
+}  // namespace tovra::platform::commonmark::detail

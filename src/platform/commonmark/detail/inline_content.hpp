@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/commonmark/detail/text_arena.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+// A stretch of the source that belongs to an inline content: [start, end), line ending
+// included where one follows inside the content.
+struct Piece {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// The text inline parsing reads: the pieces of a block's content joined together (container
+// prefixes and stripped indentation left out), with the mapping from its positions back to the
+// source. When the pieces lie back to back in the source the text is a view of the source.
+class InlineContent {
+  public:
+    void assign(std::string_view source, const std::vector<Piece>& pieces);
+
+    std::string_view text() const { return text_; }
+
+    // Source offset of the byte at `position` (a start) / just after `position - 1` (an end).
+    std::uint32_t source_start(std::uint32_t position) const;
+    std::uint32_t source_end(std::uint32_t position) const;
+
+    // A copy of text()[start, end) that lives as long as the parser: a view of the source when
+    // the span lies within one piece, else stored in `arena`.
+    std::string_view stable(std::uint32_t start, std::uint32_t end, TextArena& arena) const;
+
+    // The source view of text()[start, end), which must lie within one piece.
+    std::string_view source_view(std::uint32_t start, std::uint32_t end) const;
+
+    // Whether text()[start, end) lies within one piece (so it is a slice of the source).
+    bool within_one_piece(std::uint32_t start, std::uint32_t end) const;
+
+  private:
+    std::size_t piece_of_start(std::uint32_t position) const;
+    std::size_t piece_of_end(std::uint32_t position) const;
+
+    std::string_view source_;
+    std::string_view text_;
+    std::string buffer_;
+    std::vector<Piece> pieces_;
+    std::vector<std::uint32_t> offsets_;  // where each piece starts in text()
+    bool contiguous_ = true;
+};
+
+}  // namespace tovra::platform::commonmark::detail

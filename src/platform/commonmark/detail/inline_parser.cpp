@@ -1,0 +1,385 @@
+#include "platform/commonmark/detail/inline_parser.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "platform/commonmark/detail/autolinks.hpp"
+#include "platform/commonmark/detail/characters.hpp"
+#include "platform/commonmark/detail/entities.hpp"
+#include "platform/commonmark/detail/escapes.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr std::uint32_t kNoEnd = std::numeric_limits<std::uint32_t>::max();
+
+std::array<bool, 256> special_characters(bool strikethrough) {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("\n\r\\`&<*_[]!", 11)) {
+        table[c] = true;
+    }
+    table[0] = true;
+    table[static_cast<unsigned char>('~')] = strikethrough;
+    return table;
+}
+
+}  // namespace
+
+InlineParser::InlineParser(const Options& options, const Definitions& definitions, TextArena& arena)
+    : options_(options), definitions_(definitions), arena_(arena) {}
+
+void InlineParser::parse(const InlineContent& content) {
+    static const std::array<bool, 256> kPlain = special_characters(false);
+    static const std::array<bool, 256> kWithTildes = special_characters(true);
+    const std::array<bool, 256>& special = options_.strikethrough ? kWithTildes : kPlain;
+
+    content_ = &content;
+    text_ = content.text();
+    while (!text_.empty() && is_space_or_tab(text_.back())) {
+        text_.remove_suffix(1);
+    }
+    nodes_.clear();
+    head_ = tail_ = kNone;
+    delimiters_.clear();
+    delimiter_top_ = -1;
+    brackets_.clear();
+    links_formed_ = 0;
+    backtick_runs_.clear();
+    backtick_runs_ready_ = false;
+    html_memo_ = {};
+    std::fill(std::begin(no_title_end_after_), std::end(no_title_end_after_), kNoEnd);
+
+    const auto size = static_cast<std::uint32_t>(text_.size());
+    std::uint32_t pos = 0;
+    text_start_ = 0;
+    while (pos < size) {
+        const char c = text_[pos];
+        if (!special[static_cast<unsigned char>(c)]) {
+            ++pos;
+            continue;
+        }
+        bool literal = false;
+        switch (c) {
+            case '\n':
+            case '\r':
+                line_ending(pos);
+                break;
+            case '\\':
+                literal = !backslash(pos);
+                break;
+            case '&':
+                literal = !entity(pos);
+                break;
+            case '`':
+                literal = !code_span(pos);
+                break;
+            case '<':
+                literal = !angle_bracket(pos);
+                break;
+            case '*':
+            case '_':
+            case '~':
+                delimiter_run(pos);
+                break;
+            case '[':
+                open_bracket(pos, false);
+                break;
+            case '!':
+                if (pos + 1 < size && text_[pos + 1] == '[') {
+                    open_bracket(pos, true);
+                } else {
+                    literal = true;
+                }
+                break;
+            case ']':
+                close_bracket(pos);
+                break;
+            default:  // NUL
+                flush_text(pos);
+                add_decoded(pos, pos + 1, kReplacementCharacter);
+                ++pos;
+                break;
+        }
+        if (literal) {
+            ++pos;
+        }
+    }
+    flush_text(size);
+    process_emphasis(-1);
+}
+
+// --- nodes -------------------------------------------------------------------------------------
+
+std::uint32_t InlineParser::append(InlineNode node) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    node.previous = tail_;
+    node.next = kNone;
+    nodes_.push_back(node);
+    if (tail_ == kNone) {
+        head_ = index;
+    } else {
+        nodes_[tail_].next = index;
+    }
+    tail_ = index;
+    return index;
+}
+
+std::uint32_t InlineParser::insert_after(std::uint32_t anchor, InlineNode node) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    node.previous = anchor;
+    node.next = nodes_[anchor].next;
+    nodes_.push_back(node);
+    if (node.next == kNone) {
+        tail_ = index;
+    } else {
+        nodes_[node.next].previous = index;
+    }
+    nodes_[anchor].next = index;
+    return index;
+}
+
+std::uint32_t InlineParser::insert_before(std::uint32_t anchor, InlineNode node) {
+    const std::uint32_t previous = nodes_[anchor].previous;
+    if (previous != kNone) {
+        return insert_after(previous, node);
+    }
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    node.previous = kNone;
+    node.next = anchor;
+    nodes_.push_back(node);
+    nodes_[anchor].previous = index;
+    head_ = index;
+    return index;
+}
+
+void InlineParser::unlink(std::uint32_t index) {
+    InlineNode& node = nodes_[index];
+    if (node.previous == kNone) {
+        head_ = node.next;
+    } else {
+        nodes_[node.previous].next = node.next;
+    }
+    if (node.next == kNone) {
+        tail_ = node.previous;
+    } else {
+        nodes_[node.next].previous = node.previous;
+    }
+    node.previous = node.next = kNone;
+}
+
+void InlineParser::flush_text(std::uint32_t end) {
+    if (end > text_start_) {
+        InlineNode node;
+        node.raw = true;
+        node.start = text_start_;
+        node.end = end;
+        append(node);
+    }
+    text_start_ = end;
+}
+
+void InlineParser::add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value) {
+    InlineNode node;
+    node.start = start;
+    node.end = end;
+    node.value = value;
+    append(node);
+    text_start_ = end;
+}
+
+std::string_view InlineParser::stable(std::uint32_t start, std::uint32_t end) {
+    return content_->stable(start, end, arena_);
+}
+
+std::string_view InlineParser::decoded(RawSpan span) {
+    const std::string_view raw = text_.substr(span.start, span.end - span.start);
+    return unescape(raw, scratch_) ? arena_.store(scratch_) : stable(span.start, span.end);
+}
+
+// --- line endings, escapes, references ---------------------------------------------------------
+
+void InlineParser::line_ending(std::uint32_t& pos) {
+    std::uint32_t spaces = 0;
+    while (pos - spaces > text_start_ && text_[pos - spaces - 1] == ' ') {
+        ++spaces;
+    }
+    flush_text(pos - spaces);
+    const std::uint32_t length = line_ending_length(text_, pos);
+    InlineNode node;
+    node.kind = spaces >= 2 ? InlineKind::hard_break : InlineKind::soft_break;
+    node.start = spaces >= 2 ? pos - spaces : pos;
+    node.end = pos + length;
+    append(node);
+    pos += length;
+    while (pos < text_.size() && is_space_or_tab(text_[pos])) {
+        ++pos;
+    }
+    text_start_ = pos;
+}
+
+bool InlineParser::backslash(std::uint32_t& pos) {
+    const std::uint32_t next = pos + 1;
+    if (next >= text_.size()) {
+        return false;
+    }
+    if (is_line_ending(text_[next])) {
+        flush_text(pos);
+        const std::uint32_t length = line_ending_length(text_, next);
+        InlineNode node;
+        node.kind = InlineKind::hard_break;
+        node.start = pos;
+        node.end = next + length;
+        append(node);
+        pos = next + length;
+        while (pos < text_.size() && is_space_or_tab(text_[pos])) {
+            ++pos;
+        }
+        text_start_ = pos;
+        return true;
+    }
+    if (!is_ascii_punctuation(text_[next])) {
+        return false;
+    }
+    flush_text(pos);
+    add_decoded(pos, next + 1, stable(next, next + 1));
+    pos = next + 1;
+    return true;
+}
+
+bool InlineParser::entity(std::uint32_t& pos) {
+    const auto reference = read_character_reference(text_.substr(pos), scratch_);
+    if (!reference) {
+        return false;
+    }
+    const bool numeric = text_[pos + 1] == '#';
+    flush_text(pos);
+    add_decoded(pos, pos + reference->length,
+                numeric ? arena_.store(reference->text) : reference->text);
+    pos += reference->length;
+    return true;
+}
+
+// --- code spans --------------------------------------------------------------------------------
+
+std::optional<std::uint32_t> InlineParser::closing_backticks(std::uint32_t length,
+                                                             std::uint32_t from) {
+    if (!backtick_runs_ready_) {
+        backtick_runs_ready_ = true;
+        for (std::uint32_t i = 0; i < text_.size();) {
+            if (text_[i] != '`') {
+                ++i;
+                continue;
+            }
+            const std::uint32_t start = i;
+            while (i < text_.size() && text_[i] == '`') {
+                ++i;
+            }
+            backtick_runs_.emplace_back(i - start, start);
+        }
+        std::sort(backtick_runs_.begin(), backtick_runs_.end());
+    }
+    const auto found = std::lower_bound(backtick_runs_.begin(), backtick_runs_.end(),
+                                        std::make_pair(length, from));
+    if (found == backtick_runs_.end() || found->first != length) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+bool InlineParser::code_span(std::uint32_t& pos) {
+    std::uint32_t after = pos;
+    while (after < text_.size() && text_[after] == '`') {
+        ++after;
+    }
+    const std::uint32_t length = after - pos;
+    const auto close = closing_backticks(length, after);
+    if (!close) {
+        pos = after - 1;  // the whole run is literal; the caller steps past its last backtick
+        return false;
+    }
+    // Line endings become spaces; one space is stripped from each end when both ends have one
+    // and the content is not all spaces.
+    std::uint32_t start = after;
+    std::uint32_t end = *close;
+    const std::string_view raw = text_.substr(start, end - start);
+    const bool has_line_ending = raw.find_first_of("\r\n") != std::string_view::npos;
+    std::string_view value;
+    if (!has_line_ending) {
+        if (end - start >= 2 && text_[start] == ' ' && text_[end - 1] == ' ' &&
+            raw.find_first_not_of(' ') != std::string_view::npos) {
+            ++start;
+            --end;
+        }
+        value = stable(start, end);
+    } else {
+        scratch_.clear();
+        for (std::uint32_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+                continue;
+            }
+            scratch_.push_back(is_line_ending(raw[i]) ? ' ' : raw[i]);
+        }
+        if (scratch_.size() >= 2 && scratch_.front() == ' ' && scratch_.back() == ' ' &&
+            scratch_.find_first_not_of(' ') != std::string::npos) {
+            scratch_ = scratch_.substr(1, scratch_.size() - 2);
+        }
+        value = arena_.store(scratch_);
+    }
+    flush_text(pos);
+    InlineNode node;
+    node.kind = InlineKind::code;
+    node.start = pos;
+    node.end = *close + length;
+    node.value = value;
+    append(node);
+    pos = node.end;
+    text_start_ = pos;
+    return true;
+}
+
+// --- autolinks and raw HTML --------------------------------------------------------------------
+
+bool InlineParser::angle_bracket(std::uint32_t& pos) {
+    if (const auto autolink = scan_autolink(text_, pos)) {
+        flush_text(pos);
+        const std::uint32_t end = autolink->end;
+        InlineNode open;
+        open.kind = InlineKind::open;
+        open.container = Container::link;
+        open.link_type = autolink->email ? LinkType::email : LinkType::autolink;
+        open.start = pos;
+        open.end = end;
+        open.value = stable(pos + 1, end - 1);
+        append(open);
+        InlineNode address;
+        address.raw = true;
+        address.start = pos + 1;
+        address.end = end - 1;
+        append(address);
+        InlineNode close = open;
+        close.kind = InlineKind::close;
+        append(close);
+        pos = end;
+        text_start_ = end;
+        return true;
+    }
+    const auto end = scan_inline_html(text_, pos, html_memo_);
+    if (!end) {
+        return false;
+    }
+    flush_text(pos);
+    InlineNode node;
+    node.kind = InlineKind::inline_html;
+    node.start = pos;
+    node.end = *end;
+    node.value = stable(pos, *end);
+    append(node);
+    pos = *end;
+    text_start_ = pos;
+    return true;
+}
+
+}  // namespace tovra::platform::commonmark::detail

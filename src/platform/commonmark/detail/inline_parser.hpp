@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/commonmark/detail/block_tree.hpp"
+#include "platform/commonmark/detail/definitions.hpp"
+#include "platform/commonmark/detail/html_syntax.hpp"
+#include "platform/commonmark/detail/inline_content.hpp"
+#include "platform/commonmark/detail/link_syntax.hpp"
+#include "platform/commonmark/detail/text_arena.hpp"
+#include "platform/commonmark/models.hpp"
+
+namespace tovra::platform::commonmark::detail {
+
+enum class InlineKind : std::uint8_t {
+    text,
+    code,
+    inline_html,
+    soft_break,
+    hard_break,
+    footnote_reference,
+    open,   // an element starts: emphasis, strong, strikethrough, link, image
+    close,  // the element ends
+};
+
+// One inline element or text run, positioned in the content's text. The nodes form a linked
+// list in document order; emphasis and links insert their open and close nodes into it.
+struct InlineNode {
+    InlineKind kind = InlineKind::text;
+    Container container = Container::emphasis;
+    LinkType link_type = LinkType::inline_link;
+    bool raw = false;  // text: its value is the content text [start, end)
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    // text: the value unless raw; code: the content; inline_html: the markup; footnote
+    // reference: the label; link, image: the destination.
+    std::string_view value;
+    std::string_view title;
+    std::uint32_t previous = kNone;
+    std::uint32_t next = kNone;
+};
+
+// Parses the inline content of one block: code spans, autolinks and raw HTML, escapes and
+// character references, line breaks, links and images (brackets matched as they close), and
+// emphasis, strong emphasis and strikethrough (delimiter runs matched at the end). All scans
+// take linear time: closing backtick runs are looked up in an index of runs, searches for the
+// end of HTML constructs and link titles remember their failures, and emphasis keeps a lower
+// bound per kind of closer.
+class InlineParser {
+  public:
+    InlineParser(const Options& options, const Definitions& definitions, TextArena& arena);
+
+    void parse(const InlineContent& content);
+
+    const std::vector<InlineNode>& nodes() const { return nodes_; }
+    std::uint32_t first() const { return head_; }
+
+  private:
+    struct Delimiter {
+        std::uint32_t node = kNone;
+        char character = 0;
+        std::uint32_t original_length = 0;
+        std::uint32_t length = 0;
+        bool can_open = false;
+        bool can_close = false;
+        std::int64_t previous = -1;
+        std::int64_t next = -1;
+    };
+
+    struct Bracket {
+        std::uint32_t node = kNone;
+        std::uint32_t position = 0;  // of the '['
+        std::int64_t delimiter_bottom = -1;
+        std::uint32_t links_before = 0;
+        bool image = false;
+        bool bracket_after = false;
+    };
+
+    struct InlineLink {
+        std::uint32_t end = 0;
+        RawSpan destination;
+        std::optional<RawSpan> title;
+    };
+
+    // --- nodes ---
+    std::uint32_t append(InlineNode node);
+    std::uint32_t insert_after(std::uint32_t anchor, InlineNode node);
+    std::uint32_t insert_before(std::uint32_t anchor, InlineNode node);
+    void unlink(std::uint32_t node);
+    void flush_text(std::uint32_t end);
+    void add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value);
+    std::string_view stable(std::uint32_t start, std::uint32_t end);
+    std::string_view decoded(RawSpan span);
+
+    // --- constructs (inline_parser.cpp) ---
+    void line_ending(std::uint32_t& pos);
+    bool backslash(std::uint32_t& pos);
+    bool entity(std::uint32_t& pos);
+    bool code_span(std::uint32_t& pos);
+    bool angle_bracket(std::uint32_t& pos);
+    void delimiter_run(std::uint32_t& pos);
+    void open_bracket(std::uint32_t& pos, bool image);
+    void close_bracket(std::uint32_t& pos);
+    std::optional<std::uint32_t> closing_backticks(std::uint32_t length, std::uint32_t from);
+    std::optional<InlineLink> inline_link(std::uint32_t paren);
+    bool footnote_reference(std::uint32_t close);
+    void make_link(LinkType type, std::string_view destination, std::string_view title,
+                   std::uint32_t end);
+    bool shortcut_label_valid(const Bracket& opener, std::uint32_t close) const;
+
+    // --- emphasis (emphasis.cpp) ---
+    void push_delimiter(Delimiter delimiter);
+    void remove_delimiter(std::int64_t index);
+    void process_emphasis(std::int64_t bottom);
+    std::int64_t find_opener(std::int64_t closer, std::int64_t bottom,
+                             std::int64_t openers_bottom) const;
+    void match_delimiters(std::int64_t opener, std::int64_t closer);
+
+    Options options_;
+    const Definitions& definitions_;
+    TextArena& arena_;
+
+    const InlineContent* content_ = nullptr;
+    std::string_view text_;
+    std::uint32_t text_start_ = 0;
+
+    std::vector<InlineNode> nodes_;
+    std::uint32_t head_ = kNone;
+    std::uint32_t tail_ = kNone;
+
+    std::vector<Delimiter> delimiters_;
+    std::int64_t delimiter_top_ = -1;
+    std::vector<Bracket> brackets_;
+    std::uint32_t links_formed_ = 0;
+
+    // Backtick runs of the text as (length, start), sorted; built on first need.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> backtick_runs_;
+    bool backtick_runs_ready_ = false;
+
+    HtmlScanMemo html_memo_;
+    // Per title quote (", ', parenthesis): from where on no closing quote exists.
+    std::uint32_t no_title_end_after_[3] = {};
+
+    std::string scratch_;
+};
+
+}  // namespace tovra::platform::commonmark::detail

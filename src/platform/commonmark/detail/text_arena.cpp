@@ -1,0 +1,29 @@
+#include "platform/commonmark/detail/text_arena.hpp"
+
+#include <cstring>
+
+namespace tovra::platform::commonmark::detail {
+
+std::string_view TextArena::store(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > free_size_) {
+        if (text.size() > kBlockSize / 4) {
+            // Large texts get a block of their own and leave the current block in use.
+            blocks_.push_back(std::make_unique<char[]>(text.size()));
+            std::memcpy(blocks_.back().get(), text.data(), text.size());
+            return {blocks_.back().get(), text.size()};
+        }
+        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        free_ = blocks_.back().get();
+        free_size_ = kBlockSize;
+    }
+    char* copy = free_;
+    std::memcpy(copy, text.data(), text.size());
+    free_ += text.size();
+    free_size_ -= text.size();
+    return {copy, text.size()};
+}
+
+}  // namespace tovra::platform::commonmark::detail

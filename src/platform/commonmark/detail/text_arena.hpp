@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tovra::platform::commonmark::detail {
+
+// Owns the texts a parser produces that are not slices of its input (decoded escapes and
+// character references, joined lines). Stored texts never move, so views into them stay valid
+// as long as the arena.
+class TextArena {
+  public:
+    std::string_view store(std::string_view text);
+
+  private:
+    static constexpr std::size_t kBlockSize = 4096;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t free_size_ = 0;
+};
+
+}  // namespace tovra::platform::commonmark::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/commonmark/models.hpp"
+
+namespace tovra::platform::commonmark {
+
+namespace detail {
+struct ParserState;
+}
+
+// A pull parser over one markdown text: CommonMark plus the extensions `options` switches on.
+//
+// The constructor reads the block structure of the whole text (link reference definitions may
+// come after their use); each call of `next` then yields the following event, parsing inline
+// content one block at a time. Every text is accepted: invalid UTF-8 passes through as bytes, NUL
+// becomes U+FFFD, and nesting deeper than `kMaxBlockNesting` containers is read as text. The
+// time taken is linear in the length of the text. Texts of 4 GiB or more are read up to their
+// last byte below 4 GiB. A parser holds no global state; separate parsers may run on separate
+// threads at once.
+class Parser {
+  public:
+    static constexpr unsigned kMaxBlockNesting = 100;
+
+    explicit Parser(std::string_view text, Options options = Options::memory_dialect());
+    ~Parser();
+    Parser(Parser&&) noexcept;
+    Parser& operator=(Parser&&) noexcept;
+
+    // The next event, or nullptr at the end. The event stays valid until the next call; the views
+    // it holds stay valid as long as the parser.
+    const Event* next();
+
+  private:
+    std::unique_ptr<detail::ParserState> state_;
+};
+
+}  // namespace tovra::platform::commonmark
