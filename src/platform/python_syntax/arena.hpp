@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace tovra::platform::python_syntax {
+
+// Bump allocation for syntax trees: objects are carved from large blocks and freed all at once
+// with the arena. Only trivially destructible objects go in, so nothing ever runs a destructor.
+// One arena belongs to one parse; it is not shared between threads.
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    void* allocate(std::size_t bytes, std::size_t alignment) {
+        auto address = reinterpret_cast<std::uintptr_t>(cursor_);
+        const std::size_t padding = (alignment - address % alignment) % alignment;
+        if (cursor_ == nullptr || static_cast<std::size_t>(limit_ - cursor_) < padding + bytes) {
+            grow(bytes + alignment);
+            address = reinterpret_cast<std::uintptr_t>(cursor_);
+            return bump(bytes, (alignment - address % alignment) % alignment);
+        }
+        return bump(bytes, padding);
+    }
+
+    template <class T>
+    T* make() {
+        static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+        return new (allocate(sizeof(T), alignof(T))) T();
+    }
+
+    // A copy of `items` that lives as long as the arena.
+    template <class T>
+    std::span<const T> copy(std::span<const T> items) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        if (items.empty()) {
+            return {};
+        }
+        auto* target = static_cast<T*>(allocate(items.size_bytes(), alignof(T)));
+        std::memcpy(target, items.data(), items.size_bytes());
+        return {target, items.size()};
+    }
+
+    std::string_view copy_text(std::string_view text) {
+        const auto bytes = copy(std::span<const char>(text.data(), text.size()));
+        return {bytes.data(), bytes.size()};
+    }
+
+    // Bytes taken from the system so far.
+    std::size_t reserved_bytes() const noexcept { return reserved_; }
+
+  private:
+    void* bump(std::size_t bytes, std::size_t padding) {
+        std::byte* result = cursor_ + padding;
+        cursor_ = result + bytes;
+        return result;
+    }
+    void grow(std::size_t at_least);
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* cursor_ = nullptr;
+    std::byte* limit_ = nullptr;
+    std::size_t next_block_ = 16 * 1024;
+    std::size_t reserved_ = 0;
+};
+
+}  // namespace tovra::platform::python_syntax

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/python_syntax/arena.hpp"
+#include "platform/python_syntax/token_models.hpp"
+#include "platform/python_syntax/tree_base.hpp"
+#include "platform/python_syntax/tree_expressions.hpp"
+#include "platform/python_syntax/tree_statements.hpp"
+
+// The Python parser: source text in, syntax tree out. Module mode reads a whole file, expression
+// mode a single expression (what Python's `ast.parse(source, mode="eval")` reads). The grammar is
+// Python's up to 3.14, whatever version the code is meant for; which version a construct needs is
+// for the caller to judge.
+//
+// Parsing stops at the first syntax error (lexical errors included). A result with an error has
+// no tree beyond an empty module (or no expression); its comments are those seen up to the error.
+//
+// The parser holds no global state: any number of parses may run at once on different threads.
+// Its recursion is bounded by the nesting limits (brackets, indentation, kMaxNodeDepth), which
+// over-deep sources hit as ordinary syntax errors, so it needs well under 1 MiB of stack.
+namespace tovra::platform::python_syntax {
+
+// A syntax error: the byte range it concerns and its message.
+struct SyntaxError {
+    SourceRange range;
+    std::string message;
+
+    friend bool operator==(const SyntaxError&, const SyntaxError&) = default;
+};
+
+// What every parse returns besides its tree. Owns the tree's arena and its own copy of the
+// source, so the tree stays valid as long as the result lives, whatever happens to the text that
+// was parsed.
+class ParseResult {
+  public:
+    ParseResult(ParseResult&&) noexcept;
+    ParseResult& operator=(ParseResult&&) noexcept;
+    ~ParseResult();
+
+    // The parsed text (the result's own copy).
+    std::string_view source() const noexcept;
+    // The comments of the source, in order.
+    std::span<const CommentToken> comments() const noexcept;
+    // Empty when the source parsed; otherwise the one error that stopped the parse.
+    std::span<const SyntaxError> syntax_errors() const noexcept;
+    // The f-string constructs that Python versions before 3.12 refuse, in source order.
+    std::span<const LegacyFStringBreak> legacy_fstring_breaks() const noexcept;
+
+    bool ok() const noexcept { return syntax_errors().empty(); }
+
+  protected:
+    struct Storage;
+    enum class Mode { module, expression };
+    explicit ParseResult(std::unique_ptr<Storage> storage);
+    // Parses a copy of `source` kept in the new storage.
+    static std::unique_ptr<Storage> run(std::string_view source, Mode mode);
+    std::unique_ptr<Storage> storage_;
+};
+
+class ParsedModule : public ParseResult {
+  public:
+    const Module& module() const noexcept;
+
+  private:
+    friend ParsedModule parse_module(std::string_view source);
+    using ParseResult::ParseResult;
+};
+
+class ParsedExpression : public ParseResult {
+  public:
+    // Null when the source did not parse.
+    const Expression* expression() const noexcept;
+
+  private:
+    friend ParsedExpression parse_expression(std::string_view source);
+    using ParseResult::ParseResult;
+};
+
+// Parses a whole module. Sources of 4 GiB or more are refused with a syntax error.
+ParsedModule parse_module(std::string_view source);
+
+// Parses one expression, optionally surrounded by blank lines and comments.
+ParsedExpression parse_expression(std::string_view source);
+
+}  // namespace tovra::platform::python_syntax

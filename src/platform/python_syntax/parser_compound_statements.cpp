@@ -1,0 +1,227 @@
+// `if`, `while`, `for`, `with` and `try` statements.
+#include "platform/python_syntax/parser_core.hpp"
+
+namespace tovra::platform::python_syntax::detail {
+
+NodeList<Statement> Parser::parse_else_block() {
+    advance();  // 'else' or 'finally'
+    expect(TokenKind::colon);
+    return parse_block();
+}
+
+const Statement* Parser::parse_if() {
+    const std::uint32_t begin = start();
+    advance();
+    auto* statement = make<If>({});
+    statement->test = parse_named_expression();
+    expect(TokenKind::colon);
+    statement->body = parse_block();
+    ListBuilder<IfClause> clauses(*this);
+    while (at(TokenKind::kw_elif) || at(TokenKind::kw_else)) {
+        const std::uint32_t clause_begin = start();
+        auto* clause = arena_.make<IfClause>();
+        if (advance().kind == TokenKind::kw_elif) {
+            clause->test = parse_named_expression();
+        }
+        expect(TokenKind::colon);
+        clause->body = parse_block();
+        clause->range = since(clause_begin);
+        clauses.push(clause);
+        if (clause->test == nullptr || failed_) {
+            break;
+        }
+    }
+    statement->clauses = clauses.finish();
+    statement->range = since(begin);
+    // The node view nests each `elif` in the clause before it.
+    std::uint32_t chain = 0;
+    for (std::size_t i = statement->clauses.size(); i-- > 0;) {
+        const IfClause* clause = statement->clauses[i];
+        const std::uint32_t body = block_depth(clause->body);
+        chain =
+            clause->test == nullptr
+                ? body
+                : 1 + std::max<std::uint32_t>({std::uint32_t{clause->test->depth}, body, chain});
+        if (chain > kMaxNodeDepth) {
+            break;
+        }
+    }
+    set_depth(statement, 1 + std::max<std::uint32_t>({std::uint32_t{statement->test->depth},
+                                                      block_depth(statement->body), chain}));
+    return statement;
+}
+
+const Statement* Parser::parse_while() {
+    const std::uint32_t begin = start();
+    advance();
+    auto* statement = make<While>({});
+    statement->test = parse_named_expression();
+    expect(TokenKind::colon);
+    statement->body = parse_block();
+    if (at(TokenKind::kw_else)) {
+        statement->orelse = parse_else_block();
+    }
+    statement->range = since(begin);
+    set_depth(statement, 1 + std::max<std::uint32_t>({std::uint32_t{statement->test->depth},
+                                                      block_depth(statement->body),
+                                                      block_depth(statement->orelse)}));
+    return statement;
+}
+
+const Statement* Parser::parse_for(std::uint32_t begin, bool is_async) {
+    advance();  // 'for'
+    auto* statement = make<For>({});
+    statement->is_async = is_async;
+    statement->target = parse_target_list();
+    set_store(statement->target);
+    expect(TokenKind::kw_in);
+    statement->iter = parse_star_expressions();
+    expect(TokenKind::colon);
+    statement->body = parse_block();
+    if (at(TokenKind::kw_else)) {
+        statement->orelse = parse_else_block();
+    }
+    statement->range = since(begin);
+    set_depth(statement, 1 + std::max<std::uint32_t>({deepest(statement->target, statement->iter),
+                                                      block_depth(statement->body),
+                                                      block_depth(statement->orelse)}));
+    return statement;
+}
+
+// ---- with --------------------------------------------------------------------------------------
+
+const Statement* Parser::parse_with(std::uint32_t begin, bool is_async) {
+    advance();  // 'with'
+    auto* statement = make<With>({});
+    statement->is_async = is_async;
+    std::uint32_t depth = 0;
+    // `with (a as b, c):` lists its items in parentheses; `with (a, b) as c:` and `with (a):` are
+    // ordinary expressions. Try the first reading and fall back to the second.
+    if (at(TokenKind::left_paren)) {
+        const Checkpoint point = checkpoint();
+        statement->items = parse_parenthesized_with_items(depth);
+        if (failed_) {
+            restore(point);
+            statement->items = {};
+            depth = 0;
+        }
+    }
+    if (statement->items.empty()) {
+        ListBuilder<WithItem> items(*this);
+        do {
+            items.push(parse_with_item(depth));
+        } while (accept(TokenKind::comma));
+        statement->items = items.finish();
+    }
+    expect(TokenKind::colon);
+    statement->body = parse_block();
+    statement->range = since(begin);
+    set_depth(statement, 1 + std::max(depth, block_depth(statement->body)));
+    return statement;
+}
+
+NodeList<WithItem> Parser::parse_parenthesized_with_items(std::uint32_t& depth) {
+    advance();  // '('
+    ListBuilder<WithItem> items(*this);
+    do {
+        if (!items.empty() && at(TokenKind::right_paren)) {
+            break;
+        }
+        items.push(parse_with_item(depth));
+        if (!at(TokenKind::comma) && !at(TokenKind::right_paren)) {
+            fail_here();
+        }
+    } while (accept(TokenKind::comma) && !failed_);
+    expect(TokenKind::right_paren);
+    if (!at(TokenKind::colon)) {
+        fail_here();
+    }
+    return items.finish();
+}
+
+const WithItem* Parser::parse_with_item(std::uint32_t& depth) {
+    auto* item = arena_.make<WithItem>();
+    item->context_expr = parse_expression();
+    if (accept(TokenKind::kw_as)) {
+        item->optional_vars = parse_single_target();
+        set_store(item->optional_vars);
+    }
+    depth = std::max(depth, 1 + deepest(item->context_expr, item->optional_vars));
+    return item;
+}
+
+// ---- try ---------------------------------------------------------------------------------------
+
+const Statement* Parser::parse_try() {
+    const std::uint32_t begin = start();
+    advance();
+    expect(TokenKind::colon);
+    auto* statement = make<Try>({});
+    statement->body = parse_block();
+    std::uint32_t depth = block_depth(statement->body);
+    ListBuilder<ExceptHandler> handlers(*this);
+    bool plain = false;
+    while (at(TokenKind::kw_except)) {
+        const std::uint32_t handler_begin = start();
+        bool is_star = false;
+        const ExceptHandler* handler = parse_except_handler(is_star, depth);
+        if ((is_star && plain) || (!is_star && statement->is_star)) {
+            fail({handler_begin, handler_begin + 6},
+                 "cannot have both 'except' and 'except*' on the same 'try'");
+        }
+        plain = plain || !is_star;
+        statement->is_star = statement->is_star || is_star;
+        handlers.push(handler);
+    }
+    statement->handlers = handlers.finish();
+    if (!statement->handlers.empty() && at(TokenKind::kw_else)) {
+        statement->orelse = parse_else_block();
+    }
+    if (at(TokenKind::kw_finally)) {
+        statement->finalbody = parse_else_block();
+    } else if (statement->handlers.empty()) {
+        fail_here("expected 'except' or 'finally' block");
+    }
+    statement->range = since(begin);
+    depth = std::max<std::uint32_t>(
+        {depth, block_depth(statement->orelse), block_depth(statement->finalbody)});
+    set_depth(statement, 1 + depth);
+    return statement;
+}
+
+const ExceptHandler* Parser::parse_except_handler(bool& is_star, std::uint32_t& depth) {
+    const std::uint32_t begin = start();
+    advance();  // 'except'
+    is_star = accept(TokenKind::star);
+    auto* handler = arena_.make<ExceptHandler>();
+    if (!at(TokenKind::colon)) {
+        const std::uint32_t type_begin = start();
+        handler->type = parse_expression();
+        if (at(TokenKind::comma)) {
+            // `except A, B:` (without `as`) catches either.
+            handler->type = parse_tuple_rest(type_begin, handler->type, &Parser::parse_expression);
+            if (at(TokenKind::kw_as)) {
+                fail(handler->type->range,
+                     "multiple exception types must be parenthesized when using 'as'");
+            }
+        }
+        if (accept(TokenKind::kw_as)) {
+            if (!at(TokenKind::name)) {
+                fail_here("expected a name after 'as'");
+            } else {
+                const Token& name = advance();
+                handler->name = identifier(name);
+                handler->name_range = {name.start, name.end};
+            }
+        }
+    } else if (is_star) {
+        fail_here("expected one or more exception types");
+    }
+    expect(TokenKind::colon);
+    handler->body = parse_block();
+    handler->range = since(begin);
+    depth = std::max(depth, 1 + std::max(deepest(handler->type), block_depth(handler->body)));
+    return handler;
+}
+
+}  // namespace tovra::platform::python_syntax::detail

@@ -1,0 +1,185 @@
+// Bracketed atoms: parenthesised expressions, tuples, lists, sets, dicts and comprehensions.
+#include "platform/python_syntax/parser_core.hpp"
+
+namespace tovra::platform::python_syntax::detail {
+
+// `(x)` is `x` itself (its range excludes the parentheses); `()` and `(x,)` are tuples and
+// `(x for ...)` is a generator expression, both with the parentheses in their range.
+const Expression* Parser::parse_parenthesized() {
+    const std::uint32_t begin = start();
+    advance();  // '('
+    ListBuilder<Expression> elements(*this);
+    if (accept(TokenKind::right_paren)) {
+        return finish_tuple(since(begin), elements, true);
+    }
+    if (at(TokenKind::kw_yield)) {
+        const Expression* yield = parse_yield();
+        expect(TokenKind::right_paren);
+        return yield;
+    }
+    const Expression* first = parse_star_named_expression();
+    if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
+        return parse_element_comprehension<GeneratorExp>(begin, first, TokenKind::right_paren);
+    }
+    if (!at(TokenKind::comma)) {
+        expect(TokenKind::right_paren);
+        if (first->is<Starred>()) {
+            fail(first->range, "cannot use starred expression here");
+        }
+        return first;
+    }
+    elements.push(first);
+    while (accept(TokenKind::comma) && !at(TokenKind::right_paren)) {
+        elements.push(parse_star_named_expression());
+    }
+    expect(TokenKind::right_paren);
+    return finish_tuple(since(begin), elements, true);
+}
+
+const Expression* Parser::parse_list_display() {
+    const std::uint32_t begin = start();
+    advance();  // '['
+    ListBuilder<Expression> elements(*this);
+    if (!at(TokenKind::right_bracket)) {
+        const Expression* first = parse_star_named_expression();
+        if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
+            return parse_element_comprehension<ListComp>(begin, first, TokenKind::right_bracket);
+        }
+        elements.push(first);
+        while (accept(TokenKind::comma) && !at(TokenKind::right_bracket)) {
+            elements.push(parse_star_named_expression());
+        }
+    }
+    expect(TokenKind::right_bracket);
+    auto* list = make<List>(since(begin));
+    const std::uint32_t depth = elements.max_depth();
+    list->elements = elements.finish();
+    set_depth(list, 1 + depth);
+    return list;
+}
+
+// `{}` and `{k: v}` are dicts, `{x}` a set, and either may be a comprehension.
+const Expression* Parser::parse_brace_display() {
+    const std::uint32_t begin = start();
+    advance();  // '{'
+    if (at(TokenKind::right_brace) || at(TokenKind::double_star)) {
+        return parse_dict_rest(begin, nullptr);
+    }
+    const Expression* first = parse_star_named_expression();
+    if (!accept(TokenKind::colon)) {
+        if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
+            return parse_element_comprehension<SetComp>(begin, first, TokenKind::right_brace);
+        }
+        return parse_set_rest(begin, first);
+    }
+    if (first->is<Starred>()) {
+        fail(first->range, "cannot use a starred expression in a dictionary key");
+    }
+    const Expression* value = parse_expression();
+    if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
+        auto* comprehension = make<DictComp>({});
+        comprehension->key = first;
+        comprehension->value = value;
+        std::uint32_t depth = deepest(first, value);
+        comprehension->generators = parse_comprehension_clauses(depth);
+        expect(TokenKind::right_brace);
+        comprehension->range = since(begin);
+        set_depth(comprehension, 1 + depth);
+        return comprehension;
+    }
+    auto* item = arena_.make<DictItem>();
+    item->key = first;
+    item->value = value;
+    return parse_dict_rest(begin, item);
+}
+
+const Expression* Parser::parse_dict_rest(std::uint32_t begin, const DictItem* first) {
+    ListBuilder<DictItem> items(*this);
+    std::uint32_t depth = 0;
+    const auto add = [&](const DictItem* item) {
+        depth = std::max(depth, deepest(item->key, item->value));
+        items.push(item);
+    };
+    bool more = true;
+    if (first != nullptr) {
+        add(first);
+        more = accept(TokenKind::comma);
+    }
+    while (more && !at(TokenKind::right_brace)) {
+        auto* item = arena_.make<DictItem>();
+        if (accept(TokenKind::double_star)) {
+            item->value = parse_bitwise_or();
+        } else {
+            item->key = parse_expression();
+            expect(TokenKind::colon);
+            item->value = parse_expression();
+        }
+        add(item);
+        more = accept(TokenKind::comma);
+    }
+    expect(TokenKind::right_brace);
+    auto* dict = make<Dict>(since(begin));
+    dict->items = items.finish();
+    set_depth(dict, 1 + depth);
+    return dict;
+}
+
+const Expression* Parser::parse_set_rest(std::uint32_t begin, const Expression* first) {
+    ListBuilder<Expression> elements(*this);
+    elements.push(first);
+    while (accept(TokenKind::comma) && !at(TokenKind::right_brace)) {
+        elements.push(parse_star_named_expression());
+    }
+    expect(TokenKind::right_brace);
+    auto* set = make<Set>(since(begin));
+    const std::uint32_t depth = elements.max_depth();
+    set->elements = elements.finish();
+    set_depth(set, 1 + depth);
+    return set;
+}
+
+// `[element for ...]`, `{element for ...}` and `(element for ...)`, up to the closing bracket.
+template <class T>
+const Expression* Parser::parse_element_comprehension(std::uint32_t begin,
+                                                      const Expression* element,
+                                                      TokenKind closing) {
+    if (element->is<Starred>()) {
+        fail(element->range, "iterable unpacking cannot be used in comprehension");
+    }
+    auto* comprehension = make<T>({});
+    comprehension->element = element;
+    std::uint32_t depth = element->depth;
+    comprehension->generators = parse_comprehension_clauses(depth);
+    expect(closing);
+    comprehension->range = since(begin);
+    set_depth(comprehension, 1 + depth);
+    return comprehension;
+}
+
+// `for target in iterable if condition ...`, one clause or more.
+NodeList<Comprehension> Parser::parse_comprehension_clauses(std::uint32_t& depth) {
+    ListBuilder<Comprehension> clauses(*this);
+    while (at(TokenKind::kw_for) || (at(TokenKind::kw_async) && kind_at(1) == TokenKind::kw_for)) {
+        auto* clause = arena_.make<Comprehension>();
+        clause->is_async = accept(TokenKind::kw_async);
+        advance();  // 'for'
+        clause->target = parse_target_list();
+        set_store(clause->target);
+        expect(TokenKind::kw_in);
+        clause->iter = parse_disjunction();
+        ListBuilder<Expression> conditions(*this);
+        while (accept(TokenKind::kw_if)) {
+            conditions.push(parse_disjunction());
+        }
+        depth = std::max(
+            depth, 1 + std::max(deepest(clause->target, clause->iter), conditions.max_depth()));
+        clause->ifs = conditions.finish();
+        clauses.push(clause);
+    }
+    if (clauses.empty()) {
+        fail_here();
+    }
+    return clauses.finish();
+}
+
+}  // namespace tovra::platform::python_syntax::detail
