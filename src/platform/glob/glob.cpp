@@ -47,7 +47,17 @@ bool Glob::matches(std::string_view path) const {
         if (parts.empty()) {
             parts = split_path(path);
         }
-        if (matches_across(alternative, parts)) {
+        if (matches_across(alternative, parts, Depth::whole_path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Glob::matches_at_any_depth(std::string_view path) const {
+    const std::vector<std::string_view> parts = split_path(path);
+    for (const Alternative& alternative : alternatives_) {
+        if (matches_across(alternative, parts, Depth::any)) {
             return true;
         }
     }
@@ -72,11 +82,12 @@ bool Glob::matches_in_step(const Alternative& alternative, std::string_view path
     return true;
 }
 
-// With "**": table[i][j] tells whether components i.. of the pattern match parts j.. of the
-// path, filled from the end. A "**" takes any number of parts, except that a final "**" after
-// other components takes at least one ("a/**" is what lies below a, not a itself).
+// table[i][j] tells whether components i.. of the pattern match parts j.. of the path, filled
+// from the end. A "**" takes any number of parts, except that a final "**" after other
+// components takes at least one ("a/**" is what lies below a, not a itself). At any depth the
+// pattern may start at any part, as if a "**" came first.
 bool Glob::matches_across(const Alternative& alternative,
-                          const std::vector<std::string_view>& parts) const {
+                          const std::vector<std::string_view>& parts, Depth depth) const {
     const auto& components = alternative.components;
     const std::size_t m = components.size();
     const std::size_t n = parts.size();
@@ -97,7 +108,15 @@ bool Glob::matches_across(const Alternative& alternative,
             }
         }
     }
-    return cell(0, 0) != 0;
+    if (depth == Depth::whole_path) {
+        return cell(0, 0) != 0;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        if (cell(0, j) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tovra::platform::glob

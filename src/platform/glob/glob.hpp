@@ -27,13 +27,20 @@ class Glob {
     // Whether the whole path matches.
     bool matches(std::string_view path) const;
 
+    // Whether the path, or what follows any of its "/", matches: the pattern at any depth, as
+    // "**/" followed by the pattern would match. The pattern stays whole, so one with braces or
+    // commas of its own keeps its meaning, and its errors quote it as written.
+    bool matches_at_any_depth(std::string_view path) const;
+
   private:
     Glob(std::vector<Alternative> alternatives, std::vector<CharacterClass> classes)
         : alternatives_(std::move(alternatives)), classes_(std::move(classes)) {}
 
+    enum class Depth : bool { whole_path, any };
+
     bool matches_in_step(const Alternative& alternative, std::string_view path) const;
-    bool matches_across(const Alternative& alternative,
-                        const std::vector<std::string_view>& parts) const;
+    bool matches_across(const Alternative& alternative, const std::vector<std::string_view>& parts,
+                        Depth depth) const;
 
     std::vector<Alternative> alternatives_;
     std::vector<CharacterClass> classes_;

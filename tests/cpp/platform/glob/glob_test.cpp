@@ -60,6 +60,53 @@ TEST(Glob, CaseTable) {
     }
 }
 
+// At any depth a pattern means what "**/" before it, or the alternation of the pattern and that,
+// means; the case table's patterns and paths, and a few deeper paths, serve as material.
+TEST(Glob, AtAnyDepthIsAGlobstarInFront) {
+    const auto cases = read_cases();
+    std::vector<std::string> paths = {"x/y/mod.py", "a/b/c", "a/.hidden/b", "a/", "/a", "a//b"};
+    for (const Case& c : cases) {
+        paths.push_back(c.path);
+        paths.push_back("deep/er/" + c.path);
+    }
+    for (const Case& c : cases) {
+        const auto glob = Glob::compile(c.pattern);
+        const auto prefixed = Glob::compile("**/" + c.pattern);
+        if (!glob) {
+            continue;
+        }
+        ASSERT_TRUE(prefixed) << c.pattern;
+        const auto alternation = Glob::compile("{" + c.pattern + ",**/" + c.pattern + "}");
+        const bool commas_free = c.pattern.find(',') == std::string::npos;
+        for (const auto& path : paths) {
+            const bool actual = glob.value().matches_at_any_depth(path);
+            EXPECT_EQ(actual, prefixed.value().matches(path)) << c.pattern << " / " << path;
+            if (alternation && commas_free) {
+                EXPECT_EQ(actual, alternation.value().matches(path)) << c.pattern << " / " << path;
+            }
+        }
+    }
+}
+
+TEST(Glob, AtAnyDepthKeepsTheCallersPattern) {
+    // Braces of its own, and a comma outside braces, which is an ordinary character.
+    const auto braces = Glob::compile("{a,b{c,d}}.py").value();
+    EXPECT_TRUE(braces.matches_at_any_depth("pkg/bd.py"));
+    EXPECT_TRUE(braces.matches_at_any_depth("a.py"));
+    EXPECT_FALSE(braces.matches_at_any_depth("pkg/b.py"));
+    const auto comma = Glob::compile("x,y.py").value();
+    EXPECT_TRUE(comma.matches_at_any_depth("pkg/x,y.py"));
+    EXPECT_FALSE(comma.matches_at_any_depth("pkg/x"));
+    EXPECT_FALSE(comma.matches_at_any_depth("y.py"));
+    // Deep paths stay linear for patterns without "**".
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "a/";
+    }
+    EXPECT_FALSE(Glob::compile("*.py").value().matches_at_any_depth(deep + "b"));
+    EXPECT_TRUE(Glob::compile("a/b").value().matches_at_any_depth(deep + "b"));
+}
+
 TEST(Glob, ErrorsNameThePatternAndTheReason) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[a", "invalid glob '[a': unclosed character class; missing ']'"},
