@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cpython/owned_ref.hpp"
@@ -29,6 +30,15 @@ OwnedRef none();
 // build) gives null, with that item's error still pending.
 OwnedRef tuple_of(std::vector<OwnedRef> items);
 OwnedRef list_of(std::vector<OwnedRef> items);
+
+// The tuple of a fixed number of items, as tuple_of: tuple_of_items(new_str(a), new_int(b)).
+template <class... Items>
+OwnedRef tuple_of_items(Items&&... items) {
+    std::vector<OwnedRef> list;
+    list.reserve(sizeof...(items));
+    (list.push_back(std::forward<Items>(items)), ...);
+    return tuple_of(std::move(list));
+}
 
 // Calls the callable with positional arguments only. A null argument gives null.
 OwnedRef call(PyObject* callable, std::initializer_list<PyObject*> arguments);
