@@ -5,6 +5,7 @@
 #include "facts/extension/main/register_module.hpp"
 #include "native/extension/detail/cache/register_cache_functions.hpp"
 #include "native/extension/detail/evaluation/batch_objects.hpp"
+#include "native/extension/detail/evaluation/execution_planning.hpp"
 #include "native/extension/detail/memory/register_memory_functions.hpp"
 #include "platform/cpython/boundary.hpp"
 #include "platform/cpython/module_building.hpp"
@@ -15,7 +16,17 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The batch functions, registered right after `NativeExecutionBatch`, in this order.
-std::array<PyMethodDef, 0> kBatchFunctions = {};
+std::array<PyMethodDef, 3> kBatchFunctions = {
+    cpython::fast_function("select_native_execution_files",
+                           detail::evaluation::select_native_execution_files,
+                           "select_native_execution_files(paths, includes, excludes)\n--\n\n"),
+    cpython::fast_function("plan_native_execution_owners",
+                           detail::evaluation::plan_native_execution_owners,
+                           "plan_native_execution_owners(targets, rules)\n--\n\n"),
+    cpython::fast_function("partition_native_execution_targets",
+                           detail::evaluation::partition_native_execution_targets,
+                           "partition_native_execution_targets(ordered_paths, work_paths)\n--\n\n"),
+};
 
 int module_exec(PyObject* module) {
     return cpython::guarded_status([module] {
