@@ -60,4 +60,27 @@ OwnedRef memory_relation_schema_object(engine::MemorySchemaRelation relation) {
                  tuple_of_records(relation.columns, column_object));
 }
 
+OwnedRef index_summary_object(const engine::IndexSummary& summary) {
+    return tuple(cpython::new_int(summary.documents), cpython::new_int(summary.sections),
+                 cpython::new_int(summary.list_items), cpython::new_int(summary.links),
+                 cpython::new_int(summary.tags), cpython::new_int(summary.skill_files),
+                 cpython::new_int(summary.source_diagnostics),
+                 cpython::new_int(summary.corpus_diagnostics),
+                 cpython::new_int(summary.graph_diagnostics));
+}
+
+OwnedRef memory_diagnostic_object(engine::MemoryDiagnostic diagnostic) {
+    const auto optional_int = [](const std::optional<std::uint64_t>& value) {
+        return value ? cpython::new_int(*value) : cpython::none();
+    };
+    return tuple(cpython::new_str(diagnostic.code), cpython::new_str(diagnostic.path),
+                 optional_int(diagnostic.line), optional_int(diagnostic.column),
+                 cpython::new_str(diagnostic.message), cpython::new_str(diagnostic.remediation));
+}
+
+OwnedRef memory_check_result_object(engine::MemoryCheckResult result) {
+    return tuple(tuple_of_records(result.diagnostics, memory_diagnostic_object),
+                 result.summary ? index_summary_object(*result.summary) : cpython::none());
+}
+
 }  // namespace tovra::native::extension::detail::memory

@@ -15,4 +15,16 @@ platform::cpython::OwnedRef memory_schema_object(tovra::memory::engine::MemorySc
 platform::cpython::OwnedRef memory_relation_schema_object(
     tovra::memory::engine::MemorySchemaRelation relation);
 
+// The nine counters of a build shown to callers, in their fixed order: documents, sections,
+// list items, links, tags, skill files and the three diagnostic counts.
+platform::cpython::OwnedRef index_summary_object(const tovra::memory::engine::IndexSummary& summary);
+
+// (code, path, line or None, column or None, message, remediation).
+platform::cpython::OwnedRef memory_diagnostic_object(
+    tovra::memory::engine::MemoryDiagnostic diagnostic);
+
+// (tuple of diagnostic tuples, summary tuple or None).
+platform::cpython::OwnedRef memory_check_result_object(
+    tovra::memory::engine::MemoryCheckResult result);
+
 }  // namespace tovra::native::extension::detail::memory
