@@ -1,8 +1,14 @@
 #include "platform/text/unicode.hpp"
 
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
 
 #include "platform/text/utf8.hpp"
 
@@ -15,6 +21,43 @@ bool is_code_point(char32_t c) {
 }
 
 }  // namespace
+
+std::string lower_case(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        std::string lower(text);
+        for (char& c : lower) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+        }
+        return lower;
+    }
+    if (!is_valid_utf8(text) || text.size() > INT32_MAX / 4) {
+        return std::string(text);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                                   ucasemap_close);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    std::string lower(text.size() + 16, '\0');
+    int32_t length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status = U_ZERO_ERROR;
+        length = ucasemap_utf8ToLower(map.get(), lower.data(), static_cast<int32_t>(lower.size()),
+                                      text.data(), static_cast<int32_t>(text.size()), &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) {
+            break;
+        }
+        lower.resize(static_cast<std::size_t>(length));  // the size it needs
+    }
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    lower.resize(static_cast<std::size_t>(length));
+    return lower;
+}
 
 bool is_alphabetic(char32_t c) {
     if (c < 0x80) {

@@ -18,6 +18,11 @@ inline bool is_alphanumeric(char32_t c) {
 // the medial form); it may be several code points. A value that is not a code point is dropped.
 void append_lower_case(std::string& out, char32_t c);
 
+// The full lower-case mapping of UTF-8 text, context included (a capital sigma that ends a word
+// becomes the final form), as in the root locale. Text that is not valid UTF-8 is returned as
+// it is.
+std::string lower_case(std::string_view text);
+
 // The text without White_Space characters at its start, its end, or both.
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);

@@ -170,4 +170,27 @@ inline GeneratedTree random_tree(Random& random) {
     return tree;
 }
 
+// Canonical memory sources below a memory root, some of them at random.
+inline std::vector<std::string> random_memory_files(Random& random) {
+    static const std::vector<std::string> candidates = {
+        ".ai/tasks/in-progress/20240101T000000_000000Z__FIX-keep.md",
+        ".ai/tasks/completed/20240102T000000_000000Z__CHORE-a.md",
+        ".ai/_archive/tasks/completed/20230101T000000_000000Z__FEAT-b.md",
+        ".ai/knowledge/repo/notes/20240103T000000_000000Z__NOTE-keep.md",
+        ".ai/knowledge/repo/decisions/20240104T000000_000000Z__ADR-a.md",
+        ".ai/knowledge/repo/skills/a/SKILL.md",
+        ".ai/knowledge/repo/skills/a/tools/run.sh",
+        ".ai/knowledge/repo/skills/a/notes/x.md",
+        ".ai/_archive/knowledge/repo/skills/b/SKILL.md",
+        ".ai/_archive/knowledge/repo/skills/b/b.md",
+    };
+    std::vector<std::string> files;
+    for (const std::string& candidate : candidates) {
+        if (random.chance(70)) {
+            files.push_back(candidate);
+        }
+    }
+    return files;
+}
+
 }  // namespace tovra::oracles

@@ -110,7 +110,9 @@ std::size_t Glob::compile_star(std::string_view pattern, std::size_t at) {
     } else if (rest.empty()) {
         steps_.push_back(Step{StepKind::star_any});
     } else if (rest.front() == '/') {
+        // "**/" matches no folder at all, or any bytes that end in "/": the "/" is the next step.
         steps_.push_back(Step{StepKind::directories});
+        steps_.push_back(Step{StepKind::star_any});
     } else if (rest.size() >= 2 && rest[0] == '\\' && rest[1] == '/') {
         // An escaped slash still ends the "**", but without the shortcut over no folder.
         steps_.push_back(Step{StepKind::star_any});
@@ -238,15 +240,16 @@ bool Glob::step_accepts(const Step& step, unsigned char byte, bool fold_case) co
             return member != byte_class.negated;
         }
         case StepKind::star_any:
-        case StepKind::directories:
             return true;
+        case StepKind::directories:
+            return false;  // it only passes its state on
     }
     return false;
 }
 
 // A simulation of the pattern as a finite automaton: state i means "steps before i are
-// matched". Stars may match nothing, so they pass their state on to the next one; "**/" may
-// also pass it over its "/".
+// matched". Stars may match nothing, so they pass their state on to the next one; the entry of
+// "**/" passes it on to its star and past its "/".
 bool Glob::matches(std::string_view text, bool fold_case) const {
     if (malformed_) {
         return false;
@@ -265,7 +268,7 @@ bool Glob::matches(std::string_view text, bool fold_case) const {
                 states[i + 1] = 1;
             }
             if (kind == StepKind::directories) {
-                states[i + 2] = 1;  // a "/" step always follows
+                states[i + 3] = 1;  // past its star and its "/"
             }
         }
     };
@@ -280,8 +283,7 @@ bool Glob::matches(std::string_view text, bool fold_case) const {
                 continue;
             }
             const StepKind kind = steps_[i].kind;
-            const bool repeats = kind == StepKind::star || kind == StepKind::star_any ||
-                                 kind == StepKind::directories;
+            const bool repeats = kind == StepKind::star || kind == StepKind::star_any;
             next[repeats ? i : i + 1] = 1;
             alive = true;
         }

@@ -29,7 +29,7 @@ class Glob {
         byte_class,   // "[...]": one byte of the class, never "/"
         star,         // "*": any bytes but "/"
         star_any,     // "**" at an end: any bytes at all
-        directories,  // "**" of "**/": any bytes, or skip itself and the "/" after it
+        directories,  // "**/": entered, skips the next two steps (a star_any and the "/")
     };
     struct ByteClass {
         std::bitset<256> members;         // bytes matched as they are

@@ -47,6 +47,10 @@ TEST(Glob, DoubleStarsBetweenSlashesCrossFolders) {
             {"**/b", "b", true},
             {"**/b", "a/b", true},
             {"**/b", "a/x/b", true},
+            {"**/b", "sub", false},
+            {"**/b", "ab", false},
+            {"a/**/b", "a/xb", false},
+            {"x**/b", "xb", false},  // not leading: a plain star
             {"a/**/b", "a/b", true},
             {"a/**/b", "a/x/y/b", true},
             {"a/**/b", "ab", false},

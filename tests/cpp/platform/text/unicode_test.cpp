@@ -77,6 +77,25 @@ TEST(AppendLowerCase, UsesTheFullMappingOfOneCodePoint) {
     }
 }
 
+TEST(LowerCase, MapsWholeTextsWithTheirContext) {
+    const struct {
+        std::string_view text;
+        std::string_view lower;
+    } cases[] = {
+        {"README.md", "readme.md"},
+        {"", ""},
+        {"\xC3\x84/\xC3\x96.TXT", "\xC3\xA4/\xC3\xB6.txt"},
+        {"\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82"},          // a capital sigma ending a word
+        {"\xCE\x91\xCE\xA3.txt", "\xCE\xB1\xCF\x83.txt"},  // one inside a word
+        {"\xC4\xB0", "i\xCC\x87"},
+        {"\xC8\xBA\xC8\xBA\xC8\xBA", "\xE2\xB1\xA5\xE2\xB1\xA5\xE2\xB1\xA5"},  // grows
+        {"A\xFF", "A\xFF"},  // not UTF-8: left as it is
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lower_case(c.text), c.lower) << c.text;
+    }
+}
+
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim(" \t\xC2\xA0"
                    "a b\xE3\x80\x80\n"),

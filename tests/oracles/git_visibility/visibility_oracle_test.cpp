@@ -1,6 +1,7 @@
-// The Git reader against the git command line on generated repositories: for every file, the
-// index lookup agrees with `git ls-files`, and the deciding exclude pattern (its text, line and
-// source file) with `git check-ignore -v -n --no-index`.
+// Git visibility against the git command line on generated repositories: for every file, the
+// index lookup agrees with `git ls-files` and the deciding exclude pattern (its text, line and
+// source file) with `git check-ignore -v -n --no-index`; for every memory source that discovery
+// finds, its tracking state is the one those two answers give.
 
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "generated_repositories.hpp"
+#include "memory/source/main/collect_memory_sources.hpp"
 #include "platform/git/excludes.hpp"
 #include "platform/git/repository.hpp"
 #include "support/git_repositories.hpp"
@@ -82,14 +84,28 @@ std::string canonical_source(const fs::path& work_tree, const std::string& sourc
     return fs::weakly_canonical(path).string();
 }
 
+// The path with ASCII letters in lower case, as core.ignoreCase compares paths.
+std::string folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 struct Scenario {
     std::uint64_t seed;
     bool linked;       // the files live in a linked work tree of the repository
     bool ignore_case;  // core.ignoreCase
 };
 
-// Builds the repository of one scenario and returns its work tree and files.
-std::pair<fs::path, GeneratedTree> build(const Scenario& scenario, const fs::path& top) {
+struct BuiltRepository {
+    fs::path work_tree;
+    std::string common_directory;
+    std::vector<std::string> files;  // relative to the work tree
+    std::string memory_root;         // the folder holding ".ai", relative to the work tree
+};
+
+// Builds the repository of one scenario.
+BuiltRepository build(const Scenario& scenario, const fs::path& top) {
     Random random(scenario.seed);
     fs::remove(OracleEnvironment::home() / ".config" / "git" / "ignore");
     const fs::path repo = top / "repo";
@@ -106,6 +122,10 @@ std::pair<fs::path, GeneratedTree> build(const Scenario& scenario, const fs::pat
         git(work_tree, {"config", "core.ignoreCase", "true"});
     }
     GeneratedTree tree = random_tree(random);
+    const std::string memory_root = random.chance(30) ? "sub" : "";
+    for (const std::string& file : random_memory_files(random)) {
+        tree.files.push_back(memory_root.empty() ? file : memory_root + "/" + file);
+    }
     for (const std::string& folder : tree.folders) {
         fs::create_directories(work_tree / folder);
     }
@@ -133,18 +153,13 @@ std::pair<fs::path, GeneratedTree> build(const Scenario& scenario, const fs::pat
     }
     // Under core.ignoreCase, paths that differ only by case are one file to Git: none of them is
     // tracked, so that the index has one answer for all of them.
-    std::map<std::string, int> folded;
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
+    std::map<std::string, int> same_folded;
     for (const std::string& file : tree.files) {
-        ++folded[lower(file)];
+        ++same_folded[folded(file)];
     }
     std::vector<std::string> tracked;
     for (const std::string& file : tree.files) {
-        if (random.chance(35) && (!scenario.ignore_case || folded[lower(file)] == 1)) {
+        if (random.chance(35) && (!scenario.ignore_case || same_folded[folded(file)] == 1)) {
             tracked.push_back(file);
         }
     }
@@ -153,30 +168,110 @@ std::pair<fs::path, GeneratedTree> build(const Scenario& scenario, const fs::pat
             {"--literal-pathspecs", "add", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
             joined_nul(tracked));
     }
-    return {work_tree, std::move(tree)};
+    return {work_tree, (repo / ".git").string(), std::move(tree.files), memory_root};
 }
 
 struct Tally {
     std::size_t files = 0;
     std::size_t decided = 0;  // files for which some pattern decides
     std::size_t tracked = 0;
+    std::size_t sources = 0;  // memory sources classified
     std::vector<std::string> differences;
 };
 
+// What git's two answers make of a file's tracking state.
+memory::source::GitTracking expected_tracking(const BuiltRepository& built, bool tracked,
+                                              const GitAnswer& answer) {
+    using memory::source::GitTracking;
+    if (tracked) {
+        return GitTracking::tracked;
+    }
+    if (answer.pattern.empty() || answer.pattern.front() == '!') {
+        return GitTracking::untracked;
+    }
+    const fs::path source = canonical_source(built.work_tree, answer.source);
+    if (source == fs::weakly_canonical(fs::path(built.common_directory) / "info" / "exclude")) {
+        return GitTracking::ignored_local;
+    }
+    const fs::path below = source.lexically_relative(built.work_tree);
+    if (!below.empty() && *below.begin() != ".." && source.filename() == ".gitignore") {
+        return GitTracking::ignored_repository;
+    }
+    return GitTracking::ignored_global;
+}
+
+// The root discovery is given: the memory root itself, a relative path to it or a link to it.
+std::string discovery_root(const BuiltRepository& built, const fs::path& top, std::uint64_t seed) {
+    const fs::path root =
+        built.memory_root.empty() ? built.work_tree : built.work_tree / built.memory_root;
+    switch (seed % 3) {
+        case 0:
+            return root.string();
+        case 1:
+            return fs::relative(root, fs::current_path()).string();
+        default:
+            fs::create_directory_symlink(root, top / "alias");
+            return (top / "alias").string();
+    }
+}
+
+void compare_tracking(const Scenario& scenario, const BuiltRepository& built, const fs::path& top,
+                      const std::map<std::string, GitAnswer>& answers,
+                      const std::set<std::string>& tracked, Tally& tally) {
+    const std::string where = "seed " + std::to_string(scenario.seed) + ": ";
+    const memory::source::DiscoveryResult result =
+        memory::source::collect_memory_sources(discovery_root(built, top, scenario.seed));
+    auto check = [&](const std::string& relative, memory::source::GitTracking ours) {
+        ++tally.sources;
+        const std::string path =
+            built.memory_root.empty() ? relative : built.memory_root + "/" + relative;
+        const auto answer = answers.find(path);
+        if (answer == answers.end()) {
+            tally.differences.push_back(where + path + ": a source that was not generated");
+            return;
+        }
+        const auto expected = expected_tracking(built, tracked.count(path) != 0, answer->second);
+        if (ours != expected) {
+            tally.differences.push_back(
+                where + path + ": tracking " + std::string(memory::source::stored_text(ours)) +
+                ", git says " + std::string(memory::source::stored_text(expected)));
+        }
+    };
+    for (const auto& document : result.documents) {
+        check(document.repository_relative_path, document.git_tracking);
+    }
+    for (const auto& file : result.skill_files) {
+        check(file.repository_relative_path, file.git_tracking);
+    }
+}
+
 void compare(const Scenario& scenario, Tally& tally) {
     TemporaryDirectory top("oracle-repository");
-    const auto [work_tree, tree] = build(scenario, top.path());
-    auto repository = platform::git::Repository::discover(work_tree.string());
+    const BuiltRepository built = build(scenario, top.path());
+    auto repository = platform::git::Repository::discover(built.work_tree.string());
     ASSERT_TRUE(repository.ok());
     auto index = repository.value().index();
     ASSERT_TRUE(index.ok());
     auto rules = platform::git::ExcludeRules::prepare(repository.value());
     ASSERT_TRUE(rules.ok());
 
-    const auto answers = git_check_ignore(work_tree, tree.files);
-    const auto tracked = git_ls_files(work_tree);
+    const auto answers = git_check_ignore(built.work_tree, built.files);
+    std::set<std::string> tracked = git_ls_files(built.work_tree);
+    if (scenario.ignore_case) {
+        // Under core.ignoreCase a path is tracked when the index holds it in any case (Git also
+        // writes new entries with the case of folders already in the index).
+        std::set<std::string> folded_tracked;
+        for (const std::string& path : tracked) {
+            folded_tracked.insert(folded(path));
+        }
+        for (const std::string& file : built.files) {
+            if (folded_tracked.count(folded(file)) != 0) {
+                tracked.insert(file);
+            }
+        }
+    }
     const std::string where = "seed " + std::to_string(scenario.seed) + ": ";
-    for (const std::string& file : tree.files) {
+    for (const std::string& file : built.files) {
         ++tally.files;
         const bool is_tracked = tracked.count(file) != 0;
         tally.tracked += is_tracked ? 1 : 0;
@@ -197,18 +292,20 @@ void compare(const Scenario& scenario, Tally& tally) {
             continue;
         }
         ++tally.decided;
-        const std::string our_source = canonical_source(work_tree, match->source.value_or(""));
+        const std::string our_source =
+            canonical_source(built.work_tree, match->source.value_or(""));
         if (theirs.pattern != match->pattern || theirs.line != std::to_string(match->line) ||
-            canonical_source(work_tree, theirs.source) != our_source) {
+            canonical_source(built.work_tree, theirs.source) != our_source) {
             tally.differences.push_back(where + file + ": git says " + theirs.source + ":" +
                                         theirs.line + ":" + theirs.pattern + ", we say " +
                                         our_source + ":" + std::to_string(match->line) + ":" +
                                         match->pattern);
         }
     }
+    compare_tracking(scenario, built, top.path(), answers, tracked, tally);
 }
 
-TEST(GitVisibilityOracle, ExcludeDecisionsAndIndexLookupsAgreeWithGit) {
+TEST(GitVisibilityOracle, IndexLookupsExcludeDecisionsAndTrackingAgreeWithGit) {
     Tally tally;
     for (std::uint64_t seed = 1; seed <= 240; ++seed) {
         compare(Scenario{seed, seed % 8 == 0, seed % 7 == 0}, tally);
@@ -217,7 +314,8 @@ TEST(GitVisibilityOracle, ExcludeDecisionsAndIndexLookupsAgreeWithGit) {
         }
     }
     std::cout << "compared " << tally.files << " files in 240 repositories: " << tally.decided
-              << " decided by a pattern, " << tally.tracked << " tracked\n";
+              << " decided by a pattern, " << tally.tracked << " tracked; " << tally.sources
+              << " memory sources classified\n";
     for (std::size_t i = 0; i < tally.differences.size() && i < 30; ++i) {
         ADD_FAILURE() << tally.differences[i];
     }

@@ -1,0 +1,80 @@
+#include "memory/source/detail/documents.hpp"
+
+#include "memory/source/detail/filesystem.hpp"
+#include "memory/source/detail/messages.hpp"
+#include "memory/source/main/document_names.hpp"
+
+namespace tovra::memory::source::detail {
+namespace {
+
+namespace files = platform::files;
+using Kind = DiscoveryDiagnosticKind;
+
+// A document folder holds regular files only; says so about anything else.
+bool is_document_entry(DiscoveryScan& scan, const files::DirectoryEntry& entry,
+                       const SourcePath& entry_path) {
+    switch (entry.type) {
+        case files::EntryType::regular:
+            return true;
+        case files::EntryType::directory:
+            scan.report(entry_path, Kind::non_canonical_entry, messages::kNonDocumentEntry);
+            return false;
+        case files::EntryType::symlink:
+            scan.report(entry_path, Kind::symlink_entry, messages::kLinkedDocument);
+            return false;
+        case files::EntryType::other:
+            break;
+    }
+    scan.report(entry_path, Kind::non_regular_entry, messages::kNonDocumentEntry);
+    return false;
+}
+
+std::string invalid_name_message(ArtifactKind kind) {
+    return "invalid canonical " + std::string(display_name(kind)) + " filename";
+}
+
+}  // namespace
+
+void scan_document_directory(DiscoveryScan& scan, const files::Directory& parent,
+                             const std::string& name, const SourcePath& path, ArtifactKind kind,
+                             std::optional<TaskLifecycle> lifecycle, bool archived) {
+    const auto folder = sorted_directory_entries(scan, parent, name, path);
+    if (!folder) {
+        return;
+    }
+    for (const files::DirectoryEntry& entry : folder->entries) {
+        const SourcePath entry_path = path.child(entry.name);
+        if (!is_document_entry(scan, entry, entry_path) ||
+            !has_utf8_name(scan, entry, entry_path)) {
+            continue;
+        }
+        auto parsed = parse_document_name(entry.name, kind);
+        if (!parsed) {
+            scan.report(entry_path, parsed.error(), invalid_name_message(kind));
+            continue;
+        }
+        auto metadata = source_metadata(folder->directory, entry.name);
+        if (!metadata) {
+            scan.report(entry_path, Kind::filesystem_error, messages::kCannotReadDocument,
+                        metadata.error());
+            continue;
+        }
+        if (!entry_path.portable) {
+            scan.report(entry_path, Kind::non_portable_path, messages::kNotUtf8Component);
+            continue;
+        }
+        DocumentName& document_name = parsed.value();
+        DiscoveredDocument document;
+        fill_source_fields(document, std::move(metadata).value(), entry_path, archived);
+        document.identity = document_identity(kind, document_name.creation_timestamp);
+        document.basename = entry.name;
+        document.slug = std::move(document_name.slug);
+        document.creation_timestamp = std::move(document_name.creation_timestamp);
+        document.artifact_kind = kind;
+        document.lifecycle = lifecycle;
+        document.task_category = document_name.task_category;
+        scan.result().documents.push_back(std::move(document));
+    }
+}
+
+}  // namespace tovra::memory::source::detail
