@@ -175,7 +175,8 @@ struct Tally {
     std::size_t files = 0;
     std::size_t decided = 0;  // files for which some pattern decides
     std::size_t tracked = 0;
-    std::size_t sources = 0;  // memory sources classified
+    std::size_t sources = 0;                   // memory sources classified
+    std::map<std::string, std::size_t> cases;  // how often each kind of case came up
     std::vector<std::string> differences;
 };
 
@@ -231,6 +232,7 @@ void compare_tracking(const Scenario& scenario, const BuiltRepository& built, co
             return;
         }
         const auto expected = expected_tracking(built, tracked.count(path) != 0, answer->second);
+        ++tally.cases["memory source " + std::string(memory::source::stored_text(expected))];
         if (ours != expected) {
             tally.differences.push_back(
                 where + path + ": tracking " + std::string(memory::source::stored_text(ours)) +
@@ -292,6 +294,16 @@ void compare(const Scenario& scenario, Tally& tally) {
             continue;
         }
         ++tally.decided;
+        ++tally.cases[match->negated ? "negated pattern decides" : "excluding pattern decides"];
+        if (match->pattern.back() == '/') {
+            ++tally.cases["a folder pattern decides for a file below"];
+        }
+        if (scenario.linked && match->source == built.common_directory + "/info/exclude") {
+            ++tally.cases["info/exclude of the common folder decides in a linked work tree"];
+        }
+        if (is_tracked) {
+            ++tally.cases["a tracked file that a pattern matches"];
+        }
         const std::string our_source =
             canonical_source(built.work_tree, match->source.value_or(""));
         if (theirs.pattern != match->pattern || theirs.line != std::to_string(match->line) ||
@@ -316,6 +328,18 @@ TEST(GitVisibilityOracle, IndexLookupsExcludeDecisionsAndTrackingAgreeWithGit) {
     std::cout << "compared " << tally.files << " files in 240 repositories: " << tally.decided
               << " decided by a pattern, " << tally.tracked << " tracked; " << tally.sources
               << " memory sources classified\n";
+    for (const auto& [name, count] : tally.cases) {
+        std::cout << "  " << name << ": " << count << "\n";
+    }
+    // The generator must keep reaching every kind of case.
+    for (const char* name :
+         {"memory source tracked", "memory source ignored-repository",
+          "memory source ignored-local", "memory source ignored-global", "memory source untracked",
+          "negated pattern decides", "a folder pattern decides for a file below",
+          "info/exclude of the common folder decides in a linked work tree",
+          "a tracked file that a pattern matches"}) {
+        EXPECT_GT(tally.cases[name], 0u) << name;
+    }
     for (std::size_t i = 0; i < tally.differences.size() && i < 30; ++i) {
         ADD_FAILURE() << tally.differences[i];
     }
