@@ -54,7 +54,7 @@ IndexBuild writing_build(bool published, std::vector<std::string>* seen = nullpt
 }
 
 class PublishingTest : public ::testing::Test {
-protected:
+  protected:
     // Every entry of the folder (names only), sorted.
     std::vector<std::string> entries(const fs::path& folder) const {
         std::vector<std::string> names;

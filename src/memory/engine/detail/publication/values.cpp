@@ -16,6 +16,13 @@ std::int64_t unix_nanoseconds(std::int64_t seconds, std::uint32_t nanoseconds) n
     return value < -kLimit ? -kLimit : value;
 }
 
+std::int64_t time_nanoseconds(const source::TimePoint& time) noexcept {
+    const std::int64_t nanoseconds = time.nanoseconds < 0             ? 0
+                                     : time.nanoseconds > 999'999'999 ? 999'999'999
+                                                                      : time.nanoseconds;
+    return unix_nanoseconds(time.seconds, static_cast<std::uint32_t>(nanoseconds));
+}
+
 std::string joined_heading_path(const std::vector<std::string>& parts) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {

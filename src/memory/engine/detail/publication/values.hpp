@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/source/models.hpp"
+
 namespace tovra::memory::engine::detail::publication {
 
 // A time point as the index stores it: signed nanoseconds since the Unix epoch. `seconds` and
@@ -12,6 +14,9 @@ namespace tovra::memory::engine::detail::publication {
 // before the epoch. The distance from the epoch saturates at the largest signed 64-bit count, on
 // either side.
 std::int64_t unix_nanoseconds(std::int64_t seconds, std::uint32_t nanoseconds) noexcept;
+
+// The same for a time point of discovery.
+std::int64_t time_nanoseconds(const source::TimePoint& time) noexcept;
 
 // A native path as the index stores it: its bytes as text, every ill-formed UTF-8 sequence
 // replaced by U+FFFD.

@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <tuple>
 
+#include "memory/engine/detail/reporting/diagnostic_codes.hpp"
+
 namespace tovra::memory::engine::detail::reporting {
+
+MemoryDiagnostic source_diagnostic(const source::DiscoveryDiagnostic& diagnostic) {
+    const DiagnosticCode code = discovery_code(static_cast<std::uint8_t>(diagnostic.kind));
+    return MemoryDiagnostic{std::nullopt,       std::nullopt, diagnostic.path,
+                            diagnostic.message, code.code,    code.remediation};
+}
 
 void sort_diagnostics(std::vector<MemoryDiagnostic>& diagnostics) {
     std::stable_sort(diagnostics.begin(), diagnostics.end(),
