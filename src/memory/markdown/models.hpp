@@ -33,6 +33,8 @@ struct MarkdownHeading {
     SourceRange range;
     SemanticKind semantic_kind = SemanticKind::none;
     std::uint8_t level = 1;
+
+    friend bool operator==(const MarkdownHeading&, const MarkdownHeading&) = default;
 };
 
 // The body that a heading other than the title opens, up to the next heading of any level.
@@ -43,6 +45,8 @@ struct MarkdownSection {
     std::uint64_t ordinal = 0;  // 1-based; 0 stands for the preamble, never listed
     std::uint64_t heading_ordinal = 0;
     SourceRange range;
+
+    friend bool operator==(const MarkdownSection&, const MarkdownSection&) = default;
 };
 
 // The checkbox at the start of a list item: "[x]" gives raw "x" and state done.
@@ -68,6 +72,8 @@ struct MarkdownListItem {
     SourceRange range;  // the whole item, nested content included
     ListKind kind = ListKind::unordered;
     RelationshipKind relationship_kind = RelationshipKind::none;
+
+    friend bool operator==(const MarkdownListItem&, const MarkdownListItem&) = default;
 };
 
 // One fenced or indented code block.
@@ -80,6 +86,8 @@ struct MarkdownCodeBlock {
     std::uint64_t source_line = 1;
     SourceRange range;
     bool indented = false;
+
+    friend bool operator==(const MarkdownCodeBlock&, const MarkdownCodeBlock&) = default;
 };
 
 // One authored link of any syntax.
@@ -95,6 +103,8 @@ struct MarkdownLink {
     SourceRange range;
     LinkSyntaxKind syntax_kind = LinkSyntaxKind::markdown;
     RelationshipKind relationship_kind = RelationshipKind::none;
+
+    friend bool operator==(const MarkdownLink&, const MarkdownLink&) = default;
 };
 
 // One "#tag".
@@ -104,6 +114,8 @@ struct MarkdownTag {
     std::uint64_t ordinal = 0;
     std::uint64_t source_line = 1;
     SourceRange range;  // from the "#" to the end of the name
+
+    friend bool operator==(const MarkdownTag&, const MarkdownTag&) = default;
 };
 
 // Everything the memory side keeps of one markdown document. Owns all its texts.
@@ -119,6 +131,8 @@ struct ParsedMarkdown {
     std::vector<MarkdownLink> links;   // by (start_byte, end_byte), de-duplicated
     std::vector<MarkdownTag> tags;     // by start
     std::optional<std::string> title;  // text of the first level-1 heading when not empty
+
+    friend bool operator==(const ParsedMarkdown&, const ParsedMarkdown&) = default;
 };
 
 }  // namespace tovra::memory::markdown
