@@ -1,5 +1,7 @@
 #include "memory/markdown/detail/links.hpp"
 
+#include <algorithm>
+
 #include "memory/markdown/detail/event_walk.hpp"
 #include "memory/markdown/detail/inline_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
@@ -10,6 +12,13 @@ namespace tovra::memory::markdown::detail {
 namespace commonmark = platform::commonmark;
 
 namespace {
+
+constexpr std::size_t kMinimumReferenceBudget = 100000;
+
+bool is_reference(commonmark::LinkType type) {
+    return type == commonmark::LinkType::reference || type == commonmark::LinkType::collapsed ||
+           type == commonmark::LinkType::shortcut;
+}
 
 bool is_scheme_character(char c) {
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '+' ||
@@ -34,13 +43,31 @@ bool has_external_form(std::string_view destination) {
     return true;
 }
 
+MarkdownLinkPass::MarkdownLinkPass(std::string_view text, const LineIndex& index)
+    : text_(text),
+      index_(index),
+      reference_bytes_left_(std::max(text.size(), kMinimumReferenceBudget)) {}
+
+bool MarkdownLinkPass::within_reference_budget(const ActiveLink& link) {
+    if (!is_reference(link.link_type)) {
+        return true;
+    }
+    if (link.destination.size() > reference_bytes_left_) {
+        reference_bytes_left_ = 0;
+        return false;
+    }
+    reference_bytes_left_ -= link.destination.size();
+    return true;
+}
+
 void MarkdownLinkPass::on(const commonmark::Event& event) {
     if (is_start(event, commonmark::Container::link)) {
-        active_ = ActiveLink{std::string(event.destination), {}, event.range, event.link_type};
+        active_ = ActiveLink{event.destination, {}, event.range, event.link_type};
     } else if (is_end(event, commonmark::Container::link)) {
-        if (active_) {
+        if (active_ && within_reference_budget(*active_)) {
             finish();
         }
+        active_.reset();
     } else if (active_) {
         append_inline_text(active_->text, event, " ");
     }
@@ -48,12 +75,12 @@ void MarkdownLinkPass::on(const commonmark::Event& event) {
 
 void MarkdownLinkPass::finish() {
     MarkdownLink link;
-    const std::string& destination = active_->destination;
+    const std::string_view destination = active_->destination;
     const bool external = has_external_form(destination);
-    const std::size_t hash = external ? std::string::npos : destination.find('#');
-    link.target = destination.substr(0, hash);
-    if (hash != std::string::npos && hash + 1 < destination.size()) {
-        link.heading_fragment = destination.substr(hash + 1);
+    const std::size_t hash = external ? std::string_view::npos : destination.find('#');
+    link.target = std::string(destination.substr(0, hash));
+    if (hash != std::string_view::npos && hash + 1 < destination.size()) {
+        link.heading_fragment = std::string(destination.substr(hash + 1));
     }
     const bool autolink = active_->link_type == commonmark::LinkType::autolink ||
                           active_->link_type == commonmark::LinkType::email;

@@ -17,9 +17,14 @@ bool has_external_form(std::string_view destination);
 
 // Collects the markdown links of a document (autolinks included, images not) from its events,
 // in the order they end. Ordinals are provisional; list items are attached later.
+//
+// A reference link copies its definition's destination, so a short text that uses one long
+// definition many times would copy without bound. Reference links are kept while the
+// destinations they copy stay within max(text length, 100 000) bytes in all; later ones are
+// dropped, as if they were unresolved references.
 class MarkdownLinkPass {
   public:
-    MarkdownLinkPass(std::string_view text, const LineIndex& index) : text_(text), index_(index) {}
+    MarkdownLinkPass(std::string_view text, const LineIndex& index);
 
     void on(const platform::commonmark::Event& event);
 
@@ -27,17 +32,19 @@ class MarkdownLinkPass {
 
   private:
     struct ActiveLink {
-        std::string destination;
+        std::string_view destination;  // owned by the parser, which outlives the walk
         std::string text;
         platform::commonmark::Range range;
         platform::commonmark::LinkType link_type = platform::commonmark::LinkType::inline_link;
     };
 
     void finish();
+    bool within_reference_budget(const ActiveLink& link);
 
     std::string_view text_;
     const LineIndex& index_;
     std::optional<ActiveLink> active_;
+    std::size_t reference_bytes_left_;
     std::vector<MarkdownLink> links_;
 };
 

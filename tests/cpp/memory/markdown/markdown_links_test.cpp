@@ -80,6 +80,27 @@ TEST(MarkdownLinks, HideWhatTheyContainFromTheDialect) {
     EXPECT_TRUE(parsed.tags.empty());
 }
 
+TEST(MarkdownLinks, ReferenceLinksCopyABoundedAmountOfDestinations) {
+    // 2000 uses of a 100 000-byte destination would copy 200 MB from a 108 kB text.
+    std::string text = "[a]: " + std::string(100000, 'x') + "\n\n";
+    for (int i = 0; i < 2000; ++i) {
+        text += "[a] ";
+    }
+    text += "[b](b.md)\n";
+    const ParsedMarkdown parsed = parse(text);
+    std::size_t copied = 0;
+    for (const MarkdownLink& link : parsed.links) {
+        copied += link.target.size();
+    }
+    EXPECT_LE(copied, text.size() + 4);
+    ASSERT_GE(parsed.links.size(), 2u);
+    EXPECT_EQ(parsed.links[0].target.size(), 100000u);  // the first use is kept
+    EXPECT_EQ(parsed.links.back().target, "b.md");      // inline links are not limited
+    // Ordinary documents are far from the limit.
+    const ParsedMarkdown few = parse("[a] [a] [a]\n\n[a]: " + std::string(30000, 'y'));
+    EXPECT_EQ(few.links.size(), 3u);
+}
+
 TEST(HasExternalForm, NeedsASchemeOrANetworkPath) {
     EXPECT_TRUE(detail::has_external_form("//"));
     EXPECT_FALSE(detail::has_external_form("/"));
