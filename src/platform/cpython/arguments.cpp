@@ -48,41 +48,24 @@ std::string quoted_names(const std::vector<const char*>& names) {
     return text;
 }
 
-// The messages of one style, raised as TypeError.
+// The interpreter's own messages for calls that do not fit a parameter list, raised as TypeError.
 struct Reporter {
     const char* function;
     std::span<const char* const> parameters;
-    ArgumentMessages style;
 
     void surplus(Py_ssize_t given) const {
         const auto count = static_cast<Py_ssize_t>(parameters.size());
-        if (style == ArgumentMessages::builtin) {
-            raise_type_error(call_name(function) + " takes at most " + plural(count, "argument") +
-                             " (" + std::to_string(given) + " given)");
-            return;
-        }
         raise_type_error(call_name(function) + " takes " + plural(count, "positional argument") +
                          " but " + std::to_string(given) + (given == 1 ? " was" : " were") +
                          " given");
     }
 
     void unknown(PyObject* keyword) const {
-        if (style == ArgumentMessages::builtin) {
-            raise_type_error("'" + keyword_text(keyword) + "' is an invalid keyword argument for " +
-                             call_name(function));
-            return;
-        }
         raise_type_error(call_name(function) + " got an unexpected keyword argument '" +
                          keyword_text(keyword) + "'");
     }
 
     void doubled(std::size_t index) const {
-        if (style == ArgumentMessages::builtin) {
-            raise_type_error("argument for " + call_name(function) + " given by name ('" +
-                             parameters[index] + "') and position (" + std::to_string(index + 1) +
-                             ")");
-            return;
-        }
         raise_type_error(call_name(function) + " got multiple values for argument '" +
                          parameters[index] + "'");
     }
@@ -91,11 +74,6 @@ struct Reporter {
         std::vector<const char*> names;
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             if (bound[i] == nullptr) {
-                if (style == ArgumentMessages::builtin) {
-                    raise_type_error(call_name(function) + " missing required argument '" +
-                                     parameters[i] + "' (pos " + std::to_string(i + 1) + ")");
-                    return;
-                }
                 names.push_back(parameters[i]);
             }
         }
@@ -110,16 +88,16 @@ struct Reporter {
 
 bool bind_arguments(const char* function, std::span<const char* const> parameters,
                     PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                    std::span<PyObject*> bound, ArgumentMessages messages) noexcept {
+                    std::span<PyObject*> bound) noexcept {
     try {
-        const Reporter report{function, parameters, messages};
+        const Reporter report{function, parameters};
         const auto count = static_cast<Py_ssize_t>(parameters.size());
         const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_Size(kwnames);
         if (keywords < 0) {
             return false;
         }
-        if (messages == ArgumentMessages::builtin ? nargs + keywords > count : nargs > count) {
-            report.surplus(messages == ArgumentMessages::builtin ? nargs + keywords : nargs);
+        if (nargs > count) {
+            report.surplus(nargs);
             return false;
         }
         for (std::size_t i = 0; i < bound.size(); ++i) {

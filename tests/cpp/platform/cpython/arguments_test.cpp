@@ -14,8 +14,6 @@ namespace {
 using testing::evaluate;
 using testing::take_error;
 
-constexpr Signature<3> kSignature{"parse_program", {"source", "major", "minor"}};
-
 struct Call {
     const char* name;
     std::vector<const char*> positional;  // Python expressions
@@ -23,21 +21,12 @@ struct Call {
     const char* error;  // empty when the call binds
 };
 
+constexpr Signature<3> kSignature{"memory_archive",
+                                  {"repository_root", "database_path", "confirmed"}};
+
 const Call kCalls[] = {
     {"all positional", {"'x'", "3", "12"}, {}, ""},
-    {"all by name", {}, {{"minor", "12"}, {"source", "'x'"}, {"major", "3"}}, ""},
-    {"mixed", {"'x'"}, {{"minor", "12"}, {"major", "3"}}, ""},
-    {"missing", {"'x'", "3"}, {}, "TypeError: parse_program() missing required argument 'minor' (pos 3)"},
-    {"surplus", {"'x'", "3", "12", "0"}, {}, "TypeError: parse_program() takes at most 3 arguments (4 given)"},
-    {"doubled", {"'x'", "3"}, {{"source", "'y'"}}, "TypeError: argument for parse_program() given by name ('source') and position (1)"},
-    {"unknown", {"'x'", "3"}, {{"minr", "12"}}, "TypeError: 'minr' is an invalid keyword argument for parse_program()"},
-};
-
-constexpr Signature<3> kInterpreterSignature{
-    "memory_archive", {"repository_root", "database_path", "confirmed"},
-    ArgumentMessages::interpreter};
-
-const Call kInterpreterCalls[] = {
+    {"mixed", {"'x'"}, {{"confirmed", "12"}, {"database_path", "3"}}, ""},
     {"all by name", {}, {{"confirmed", "12"}, {"repository_root", "'x'"}, {"database_path", "3"}}, ""},
     {"one missing", {"'x'", "3"}, {}, "TypeError: memory_archive() missing 1 required positional argument: 'confirmed'"},
     {"two missing", {"'x'"}, {}, "TypeError: memory_archive() missing 2 required positional arguments: 'database_path' and 'confirmed'"},
@@ -83,8 +72,6 @@ void check_calls(const Signature<N>& signature, std::span<const Call> calls) {
 }
 
 TEST(Arguments, BindingTable) { check_calls(kSignature, kCalls); }
-
-TEST(Arguments, InterpreterMessages) { check_calls(kInterpreterSignature, kInterpreterCalls); }
 
 }  // namespace
 }  // namespace tovra::platform::cpython

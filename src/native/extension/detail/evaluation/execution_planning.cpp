@@ -19,13 +19,12 @@ namespace cpython = platform::cpython;
 namespace planning = rules::detail::execution_planning;
 using cpython::OwnedRef;
 
-constexpr auto kInterpreter = cpython::ArgumentMessages::interpreter;
 constexpr cpython::Signature<3> kSelect{
-    "select_native_execution_files", {"paths", "includes", "excludes"}, kInterpreter};
+    "select_native_execution_files", {"paths", "includes", "excludes"}};
 constexpr cpython::Signature<2> kOwners{
-    "plan_native_execution_owners", {"targets", "rules"}, kInterpreter};
+    "plan_native_execution_owners", {"targets", "rules"}};
 constexpr cpython::Signature<2> kPartition{
-    "partition_native_execution_targets", {"ordered_paths", "work_paths"}, kInterpreter};
+    "partition_native_execution_targets", {"ordered_paths", "work_paths"}};
 
 // A list of str arguments, with the note naming the parameter when it cannot be taken.
 bool text_list_argument(const char* parameter, PyObject* object, std::vector<std::string>& out) {

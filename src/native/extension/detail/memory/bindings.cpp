@@ -18,9 +18,8 @@ namespace engine = tovra::memory::engine;
 
 template <std::size_t N>
 using Signature = cpython::Signature<N>;
-constexpr auto kInterpreter = cpython::ArgumentMessages::interpreter;
 
-constexpr Signature<1> kRelationSchema{"memory_relation_schema", {"name"}, kInterpreter};
+constexpr Signature<1> kRelationSchema{"memory_relation_schema", {"name"}};
 
 }  // namespace
 
