@@ -2,50 +2,45 @@
 
 #include <utility>
 
+#include "platform/python_syntax/detail/tokenizer_state.hpp"
+
 namespace tovra::platform::python_syntax {
-namespace detail {
 
-struct TokenizerState {
-    std::string_view source;
-    bool failed = false;
-    LexicalError error;
-    std::vector<CommentToken> comments;
-    std::vector<LegacyFStringBreak> legacy_breaks;
-};
-
-}  // namespace detail
-
-Tokenizer::Tokenizer(std::string_view source) : state_(std::make_unique<detail::TokenizerState>()) {
-    state_->source = source;
-}
+Tokenizer::Tokenizer(std::string_view source)
+    : state_(std::make_unique<detail::TokenizerState>(source)) {}
 
 Tokenizer::~Tokenizer() = default;
 Tokenizer::Tokenizer(Tokenizer&&) noexcept = default;
 Tokenizer& Tokenizer::operator=(Tokenizer&&) noexcept = default;
 
 Token Tokenizer::next() {
-    const auto end = static_cast<std::uint32_t>(state_->source.size());
-    return Token{TokenKind::end_marker, 0, end, end};
+    return state_->next();
 }
 
 std::string_view Tokenizer::source() const noexcept {
     return state_->source;
 }
+
 bool Tokenizer::failed() const noexcept {
     return state_->failed;
 }
+
 const LexicalError& Tokenizer::error() const noexcept {
     return state_->error;
 }
+
 const std::vector<CommentToken>& Tokenizer::comments() const noexcept {
     return state_->comments;
 }
+
 std::vector<CommentToken> Tokenizer::take_comments() noexcept {
     return std::exchange(state_->comments, {});
 }
+
 const std::vector<LegacyFStringBreak>& Tokenizer::legacy_fstring_breaks() const noexcept {
     return state_->legacy_breaks;
 }
+
 std::vector<LegacyFStringBreak> Tokenizer::take_legacy_fstring_breaks() noexcept {
     return std::exchange(state_->legacy_breaks, {});
 }

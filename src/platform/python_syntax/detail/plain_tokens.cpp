@@ -1,0 +1,446 @@
+#include <string>
+
+#include "platform/python_syntax/detail/byte_classes.hpp"
+#include "platform/python_syntax/detail/escapes.hpp"
+#include "platform/python_syntax/detail/identifiers.hpp"
+#include "platform/python_syntax/detail/keywords.hpp"
+#include "platform/python_syntax/detail/number_scanner.hpp"
+#include "platform/python_syntax/detail/tokenizer_state.hpp"
+#include "platform/python_syntax/detail/utf8.hpp"
+
+namespace tovra::platform::python_syntax::detail {
+namespace {
+
+struct Prefix {
+    bool valid = false;
+    bool raw = false;
+    bool bytes = false;
+    bool unicode = false;
+    bool formatted = false;
+    bool is_template = false;
+};
+
+// The string prefixes: r, u, b, f, t and the pairs br, fr, tr in either order, in any case.
+Prefix read_prefix(std::string_view text) {
+    Prefix prefix;
+    if (text.size() > 2) {
+        return prefix;
+    }
+    for (const char c : text) {
+        bool* flag = nullptr;
+        switch (c | 0x20) {
+            case 'r':
+                flag = &prefix.raw;
+                break;
+            case 'u':
+                flag = &prefix.unicode;
+                break;
+            case 'b':
+                flag = &prefix.bytes;
+                break;
+            case 'f':
+                flag = &prefix.formatted;
+                break;
+            case 't':
+                flag = &prefix.is_template;
+                break;
+            default:
+                return prefix;
+        }
+        if (*flag) {
+            return prefix;
+        }
+        *flag = true;
+    }
+    const int kinds = prefix.unicode + prefix.bytes + prefix.formatted + prefix.is_template;
+    prefix.valid = kinds <= 1 && !(prefix.unicode && prefix.raw);
+    return prefix;
+}
+
+std::string unexpected_character_message(std::string_view source, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(source[at]);
+    if (byte >= 0x21 && byte < 0x7F) {
+        return std::string("unexpected character '") + source[at] + "'";
+    }
+    const DecodedChar decoded = decode_utf8(source, at);
+    const char32_t c = decoded.length > 0 ? decoded.code_point : byte;
+    if (byte < 0x80 || !is_printable(c)) {
+        return "unexpected non-printable character " + code_point_label(c);
+    }
+    return "unexpected character " + code_point_label(c) + " '" +
+           std::string(source.substr(at, decoded.length)) + "'";
+}
+
+}  // namespace
+
+// Plain code: skips whitespace, comments and line continuations, ends logical lines, then reads
+// one token.
+void TokenizerState::read_code() {
+    while (true) {
+        if (at_end(pos)) {
+            read_end();
+            return;
+        }
+        const char c = source[pos];
+        if (c == ' ' || c == '\t' || c == '\f') {
+            ++pos;
+            continue;
+        }
+        if (c == '#') {
+            read_comment();
+            if (failed) {
+                return;
+            }
+            continue;
+        }
+        if (c == '\\') {
+            const std::size_t line_break = line_break_length(pos + 1);
+            if (line_break == 0 || at_end(pos + 1 + line_break)) {
+                fail(pos, pos + 1 + line_break,
+                     line_break == 0 && !at_end(pos + 1)
+                         ? "a line continuation backslash must end its line"
+                         : "the source ends after a line continuation");
+                return;
+            }
+            note_backslash_in_field(pos);
+            pos += 1 + line_break;
+            continue;
+        }
+        const std::size_t line_break = line_break_length(pos);
+        if (line_break == 0) {
+            break;
+        }
+        const std::size_t start = pos;
+        pos += line_break;
+        if (bracket_depth == 0) {
+            at_line_start = true;
+            if (line_has_tokens) {
+                line_has_tokens = false;
+                emit(TokenKind::newline, start, pos);
+            }
+            return;
+        }
+    }
+    line_has_tokens = true;
+    const auto c = static_cast<unsigned char>(source[pos]);
+    if (is_ascii_identifier_char(c) && !(c >= '0' && c <= '9')) {
+        read_name();
+    } else if (c >= 0x80) {
+        read_name();
+    } else if ((c >= '0' && c <= '9') || (c == '.' && at(pos + 1) >= '0' && at(pos + 1) <= '9')) {
+        read_number();
+    } else if (c == '\'' || c == '"') {
+        read_string(pos, pos, false, false, false, false, false);
+    } else {
+        read_operator();
+    }
+}
+
+void TokenizerState::read_comment() {
+    const std::size_t start = pos;
+    std::size_t i = pos + 1;
+    while (true) {
+        while (i < size && !kCommentStops[static_cast<unsigned char>(source[i])]) {
+            ++i;
+        }
+        if (i >= size || source[i] == '\n' || source[i] == '\r') {
+            break;
+        }
+        const std::size_t length = check_text_byte(i, false);
+        if (length == 0) {
+            return;
+        }
+        i += length;
+    }
+    comments.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i)});
+    pos = i;
+    if (OpenFString* owner = innermost_field_owner(); owner && !owner->comment_noted) {
+        owner->comment_noted = true;
+        note_legacy(LegacyFStringRule::comment_in_expression, owner->start, start);
+    }
+}
+
+// A NUL or non-ASCII byte inside a comment or literal: the length of its well-formed UTF-8
+// character, or 0 after failing.
+std::size_t TokenizerState::check_text_byte(std::size_t i, bool bytes) {
+    if (source[i] == '\0') {
+        fail(i, i + 1, "null byte in the source");
+        return 0;
+    }
+    if (bytes) {
+        fail(i, i + 1, "bytes literals can hold only ASCII characters");
+        return 0;
+    }
+    const DecodedChar decoded = decode_utf8(source, i);
+    if (decoded.length == 0) {
+        fail(i, i + 1, "the source is not valid UTF-8");
+    }
+    return decoded.length;
+}
+
+// A name, a keyword, or the prefix of a string literal. Names with non-ASCII characters must be
+// identifiers in the Unicode sense; any other non-ASCII character outside literals and comments
+// is refused here.
+void TokenizerState::read_name() {
+    const std::size_t start = pos;
+    std::size_t i = pos;
+    bool non_ascii = false;
+    while (i < size) {
+        const auto c = static_cast<unsigned char>(source[i]);
+        if (is_ascii_identifier_char(c)) {
+            ++i;
+        } else if (c >= 0x80) {
+            const DecodedChar decoded = decode_utf8(source, i);
+            if (decoded.length == 0) {
+                fail(i, i + 1, "the source is not valid UTF-8");
+                return;
+            }
+            non_ascii = true;
+            i += decoded.length;
+        } else {
+            break;
+        }
+    }
+    const std::string_view text = source.substr(start, i - start);
+    if (!non_ascii) {
+        if (i < size && (source[i] == '\'' || source[i] == '"')) {
+            if (const Prefix prefix = read_prefix(text); prefix.valid) {
+                read_string(start, i, prefix.raw, prefix.bytes, prefix.unicode, prefix.formatted,
+                            prefix.is_template);
+                return;
+            }
+        }
+        emit(keyword_kind(text), start, i);
+        pos = i;
+        return;
+    }
+    for (std::size_t j = start; j < i;) {
+        const DecodedChar decoded = decode_utf8(source, j);
+        const bool valid = j == start ? is_identifier_start(decoded.code_point)
+                                      : is_identifier_continue(decoded.code_point);
+        if (!valid) {
+            fail(j, j + decoded.length, unexpected_character_message(source, j));
+            return;
+        }
+        j += decoded.length;
+    }
+    emit(TokenKind::name, start, i, token_flag::non_ascii);
+    pos = i;
+}
+
+void TokenizerState::read_number() {
+    const ScannedNumber number = scan_number(source, pos);
+    if (!number.error.empty()) {
+        fail(number.error_start, number.error_end, std::string(number.error));
+        return;
+    }
+    emit(TokenKind::number, pos, number.end, number.flags);
+    pos = number.end;
+}
+
+void TokenizerState::read_string(std::size_t prefix_start, std::size_t quote_at, bool raw,
+                                 bool bytes, bool unicode, bool formatted, bool is_template) {
+    const char quote = source[quote_at];
+    const bool triple =
+        at(quote_at + 1) == quote && at(quote_at + 2) == quote && !at_end(quote_at + 2);
+    if (formatted || is_template) {
+        open_fstring(prefix_start, quote_at, quote, triple, raw, is_template);
+        return;
+    }
+    read_string_body(prefix_start, quote_at + (triple ? 3 : 1), quote, triple, raw, bytes, unicode);
+}
+
+// The body of a plain string or bytes literal up to its closing quote, every escape checked.
+void TokenizerState::read_string_body(std::size_t start, std::size_t body_start, char quote,
+                                      bool triple, bool raw, bool bytes, bool unicode) {
+    std::size_t i = body_start;
+    bool decoded = false;
+    while (true) {
+        while (i < size && !kStringStops[static_cast<unsigned char>(source[i])]) {
+            ++i;
+        }
+        if (i >= size) {
+            fail(start, i,
+                 triple ? "triple-quoted string literal is not closed"
+                        : "string literal is not closed on its line");
+            return;
+        }
+        const char c = source[i];
+        if (c == quote) {
+            if (!triple) {
+                ++i;
+                break;
+            }
+            if (at(i + 1) == quote && at(i + 2) == quote && !at_end(i + 2)) {
+                i += 3;
+                break;
+            }
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            ++i;
+        } else if (c == '\\') {
+            note_backslash_in_field(i);
+            if (raw) {
+                const std::size_t line_break = line_break_length(i + 1);
+                decoded = decoded || at(i + 1) == '\r';
+                const char next = at(i + 1);
+                i += line_break > 0 ? 1 + line_break : (next == quote || next == '\\') ? 2 : 1;
+                continue;
+            }
+            const Escape escape = read_escape(source, i, bytes);
+            if (escape.kind == EscapeKind::error) {
+                fail(i, i + escape.length, std::string(escape.message));
+                return;
+            }
+            decoded = decoded || escape.kind != EscapeKind::kept;
+            i += escape.length;
+        } else if (c == '\n' || c == '\r') {
+            if (!triple) {
+                fail(start, i, "string literal is not closed on its line");
+                return;
+            }
+            decoded = decoded || c == '\r';
+            ++i;
+        } else {
+            const std::size_t length = check_text_byte(i, bytes);
+            if (length == 0) {
+                return;
+            }
+            i += length;
+        }
+    }
+    TokenFlags flags = 0;
+    flags |= raw ? token_flag::raw : 0;
+    flags |= bytes ? token_flag::bytes : 0;
+    flags |= triple ? token_flag::triple_quoted : 0;
+    flags |= unicode ? token_flag::unicode_prefix : 0;
+    flags |= decoded ? token_flag::needs_decoding : 0;
+    emit(TokenKind::string, start, i, flags);
+    pos = i;
+}
+
+bool TokenizerState::open_bracket(char open, std::size_t i) {
+    if (bracket_depth == kMaxBracketDepth) {
+        fail(i, i + 1,
+             "too many nested brackets (at most " + std::to_string(kMaxBracketDepth) + ")");
+        return false;
+    }
+    brackets[bracket_depth++] = {open, static_cast<std::uint32_t>(i)};
+    return true;
+}
+
+bool TokenizerState::close_bracket(char close, std::size_t i) {
+    if (bracket_depth == 0) {
+        fail(i, i + 1, std::string("'") + close + "' closes no open bracket");
+        return false;
+    }
+    const char open = brackets[bracket_depth - 1].open;
+    const char expected = open == '(' ? ')' : open == '[' ? ']' : '}';
+    if (close != expected) {
+        fail(i, i + 1, std::string("'") + close + "' does not match the open '" + open + "'");
+        return false;
+    }
+    --bracket_depth;
+    return true;
+}
+
+void TokenizerState::read_operator() {
+    const std::size_t start = pos;
+    const char c = source[pos];
+    const char second = at(pos + 1);
+    const char third = at(pos + 2);
+    const auto token = [&](TokenKind kind, std::size_t length) {
+        emit(kind, start, start + length);
+        pos = start + length;
+    };
+    // The operator `op`, `op=`, or (for doubled operators) `opop` and `opop=`.
+    const auto family = [&](TokenKind single, TokenKind with_equal, TokenKind doubled,
+                            TokenKind doubled_equal) {
+        if (doubled != TokenKind::error && second == c) {
+            return third == '=' ? token(doubled_equal, 3) : token(doubled, 2);
+        }
+        return second == '=' ? token(with_equal, 2) : token(single, 1);
+    };
+    constexpr TokenKind kNone = TokenKind::error;
+    switch (c) {
+        case '(':
+        case '[':
+        case '{':
+            if (open_bracket(c, pos)) {
+                token(c == '('   ? TokenKind::left_paren
+                      : c == '[' ? TokenKind::left_bracket
+                                 : TokenKind::left_brace,
+                      1);
+            }
+            return;
+        case ')':
+        case ']':
+        case '}':
+            if (c == '}' && in_field_expression() && bracket_depth == modes.back().field_depth) {
+                close_field(pos);
+            } else if (close_bracket(c, pos)) {
+                token(c == ')'   ? TokenKind::right_paren
+                      : c == ']' ? TokenKind::right_bracket
+                                 : TokenKind::right_brace,
+                      1);
+            }
+            return;
+        case ':':
+            if (in_field_expression() && bracket_depth == modes.back().field_depth) {
+                modes.back().kind = ModeKind::format_spec;
+                return token(TokenKind::colon, 1);
+            }
+            return second == '=' ? token(TokenKind::colon_equal, 2) : token(TokenKind::colon, 1);
+        case ',':
+            return token(TokenKind::comma, 1);
+        case ';':
+            return token(TokenKind::semicolon, 1);
+        case '~':
+            return token(TokenKind::tilde, 1);
+        case '+':
+            return family(TokenKind::plus, TokenKind::plus_equal, kNone, kNone);
+        case '-':
+            if (second == '>') {
+                return token(TokenKind::right_arrow, 2);
+            }
+            return family(TokenKind::minus, TokenKind::minus_equal, kNone, kNone);
+        case '*':
+            return family(TokenKind::star, TokenKind::star_equal, TokenKind::double_star,
+                          TokenKind::double_star_equal);
+        case '/':
+            return family(TokenKind::slash, TokenKind::slash_equal, TokenKind::double_slash,
+                          TokenKind::double_slash_equal);
+        case '%':
+            return family(TokenKind::percent, TokenKind::percent_equal, kNone, kNone);
+        case '&':
+            return family(TokenKind::ampersand, TokenKind::ampersand_equal, kNone, kNone);
+        case '|':
+            return family(TokenKind::vertical_bar, TokenKind::vertical_bar_equal, kNone, kNone);
+        case '^':
+            return family(TokenKind::circumflex, TokenKind::circumflex_equal, kNone, kNone);
+        case '@':
+            return family(TokenKind::at, TokenKind::at_equal, kNone, kNone);
+        case '<':
+            return family(TokenKind::less, TokenKind::less_equal, TokenKind::left_shift,
+                          TokenKind::left_shift_equal);
+        case '>':
+            return family(TokenKind::greater, TokenKind::greater_equal, TokenKind::right_shift,
+                          TokenKind::right_shift_equal);
+        case '=':
+            return second == '=' ? token(TokenKind::equal_equal, 2) : token(TokenKind::equal, 1);
+        case '!':
+            return second == '=' ? token(TokenKind::not_equal, 2)
+                                 : token(TokenKind::exclamation, 1);
+        case '.':
+            if (second == '.' && third == '.') {
+                return token(TokenKind::ellipsis, 3);
+            }
+            return token(TokenKind::dot, 1);
+        case '\0':
+            return fail(pos, pos + 1, "null byte in the source");
+        default:
+            return fail(pos, pos + 1, unexpected_character_message(source, pos));
+    }
+}
+
+}  // namespace tovra::platform::python_syntax::detail
