@@ -6,7 +6,7 @@
 
 #include "platform/python_syntax/detail/escapes.hpp"
 #include "platform/python_syntax/detail/identifiers.hpp"
-#include "platform/python_syntax/detail/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace tovra::platform::python_syntax {
 namespace {
@@ -127,7 +127,7 @@ void decode_body(const Body& body, std::string& out) {
                 if (body.bytes) {
                     out.push_back(static_cast<char>(escape.value));
                 } else {
-                    detail::append_utf8(escape.value, out);
+                    text::append_utf8(out, escape.value);
                 }
                 i += escape.length;
                 continue;

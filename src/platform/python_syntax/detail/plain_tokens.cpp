@@ -6,7 +6,7 @@
 #include "platform/python_syntax/detail/keywords.hpp"
 #include "platform/python_syntax/detail/number_scanner.hpp"
 #include "platform/python_syntax/detail/tokenizer_state.hpp"
-#include "platform/python_syntax/detail/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace tovra::platform::python_syntax::detail {
 namespace {
@@ -55,6 +55,31 @@ Prefix read_prefix(std::string_view text) {
     const int kinds = prefix.unicode + prefix.bytes + prefix.formatted + prefix.is_template;
     prefix.valid = kinds <= 1 && !(prefix.unicode && prefix.raw);
     return prefix;
+}
+
+// A well-formed UTF-8 character at a position: its code point and length; length 0 when the
+// bytes there are not well formed.
+struct DecodedChar {
+    char32_t code_point = 0;
+    std::size_t length = 0;
+};
+
+DecodedChar decode_utf8(std::string_view text, std::size_t at) {
+    const text::DecodedCodePoint decoded = text::decode_code_point(text, at);
+    if (decoded.value >= text::kUndecodableByte) {
+        return {};
+    }
+    return {decoded.value, decoded.length};
+}
+
+// "U+20AC": a code point in at least four hexadecimal digits.
+std::string code_point_label(char32_t code_point) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (char32_t rest = code_point; rest != 0 || hex.size() < 4; rest >>= 4) {
+        hex.insert(hex.begin(), kDigits[rest & 0xF]);
+    }
+    return "U+" + hex;
 }
 
 std::string unexpected_character_message(std::string_view source, std::size_t at) {
