@@ -1,22 +1,42 @@
 #include "platform/python_syntax/detail/keywords.hpp"
 
+#include <array>
+
+#include "platform/python_syntax/detail/token_kind_table.hpp"
+
 namespace tovra::platform::python_syntax::detail {
+namespace {
+
+// The keywords grouped by length, so that a name is compared with a few candidates only.
+struct KeywordsOfLength {
+    std::array<TokenKind, 8> kinds{};
+    std::size_t count = 0;
+};
+
+constexpr std::size_t kLongestKeyword = 8;
+
+constexpr std::array<KeywordsOfLength, kLongestKeyword + 1> group_by_length() {
+    std::array<KeywordsOfLength, kLongestKeyword + 1> groups{};
+    for (auto i = static_cast<std::size_t>(TokenKind::kw_false);
+         i <= static_cast<std::size_t>(TokenKind::kw_yield); ++i) {
+        auto& group = groups[kKinds[i].text.size()];
+        group.kinds[group.count++] = static_cast<TokenKind>(i);
+    }
+    return groups;
+}
+
+constexpr auto kGroups = group_by_length();
+
+}  // namespace
 
 TokenKind keyword_kind(std::string_view name) noexcept {
-    // Every hard keyword has 2 to 8 characters; the first kind and the last one bound the range.
-    if (name.size() < 2 || name.size() > 8) {
+    if (name.size() > kLongestKeyword) {
         return TokenKind::name;
     }
-    const char first = name[0];
-    if (!((first >= 'a' && first <= 'y') || first == 'F' || first == 'N' || first == 'T')) {
-        return TokenKind::name;
-    }
-    for (auto i = static_cast<int>(TokenKind::kw_false); i <= static_cast<int>(TokenKind::kw_yield);
-         ++i) {
-        const auto kind = static_cast<TokenKind>(i);
-        const std::string_view text = token_kind_text(kind);
-        if (text.size() == name.size() && text[0] == first && text == name) {
-            return kind;
+    const KeywordsOfLength& group = kGroups[name.size()];
+    for (std::size_t i = 0; i < group.count; ++i) {
+        if (kKinds[static_cast<std::size_t>(group.kinds[i])].text == name) {
+            return group.kinds[i];
         }
     }
     return TokenKind::name;
