@@ -379,9 +379,13 @@ def check_source(dump, text):
     return None, checked or 0
 
 
-def standard_library_sources():
+def standard_library_paths():
     root = pathlib.Path(sysconfig.get_paths()["stdlib"])
-    for path in sorted(root.rglob("*.py")):
+    return root, sorted(root.rglob("*.py"))
+
+
+def read_sources(root, paths):
+    for path in paths:
         try:
             with tokenize.open(path) as handle:
                 yield str(path.relative_to(root)), handle.read()
@@ -389,10 +393,9 @@ def standard_library_sources():
             continue
 
 
-def run_worker(tool, sample):
-    sources = list(standard_library_sources())
-    if sample:
-        sources = sources[::max(1, len(sources) // sample)]
+def check_files(tool, root, paths):
+    """Compares one share of the corpus: (files, values, refused, differences)."""
+    sources = list(read_sources(root, paths))
     payload = bytearray()
     for name, text in sources:
         data = text.encode("utf-8", "surrogatepass")
@@ -406,8 +409,22 @@ def run_worker(tool, sample):
         refused += dump["error"] is not None
         if difference:
             differences.append(f"{name}: {difference}")
+    return len(sources), values, refused, differences
+
+
+def run_worker(tool, sample, processes):
+    root, paths = standard_library_paths()
+    if sample:
+        paths = paths[::max(1, len(paths) // sample)]
+    shares = [paths[i::processes] for i in range(processes)]
+    with concurrent.futures.ProcessPoolExecutor(processes) as pool:
+        results = list(pool.map(check_files, [tool] * processes, [root] * processes, shares))
+    files = sum(result[0] for result in results)
+    values = sum(result[1] for result in results)
+    refused = sum(result[2] for result in results)
+    differences = sorted(line for result in results for line in result[3])
     version = "%d.%d.%d" % sys.version_info[:3]
-    print(json.dumps({"version": version, "files": len(sources), "values": values,
+    print(json.dumps({"version": version, "files": files, "values": values,
                       "refused": refused, "differences": differences}))
 
 
@@ -429,13 +446,16 @@ def main():
     tool = arguments[0]
     sample = int(arguments[arguments.index("--sample") + 1]) if "--sample" in arguments else 0
     if "--worker" in arguments:
-        run_worker(tool, sample)
+        run_worker(tool, sample, int(arguments[arguments.index("--worker") + 1]))
         return 0
     pythons = interpreters()
     if not pythons:
         print("no interpreter found")
         return 1
-    command = [__file__, tool] + (["--sample", str(sample)] if sample else []) + ["--worker"]
+    # The interpreters share the processors; each spreads its corpus over its share.
+    processes = max(1, min(4, (os.cpu_count() or 2) // len(pythons)))
+    command = [__file__, tool] + (["--sample", str(sample)] if sample else [])
+    command += ["--worker", str(processes)]
     with concurrent.futures.ThreadPoolExecutor(len(pythons)) as pool:
         runs = list(pool.map(lambda python: subprocess.run(
             [python] + command, stdout=subprocess.PIPE, text=True), pythons))
