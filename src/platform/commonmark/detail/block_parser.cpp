@@ -37,6 +37,9 @@ BlockParser::BlockParser(std::string_view text, const Options& options, BlockTre
     : text_(text), options_(options), tree_(tree), definitions_(definitions), arena_(arena) {}
 
 void BlockParser::parse() {
+    has_carriage_returns_ = text_.find('\r') != std::string_view::npos;
+    tree_.blocks.reserve(text_.size() / 48 + 8);
+    tree_.lines.reserve(text_.size() / 40 + 8);
     const std::uint32_t document = tree_.add(BlockKind::document, kNone, 0);
     open_.assign(1, document);
     const auto size = static_cast<std::uint32_t>(text_.size());
@@ -61,7 +64,7 @@ void BlockParser::read_line(std::uint32_t start) {
     const std::size_t limit =
         newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin)
                            : remaining;
-    const void* carriage_return = std::memchr(begin, '\r', limit);
+    const void* carriage_return = has_carriage_returns_ ? std::memchr(begin, '\r', limit) : nullptr;
     line_start_ = start;
     if (carriage_return != nullptr) {
         line_end_ =
@@ -350,13 +353,17 @@ void BlockParser::finalize(std::uint32_t index) {
             finalize_list(index);
             return;
         case BlockKind::definition_list:
-            finalize_definition_list(index);
+            if (block.last_child != kNone) {
+                block.end = std::max(block.end, tree_[block.last_child].end);
+            }
             return;
+        case BlockKind::definition:
+            finalize_definition(index);
+            [[fallthrough]];
         case BlockKind::document:
         case BlockKind::item:
         case BlockKind::block_quote:
         case BlockKind::footnote_definition:
-        case BlockKind::definition:
         case BlockKind::table:
             if (block.last_child != kNone) {
                 block.end = std::max(block.end, tree_[block.last_child].end);
@@ -411,7 +418,7 @@ bool BlockParser::blank_line_between(std::uint32_t end, std::uint32_t start) con
         return false;
     }
     const std::string_view between = text_.substr(end, start - end);
-    return between.find_first_of("\r\n") != std::string_view::npos;
+    return contains_line_ending(between);
 }
 
 void BlockParser::finalize_list(std::uint32_t index) {
@@ -435,27 +442,16 @@ void BlockParser::finalize_list(std::uint32_t index) {
     }
 }
 
-void BlockParser::finalize_definition_list(std::uint32_t index) {
-    Block& list = tree_[index];
-    for (std::uint32_t child = list.first_child; child != kNone && list.tight;
-         child = tree_[child].next) {
-        const Block& entry = tree_[child];
-        if (entry.kind != BlockKind::definition) {
-            continue;
+void BlockParser::finalize_definition(std::uint32_t index) {
+    // A definition whose blocks are apart makes its whole list loose; so does one that stands
+    // apart from the title or definition before it (checked when it opened).
+    const Block& definition = tree_[index];
+    for (std::uint32_t part = definition.first_child; part != kNone; part = tree_[part].next) {
+        const Block& block = tree_[part];
+        if (block.next != kNone && blank_line_between(gap_end(block), tree_[block.next].start)) {
+            tree_[definition.parent].tight = false;
+            return;
         }
-        if (entry.previous != kNone && blank_line_between(tree_[entry.previous].end, entry.start)) {
-            list.tight = false;
-        }
-        for (std::uint32_t part = entry.first_child; part != kNone && list.tight;
-             part = tree_[part].next) {
-            const Block& block = tree_[part];
-            if (block.next != kNone && blank_line_between(block.end, tree_[block.next].start)) {
-                list.tight = false;
-            }
-        }
-    }
-    if (list.last_child != kNone) {
-        list.end = std::max(list.end, tree_[list.last_child].end);
     }
 }
 

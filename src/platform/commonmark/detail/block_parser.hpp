@@ -54,7 +54,7 @@ class BlockParser {
     void finalize_paragraph(std::uint32_t paragraph);
     void finalize_indented_code(std::uint32_t block);
     void finalize_list(std::uint32_t list);
-    void finalize_definition_list(std::uint32_t list);
+    void finalize_definition(std::uint32_t definition);
     bool blank_line_between(std::uint32_t end, std::uint32_t start) const;
     std::uint32_t gap_end(const Block& block) const;
     std::uint32_t tip() const { return open_.back(); }
@@ -62,6 +62,7 @@ class BlockParser {
 
     // --- block starts (block_starts.cpp) ---
     Start try_starts(std::uint32_t& container);
+    Start start_by_marker(std::uint32_t& container);
     Start start_block_quote(std::uint32_t& container);
     Start start_atx_heading(std::uint32_t& container);
     Start start_fenced_code(std::uint32_t& container);
@@ -97,6 +98,8 @@ class BlockParser {
     Definitions& definitions_;
     TextArena& arena_;
 
+    // Whether a carriage return occurs at all (most texts use line feeds alone).
+    bool has_carriage_returns_ = false;
     // Current line: content [line_start_, line_end_), then line_ending_ bytes.
     std::uint32_t line_start_ = 0;
     std::uint32_t line_end_ = 0;
@@ -119,6 +122,7 @@ class BlockParser {
     InlineContent content_;
     std::vector<Piece> pieces_;
     std::vector<TableCell> cells_;
+    std::vector<Alignment> alignments_;
     std::string scratch_;
 };
 

@@ -6,28 +6,6 @@ namespace tovra::platform::commonmark::detail {
 
 namespace {
 
-// Whether a line whose first non-space is `c` may open a block (other than indented code).
-bool may_start_block(char c) {
-    switch (c) {
-        case '>':
-        case '#':
-        case '`':
-        case '~':
-        case '<':
-        case '*':
-        case '+':
-        case '-':
-        case '_':
-        case '=':
-        case '|':
-        case ':':
-        case '[':
-            return true;
-        default:
-            return is_ascii_digit(c);
-    }
-}
-
 std::optional<AlertKind> alert_tag(std::string_view rest) {
     std::size_t end = rest.size();
     while (end > 0 && is_space_or_tab(rest[end - 1])) {
@@ -57,21 +35,7 @@ BlockParser::Start BlockParser::try_starts(std::uint32_t& container) {
     Start result = Start::none;
     while (true) {
         find_next_nonspace();
-        if (!indented_ && !may_start_block(peek(next_nonspace_))) {
-            advance_next_nonspace();
-            return result;
-        }
-        Start next = start_block_quote(container);
-        for (auto start : {&BlockParser::start_atx_heading, &BlockParser::start_fenced_code,
-                           &BlockParser::start_html_block, &BlockParser::start_table,
-                           &BlockParser::start_setext_heading, &BlockParser::start_thematic_break,
-                           &BlockParser::start_footnote_definition, &BlockParser::start_definition,
-                           &BlockParser::start_list_item, &BlockParser::start_indented_code}) {
-            if (next != Start::none) {
-                break;
-            }
-            next = (this->*start)(container);
-        }
+        const Start next = indented_ ? start_indented_code(container) : start_by_marker(container);
         if (next == Start::none) {
             advance_next_nonspace();
             return result;
@@ -80,6 +44,48 @@ BlockParser::Start BlockParser::try_starts(std::uint32_t& container) {
             return next;
         }
         result = Start::container;
+    }
+}
+
+BlockParser::Start BlockParser::start_by_marker(std::uint32_t& container) {
+    // The starts a line's first non-space may open, in order of precedence.
+    const auto first = [&](std::initializer_list<Start (BlockParser::*)(std::uint32_t&)> starts) {
+        for (const auto start : starts) {
+            if (const Start result = (this->*start)(container); result != Start::none) {
+                return result;
+            }
+        }
+        return Start::none;
+    };
+    const char c = peek(next_nonspace_);
+    switch (c) {
+        case '>':
+            return start_block_quote(container);
+        case '#':
+            return start_atx_heading(container);
+        case '`':
+        case '~':
+            return start_fenced_code(container);
+        case '<':
+            return start_html_block(container);
+        case '|':
+            return start_table(container);
+        case ':':
+            return first({&BlockParser::start_table, &BlockParser::start_definition});
+        case '=':
+            return start_setext_heading(container);
+        case '-':
+            return first({&BlockParser::start_table, &BlockParser::start_setext_heading,
+                          &BlockParser::start_thematic_break, &BlockParser::start_list_item});
+        case '*':
+        case '_':
+            return first({&BlockParser::start_thematic_break, &BlockParser::start_list_item});
+        case '+':
+            return start_list_item(container);
+        case '[':
+            return start_footnote_definition(container);
+        default:
+            return is_ascii_digit(c) ? start_list_item(container) : Start::none;
     }
 }
 
@@ -359,8 +365,7 @@ BlockParser::Start BlockParser::start_table(std::uint32_t& container) {
     if (paragraph.lines_begin == paragraph.lines_end || paragraph.lazy_tail) {
         return Start::none;
     }
-    auto alignments = parse_delimiter_row(text_, next_nonspace_, line_end_);
-    if (!alignments) {
+    if (!parse_delimiter_row(text_, next_nonspace_, line_end_, alignments_)) {
         return Start::none;
     }
     const Line header = tree_.lines[paragraph.lines_end - 1];
@@ -375,7 +380,7 @@ BlockParser::Start BlockParser::start_table(std::uint32_t& container) {
     }
     pieces_.clear();
     split_table_row(text_, header.start, header.end, cells_, pieces_);
-    if (cells_.size() != alignments->size()) {
+    if (cells_.size() != alignments_.size()) {
         return Start::none;
     }
     close_unmatched();
@@ -398,8 +403,8 @@ BlockParser::Start BlockParser::start_table(std::uint32_t& container) {
     container = add_child(BlockKind::table, header.start);
     Block& table = tree_[container];
     table.extra = static_cast<std::uint32_t>(tree_.alignments.size());
-    table.columns = static_cast<std::uint32_t>(alignments->size());
-    tree_.alignments.insert(tree_.alignments.end(), alignments->begin(), alignments->end());
+    table.columns = static_cast<std::uint32_t>(alignments_.size());
+    tree_.alignments.insert(tree_.alignments.end(), alignments_.begin(), alignments_.end());
     const std::uint32_t head = tree_.add(BlockKind::table_head, container, header.start);
     tree_[head].end = header.end + header.ending;
     tree_[head].open = false;

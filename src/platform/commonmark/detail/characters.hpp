@@ -61,6 +61,15 @@ inline std::uint32_t line_ending_length(std::string_view text, std::uint32_t pos
     return 0;
 }
 
+inline bool contains_line_ending(std::string_view text) {
+    for (char c : text) {
+        if (is_line_ending(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when `text` holds nothing but spaces and tabs.
 inline bool is_blank(std::string_view text) {
     for (char c : text) {

@@ -56,12 +56,9 @@ void InlineParser::delimiter_run(std::uint32_t& pos) {
         return;
     }
     flush_text(pos);
-    InlineNode node;
-    node.raw = true;
-    node.start = pos;
-    node.end = end;
+    add(InlineKind::text, pos, end).raw = true;
     Delimiter delimiter;
-    delimiter.node = append(node);
+    delimiter.node = tail_;
     delimiter.character = c;
     delimiter.original_length = end - pos;
     delimiter.length = end - pos;

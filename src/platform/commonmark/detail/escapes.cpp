@@ -1,12 +1,14 @@
 #include "platform/commonmark/detail/escapes.hpp"
 
+#include <algorithm>
+
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/entities.hpp"
 
 namespace tovra::platform::commonmark::detail {
 
 bool unescape(std::string_view text, std::string& out) {
-    if (text.find_first_of("\\&") == std::string_view::npos) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '&'; })) {
         return false;
     }
     out.clear();

@@ -61,7 +61,8 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
       options_(options),
       tree_(tree),
       arena_(arena),
-      inlines_(options, definitions, arena) {
+      inlines_(options, definitions, arena),
+      has_nul_(text.find('\0') != std::string_view::npos) {
     block_ = tree_[0].first_child;
     stage_ = block_ == kNone ? Stage::done : Stage::enter;
 }
@@ -74,8 +75,7 @@ const Event* EventWalker::next() {
             case Stage::enter: {
                 const Block& block = tree_[block_];
                 if (block.kind == BlockKind::thematic_break) {
-                    event_ = Event{};
-                    event_.kind = EventKind::rule;
+                    reset(EventKind::rule);
                     event_.range = {block.start, block.end};
                     move_to_next_block();
                     return &event_;
@@ -86,9 +86,9 @@ const Event* EventWalker::next() {
             }
             case Stage::task_marker: {
                 const Block& block = tree_[block_];
-                event_ = Event{};
-                event_.kind = EventKind::task_list_marker;
+                reset(EventKind::task_list_marker);
                 event_.checked = block.task == TaskState::checked;
+                details_ = true;
                 event_.range = {block.task_start, block.task_start + 3};
                 if (block.kind == BlockKind::item) {
                     stage_ = block.first_child != kNone ? Stage::enter : Stage::leave;
@@ -125,10 +125,10 @@ const Event* EventWalker::next() {
 }
 
 void EventWalker::start_event(const Block& block) {
-    event_ = Event{};
-    event_.kind = EventKind::start;
+    reset(EventKind::start);
     event_.container = container_of(block.kind);
     event_.range = {block.start, block.end};
+    details_ = true;
     switch (block.kind) {
         case BlockKind::heading:
             event_.heading_level = block.level;
@@ -164,6 +164,7 @@ void EventWalker::start_event(const Block& block) {
             event_.alignment = block.alignment;
             break;
         default:
+            details_ = false;
             break;
     }
 }
@@ -253,14 +254,13 @@ bool EventWalker::line_event() {
 
 void EventWalker::set_text(EventKind kind, std::string_view value, std::uint32_t start,
                            std::uint32_t end) {
-    event_ = Event{};
-    event_.kind = kind;
+    reset(kind);
     event_.text = without_nul(value);
     event_.range = {start, end};
 }
 
 std::string_view EventWalker::without_nul(std::string_view value) {
-    if (value.empty() || std::memchr(value.data(), '\0', value.size()) == nullptr) {
+    if (!has_nul_ || value.empty() || std::memchr(value.data(), '\0', value.size()) == nullptr) {
         return value;
     }
     scratch_.clear();
@@ -300,7 +300,7 @@ void EventWalker::begin_inlines(const Block& block) {
 void EventWalker::inline_event() {
     const std::vector<InlineNode>& nodes = inlines_.nodes();
     const InlineNode& node = nodes[node_];
-    event_ = Event{};
+    reset(EventKind::text);
     std::uint32_t end = node.end;
     std::uint32_t following = node.next;
     switch (node.kind) {
@@ -335,6 +335,7 @@ void EventWalker::inline_event() {
         case InlineKind::footnote_reference:
             event_.kind = EventKind::footnote_reference;
             event_.label = node.value;
+            details_ = true;
             break;
         case InlineKind::open:
         case InlineKind::close:
@@ -344,6 +345,7 @@ void EventWalker::inline_event() {
                 event_.link_type = node.link_type;
                 event_.destination = without_nul(node.value);
                 event_.title = without_nul(node.title);
+                details_ = true;
             }
             break;
     }

@@ -34,6 +34,17 @@ class EventWalker {
         done,
     };
 
+    // Starts the next event: only the fields the last one set beyond the basic ones are cleared.
+    void reset(EventKind kind) {
+        if (details_) {
+            event_ = Event{};
+            details_ = false;
+        } else {
+            event_.text = {};
+            event_.container = Container::paragraph;
+        }
+        event_.kind = kind;
+    }
     void start_event(const Block& block);
     void after_start(const Block& block);
     void move_to_next_block();
@@ -52,8 +63,13 @@ class EventWalker {
     InlineParser inlines_;
     std::vector<Piece> pieces_;
     std::string scratch_;
+    // Whether the text holds a NUL at all; values are checked for one only then.
+    bool has_nul_ = false;
 
     Event event_;
+    // Whether event_ holds fields beyond kind, container, range and text that the next event
+    // must clear.
+    bool details_ = false;
     Stage stage_ = Stage::enter;
     std::uint32_t block_ = 0;
     std::uint32_t line_ = 0;

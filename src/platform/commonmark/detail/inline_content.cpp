@@ -23,13 +23,14 @@ void InlineContent::assign(std::string_view source, const std::vector<Piece>& pi
     }
     if (pieces_.empty()) {
         text_ = {};
-        pieces_.push_back(
-            {pieces.empty() ? 0 : pieces.front().start, pieces.empty() ? 0 : pieces.front().start});
+        base_ = pieces.empty() ? 0 : pieces.front().start;
+        pieces_.push_back({base_, base_});
         offsets_.push_back(0);
         return;
     }
+    base_ = pieces_.front().start;
     if (contiguous_) {
-        text_ = source.substr(pieces_.front().start, offset);
+        text_ = source.substr(base_, offset);
         return;
     }
     buffer_.clear();
@@ -52,10 +53,7 @@ std::size_t InlineContent::piece_of_end(std::uint32_t position) const {
     return piece_of_start(position - 1);
 }
 
-std::uint32_t InlineContent::source_start(std::uint32_t position) const {
-    if (contiguous_) {
-        return pieces_.front().start + position;
-    }
+std::uint32_t InlineContent::mapped_start(std::uint32_t position) const {
     if (position >= text_.size()) {
         return pieces_.back().end;
     }
@@ -63,10 +61,7 @@ std::uint32_t InlineContent::source_start(std::uint32_t position) const {
     return pieces_[piece].start + (position - offsets_[piece]);
 }
 
-std::uint32_t InlineContent::source_end(std::uint32_t position) const {
-    if (contiguous_) {
-        return pieces_.front().start + position;
-    }
+std::uint32_t InlineContent::mapped_end(std::uint32_t position) const {
     if (position == 0) {
         return pieces_.front().start;
     }
@@ -78,20 +73,13 @@ bool InlineContent::within_one_piece(std::uint32_t start, std::uint32_t end) con
     return contiguous_ || start >= end || piece_of_start(start) == piece_of_end(end);
 }
 
-std::string_view InlineContent::source_view(std::uint32_t start, std::uint32_t end) const {
-    if (start >= end) {
-        return {};
-    }
-    return source_.substr(source_start(start), end - start);
-}
-
-std::string_view InlineContent::stable(std::uint32_t start, std::uint32_t end,
-                                       TextArena& arena) const {
+std::string_view InlineContent::mapped_stable(std::uint32_t start, std::uint32_t end,
+                                              TextArena& arena) const {
     if (start >= end) {
         return {};
     }
     if (within_one_piece(start, end)) {
-        return source_view(start, end);
+        return source_.substr(source_start(start), end - start);
     }
     return arena.store(text_.substr(start, end - start));
 }

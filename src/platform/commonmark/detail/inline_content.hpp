@@ -26,15 +26,21 @@ class InlineContent {
     std::string_view text() const { return text_; }
 
     // Source offset of the byte at `position` (a start) / just after `position - 1` (an end).
-    std::uint32_t source_start(std::uint32_t position) const;
-    std::uint32_t source_end(std::uint32_t position) const;
+    std::uint32_t source_start(std::uint32_t position) const {
+        return contiguous_ ? base_ + position : mapped_start(position);
+    }
+    std::uint32_t source_end(std::uint32_t position) const {
+        return contiguous_ ? base_ + position : mapped_end(position);
+    }
 
     // A copy of text()[start, end) that lives as long as the parser: a view of the source when
     // the span lies within one piece, else stored in `arena`.
-    std::string_view stable(std::uint32_t start, std::uint32_t end, TextArena& arena) const;
-
-    // The source view of text()[start, end), which must lie within one piece.
-    std::string_view source_view(std::uint32_t start, std::uint32_t end) const;
+    std::string_view stable(std::uint32_t start, std::uint32_t end, TextArena& arena) const {
+        if (contiguous_) {
+            return source_.substr(base_ + start, end - start);
+        }
+        return mapped_stable(start, end, arena);
+    }
 
     // Whether text()[start, end) lies within one piece (so it is a slice of the source).
     bool within_one_piece(std::uint32_t start, std::uint32_t end) const;
@@ -42,12 +48,16 @@ class InlineContent {
   private:
     std::size_t piece_of_start(std::uint32_t position) const;
     std::size_t piece_of_end(std::uint32_t position) const;
+    std::uint32_t mapped_start(std::uint32_t position) const;
+    std::uint32_t mapped_end(std::uint32_t position) const;
+    std::string_view mapped_stable(std::uint32_t start, std::uint32_t end, TextArena& arena) const;
 
     std::string_view source_;
     std::string_view text_;
     std::string buffer_;
     std::vector<Piece> pieces_;
     std::vector<std::uint32_t> offsets_;  // where each piece starts in text()
+    std::uint32_t base_ = 0;              // where text() starts in the source, when contiguous
     bool contiguous_ = true;
 };
 

@@ -10,15 +10,12 @@ namespace tovra::platform::commonmark::detail {
 void InlineParser::open_bracket(std::uint32_t& pos, bool image) {
     flush_text(pos);
     const std::uint32_t length = image ? 2 : 1;
-    InlineNode node;
-    node.raw = true;
-    node.start = pos;
-    node.end = pos + length;
     if (!brackets_.empty()) {
         brackets_.back().bracket_after = true;
     }
     Bracket bracket;
-    bracket.node = append(node);
+    add(InlineKind::text, pos, pos + length).raw = true;
+    bracket.node = tail_;
     bracket.position = pos + length - 1;
     bracket.delimiter_bottom = delimiter_top_;
     bracket.links_before = links_formed_;
@@ -144,8 +141,7 @@ bool InlineParser::footnote_reference(std::uint32_t close) {
         return false;
     }
     const std::string_view label = text_.substr(label_start, close - label_start);
-    if (label.find_first_of("\r\n") != std::string_view::npos ||
-        !definitions_.has_footnote(label)) {
+    if (contains_line_ending(label) || !definitions_.has_footnote(label)) {
         return false;
     }
     // The reference replaces everything since the '['; an image opener keeps its '!'.

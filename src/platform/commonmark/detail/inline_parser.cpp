@@ -8,6 +8,7 @@
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/entities.hpp"
 #include "platform/commonmark/detail/escapes.hpp"
+#include "platform/commonmark/detail/special_scan.hpp"
 
 namespace tovra::platform::commonmark::detail {
 
@@ -47,16 +48,20 @@ void InlineParser::parse(const InlineContent& content) {
     delimiter_top_ = -1;
     brackets_.clear();
     links_formed_ = 0;
-    backtick_runs_.clear();
     backtick_runs_ready_ = false;
     html_memo_ = {};
     std::fill(std::begin(no_title_end_after_), std::end(no_title_end_after_), kNoEnd);
 
     const auto size = static_cast<std::uint32_t>(text_.size());
+    const char* const data = text_.data();
     std::uint32_t pos = 0;
     text_start_ = 0;
-    while (pos < size) {
-        const char c = text_[pos];
+    while (true) {
+        pos = next_candidate(text_, pos, special);
+        if (pos >= size) {
+            break;
+        }
+        const char c = data[pos];
         if (!special[static_cast<unsigned char>(c)]) {
             ++pos;
             continue;
@@ -113,11 +118,27 @@ void InlineParser::parse(const InlineContent& content) {
 
 // --- nodes -------------------------------------------------------------------------------------
 
-std::uint32_t InlineParser::append(InlineNode node) {
+InlineNode& InlineParser::add(InlineKind kind, std::uint32_t start, std::uint32_t end) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
+    InlineNode& node = nodes_.emplace_back();
+    node.kind = kind;
+    node.start = start;
+    node.end = end;
     node.previous = tail_;
-    node.next = kNone;
-    nodes_.push_back(node);
+    if (tail_ == kNone) {
+        head_ = index;
+    } else {
+        nodes_[tail_].next = index;
+    }
+    tail_ = index;
+    return node;
+}
+
+std::uint32_t InlineParser::append(const InlineNode& node) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    InlineNode& added = nodes_.emplace_back(node);
+    added.previous = tail_;
+    added.next = kNone;
     if (tail_ == kNone) {
         head_ = index;
     } else {
@@ -172,21 +193,13 @@ void InlineParser::unlink(std::uint32_t index) {
 
 void InlineParser::flush_text(std::uint32_t end) {
     if (end > text_start_) {
-        InlineNode node;
-        node.raw = true;
-        node.start = text_start_;
-        node.end = end;
-        append(node);
+        add(InlineKind::text, text_start_, end).raw = true;
     }
     text_start_ = end;
 }
 
 void InlineParser::add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value) {
-    InlineNode node;
-    node.start = start;
-    node.end = end;
-    node.value = value;
-    append(node);
+    add(InlineKind::text, start, end).value = value;
     text_start_ = end;
 }
 
@@ -208,11 +221,11 @@ void InlineParser::line_ending(std::uint32_t& pos) {
     }
     flush_text(pos - spaces);
     const std::uint32_t length = line_ending_length(text_, pos);
-    InlineNode node;
-    node.kind = spaces >= 2 ? InlineKind::hard_break : InlineKind::soft_break;
-    node.start = spaces >= 2 ? pos - spaces : pos;
-    node.end = pos + length;
-    append(node);
+    if (spaces >= 2) {
+        add(InlineKind::hard_break, pos - spaces, pos + length);
+    } else {
+        add(InlineKind::soft_break, pos, pos + length);
+    }
     pos += length;
     while (pos < text_.size() && is_space_or_tab(text_[pos])) {
         ++pos;
@@ -264,26 +277,42 @@ bool InlineParser::entity(std::uint32_t& pos) {
 
 // --- code spans --------------------------------------------------------------------------------
 
+void InlineParser::index_backtick_runs() {
+    for (auto& starts : short_backtick_runs_) {
+        starts.clear();
+    }
+    long_backtick_runs_.clear();
+    for (auto found = text_.find('`'); found != std::string_view::npos;) {
+        const auto start = static_cast<std::uint32_t>(found);
+        auto end = start;
+        while (end < text_.size() && text_[end] == '`') {
+            ++end;
+        }
+        const std::uint32_t length = end - start;
+        if (length < std::size(short_backtick_runs_)) {
+            short_backtick_runs_[length].push_back(start);
+        } else {
+            long_backtick_runs_.emplace_back(length, start);
+        }
+        found = text_.find('`', end);
+    }
+    std::sort(long_backtick_runs_.begin(), long_backtick_runs_.end());
+}
+
 std::optional<std::uint32_t> InlineParser::closing_backticks(std::uint32_t length,
                                                              std::uint32_t from) {
     if (!backtick_runs_ready_) {
         backtick_runs_ready_ = true;
-        for (std::uint32_t i = 0; i < text_.size();) {
-            if (text_[i] != '`') {
-                ++i;
-                continue;
-            }
-            const std::uint32_t start = i;
-            while (i < text_.size() && text_[i] == '`') {
-                ++i;
-            }
-            backtick_runs_.emplace_back(i - start, start);
-        }
-        std::sort(backtick_runs_.begin(), backtick_runs_.end());
+        index_backtick_runs();
     }
-    const auto found = std::lower_bound(backtick_runs_.begin(), backtick_runs_.end(),
+    if (length < std::size(short_backtick_runs_)) {
+        const auto& starts = short_backtick_runs_[length];
+        const auto found = std::lower_bound(starts.begin(), starts.end(), from);
+        return found == starts.end() ? std::nullopt : std::optional<std::uint32_t>(*found);
+    }
+    const auto found = std::lower_bound(long_backtick_runs_.begin(), long_backtick_runs_.end(),
                                         std::make_pair(length, from));
-    if (found == backtick_runs_.end() || found->first != length) {
+    if (found == long_backtick_runs_.end() || found->first != length) {
         return std::nullopt;
     }
     return found->second;
@@ -305,7 +334,7 @@ bool InlineParser::code_span(std::uint32_t& pos) {
     std::uint32_t start = after;
     std::uint32_t end = *close;
     const std::string_view raw = text_.substr(start, end - start);
-    const bool has_line_ending = raw.find_first_of("\r\n") != std::string_view::npos;
+    const bool has_line_ending = contains_line_ending(raw);
     std::string_view value;
     if (!has_line_ending) {
         if (end - start >= 2 && text_[start] == ' ' && text_[end - 1] == ' ' &&

@@ -88,7 +88,8 @@ class InlineParser {
     };
 
     // --- nodes ---
-    std::uint32_t append(InlineNode node);
+    InlineNode& add(InlineKind kind, std::uint32_t start, std::uint32_t end);
+    std::uint32_t append(const InlineNode& node);
     std::uint32_t insert_after(std::uint32_t anchor, InlineNode node);
     std::uint32_t insert_before(std::uint32_t anchor, InlineNode node);
     void unlink(std::uint32_t node);
@@ -106,6 +107,7 @@ class InlineParser {
     void delimiter_run(std::uint32_t& pos);
     void open_bracket(std::uint32_t& pos, bool image);
     void close_bracket(std::uint32_t& pos);
+    void index_backtick_runs();
     std::optional<std::uint32_t> closing_backticks(std::uint32_t length, std::uint32_t from);
     std::optional<InlineLink> inline_link(std::uint32_t paren);
     bool footnote_reference(std::uint32_t close);
@@ -138,8 +140,10 @@ class InlineParser {
     std::vector<Bracket> brackets_;
     std::uint32_t links_formed_ = 0;
 
-    // Backtick runs of the text as (length, start), sorted; built on first need.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> backtick_runs_;
+    // Where the backtick runs of the text start, by length (short runs) or as sorted (length,
+    // start) pairs (long runs); built on first need.
+    std::vector<std::uint32_t> short_backtick_runs_[16];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_backtick_runs_;
     bool backtick_runs_ready_ = false;
 
     HtmlScanMemo html_memo_;

@@ -61,45 +61,52 @@ void split_table_row(std::string_view text, std::uint32_t start, std::uint32_t e
     add_cell(text, cell_start, end, cells, pieces);
 }
 
-std::optional<std::vector<Alignment>> parse_delimiter_row(std::string_view text,
-                                                          std::uint32_t start, std::uint32_t end) {
-    if (text.substr(start, end - start).find('|') == std::string_view::npos) {
-        return std::nullopt;
+bool parse_delimiter_row(std::string_view text, std::uint32_t start, std::uint32_t end,
+                         std::vector<Alignment>& alignments) {
+    alignments.clear();
+    trim(text, start, end);
+    bool pipe = false;
+    if (start < end && text[start] == '|') {
+        pipe = true;
+        ++start;
     }
-    std::vector<TableCell> cells;
-    std::vector<Piece> pieces;
-    split_table_row(text, start, end, cells, pieces);
-    if (cells.empty()) {
-        return std::nullopt;
+    if (end > start && text[end - 1] == '|') {
+        pipe = true;
+        --end;
     }
-    std::vector<Alignment> alignments;
-    alignments.reserve(cells.size());
-    for (const TableCell& cell : cells) {
-        std::uint32_t i = cell.start;
-        const bool left = i < cell.end && text[i] == ':';
-        if (left) {
+    // Cells of `:?-+:?` between pipes, spaces and tabs around each.
+    std::uint32_t i = start;
+    while (true) {
+        while (i < end && is_space_or_tab(text[i])) {
             ++i;
         }
+        const bool left = i < end && text[i] == ':';
+        i += left ? 1 : 0;
         const std::uint32_t dashes = i;
-        while (i < cell.end && text[i] == '-') {
+        while (i < end && text[i] == '-') {
             ++i;
         }
         if (i == dashes) {
-            return std::nullopt;
+            return false;
         }
-        const bool right = i < cell.end && text[i] == ':';
-        if (right) {
+        const bool right = i < end && text[i] == ':';
+        i += right ? 1 : 0;
+        while (i < end && is_space_or_tab(text[i])) {
             ++i;
-        }
-        if (i != cell.end) {
-            return std::nullopt;
         }
         alignments.push_back(left && right ? Alignment::center
                              : left        ? Alignment::left
                              : right       ? Alignment::right
                                            : Alignment::none);
+        if (i == end) {
+            return pipe;
+        }
+        if (text[i] != '|') {
+            return false;
+        }
+        pipe = true;
+        ++i;
     }
-    return alignments;
 }
 
 }  // namespace tovra::platform::commonmark::detail

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +24,9 @@ struct TableCell {
 void split_table_row(std::string_view text, std::uint32_t start, std::uint32_t end,
                      std::vector<TableCell>& cells, std::vector<Piece>& pieces);
 
-// The alignments of a delimiter row (`| :--- | ---: |`), or nothing when text[start, end) is
-// not one. The row must hold a pipe.
-std::optional<std::vector<Alignment>> parse_delimiter_row(std::string_view text,
-                                                          std::uint32_t start, std::uint32_t end);
+// Whether text[start, end) is a delimiter row (`| :--- | ---: |`, holding at least one pipe);
+// its alignments, one per column, go to `alignments`.
+bool parse_delimiter_row(std::string_view text, std::uint32_t start, std::uint32_t end,
+                         std::vector<Alignment>& alignments);
 
 }  // namespace tovra::platform::commonmark::detail

@@ -18,6 +18,9 @@ char32_t code_point_at(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) {
         return U'\n';
     }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+        return static_cast<unsigned char>(text[pos]);
+    }
     const char32_t c = text::decode_code_point(text, pos).value;
     return c >= text::kUndecodableByte ? kReplacement : c;
 }
@@ -25,6 +28,9 @@ char32_t code_point_at(std::string_view text, std::size_t pos) {
 char32_t code_point_before(std::string_view text, std::size_t pos) {
     if (pos == 0 || pos > text.size()) {
         return U'\n';
+    }
+    if (static_cast<unsigned char>(text[pos - 1]) < 0x80) {
+        return static_cast<unsigned char>(text[pos - 1]);
     }
     return code_point_at(text, text::previous_code_point_start(text, pos));
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tovra::platform::commonmark::detail {
+
+// The first position at or after `pos` that may hold a byte inline parsing must look at (the
+// caller checks the byte against its table): sixteen bytes at a time where SSE2 is there, which
+// flags every control byte up to carriage return, `[ \ ] ^ _` and the backtick, and `! & * < ~`.
+inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
+                                    const std::array<bool, 256>& special) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8('\r');
+    const __m128i brackets = _mm_set1_epi8('[');
+    const __m128i bracket_span = _mm_set1_epi8('`' - '[');
+    const __m128i bang = _mm_set1_epi8('!'), ampersand = _mm_set1_epi8('&'),
+                  star = _mm_set1_epi8('*'), less = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~');
+    while (pos + 16 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        // x <= k (unsigned) exactly when min(x, k) == x.
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, controls), block);
+        const __m128i shifted = _mm_sub_epi8(block, brackets);
+        const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(shifted, bracket_span), shifted);
+        const __m128i singles = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, bang), _mm_cmpeq_epi8(block, ampersand)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, star), _mm_cmpeq_epi8(block, less)),
+                         _mm_cmpeq_epi8(block, tilde)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, in_span), singles));
+        if (mask != 0) {
+            return pos + static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < size && !special[static_cast<unsigned char>(data[pos])]) {
+        ++pos;
+    }
+    return pos;
+}
+
+}  // namespace tovra::platform::commonmark::detail
