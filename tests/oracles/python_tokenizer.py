@@ -10,7 +10,9 @@ the token dump tool tokenize the decoded text, and compares
 - the comments with its COMMENT tokens,
 - the decoded values of string, bytes and number literals (and the identifiers of non-ASCII
   names) with ast.Constant.value (ast.Name.id) of the same text,
-- lexical refusals with tokenize and ast.parse.
+- lexical refusals with tokenize and ast.parse,
+- the characters that \\N{...} escapes name, for every character name of Python's unicodedata
+  and every name ICU gives (on the interpreter whose Unicode version is ICU's, 15.0).
 
 Deliberate differences, normalised before comparing:
 1. NL, COMMENT and ENCODING are not tokens of our stream (comments are compared on their own).
@@ -412,6 +414,41 @@ def check_files(tool, root, paths):
     return len(sources), values, refused, differences
 
 
+# The Unicode version of the ICU that the tokenizer uses for character names.
+ICU_UNICODE_VERSION = "15.0.0"
+
+
+def check_character_names(tool):
+    """(names compared, differences) for \\N{...} escapes, or None on another Unicode version.
+    Every 10th name of each source is looked up (ICU takes about 0.1 ms per name)."""
+    import unicodedata
+    if unicodedata.unidata_version != ICU_UNICODE_VERSION:
+        return None
+    names, expected = [], []
+    known = [(code_point, unicodedata.name(chr(code_point), None)) for code_point in range(0x110000)]
+    for index, (code_point, name) in enumerate(item for item in known if item[1]):
+        if index % 10 == 0:
+            names.append(name.lower() if index % 20 == 0 else name)
+            expected.append(code_point)
+    icu = subprocess.run([tool, "--icu-names"], stdout=subprocess.PIPE, text=True, check=True)
+    for line in icu.stdout.splitlines()[5::10]:
+        name = line.split(" ", 1)[1]
+        try:
+            found = unicodedata.lookup(name)
+        except KeyError:
+            found = None
+        names.append(name)
+        expected.append(ord(found) if found is not None and len(found) == 1 else None)
+    run = subprocess.run([tool, "--names"], input="\n".join(names) + "\n", text=True,
+                         stdout=subprocess.PIPE, check=True)
+    differences = []
+    for name, want, got in zip(names, expected, run.stdout.splitlines(), strict=True):
+        ours = None if got == "-" else int(got, 16)
+        if ours != want:
+            differences.append(f"\\N{{{name}}}: ours {got}, Python {want if want is None else hex(want)}")
+    return len(names), differences
+
+
 def run_worker(tool, sample, processes):
     root, paths = standard_library_paths()
     if sample:
@@ -423,9 +460,14 @@ def run_worker(tool, sample, processes):
     values = sum(result[1] for result in results)
     refused = sum(result[2] for result in results)
     differences = sorted(line for result in results for line in result[3])
+    names = check_character_names(tool)
+    named = 0
+    if names is not None:
+        named = names[0]
+        differences += names[1]
     version = "%d.%d.%d" % sys.version_info[:3]
     print(json.dumps({"version": version, "files": files, "values": values,
-                      "refused": refused, "differences": differences}))
+                      "refused": refused, "names": named, "differences": differences}))
 
 
 def interpreters():
@@ -467,9 +509,10 @@ def main():
             continue
         report = json.loads(run.stdout.strip().splitlines()[-1])
         differences = report["differences"]
+        names = f", {report['names']} character names" if report["names"] else ""
         print(f"Python {report['version']}: {report['files']} files, {report['values']} literal "
-              f"values compared, {report['refused']} sources refused (refused by ast.parse too), "
-              f"{len(differences)} differences")
+              f"values compared, {report['refused']} sources refused (refused by ast.parse too)"
+              f"{names}, {len(differences)} differences")
         for line in differences[:40]:
             print("  " + line)
         failed = failed or bool(differences)

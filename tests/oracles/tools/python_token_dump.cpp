@@ -12,9 +12,15 @@
 // value is its normalised identifier (only for non-ASCII names); a number value is
 // "int:<decimal>", "big", "float:<17 digits>" or "imag:<17 digits>". Lines are 1-based and
 // broken by LF; columns count characters, as Python's tokenize counts them.
+//
+// With --names, reads one character name per line instead and prints, for each, the code point
+// (hexadecimal) that the escape '\N{name}' stands for, or "-" when the tokenizer refuses it.
+// With --icu-names, prints "<hex code point> <name>" for every character that ICU names.
 
 #include <cstdio>
 #include <iostream>
+
+#include <unicode/uchar.h>
 #include <string>
 #include <string_view>
 
@@ -170,10 +176,54 @@ std::string dump(const std::string& path, std::string_view source) {
     return line;
 }
 
+// The code point of '\N{name}' as the tokenizer reads it, in hexadecimal, or "-".
+std::string named_character(const std::string& name) {
+    const std::string source = "'\\N{" + name + "}'";
+    syntax::Tokenizer tokenizer(source);
+    const syntax::Token token = tokenizer.next();
+    if (token.kind != syntax::TokenKind::string) {
+        return "-";
+    }
+    const std::string value = syntax::string_value(source, token);
+    char32_t code_point = 0;
+    const auto lead = static_cast<unsigned char>(value[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    code_point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length && i < value.size(); ++i) {
+        code_point = (code_point << 6) | (static_cast<unsigned char>(value[i]) & 0x3F);
+    }
+    char hex_text[16];
+    std::snprintf(hex_text, sizeof hex_text, "%X", static_cast<unsigned>(code_point));
+    return hex_text;
+}
+
+void print_icu_names() {
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        char name[256];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+        if (U_SUCCESS(status) && length > 0) {
+            std::printf("%X %s\n", static_cast<unsigned>(c), name);
+        }
+    }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "--icu-names") {
+        print_icu_names();
+        return 0;
+    }
     std::ios::sync_with_stdio(false);
+    if (mode == "--names") {
+        std::string name;
+        while (std::getline(std::cin, name)) {
+            std::cout << named_character(name) << '\n';
+        }
+        return 0;
+    }
     std::string header;
     while (std::getline(std::cin, header)) {
         const std::size_t space = header.find(' ');

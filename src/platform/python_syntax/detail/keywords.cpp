@@ -30,12 +30,13 @@ constexpr auto kGroups = group_by_length();
 }  // namespace
 
 TokenKind keyword_kind(std::string_view name) noexcept {
-    if (name.size() > kLongestKeyword) {
+    if (name.empty() || name.size() > kLongestKeyword) {
         return TokenKind::name;
     }
     const KeywordsOfLength& group = kGroups[name.size()];
     for (std::size_t i = 0; i < group.count; ++i) {
-        if (kKinds[static_cast<std::size_t>(group.kinds[i])].text == name) {
+        const std::string_view text = kKinds[static_cast<std::size_t>(group.kinds[i])].text;
+        if (text[0] == name[0] && text == name) {
             return group.kinds[i];
         }
     }
