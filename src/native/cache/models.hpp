@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "native/cache/types.hpp"
 #include "platform/json/value.hpp"
 
 namespace tovra::native::cache {
@@ -64,6 +66,17 @@ struct CacheMetrics {
     std::uint64_t deleted = 0;         // keys handed to deletion, whether or not a row existed
 
     friend bool operator==(const CacheMetrics&, const CacheMetrics&) = default;
+
+    // Adds another operation's counters, counter by counter.
+    CacheMetrics& operator+=(const CacheMetrics& other) {
+        requested += other.requested;
+        bytes_read += other.bytes_read;
+        written += other.written;
+        bytes_written += other.bytes_written;
+        prefix_matches += other.prefix_matches;
+        deleted += other.deleted;
+        return *this;
+    }
 };
 
 // The answer of a batch read: one record or miss per read, in read order.
@@ -77,6 +90,98 @@ struct ReadOutcome {
 struct MutationOutcome {
     std::optional<CacheMutation> applied;
     CacheMetrics metrics;
+};
+
+// One file of a check generation, as the index record lists it.
+struct NativeIndexEntry {
+    std::string path;
+    std::string source_fingerprint;  // of the file's source text
+    std::string result_fingerprint;  // names the file's result record (see file_result_identity)
+    std::string record_fingerprint;  // of the file's result record blob
+
+    friend bool operator==(const NativeIndexEntry&, const NativeIndexEntry&) = default;
+};
+
+// The identity of one recorded file-system question. An absent pattern differs from an empty one.
+struct NativeDependencyKey {
+    std::string query_path;  // repository-relative, "." for the root
+    std::string kind;
+    std::optional<std::string> pattern;
+    bool recursive = false;
+
+    friend bool operator==(const NativeDependencyKey&, const NativeDependencyKey&) = default;
+};
+
+struct NativeDependencyKeyHash {
+    std::size_t operator()(const NativeDependencyKey& key) const noexcept;
+};
+
+// One answer the repository gave to a question, recorded for the file that asked it.
+struct NativeDependencyObservation {
+    std::string requester_path;
+    NativeDependencyKey key;
+    std::string dependency_path;  // the resolved target, repository-relative
+    CanonicalValue answer;
+};
+
+// Recorded observations by key: every key once, in the order keys first appeared.
+struct ObservationMap {
+    std::vector<NativeDependencyObservation> observations;
+    std::unordered_map<NativeDependencyKey, std::size_t, NativeDependencyKeyHash> positions;
+
+    const NativeDependencyObservation* find(const NativeDependencyKey& key) const {
+        const auto found = positions.find(key);
+        return found == positions.end() ? nullptr : &observations[found->second];
+    }
+};
+
+// For every key of an observation map that could be asked again: whether its recorded
+// observation still holds.
+using FreshResults = std::unordered_map<NativeDependencyKey, bool, NativeDependencyKeyHash>;
+
+// An index record that passed validation.
+struct DecodedIndex {
+    std::vector<NativeIndexEntry> entries;  // strictly ascending by path
+    std::optional<std::string> dependencies_fingerprint;
+    std::optional<std::string> collection_fingerprint;
+};
+
+// What one evaluation handed in by the front end contributes to a publication.
+struct NativePublicationCandidate {
+    std::string path;
+    std::string source_fingerprint;
+    std::vector<NativeDependencyObservation> observations;  // each asked by `path`, keys distinct
+    CanonicalValue file_payload;  // the evaluation, its dependencies as reference objects
+    std::optional<CanonicalValue> contribution;  // absent when the file has nothing to collect
+};
+
+// One target of a check: a repository-relative path and the fingerprint of its current source
+// (absent when it could not be read; such a target is never reused).
+struct GenerationTarget {
+    std::string path;
+    std::optional<std::string> source_fingerprint;
+};
+
+// A stored check output handed back unchanged.
+struct NativeReplay {
+    std::vector<std::string> targets;
+    std::string plain_output;
+    std::string color_output;
+    std::int64_t exit_code = 0;
+    std::string index_fingerprint;  // of the index record the output was rendered for
+};
+
+// What the front end must evaluate and what it may reuse, in the order of the targets.
+struct NativeGenerationPlan {
+    GenerationMode mode = GenerationMode::cold;
+    std::optional<std::string> index_fingerprint;  // of the stored index; absent when cold
+    std::vector<NativeIndexEntry> retained_entries;
+    std::vector<CanonicalValue> cached_payloads;  // results mode: one per retained entry
+    std::vector<CanonicalValue> contributions;    // edit mode: those of retained paths
+    std::vector<std::string> to_evaluate;
+    std::uint64_t reused_count = 0;
+    std::uint64_t uncached_count = 0;
+    std::uint64_t invalidated_count = 0;
 };
 
 }  // namespace tovra::native::cache
