@@ -1,6 +1,7 @@
 #include "native/extension/detail/cache/register_cache_functions.hpp"
 
 #include "native/extension/detail/cache/batch_functions.hpp"
+#include "native/extension/detail/cache/generation_functions.hpp"
 #include "native/extension/detail/cache/record_functions.hpp"
 #include "platform/cpython/module_building.hpp"
 
@@ -24,6 +25,12 @@ PyMethodDef kCacheFunctions[] = {
     cpython::fast_function(
         "cache_mutate_batch", cache_mutate_batch,
         "cache_mutate_batch(repo_root, reads, maximum_decoded_bytes, mutate)\n--\n\n"),
+    cpython::fast_function("cache_replay_generation", cache_replay_generation,
+                           "cache_replay_generation(repo_root, global_fingerprint, targets, "
+                           "maximum_decoded_bytes)\n--\n\n"),
+    cpython::fast_function("cache_plan_generation", cache_plan_generation,
+                           "cache_plan_generation(repo_root, global_fingerprint, targets, "
+                           "allow_edit, maximum_decoded_bytes)\n--\n\n"),
 };
 
 }  // namespace

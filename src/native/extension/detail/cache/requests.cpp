@@ -35,6 +35,12 @@ bool to_optional_text(PyObject* object, std::optional<std::string>& out) {
     return cpython::to_utf8_copy(object, out.emplace());
 }
 
+bool to_target(PyObject* item, native::cache::GenerationTarget& target) {
+    return cpython::check_tuple(item, 2) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 0), target.path) &&
+           to_optional_text(PyTuple_GetItem(item, 1), target.source_fingerprint);
+}
+
 }  // namespace
 
 bool to_reads(PyObject* object, std::vector<RecordRead>& out) {
@@ -51,6 +57,10 @@ bool to_mutation(PyObject* object, CacheMutation& out) {
            to_optional_text(PyTuple_GetItem(object, 1), out.prune_prefix) &&
            cpython::to_utf8_list(PyTuple_GetItem(object, 2), out.retained_keys) &&
            cpython::to_utf8_list(PyTuple_GetItem(object, 3), out.deleted_keys);
+}
+
+bool to_targets(PyObject* object, std::vector<native::cache::GenerationTarget>& out) {
+    return cpython::to_vector(object, out, to_target);
 }
 
 PyObject* metrics_to_python(const native::cache::CacheMetrics& metrics) {

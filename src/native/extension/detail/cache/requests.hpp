@@ -21,6 +21,9 @@ bool prepare_writes(PyObject* object, std::vector<native::cache::EncodedWrite>& 
 // retained_keys, deleted_keys).
 bool to_mutation(PyObject* object, native::cache::CacheMutation& out);
 
+// A sequence of (path, source fingerprint or None) tuples.
+bool to_targets(PyObject* object, std::vector<native::cache::GenerationTarget>& out);
+
 // The six counters as a tuple of int.
 PyObject* metrics_to_python(const native::cache::CacheMetrics& metrics);
 

@@ -1,0 +1,105 @@
+#include "native/cache/detail/generation/observation_check.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "facts/snapshot/main/build_repository_observation_index.hpp"
+
+namespace tovra::native::cache::detail::generation {
+namespace {
+
+namespace snapshot = facts::snapshot;
+
+struct AnswerMatches {
+    const CanonicalValue& stored;
+
+    bool operator()(std::monostate) const { return stored.is_null(); }
+    bool operator()(bool fresh) const { return stored.as_bool() == fresh; }
+    bool operator()(const std::string& fresh) const {
+        const std::string* text = stored.as_str();
+        return text != nullptr && *text == fresh;
+    }
+    bool operator()(const std::vector<std::string>& fresh) const {
+        const CanonicalValue::List* items = stored.items();
+        return items != nullptr &&
+               std::equal(fresh.begin(), fresh.end(), items->begin(), items->end(),
+                          [](const std::string& path, const CanonicalValue& item) {
+                              const std::string* text = item.as_str();
+                              return text != nullptr && *text == path;
+                          });
+    }
+};
+
+snapshot::RepositoryObservationQuery query_of(const NativeDependencyKey& key) {
+    return snapshot::RepositoryObservationQuery{key.query_path, key.kind, key.pattern,
+                                                key.recursive};
+}
+
+// The questions of an observation map, with one snapshot of the repository that answers them.
+class RecordedQuestions {
+  public:
+    RecordedQuestions(const std::string& repo_root, const ObservationMap& observations)
+        : observations_(observations) {
+        if (observations.observations.empty()) {
+            return;
+        }
+        queries_.reserve(observations.observations.size());
+        for (const NativeDependencyObservation& observation : observations.observations) {
+            queries_.push_back(query_of(observation.key));
+        }
+        index_ = snapshot::main::build_repository_observation_index(repo_root, queries_);
+    }
+
+    // False when there is nothing to ask or the repository root cannot be resolved.
+    bool answerable() const { return index_.has_value(); }
+
+    // Whether the i-th observation of the map still holds; only when answerable().
+    bool still_holds(std::size_t i) const {
+        return state_matches(queries_[i].observe(*index_), observations_.observations[i]);
+    }
+
+  private:
+    const ObservationMap& observations_;
+    std::vector<snapshot::RepositoryObservationQuery> queries_;
+    std::optional<snapshot::RepositoryObservationIndex> index_;
+};
+
+}  // namespace
+
+bool state_matches(const std::optional<snapshot::RepositoryObservation>& fresh,
+                   const NativeDependencyObservation& stored) {
+    return fresh && fresh->dependency_path == stored.dependency_path &&
+           std::visit(AnswerMatches{stored.answer}, fresh->answer);
+}
+
+FreshResults observe_dependencies(const std::string& repo_root,
+                                  const ObservationMap& observations) {
+    FreshResults fresh;
+    const RecordedQuestions questions(repo_root, observations);
+    if (questions.answerable()) {
+        fresh.reserve(observations.observations.size());
+        for (std::size_t i = 0; i < observations.observations.size(); ++i) {
+            fresh.emplace(observations.observations[i].key, questions.still_holds(i));
+        }
+    }
+    return fresh;
+}
+
+bool observations_are_current(const std::string& repo_root, const ObservationMap& observations) {
+    if (observations.observations.empty()) {
+        return true;
+    }
+    const RecordedQuestions questions(repo_root, observations);
+    if (!questions.answerable()) {
+        return false;
+    }
+    // The first observation that no longer holds settles it; the rest need not be asked.
+    for (std::size_t i = 0; i < observations.observations.size(); ++i) {
+        if (!questions.still_holds(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tovra::native::cache::detail::generation
