@@ -127,3 +127,13 @@ function(tovra_python_script name script)
         LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${TOVRA_PYTHON_ENVIRONMENT}")
 endfunction()
+
+# tovra_fuzzer(<name> SOURCES <files>... LINK <targets>...)
+# A libFuzzer target (TOVRA_FUZZ builds only); scripts/sanitizers builds and runs it.
+function(tovra_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${TOVRA_WARNINGS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+endfunction()

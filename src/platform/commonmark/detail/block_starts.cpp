@@ -1,4 +1,7 @@
 #include "platform/commonmark/detail/block_parser.hpp"
+
+#include <algorithm>
+
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/html_syntax.hpp"
 
@@ -434,8 +437,12 @@ BlockParser::Start BlockParser::start_footnote_definition(std::uint32_t& contain
     }
     close_unmatched();
     if (tree_[tip()].kind == BlockKind::footnote_definition) {
-        // Footnote definitions do not nest: this one becomes the next sibling.
+        // Footnote definitions do not nest: this one becomes the next sibling, and the one
+        // before ends with its content (or, when it has none, where this one starts).
+        Block& previous = tree_[tip()];
         finalize(tip());
+        previous.end = previous.last_child != kNone ? tree_[previous.last_child].end
+                                                    : std::min(previous.end, start);
         open_.pop_back();
     }
     container = add_child(BlockKind::footnote_definition, start);

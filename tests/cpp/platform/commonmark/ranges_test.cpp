@@ -134,6 +134,8 @@ const RangeCase kRangeCases[] = {
     {"| a | b |\n|---|---|\n| 1 | 2 |\n", "start table_cell", 3, "2"},
     {"| a | b |\n|---|---|\n| x \\| y |\n", "text", 2, "x \\| y"},
     {"[^n]: a\n\n    b\n", "start footnote_definition", 0, "[^n]: a\\n\\n    b\\n"},
+    {"[^a]: [^b]: x\n", "start footnote_definition", 0, "[^a]: "},
+    {"[^a]: x\n\n    [^b]: y\n", "start footnote_definition", 0, "[^a]: x\\n"},
     {"Term\n: one\n: two\n", "start definition", 1, ": two\\n"},
     {"Term\n: one\n: two\n", "start definition_list", 0, "Term\\n: one\\n: two\\n"},
     {"Term\n: one\n", "start definition_title", 0, "Term\\n"},
