@@ -42,6 +42,17 @@ TEST(Ranges, GeneratedDocumentsGiveSoundStreams) {
         expect_sound_stream(markdown, "generated document " + std::to_string(i));
         expect_sound_stream(mutate_markdown(markdown, random),
                             "mutated document " + std::to_string(i));
+        if (i % 3 == 0) {
+            // The same document with carriage returns in its line endings.
+            std::string crlf;
+            std::string cr;
+            for (char c : markdown) {
+                crlf += c == '\n' ? "\r\n" : std::string(1, c);
+                cr += c == '\n' ? '\r' : c;
+            }
+            expect_sound_stream(crlf, "document " + std::to_string(i) + " with CR LF");
+            expect_sound_stream(cr, "document " + std::to_string(i) + " with CR");
+        }
     }
 }
 
