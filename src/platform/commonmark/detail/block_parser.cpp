@@ -211,24 +211,7 @@ BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
             return Continuation::matched;
         case BlockKind::code_block:
             if (block.fenced) {
-                if (indent_ <= 3 && peek(next_nonspace_) == block.marker) {
-                    std::uint32_t run_end = next_nonspace_;
-                    while (run_end < line_end_ && text_[run_end] == block.marker) {
-                        ++run_end;
-                    }
-                    if (run_end - next_nonspace_ >= block.fence_length &&
-                        is_blank(rest_of_line(run_end))) {
-                        block.end = line_full_end();
-                        finalize(index);
-                        open_.pop_back();
-                        return Continuation::line_done;
-                    }
-                }
-                for (std::uint32_t i = block.content_indent;
-                     i > 0 && is_space_or_tab(peek(offset_)); --i) {
-                    advance_offset(1, true);
-                }
-                return Continuation::matched;
+                return continue_fenced_code(index);
             }
             if (indent_ >= 4) {
                 advance_offset(4, true);
@@ -247,6 +230,28 @@ BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
         default:
             return Continuation::failed;
     }
+}
+
+BlockParser::Continuation BlockParser::continue_fenced_code(std::uint32_t index) {
+    Block& block = tree_[index];
+    if (indent_ <= 3 && peek(next_nonspace_) == block.marker) {
+        std::uint32_t run_end = next_nonspace_;
+        while (run_end < line_end_ && text_[run_end] == block.marker) {
+            ++run_end;
+        }
+        if (run_end - next_nonspace_ >= block.fence_length && is_blank(rest_of_line(run_end))) {
+            // The closing fence: the line belongs to the block and nothing else.
+            block.end = line_full_end();
+            finalize(index);
+            open_.pop_back();
+            return Continuation::line_done;
+        }
+    }
+    // Content lines lose as much indentation as the opening fence had.
+    for (std::uint32_t i = block.content_indent; i > 0 && is_space_or_tab(peek(offset_)); --i) {
+        advance_offset(1, true);
+    }
+    return Continuation::matched;
 }
 
 void BlockParser::add_text_to(std::uint32_t container) {

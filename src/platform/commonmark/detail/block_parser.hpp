@@ -44,6 +44,7 @@ class BlockParser {
     // --- the line loop (block_parser.cpp) ---
     void process_line();
     Continuation continue_block(std::uint32_t block);
+    Continuation continue_fenced_code(std::uint32_t block);
     void add_text_to(std::uint32_t container);
     void add_line(std::uint32_t leaf);
     void add_paragraph_line(std::uint32_t paragraph);

@@ -90,14 +90,7 @@ const Event* EventWalker::next() {
                 event_.checked = block.task == TaskState::checked;
                 details_ = true;
                 event_.range = {block.task_start, block.task_start + 3};
-                if (block.kind == BlockKind::item) {
-                    stage_ = block.first_child != kNone ? Stage::enter : Stage::leave;
-                    if (block.first_child != kNone) {
-                        block_ = block.first_child;
-                    }
-                } else {
-                    begin_inlines(block);
-                }
+                open_contents(block);
                 return &event_;
             }
             case Stage::lines:
@@ -180,6 +173,10 @@ void EventWalker::after_start(const Block& block) {
         stage_ = Stage::task_marker;
         return;
     }
+    open_contents(block);
+}
+
+void EventWalker::open_contents(const Block& block) {
     if (has_inlines(block.kind)) {
         begin_inlines(block);
         return;

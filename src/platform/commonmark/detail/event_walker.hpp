@@ -47,6 +47,7 @@ class EventWalker {
     }
     void start_event(const Block& block);
     void after_start(const Block& block);
+    void open_contents(const Block& block);
     void move_to_next_block();
     void begin_inlines(const Block& block);
     bool line_event();
