@@ -401,6 +401,7 @@ BlockParser::Start BlockParser::start_table(std::uint32_t& container) {
         open_.pop_back();
     } else {
         open_.pop_back();
+        move_task_to_item(container);
         tree_.unlink(container);
     }
     container = add_child(BlockKind::table, header.start);

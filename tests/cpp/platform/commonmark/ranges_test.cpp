@@ -134,6 +134,7 @@ const RangeCase kRangeCases[] = {
     {"- [ref]: /u\n  more\n", "start item", 0, "- [ref]: /u\\n  more\\n"},
     {"- [x] task\n", "task_list_marker", 0, "[x]"},
     {"- [x] task\n", "start paragraph", 0, "[x] task\\n"},
+    {"- [x] | a |\n  |---|\n", "task_list_marker", 0, "[x]"},
     {"~~~ py\nx\n~~~\nafter\n", "start code_block", 0, "~~~ py\\nx\\n~~~\\n"},
     {"```\nx\n", "start code_block", 0, "```\\nx\\n"},
     {"    a\n\n    b\n\n\nc\n", "start code_block", 0, "    a\\n\\n    b\\n"},
