@@ -21,7 +21,8 @@ struct Example {
 // The shared markdown test data (../shared/testdata/markdown), when it is there.
 std::optional<std::filesystem::path> markdown_testdata();
 
-// Examples of a file in the spec's example format; disabled examples are left out.
+// Examples of a file in the CommonMark example format (32 backticks and "example", the
+// markdown, a line ".", the HTML, 32 backticks); disabled examples are left out.
 std::vector<Example> read_example_file(const std::filesystem::path& path);
 
 // The CommonMark examples of spec.json.
