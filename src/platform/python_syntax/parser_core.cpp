@@ -17,8 +17,11 @@ Parser::Parser(std::string_view source, Arena& arena) : source_(source), arena_(
             break;
         }
         if (token.kind == TokenKind::error) {
+            // The error's range, kept inside the source whatever the scan reported.
             const LexicalError& error = tokenizer.error();
-            lexical_error_ = SyntaxError{{error.start, error.end}, error.message};
+            const auto size = static_cast<std::uint32_t>(source.size());
+            const std::uint32_t end = std::min(error.end, size);
+            lexical_error_ = SyntaxError{{std::min(error.start, end), end}, error.message};
             // The end marker that the parser jumps to once it has failed.
             tokens_.push_back(Token{TokenKind::end_marker, 0, token.end, token.end});
             break;
@@ -81,6 +84,9 @@ std::string Parser::unexpected_token_message() const {
 }
 
 void Parser::restore(const Checkpoint& point) noexcept {
+    if (point.failed) {
+        return;  // an error met before the checkpoint stands
+    }
     pos_ = point.pos;
     last_end_ = point.last_end;
     failed_ = false;

@@ -104,8 +104,9 @@ class Parser {
     struct Checkpoint {
         std::size_t pos;
         std::uint32_t last_end;
+        bool failed;
     };
-    Checkpoint checkpoint() const noexcept { return {pos_, last_end_}; }
+    Checkpoint checkpoint() const noexcept { return {pos_, last_end_, failed_}; }
     // Returns to a checkpoint, forgetting an error met since.
     void restore(const Checkpoint& point) noexcept;
 

@@ -157,7 +157,7 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
     ListBuilder<Parameter> list(*this);
     std::size_t posonly = 0;
     std::size_t positional = SIZE_MAX;  // where the keyword-only ones begin
-    bool bare_star = false;
+    std::optional<SourceRange> bare_star;
     bool seen_default = false;
     std::uint32_t deepest_parameter = 0;
     while (!at(closing) && !failed_) {
@@ -179,13 +179,13 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
             if (positional != SIZE_MAX) {
                 fail_here("* argument may appear only once");
             }
-            advance();
+            const Token& star = advance();
             positional = list.size();
             if (at(TokenKind::name)) {
                 parameters->vararg =
                     parse_parameter(annotations, ParameterRole::var_positional, deepest_parameter);
             } else {
-                bare_star = true;
+                bare_star = SourceRange{star.start, star.end};
             }
         } else if (accept(TokenKind::double_star)) {
             parameters->kwarg =
@@ -206,7 +206,7 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
         }
     }
     if (bare_star && list.size() == positional) {
-        fail_here("named arguments must follow bare *");
+        fail(*bare_star, "named arguments must follow bare *");
     }
     const std::size_t count = list.size();
     positional = std::min(positional, count);

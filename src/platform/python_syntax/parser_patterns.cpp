@@ -268,12 +268,9 @@ const Expression* Parser::parse_pattern_value_name() {
 
 // A literal of a pattern: a number (with an optional sign, or a complex `1+2j`) or strings.
 const Expression* Parser::parse_pattern_literal() {
-    if (at(TokenKind::string)) {
+    // Strings of every kind: that a pattern may not hold an f-string is for the compiler to say.
+    if (at(TokenKind::string) || at(TokenKind::fstring_start) || at(TokenKind::tstring_start)) {
         return parse_strings();
-    }
-    if (at(TokenKind::fstring_start) || at(TokenKind::tstring_start)) {
-        fail_here("patterns may only match literals and attribute lookups");
-        return error_expression();
     }
     const std::uint32_t begin = start();
     const Expression* real = parse_signed_number();

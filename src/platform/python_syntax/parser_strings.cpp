@@ -143,24 +143,28 @@ const FStringPart* Parser::parse_formatted_part(std::uint32_t& depth) {
 NodeList<FStringElement> Parser::parse_fstring_elements(TokenKind middle, std::uint32_t& depth) {
     ListBuilder<FStringElement> elements(*this);
     for (;;) {
-        if (!at(middle) && !at(TokenKind::left_brace)) {
-            return elements.finish();
-        }
-        auto* element = arena_.make<FStringElement>();
         if (at(middle)) {
             const std::size_t first = pos_;
             const std::uint32_t begin = start();
             while (at(middle)) {
                 advance();
             }
+            if (last_end_ == begin) {
+                continue;  // no text at all
+            }
+            auto* element = arena_.make<FStringElement>();
             element->value = joined_value(first, pos_ - first);
             element->range = since(begin);
             depth = std::max(depth, std::uint32_t{1});
-        } else {
+            elements.push(element);
+        } else if (at(TokenKind::left_brace)) {
+            auto* element = arena_.make<FStringElement>();
             element->field = parse_replacement_field(middle, depth);
             element->range = element->field->range;
+            elements.push(element);
+        } else {
+            return elements.finish();
         }
-        elements.push(element);
     }
 }
 

@@ -1,0 +1,237 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "facts/facts/main/enumerate_nodes.hpp"
+#include "facts/parsing/main/parse_strict.hpp"
+#include "facts/positions/models.hpp"
+#include "facts/syntax/detail/breadth.hpp"
+#include "facts/syntax/detail/children.hpp"
+#include "facts/syntax/detail/nodes.hpp"
+#include "facts/syntax/main/start_of.hpp"
+
+namespace tovra::facts::syntax {
+namespace {
+
+namespace ps = platform::python_syntax;
+using ::testing::ElementsAreArray;
+
+// The nodes of a module as "Kind line:column-line:column" (or "Kind" without a span).
+std::vector<std::string> listed(const std::string& source) {
+    const auto nodes = facts::main::enumerate_nodes(source, 3, 14);
+    EXPECT_TRUE(nodes.ok()) << source << ": " << (nodes.ok() ? "" : nodes.error().message);
+    std::vector<std::string> out;
+    if (!nodes.ok()) {
+        return out;
+    }
+    for (const auto& node : nodes.value()) {
+        std::string line(node.kind);
+        if (node.span) {
+            const auto& s = *node.span;
+            line += " " + std::to_string(s.start_line) + ":" + std::to_string(s.start_column) +
+                    "-" + std::to_string(s.end_line) + ":" + std::to_string(s.end_column);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct ViewCase {
+    const char* what;
+    std::string source;
+    std::vector<std::string> nodes;
+};
+
+TEST(EnumerateNodes, ListsThePythonShapes) {
+    const ViewCase cases[] = {
+        {"empty source", "", {"Module"}},
+        {"no context nodes",
+         "x = 1",
+         {"Module", "Assign 1:0-1:5", "Name 1:0-1:1", "Constant 1:4-1:5"}},
+        {"elif chain nested as Python nests it, the elif spanning to the end of the else",
+         "if a:\n    x\nelif b:\n    y\nelse:\n    z\n",
+         {"Module", "If 1:0-6:5", "Name 1:3-1:4", "Expr 2:4-2:5", "If 3:0-6:5", "Name 2:4-2:5",
+          "Name 3:5-3:6", "Expr 4:4-4:5", "Expr 6:4-6:5", "Name 4:4-4:5", "Name 6:4-6:5"}},
+        {"two elifs without else",
+         "if a: x\nelif b: y\nelif c: z\n",
+         {"Module", "If 1:0-3:9", "Name 1:3-1:4", "Expr 1:6-1:7", "If 2:0-3:9", "Name 1:6-1:7",
+          "Name 2:5-2:6", "Expr 2:8-2:9", "If 3:0-3:9", "Name 2:8-2:9", "Name 3:5-3:6",
+          "Expr 3:8-3:9", "Name 3:8-3:9"}},
+        {"decorated function starts at def, after a comment line",
+         "@d\n# note\n\ndef f(): pass",
+         {"Module", "FunctionDef 4:0-4:13", "arguments", "Pass 4:9-4:13", "Name 1:1-1:2"}},
+        {"async def starts at async",
+         "@d\nasync def f(): pass",
+         {"Module", "AsyncFunctionDef 2:0-2:19", "arguments", "Pass 2:15-2:19", "Name 1:1-1:2"}},
+        {"parenthesised decorator",
+         "@(d)\ndef f(): pass",
+         {"Module", "FunctionDef 2:0-2:13", "arguments", "Pass 2:9-2:13", "Name 1:2-1:3"}},
+        {"decorator followed by a line continuation",
+         "@d\n\\\ndef f(): pass",
+         {"Module", "FunctionDef 3:0-3:13", "arguments", "Pass 3:9-3:13", "Name 1:1-1:2"}},
+        {"decorated class starts at class",
+         "@d\nclass C: pass",
+         {"Module", "ClassDef 2:0-2:13", "Pass 2:9-2:13", "Name 1:1-1:2"}},
+        {"bare generator argument spans the call's parentheses",
+         "f(x for x in y)",
+         {"Module", "Expr 1:0-1:15", "Call 1:0-1:15", "Name 1:0-1:1", "GeneratorExp 1:1-1:15",
+          "Name 1:2-1:3", "comprehension", "Name 1:8-1:9", "Name 1:13-1:14"}},
+        {"generator with its own parentheses",
+         "f((x for x in y))",
+         {"Module", "Expr 1:0-1:17", "Call 1:0-1:17", "Name 1:0-1:1", "GeneratorExp 1:2-1:16",
+          "Name 1:3-1:4", "comprehension", "Name 1:9-1:10", "Name 1:14-1:15"}},
+        {"lambda without parameters",
+         "lambda: 0",
+         {"Module", "Expr 1:0-1:9", "Lambda 1:0-1:9", "arguments", "Constant 1:8-1:9"}},
+        {"dict keys before values, no key for **",
+         "{**a, 'k': v}",
+         {"Module", "Expr 1:0-1:13", "Dict 1:0-1:13", "Constant 1:6-1:9", "Name 1:3-1:4",
+          "Name 1:11-1:12"}},
+        {"arg spans: closing parenthesis of the annotation, name of *args",
+         "def f(a: (int), *args, **kw: str): pass",
+         {"Module", "FunctionDef 1:0-1:39", "arguments", "Pass 1:35-1:39", "arg 1:6-1:14",
+          "arg 1:17-1:21", "arg 1:25-1:32", "Name 1:10-1:13", "Name 1:29-1:32"}},
+        {"parameters and defaults in Python's order",
+         "def f(a=1, /, b=2, *c, d=3, e, **g): pass",
+         {"Module", "FunctionDef 1:0-1:41", "arguments", "Pass 1:37-1:41", "arg 1:6-1:7",
+          "arg 1:14-1:15", "arg 1:20-1:21", "arg 1:23-1:24", "arg 1:28-1:29", "Constant 1:25-1:26",
+          "arg 1:33-1:34", "Constant 1:8-1:9", "Constant 1:16-1:17"}},
+        {"format spec from its colon, with its own runs and fields",
+         "f'{x:>{w}}'",
+         {"Module", "Expr 1:0-1:11", "JoinedStr 1:0-1:11", "FormattedValue 1:2-1:10",
+          "Name 1:3-1:4", "JoinedStr 1:4-1:9", "Constant 1:5-1:6", "FormattedValue 1:6-1:9",
+          "Name 1:7-1:8"}},
+        {"empty format spec",
+         "f'{x:}'",
+         {"Module", "Expr 1:0-1:7", "JoinedStr 1:0-1:7", "FormattedValue 1:2-1:6", "Name 1:3-1:4",
+          "JoinedStr 1:4-1:5"}},
+        {"literal runs across concatenated parts",
+         "'a' f'b{x}c' 'd'",
+         {"Module", "Expr 1:0-1:16", "JoinedStr 1:0-1:16", "Constant 1:0-1:7",
+          "FormattedValue 1:7-1:10", "Constant 1:10-1:16", "Name 1:8-1:9"}},
+        {"an empty plain part still forms a run",
+         "'' f'{x}'",
+         {"Module", "Expr 1:0-1:9", "JoinedStr 1:0-1:9", "Constant 1:0-1:2",
+          "FormattedValue 1:5-1:8", "Name 1:6-1:7"}},
+        {"self-documenting text forms no run",
+         "f'a{x=}b'",
+         {"Module", "Expr 1:0-1:9", "JoinedStr 1:0-1:9", "Constant 1:2-1:3",
+          "FormattedValue 1:3-1:7", "Constant 1:7-1:8", "Name 1:4-1:5"}},
+        {"t-string values are not listed",
+         "t'{x}'",
+         {"Module", "Expr 1:0-1:6", "TemplateStr 1:0-1:6"}},
+        {"call arguments: function, positional and starred, then keywords",
+         "f(a, *b, k=1, *c, **d)",
+         {"Module", "Expr 1:0-1:22", "Call 1:0-1:22", "Name 1:0-1:1", "Name 1:2-1:3",
+          "Starred 1:5-1:7", "Starred 1:14-1:16", "keyword 1:9-1:12", "keyword 1:18-1:21",
+          "Name 1:6-1:7", "Name 1:15-1:16", "Constant 1:11-1:12", "Name 1:20-1:21"}},
+        {"keywords include parentheses around their values",
+         "f(a=(1), **(k))",
+         {"Module", "Expr 1:0-1:15", "Call 1:0-1:15", "Name 1:0-1:1", "keyword 1:2-1:7",
+          "keyword 1:9-1:14", "Constant 1:5-1:6", "Name 1:12-1:13"}},
+        {"class bases, keywords, body, decorators, type parameters",
+         "@d\nclass C[T](B, metaclass=M): pass",
+         {"Module", "ClassDef 2:0-2:32", "Name 2:11-2:12", "keyword 2:14-2:25", "Pass 2:28-2:32",
+          "Name 1:1-1:2", "TypeVar 2:8-2:9", "Name 2:24-2:25"}},
+        {"type alias with a defaulted parameter",
+         "type X[T = (int)] = (list[T])",
+         {"Module", "TypeAlias 1:0-1:29", "Name 1:5-1:6", "TypeVar 1:7-1:16", "Subscript 1:21-1:28",
+          "Name 1:12-1:15", "Name 1:21-1:25", "Name 1:26-1:27"}},
+        {"try with except* handlers",
+         "try: pass\nexcept* E as e: pass",
+         {"Module", "TryStar 1:0-2:20", "Pass 1:5-1:9", "ExceptHandler 2:0-2:20", "Name 2:8-2:9",
+          "Pass 2:16-2:20"}},
+        {"patterns",
+         "match p:\n case [1, *r] | {'k': _} | C(x, y=None): pass",
+         {"Module", "Match 1:0-2:45", "Name 1:6-1:7", "match_case", "MatchOr 2:6-2:39",
+          "Pass 2:41-2:45", "MatchSequence 2:6-2:13", "MatchMapping 2:16-2:24",
+          "MatchClass 2:27-2:39", "MatchValue 2:7-2:8", "MatchStar 2:10-2:12", "Constant 2:17-2:20",
+          "MatchAs 2:22-2:23", "Name 2:27-2:28", "MatchAs 2:29-2:30", "MatchSingleton 2:34-2:38",
+          "Constant 2:7-2:8"}},
+        {"with items, comprehension and aliases have no span of their own",
+         "with a as b: import c.d as e",
+         {"Module", "With 1:0-1:28", "withitem", "Import 1:13-1:28", "Name 1:5-1:6",
+          "Name 1:10-1:11", "alias 1:20-1:28"}},
+        {"a trailing semicolon ends the block, not the statement",
+         "def f():\n    g();\n",
+         {"Module", "FunctionDef 1:0-2:8", "arguments", "Expr 2:4-2:7", "Call 2:4-2:7",
+          "Name 2:4-2:5"}},
+        {"multi-byte characters count their bytes",
+         "s = '\xc3\xa9'; t = 1",
+         {"Module", "Assign 1:0-1:8", "Assign 1:10-1:15", "Name 1:0-1:1", "Constant 1:4-1:8",
+          "Name 1:10-1:11", "Constant 1:14-1:15"}},
+    };
+    for (const ViewCase& c : cases) {
+        EXPECT_THAT(listed(c.source), ElementsAreArray(c.nodes)) << c.what;
+    }
+}
+
+TEST(EnumerateNodes, PassesOnTheParseFailure) {
+    const auto nodes = facts::main::enumerate_nodes("x = (\n", 3, 13);
+    ASSERT_FALSE(nodes.ok());
+    EXPECT_EQ(nodes.error().line, 1u);
+    const auto unexpected = facts::main::enumerate_nodes("a = 1\nb = = 2\n", 3, 13);
+    ASSERT_FALSE(unexpected.ok());
+    EXPECT_EQ(unexpected.error().line, 2u);
+    EXPECT_EQ(unexpected.error().column, 4u);
+}
+
+// ---- walks
+// ---------------------------------------------------------------------------------------
+
+TEST(BreadthFirstWithParents, NumbersEachParentByItsPosition) {
+    const auto parsed = parsing::main::parse_strict("def f(a): return a\nx = 1\n", 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    const auto walk = detail::breadth_first_with_parents(parsed.value().module());
+    std::vector<std::string> kinds;
+    for (const ShapeNode& node : walk.nodes) {
+        kinds.emplace_back(detail::kind_name(node));
+    }
+    EXPECT_THAT(kinds, ElementsAreArray({"Module", "FunctionDef", "Assign", "arguments", "Return",
+                                         "Name", "Constant", "arg", "Name"}));
+    const std::vector<std::optional<std::size_t>> parents{std::nullopt, 0, 0, 1, 1, 2, 2, 3, 4};
+    EXPECT_EQ(walk.parents, parents);
+    EXPECT_EQ(detail::breadth_first_from(ShapeNode(parsed.value().module())), walk.nodes);
+}
+
+TEST(ChildCollector, RebuildsTheOrelseOfAClauseList) {
+    const auto parsed =
+        parsing::main::parse_strict("if a: pass\nelif b: pass\nelse: x; y\n", 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    const auto& branch = *parsed.value().module().body.front()->as<ps::If>();
+    detail::ChildCollector children;
+    children.push_clause_orelse(branch.clauses.first(0));
+    EXPECT_EQ(children.size(), 0u);
+    children.push_clause_orelse(branch.clauses.subspan(1));  // the else: its two statements
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(detail::kind_name(children[0]), "Expr");
+    children.clear();
+    children.push_clause_orelse(branch.clauses);  // the elif node, holding the rest
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].kind(), ShapeKind::elif_clause);
+    EXPECT_EQ(children[0].elif_clauses().size(), 2u);
+    children.collect(children[0]);  // collecting appends: test, body, then the else statements
+    EXPECT_EQ(children.size(), 5u);
+}
+
+TEST(StartOf, IsTheSpanStartOrTheFirstLine) {
+    const std::string source = "x = [a for a in b]\n";
+    const auto parsed = parsing::main::parse_strict(source, 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    const positions::LineIndex lines(source);
+    const auto nodes = detail::breadth_first_from(ShapeNode(parsed.value().module()));
+    for (const ShapeNode& node : nodes) {
+        const auto start = main::start_of(node, lines, source);
+        if (node.kind() == ShapeKind::module || node.kind() == ShapeKind::comprehension) {
+            EXPECT_EQ(start, (positions::LinePosition{1, 0}));
+        }
+        if (detail::kind_name(node) == "ListComp") {
+            EXPECT_EQ(start, (positions::LinePosition{1, 4}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovra::facts::syntax

@@ -1,0 +1,57 @@
+// libFuzzer target: the parser in both modes on arbitrary bytes, and the node view over every tree
+// it accepts. Any crash, sanitizer report, hang or broken range is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "facts/positions/models.hpp"
+#include "facts/syntax/detail/breadth.hpp"
+#include "facts/syntax/detail/nodes.hpp"
+#include "facts/syntax/detail/spans.hpp"
+#include "platform/python_syntax/parser.hpp"
+
+namespace {
+
+namespace ps = tovra::platform::python_syntax;
+namespace view = tovra::facts::syntax;
+
+void require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+void check_errors(const ps::ParseResult& parsed, std::size_t size) {
+    for (const ps::SyntaxError& error : parsed.syntax_errors()) {
+        require(error.range.start <= error.range.end && error.range.end <= size);
+        require(!error.message.empty());
+    }
+}
+
+void walk(const ps::ParsedModule& parsed) {
+    const std::string_view source = parsed.source();
+    const tovra::facts::positions::LineIndex lines(source);
+    for (const view::ShapeNode& node :
+         view::detail::breadth_first_from(view::ShapeNode(parsed.module()))) {
+        require(!view::detail::kind_name(node).empty());
+        if (const auto range = view::detail::node_range(node)) {
+            require(range->start <= range->end && range->end <= source.size());
+        }
+        (void)view::detail::span(node, lines, source);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
+    const ps::ParsedModule module = ps::parse_module(source);
+    check_errors(module, size);
+    if (module.ok()) {
+        walk(module);
+    }
+    const ps::ParsedExpression expression = ps::parse_expression(source);
+    check_errors(expression, size);
+    require(expression.ok() == (expression.expression() != nullptr));
+    return 0;
+}
