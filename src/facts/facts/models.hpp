@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "facts/syntax/types.hpp"
@@ -13,6 +15,16 @@ struct LocatedNode {
     std::optional<syntax::NodeSpan> span;
 
     friend bool operator==(const LocatedNode&, const LocatedNode&) = default;
+};
+
+// One comment of a module: its text from the `#` to the end of its line without Python whitespace
+// at either end, and where the `#` stands (1-based line, 0-based column counted in characters).
+struct CommentRow {
+    std::string text;
+    std::uint32_t line = 1;
+    std::uint32_t column = 0;
+
+    friend bool operator==(const CommentRow&, const CommentRow&) = default;
 };
 
 }  // namespace tovra::facts::facts
