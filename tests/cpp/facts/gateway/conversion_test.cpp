@@ -55,9 +55,29 @@ TEST(Conversion, ClassesAreLookedUpOnEveryCall) {
     PyObject_SetAttrString(models.get(), "SourceLocation", replacement.get());
     EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)), "('replaced', None, 1, 2)");
     PyObject_DelAttrString(models.get(), "SourceLocation");
-    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)).substr(0, 22), "error: AttributeError:");
+    EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)).substr(0, 22),
+              "error: AttributeError:");
     PyObject_SetAttrString(models.get(), "SourceLocation", original.get());
     EXPECT_EQ(repr(conversion::location_object(Py_None, 1, 2)), "SourceLocation(None, 1, 2)");
+}
+
+TEST(Conversion, SourceRangesBuildBothPositionsBeforeFetchingTheirClass) {
+    const positions::SourceRangeRow range{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(repr(conversion::source_range_object(Py_None, range)),
+              "SourceRange(None, SourcePosition(1, 2, 3), SourcePosition(4, 5, 6))");
+
+    OwnedRef models(PyImport_ImportModule("tovra.analysis.models"));
+    OwnedRef position(PyObject_GetAttrString(models.get(), "SourcePosition"));
+    OwnedRef source_range(PyObject_GetAttrString(models.get(), "SourceRange"));
+    OwnedRef refusing = evaluate("lambda *args: {}[args]");
+    PyObject_SetAttrString(models.get(), "SourcePosition", refusing.get());
+    PyObject_DelAttrString(models.get(), "SourceRange");
+    EXPECT_EQ(repr(conversion::source_range_object(Py_None, range)).substr(0, 15),
+              "error: KeyError");
+    PyObject_SetAttrString(models.get(), "SourcePosition", position.get());
+    EXPECT_EQ(repr(conversion::source_range_object(Py_None, range)).substr(0, 22),
+              "error: AttributeError:");
+    PyObject_SetAttrString(models.get(), "SourceRange", source_range.get());
 }
 
 }  // namespace

@@ -31,6 +31,39 @@ OwnedRef location_tuple(PyObject* path, std::span<const Position> positions) {
     return cpython::tuple_of(std::move(items));
 }
 
+namespace {
+
+// SourcePosition(line, column, offset).
+OwnedRef position_object(std::uint32_t line, std::uint32_t column, std::uint32_t offset) {
+    OwnedRef type = gateway::model_type("SourcePosition");
+    if (!type) {
+        return type;
+    }
+    const OwnedRef line_object = cpython::new_int(line);
+    const OwnedRef column_object = cpython::new_int(column);
+    const OwnedRef offset_object = cpython::new_int(offset);
+    return cpython::call(type.get(), {line_object.get(), column_object.get(), offset_object.get()});
+}
+
+}  // namespace
+
+OwnedRef source_range_object(PyObject* path, const positions::SourceRangeRow& range) {
+    const OwnedRef start =
+        position_object(range.start_line, range.start_column, range.start_offset);
+    if (!start) {
+        return {};
+    }
+    const OwnedRef end = position_object(range.end_line, range.end_column, range.end_offset);
+    if (!end) {
+        return {};
+    }
+    const OwnedRef type = gateway::model_type("SourceRange");
+    if (!type) {
+        return {};
+    }
+    return cpython::call(type.get(), {path, start.get(), end.get()});
+}
+
 OwnedRef frozen_names(std::span<const std::string> names) {
     OwnedRef set(PyFrozenSet_New(nullptr));
     if (!set) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "facts/positions/models.hpp"
 #include "platform/cpython/owned_ref.hpp"
 
 // The location objects that almost every fact carries, and the other small converters that the
@@ -22,6 +23,10 @@ OwnedRef location_object(PyObject* path, std::uint32_t line, std::uint32_t colum
 
 // A tuple of SourceLocation, one per position, in order (the class fetched for each).
 OwnedRef location_tuple(PyObject* path, std::span<const Position> positions);
+
+// SourceRange(path, SourcePosition(start), SourcePosition(end)): both positions are built first
+// (each fetching SourcePosition), then SourceRange is fetched.
+OwnedRef source_range_object(PyObject* path, const positions::SourceRangeRow& range);
 
 // A frozenset of str.
 OwnedRef frozen_names(std::span<const std::string> names);
