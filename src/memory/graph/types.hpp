@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tovra::memory::graph {
+
+// What became of an authored link.
+enum class ResolutionStatus : std::uint8_t {
+    resolved = 0,    // one document, and one heading when a fragment was given
+    unresolved = 1,  // no document, or no heading of the one document
+    ambiguous = 2,   // several documents, or several headings of the one document
+    external = 3,    // a web address; never resolved
+};
+
+// A problem of the link graph.
+enum class GraphDiagnosticKind : std::uint8_t {
+    unresolved_document_target = 0,
+    ambiguous_document_target = 1,
+    unresolved_heading_target = 2,
+    ambiguous_heading_target = 3,
+    self_dependency = 4,
+    dependency_cycle = 5,
+};
+
+// Whether what a task depends on is done.
+enum class DependencyState : std::uint8_t {
+    satisfied = 0,   // a completed task
+    blocking = 1,    // a task not started or in progress
+    unresolved = 2,  // anything else
+};
+
+// The lower-case texts under which the index presents the codes.
+constexpr std::string_view text_of(ResolutionStatus status) {
+    constexpr std::array<std::string_view, 4> texts = {"resolved", "unresolved", "ambiguous",
+                                                       "external"};
+    return texts[static_cast<std::size_t>(status)];
+}
+
+constexpr std::string_view text_of(DependencyState state) {
+    constexpr std::array<std::string_view, 3> texts = {"satisfied", "blocking", "unresolved"};
+    return texts[static_cast<std::size_t>(state)];
+}
+
+}  // namespace tovra::memory::graph
