@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/detail/reading.hpp"
 #include "platform/files/detail/status.hpp"
@@ -172,6 +174,27 @@ result::Result<FileContent, ReadFailure> Directory::read_regular_file(
         return result::failure(read_failure(ReadFailureKind::system, bytes.error().code));
     }
     return FileContent{std::move(bytes).value(), status_of(opened)};
+}
+
+result::Result<FileContent, ReadFailure> Directory::read_regular_file_below(
+    std::string_view relative_path) const {
+    const std::size_t last_slash = relative_path.rfind('/');
+    if (last_slash == std::string_view::npos) {
+        return read_regular_file(std::string(relative_path));
+    }
+    std::optional<Directory> folder;
+    std::size_t start = 0;
+    while (start <= last_slash) {
+        const std::size_t end = relative_path.find('/', start);
+        const Directory& parent = folder ? *folder : *this;
+        auto next = parent.open_directory(std::string(relative_path.substr(start, end - start)));
+        if (!next) {
+            return result::failure(read_failure(ReadFailureKind::system, next.error().code));
+        }
+        folder.emplace(std::move(next).value());
+        start = end + 1;
+    }
+    return folder->read_regular_file(std::string(relative_path.substr(last_slash + 1)));
 }
 
 }  // namespace tovra::platform::files

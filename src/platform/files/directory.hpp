@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/files/detail/descriptor.hpp"
 #include "platform/files/models.hpp"
@@ -40,6 +41,12 @@ class Directory {
     // Reads the regular file `name` whole, without following a symbolic link and without waiting
     // on a FIFO or opening a device; the status is that of the file read.
     result::Result<FileContent, ReadFailure> read_regular_file(const std::string& name) const;
+
+    // Reads the regular file at the "/"-separated `relative_path` below this directory the same
+    // way, passing through each folder on the way as open_directory does: a link anywhere on the
+    // way is not followed, and an empty, "." or ".." component is refused (EINVAL).
+    result::Result<FileContent, ReadFailure> read_regular_file_below(
+        std::string_view relative_path) const;
 
   private:
     explicit Directory(detail::Descriptor fd) : fd_(std::move(fd)) {}

@@ -150,5 +150,28 @@ TEST_F(DirectoryTest, MissingAndNonDirectoryPathsFail) {
     EXPECT_EQ(directory.status("missing").error().code, ENOENT);
 }
 
+TEST_F(DirectoryTest, ReadsBelowThroughFoldersNeverThroughLinks) {
+    write("a/b/file.md", "deep");
+    write("top.md", "top");
+    write("outside/b/file.md", "outside");
+    fs::create_directory_symlink(root_ / "outside", root_ / "linked");
+    fs::create_symlink(root_ / "top.md", root_ / "a" / "b" / "alias.md");
+    ASSERT_EQ(::mkfifo((root_ / "a" / "pipe").c_str(), 0600), 0);
+    const Directory directory = open_root();
+
+    EXPECT_EQ(directory.read_regular_file_below("a/b/file.md").value().bytes, "deep");
+    EXPECT_EQ(directory.read_regular_file_below("top.md").value().bytes, "top");
+    EXPECT_EQ(directory.read_regular_file_below("linked/b/file.md").error().error.code, ENOTDIR);
+    EXPECT_EQ(directory.read_regular_file_below("a/b/alias.md").error().kind,
+              ReadFailureKind::symlink);
+    EXPECT_EQ(directory.read_regular_file_below("a/pipe").error().kind,
+              ReadFailureKind::not_regular);
+    EXPECT_EQ(directory.read_regular_file_below("a/missing/file.md").error().error.code, ENOENT);
+    EXPECT_EQ(directory.read_regular_file_below("top.md/file.md").error().error.code, ENOTDIR);
+    for (const char* path : {"", "a//b/file.md", "./top.md", "a/../top.md", "/top.md", "a/b/"}) {
+        EXPECT_EQ(directory.read_regular_file_below(path).error().error.code, EINVAL) << path;
+    }
+}
+
 }  // namespace
 }  // namespace tovra::platform::files
