@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "memory/corpus/models.hpp"
+#include "memory/graph/detail/document_targets.hpp"
+#include "memory/graph/models.hpp"
+
+namespace tovra::memory::graph::detail {
+
+// The dependency edges of the tasks and the dependency problems (tasks that depend on
+// themselves, then groups of tasks whose dependencies form a directed cycle).
+struct DependencyAnalysis {
+    std::vector<DependencyEdge> edges;  // by source identity, then link ordinal
+    std::vector<GraphDiagnostic> diagnostics;
+};
+
+// Turns the "depends-on" links of tasks, as resolved, into dependency edges with the state of
+// the task each one waits for, and finds self-dependencies and dependency cycles.
+DependencyAnalysis analyze(const std::vector<ResolvedLink>& links, const DocumentTargets& targets);
+
+}  // namespace tovra::memory::graph::detail

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "memory/corpus/models.hpp"
+#include "memory/graph/models.hpp"
+
+namespace tovra::memory::graph::main {
+
+// Resolves every authored link of the loaded documents to the document and section it names,
+// turns the "depends-on" links of tasks into dependency edges, and reports unresolved and
+// ambiguous targets, self-dependencies and dependency cycles. Reads nothing but the corpus and
+// never fails.
+MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus);
+
+}  // namespace tovra::memory::graph::main
