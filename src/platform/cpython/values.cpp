@@ -50,6 +50,8 @@ OwnedRef new_int(std::uint64_t value) { return OwnedRef(PyLong_FromUnsignedLongL
 
 OwnedRef new_int_signed(std::int64_t value) { return OwnedRef(PyLong_FromLongLong(value)); }
 
+OwnedRef new_float(double value) { return OwnedRef(PyFloat_FromDouble(value)); }
+
 OwnedRef new_bool(bool value) { return OwnedRef::borrow(value ? Py_True : Py_False); }
 
 OwnedRef none() { return OwnedRef::borrow(Py_None); }

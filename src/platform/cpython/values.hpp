@@ -22,6 +22,7 @@ OwnedRef new_bytes(std::string_view bytes);
 OwnedRef new_fs_str(std::string_view bytes);
 OwnedRef new_int(std::uint64_t value);
 OwnedRef new_int_signed(std::int64_t value);
+OwnedRef new_float(double value);
 OwnedRef new_bool(bool value);
 // A new reference to None.
 OwnedRef none();

@@ -75,12 +75,19 @@ Result<void> Connection::execute_script(const std::string& sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+    std::size_t used = 0;
+    return prepare(sql, used);
+}
+
+Result<Statement> Connection::prepare(std::string_view sql, std::size_t& used) {
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return failure(Error{SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG)});
     }
     sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
     const int code = sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()),
-                                        &statement, nullptr);
+                                        &statement, &tail);
+    used = tail == nullptr ? 0 : static_cast<std::size_t>(tail - sql.data());
     if (code != SQLITE_OK) {
         sqlite3_finalize(statement);
         return failure(error(code));

@@ -43,6 +43,9 @@ class Connection {
 
     // A new statement for the first statement of the text.
     Result<Statement> prepare(std::string_view sql);
+    // The same, also telling how many bytes of the text the statement took (up to and with its
+    // ";"; SQLite reads no further than a NUL byte).
+    Result<Statement> prepare(std::string_view sql, std::size_t& used);
 
     // The cached statement for the text, prepared on first use and rewound for this one. The
     // reference stays valid until the next call of `cached` (which may evict it).

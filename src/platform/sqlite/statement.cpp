@@ -38,6 +38,10 @@ int Statement::parameter_count() const noexcept {
     return sqlite3_bind_parameter_count(statement_);
 }
 
+bool Statement::read_only() const noexcept {
+    return sqlite3_stmt_readonly(statement_) != 0;
+}
+
 int Statement::column_count() const noexcept {
     return sqlite3_column_count(statement_);
 }

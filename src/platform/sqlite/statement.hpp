@@ -27,6 +27,8 @@ class Statement {
     ~Statement();
 
     int parameter_count() const noexcept;
+    // True when running the statement cannot change the database.
+    bool read_only() const noexcept;
     int column_count() const noexcept;
     std::string_view column_name(int column) const noexcept;
 

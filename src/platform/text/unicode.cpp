@@ -85,6 +85,33 @@ bool is_white_space(char32_t c) {
     return is_code_point(c) && u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
+bool is_printable(char32_t c) {
+    if (c < 0x80) {
+        return c >= 0x20 && c < 0x7F;
+    }
+    if (!is_code_point(c)) {
+        return false;
+    }
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool extends_grapheme(char32_t c) {
+    return c >= 0x300 && is_code_point(c) &&
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+}
+
 void append_lower_case(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c));

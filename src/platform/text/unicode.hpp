@@ -13,6 +13,12 @@ bool is_white_space(char32_t c);  // White_Space
 inline bool is_alphanumeric(char32_t c) {
     return is_alphabetic(c) || is_numeric(c);
 }
+// Whether the character shows as itself in a message: not a control, format, private-use,
+// surrogate or unassigned character, not a line or paragraph separator, and no space other than
+// U+0020.
+bool is_printable(char32_t c);
+// Grapheme_Extend: a mark that joins the character before it (a combining accent, for example).
+bool extends_grapheme(char32_t c);
 
 // Appends the full lower-case mapping of one code point, without context (capital sigma gives
 // the medial form); it may be several code points. A value that is not a code point is dropped.

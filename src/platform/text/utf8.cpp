@@ -1,5 +1,8 @@
 #include "platform/text/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tovra::platform::text {
 namespace {
 
@@ -54,6 +57,10 @@ std::size_t ill_formed_length(std::string_view text, std::size_t at) {
     return taken;
 }
 
+// Where the valid UTF-8 that starts at `at` ends: the end of the text, or the first byte that
+// does not start a well-formed sequence. Runs of ASCII are skipped eight bytes at a time.
+std::size_t valid_run_end(std::string_view text, std::size_t at);
+
 }  // namespace
 
 DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
@@ -78,14 +85,7 @@ DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const DecodedCodePoint decoded = decode_code_point(text, at);
-        if (decoded.value >= kUndecodableByte) {
-            return false;
-        }
-        at += decoded.length;
-    }
-    return true;
+    return valid_run_end(text, 0) == text.size();
 }
 
 std::size_t previous_code_point_start(std::string_view text, std::size_t at) {
@@ -105,17 +105,15 @@ bool is_code_point_boundary(std::string_view text, std::size_t at) {
 std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        const DecodedCodePoint decoded = decode_code_point(bytes, at);
-        if (decoded.value < kUndecodableByte) {
-            out.append(bytes.substr(at, decoded.length));
-            at += decoded.length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            at += ill_formed_length(bytes, at);
+    for (std::size_t at = 0;;) {
+        const std::size_t end = valid_run_end(bytes, at);
+        out.append(bytes.substr(at, end - at));
+        if (end == bytes.size()) {
+            return out;
         }
+        out.append("\xEF\xBF\xBD");
+        at = end + ill_formed_length(bytes, end);
     }
-    return out;
 }
 
 void append_utf8(std::string& out, char32_t code_point) {
@@ -136,5 +134,32 @@ void append_utf8(std::string& out, char32_t code_point) {
         byte(0x80 | (code_point & 0x3F));
     }
 }
+
+namespace {
+
+std::size_t valid_run_end(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (at < text.size()) {
+        std::uint64_t word = 0;
+        while (at + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if ((word & kHighBits) != 0) {
+                break;
+            }
+            at += sizeof word;
+        }
+        if (at == text.size()) {
+            break;
+        }
+        const DecodedCodePoint decoded = decode_code_point(text, at);
+        if (decoded.value >= kUndecodableByte) {
+            return at;
+        }
+        at += decoded.length;
+    }
+    return at;
+}
+
+}  // namespace
 
 }  // namespace tovra::platform::text

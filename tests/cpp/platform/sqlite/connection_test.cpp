@@ -97,6 +97,29 @@ TEST(SqliteConnection, ExecuteRefusesAStatementThatReturnsRows) {
     EXPECT_FALSE(db.autocommit());
 }
 
+TEST(SqliteConnection, PrepareTellsHowMuchOfTheTextItTook) {
+    Connection db = memory_database();
+    ASSERT_TRUE(db.execute_script("CREATE TABLE t (v);").ok());
+    const struct {
+        std::string sql;
+        std::size_t used;
+        bool read_only;
+    } cases[] = {
+        {"SELECT 1", 8, true},
+        {"SELECT 1 -- a comment", 21, true},
+        {"SELECT 1; DELETE FROM t", 9, true},
+        {std::string("SELECT 1\0; DELETE FROM t", 24), 8, true},
+        {"DELETE FROM t", 13, false},
+    };
+    for (const auto& c : cases) {
+        std::size_t used = 0;
+        const auto statement = db.prepare(c.sql, used);
+        ASSERT_TRUE(statement.ok()) << c.sql;
+        EXPECT_EQ(used, c.used) << c.sql;
+        EXPECT_EQ(statement.value().read_only(), c.read_only) << c.sql;
+    }
+}
+
 TEST(SqliteConnection, TheCacheKeepsOneStatementPerText) {
     Connection db = memory_database();
     ASSERT_TRUE(db.execute_script("CREATE TABLE t (v INTEGER)").ok());

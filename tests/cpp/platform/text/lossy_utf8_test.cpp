@@ -27,6 +27,9 @@ TEST(LossyUtf8, EachMaximalIllFormedPartBecomesOneReplacement) {
          "\xC3\xA9",
          r + "\xC3\xA9"},  // cut short before a character
         {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},
+        {"0123456789abcdef\xFF"
+         "ghijklmnopqrstuv\xC3\xA9wxyz\xE2\x9C",
+         "0123456789abcdef" + r + "ghijklmnopqrstuv\xC3\xA9wxyz" + r},  // long ASCII runs
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(lossy_utf8(input), expected);

@@ -56,6 +56,25 @@ TEST(Properties, FollowTheCharacterDatabaseRatherThanCLocaleClasses) {
     EXPECT_FALSE(is_white_space(kUndecodableByte + 0xA0));
 }
 
+TEST(Properties, PrintableCharactersAndGraphemeExtenders) {
+    const struct {
+        char32_t c;
+        bool printable;
+        bool extends;
+    } cases[] = {
+        {U'a', true, false},      {U' ', true, false},    {U'~', true, false},
+        {U'\t', false, false},    {0x7F, false, false},   {0xA0, false, false},
+        {0xE9, true, false},      {0x301, true, true},    {0x200B, false, false},
+        {0x200C, false, true},    {0x2028, false, false}, {0x3000, false, false},
+        {0xE000, false, false},   {0xD800, false, false}, {0x1F600, true, false},
+        {0x10FFFF, false, false}, {0x378, false, false},  {kUndecodableByte, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_printable(c.c), c.printable) << static_cast<std::uint32_t>(c.c);
+        EXPECT_EQ(extends_grapheme(c.c), c.extends) << static_cast<std::uint32_t>(c.c);
+    }
+}
+
 TEST(AppendLowerCase, UsesTheFullMappingOfOneCodePoint) {
     const struct {
         char32_t c;
