@@ -1,8 +1,15 @@
 #include "native/extension/detail/memory/bindings.hpp"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "memory/engine/main/memory_overview.hpp"
 #include "memory/engine/main/memory_schema.hpp"
+#include "memory/engine/main/probe_dependencies.hpp"
+#include "memory/engine/main/query_memory_graph.hpp"
+#include "memory/engine/main/query_memory_index.hpp"
 #include "native/extension/detail/memory/arguments.hpp"
 #include "native/extension/detail/memory/conversion.hpp"
 #include "platform/cpython/arguments.hpp"
@@ -20,8 +27,144 @@ template <std::size_t N>
 using Signature = cpython::Signature<N>;
 
 constexpr Signature<1> kRelationSchema{"memory_relation_schema", {"name"}};
+constexpr Signature<1> kDependencyProbe{"memory_dependency_probe", {"repository_root"}};
+constexpr Signature<1> kOverview{"memory_overview", {"database_path"}};
+constexpr Signature<3> kQuery{"memory_query", {"database_path", "sql", "limit"}};
+constexpr Signature<2> kGraph{"memory_graph", {"database_path", "request"}};
+
+// A RuntimeError whose one argument is the error's message.
+PyObject* memory_index_error(const engine::MemoryIndexError& error) {
+    const cpython::OwnedRef message = cpython::new_str(error.message());
+    if (message) {
+        PyErr_SetObject(PyExc_RuntimeError, message.get());
+    }
+    return nullptr;
+}
+
+// The relationship of a walk named by the text, or the graph query error that refuses it.
+engine::Result<engine::MemoryGraphRelationship> graph_relationship(std::string_view name) {
+    if (const auto relationship = engine::relationship_named(name)) {
+        return *relationship;
+    }
+    return engine::failure(
+        engine::MemoryIndexError::graph_query("unsupported relationship: " + std::string(name)));
+}
+
+// The engine's request from the converted tuple: the direction is checked first, then the
+// relationship names in order.
+engine::Result<engine::MemoryGraphRequest> graph_request(GraphRequestArguments arguments) {
+    const auto direction = engine::direction_named(arguments.direction);
+    if (!direction) {
+        return engine::failure(
+            engine::MemoryIndexError::graph_query("unsupported direction: " + arguments.direction));
+    }
+    engine::MemoryGraphRequest request;
+    request.selector = std::move(arguments.selector);
+    request.direction = *direction;
+    request.relationships.reserve(arguments.relationships.size());
+    for (const std::string& name : arguments.relationships) {
+        auto relationship = graph_relationship(name);
+        if (!relationship) {
+            return engine::failure(std::move(relationship).error());
+        }
+        request.relationships.push_back(relationship.value());
+    }
+    request.depth = arguments.depth;
+    request.max_nodes = arguments.max_nodes;
+    request.max_edges = arguments.max_edges;
+    request.include_archived = arguments.include_archived;
+    return request;
+}
 
 }  // namespace
+
+PyObject* memory_dependency_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kDependencyProbe.bind(args, nargs, kwnames);
+        std::string repository_root;
+        if (!bound || !cpython::convert_argument("repository_root", [&] {
+                return to_path((*bound)[0], repository_root);
+            })) {
+            return nullptr;
+        }
+        auto probed = cpython::without_lock(
+            [&] { return engine::main::probe_dependencies(repository_root); });
+        if (!probed) {
+            const cpython::OwnedRef message = cpython::new_str(probed.error());
+            if (message) {
+                PyErr_SetObject(PyExc_RuntimeError, message.get());
+            }
+            return nullptr;
+        }
+        return cpython::new_str(probed.value()).release();
+    });
+}
+
+PyObject* memory_overview(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kOverview.bind(args, nargs, kwnames);
+        std::string database_path;
+        if (!bound || !cpython::convert_argument(
+                          "database_path", [&] { return to_path((*bound)[0], database_path); })) {
+            return nullptr;
+        }
+        auto overview =
+            cpython::without_lock([&] { return engine::main::memory_overview(database_path); });
+        if (!overview) {
+            return memory_index_error(overview.error());
+        }
+        return memory_overview_object(overview.value()).release();
+    });
+}
+
+PyObject* memory_query(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kQuery.bind(args, nargs, kwnames);
+        std::string database_path;
+        std::string sql;
+        std::uint64_t limit = 0;
+        if (!bound ||
+            !cpython::convert_argument("database_path",
+                                       [&] { return to_path((*bound)[0], database_path); }) ||
+            !cpython::convert_argument("sql", [&] { return to_text((*bound)[1], sql); }) ||
+            !cpython::convert_argument("limit",
+                                       [&] { return cpython::to_u64((*bound)[2], limit); })) {
+            return nullptr;
+        }
+        auto result = cpython::without_lock(
+            [&] { return engine::main::query_memory_index(database_path, sql, limit); });
+        if (!result) {
+            return memory_index_error(result.error());
+        }
+        return memory_query_result_object(std::move(result).value()).release();
+    });
+}
+
+PyObject* memory_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kGraph.bind(args, nargs, kwnames);
+        std::string database_path;
+        GraphRequestArguments arguments;
+        if (!bound ||
+            !cpython::convert_argument("database_path",
+                                       [&] { return to_path((*bound)[0], database_path); }) ||
+            !cpython::convert_argument("request",
+                                       [&] { return to_graph_request((*bound)[1], arguments); })) {
+            return nullptr;
+        }
+        auto request = graph_request(std::move(arguments));
+        if (!request) {
+            return memory_index_error(request.error());
+        }
+        auto result = cpython::without_lock(
+            [&] { return engine::main::query_memory_graph(database_path, request.value()); });
+        if (!result) {
+            return memory_index_error(result.error());
+        }
+        return memory_graph_result_object(std::move(result).value()).release();
+    });
+}
 
 PyObject* memory_schema_sql(PyObject*, PyObject*) {
     return cpython::guarded(

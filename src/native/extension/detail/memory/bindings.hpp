@@ -9,9 +9,17 @@ namespace tovra::native::extension::detail::memory {
 // read constant data) and converts the result. Engine errors raise RuntimeError with the error's
 // text.
 
+PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames);
+PyObject* memory_overview(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames);
 PyObject* memory_schema_sql(PyObject* module, PyObject* unused);
 PyObject* memory_schema(PyObject* module, PyObject* unused);
 PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames);
+PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames);
+PyObject* memory_graph(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames);
 
 }  // namespace tovra::native::extension::detail::memory

@@ -1,6 +1,9 @@
 #include "native/extension/detail/memory/conversion.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/cpython/values.hpp"
@@ -12,9 +15,11 @@ namespace cpython = platform::cpython;
 namespace engine = tovra::memory::engine;
 using cpython::OwnedRef;
 
-// The tuple of the converted records, one after the other in list order.
+// The converted records, one after the other in list order, gathered by `gather` (tuple_of or
+// list_of); the first failure ends the conversion.
 template <class Record, class Convert>
-OwnedRef tuple_of_records(std::vector<Record>& records, Convert convert) {
+OwnedRef sequence_of_records(std::vector<Record>& records, Convert convert,
+                             OwnedRef (*gather)(std::vector<OwnedRef>)) {
     std::vector<OwnedRef> items;
     items.reserve(records.size());
     for (auto& record : records) {
@@ -24,8 +29,77 @@ OwnedRef tuple_of_records(std::vector<Record>& records, Convert convert) {
         }
         items.push_back(std::move(item));
     }
+    return gather(std::move(items));
+}
+
+// The tuple of the converted records.
+template <class Record, class Convert>
+OwnedRef tuple_of_records(std::vector<Record>& records, Convert convert) {
+    return sequence_of_records(records, convert, cpython::tuple_of);
+}
+
+OwnedRef optional_str(const std::optional<std::string>& text) {
+    return text ? cpython::new_str(*text) : cpython::none();
+}
+
+template <class Texts>
+OwnedRef tuple_of_strs(const Texts& texts) {
+    std::vector<OwnedRef> items;
+    items.reserve(texts.size());
+    for (const auto& text : texts) {
+        items.push_back(cpython::new_str(text));
+        if (!items.back()) {
+            return OwnedRef();
+        }
+    }
     return cpython::tuple_of(std::move(items));
 }
+
+OwnedRef query_map_object(engine::MemoryQueryMap entries, PyObject* int_type) {
+    OwnedRef dict(PyDict_New());
+    if (!dict) {
+        return dict;
+    }
+    for (auto& entry : entries) {
+        OwnedRef key = cpython::new_str(entry.key);
+        if (!key) {
+            return key;
+        }
+        OwnedRef value = query_value_object(std::move(entry.value), int_type);
+        if (!value || PyDict_SetItem(dict.get(), key.get(), value.get()) < 0) {
+            return OwnedRef();
+        }
+    }
+    return dict;
+}
+
+// Builds the Python value of one query value kind.
+struct QueryValueBuilder {
+    PyObject* int_type;
+
+    OwnedRef operator()(engine::MemoryQueryNull) const { return cpython::none(); }
+    OwnedRef operator()(bool flag) const { return cpython::new_bool(flag); }
+    OwnedRef operator()(engine::MemoryQueryInteger& integer) const {
+        OwnedRef text = cpython::new_str(integer.decimal);
+        if (!text) {
+            return text;
+        }
+        return cpython::call(int_type, {text.get()});
+    }
+    OwnedRef operator()(double real) const { return cpython::new_float(real); }
+    OwnedRef operator()(std::string& text) const { return cpython::new_str(text); }
+    OwnedRef operator()(engine::MemoryQueryList& items) const {
+        return sequence_of_records(
+            items,
+            [this](engine::MemoryQueryValue item) {
+                return query_value_object(std::move(item), int_type);
+            },
+            cpython::list_of);
+    }
+    OwnedRef operator()(engine::MemoryQueryMap& entries) const {
+        return query_map_object(std::move(entries), int_type);
+    }
+};
 
 OwnedRef column_object(const engine::MemorySchemaColumn& column) {
     return cpython::tuple_of_items(cpython::new_str(column.name), cpython::new_str(column.type),
@@ -75,6 +149,82 @@ OwnedRef memory_check_result_object(engine::MemoryCheckResult result) {
     return cpython::tuple_of_items(
         tuple_of_records(result.diagnostics, memory_diagnostic_object),
         result.summary ? index_summary_object(*result.summary) : cpython::none());
+}
+
+OwnedRef memory_overview_object(const engine::MemoryOverview& overview) {
+    return cpython::tuple_of_items(
+        cpython::new_int(overview.active_not_started_tasks),
+        cpython::new_int(overview.active_in_progress_tasks),
+        cpython::new_int(overview.active_completed_tasks),
+        cpython::new_int(overview.active_cancelled_tasks),
+        cpython::new_int(overview.active_superseded_tasks), cpython::new_int(overview.active_notes),
+        cpython::new_int(overview.active_decisions), cpython::new_int(overview.active_skills),
+        cpython::new_int(overview.archived_tasks),
+        cpython::new_int(overview.archived_other_documents),
+        cpython::new_int(overview.total_documents), cpython::new_int(overview.total_sections));
+}
+
+OwnedRef query_value_object(engine::MemoryQueryValue value, PyObject* int_type) {
+    return std::visit(QueryValueBuilder{int_type}, value.value);
+}
+
+OwnedRef memory_query_result_object(engine::MemoryQueryResult result) {
+    const OwnedRef int_type = cpython::import_attribute("builtins", "int");
+    if (!int_type) {
+        return OwnedRef();
+    }
+    OwnedRef columns = tuple_of_strs(result.columns);
+    if (!columns) {
+        return columns;
+    }
+    OwnedRef types = tuple_of_strs(result.types);
+    if (!types) {
+        return types;
+    }
+    OwnedRef rows = tuple_of_records(result.rows, [&](std::vector<engine::MemoryQueryValue> row) {
+        return tuple_of_records(row, [&](engine::MemoryQueryValue value) {
+            return query_value_object(std::move(value), int_type.get());
+        });
+    });
+    if (!rows) {
+        return rows;
+    }
+    return cpython::tuple_of_items(std::move(columns), std::move(types), std::move(rows),
+                                   cpython::new_bool(result.truncated));
+}
+
+OwnedRef memory_graph_node_object(engine::MemoryGraphNode node) {
+    return cpython::tuple_of_items(
+        cpython::new_str(node.identity), cpython::new_str(node.artifact_kind),
+        cpython::new_str(node.archive_state), cpython::new_str(node.repository_relative_path),
+        cpython::new_str(node.basename), cpython::new_str(node.slug), optional_str(node.title),
+        cpython::new_int(node.depth), cpython::new_bool(node.is_root));
+}
+
+OwnedRef memory_graph_edge_object(engine::MemoryGraphEdge edge) {
+    return cpython::tuple_of_items(
+        cpython::new_str(edge.source_identity), cpython::new_int(edge.ordinal),
+        cpython::new_str(edge.relationship), cpython::new_str(edge.target),
+        cpython::new_str(edge.resolution_status), optional_str(edge.resolved_document_identity),
+        cpython::new_bool(edge.on_cycle));
+}
+
+OwnedRef memory_graph_result_object(engine::MemoryGraphResult result) {
+    OwnedRef roots = tuple_of_strs(result.roots);
+    if (!roots) {
+        return roots;
+    }
+    OwnedRef nodes = tuple_of_records(result.nodes, memory_graph_node_object);
+    if (!nodes) {
+        return nodes;
+    }
+    OwnedRef edges = tuple_of_records(result.edges, memory_graph_edge_object);
+    if (!edges) {
+        return edges;
+    }
+    return cpython::tuple_of_items(
+        cpython::new_str(result.match_kind), std::move(roots), std::move(nodes), std::move(edges),
+        cpython::new_bool(result.node_limit_reached), cpython::new_bool(result.edge_limit_reached));
 }
 
 }  // namespace tovra::native::extension::detail::memory

@@ -17,7 +17,8 @@ platform::cpython::OwnedRef memory_relation_schema_object(
 
 // The nine counters of a build shown to callers, in their fixed order: documents, sections,
 // list items, links, tags, skill files and the three diagnostic counts.
-platform::cpython::OwnedRef index_summary_object(const tovra::memory::engine::IndexSummary& summary);
+platform::cpython::OwnedRef index_summary_object(
+    const tovra::memory::engine::IndexSummary& summary);
 
 // (code, path, line or None, column or None, message, remediation).
 platform::cpython::OwnedRef memory_diagnostic_object(
@@ -26,5 +27,31 @@ platform::cpython::OwnedRef memory_diagnostic_object(
 // (tuple of diagnostic tuples, summary tuple or None).
 platform::cpython::OwnedRef memory_check_result_object(
     tovra::memory::engine::MemoryCheckResult result);
+
+// The twelve counts of the overview, in field order.
+platform::cpython::OwnedRef memory_overview_object(
+    const tovra::memory::engine::MemoryOverview& overview);
+
+// One query value: None, True or False, the result of calling `int_type` with an integer's
+// decimal text, a float, a str, a list or a dict (a key given twice keeps the later value).
+platform::cpython::OwnedRef query_value_object(tovra::memory::engine::MemoryQueryValue value,
+                                               PyObject* int_type);
+
+// (columns, types, rows, truncated): rows as tuples of query values. Python's `int` is fetched
+// once from `builtins` for the whole result, rows or not.
+platform::cpython::OwnedRef memory_query_result_object(
+    tovra::memory::engine::MemoryQueryResult result);
+
+// (identity, artifact_kind, archive_state, repository_relative_path, basename, slug,
+// title or None, depth, is_root).
+platform::cpython::OwnedRef memory_graph_node_object(tovra::memory::engine::MemoryGraphNode node);
+
+// (source_identity, ordinal, relationship, target, resolution_status,
+// resolved_document_identity or None, on_cycle).
+platform::cpython::OwnedRef memory_graph_edge_object(tovra::memory::engine::MemoryGraphEdge edge);
+
+// (match_kind, roots, nodes, edges, node_limit_reached, edge_limit_reached).
+platform::cpython::OwnedRef memory_graph_result_object(
+    tovra::memory::engine::MemoryGraphResult result);
 
 }  // namespace tovra::native::extension::detail::memory

@@ -11,12 +11,20 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 3> kMemoryFunctions = {
+std::array<PyMethodDef, 7> kMemoryFunctions = {
+    cpython::fast_function("memory_dependency_probe", memory_dependency_probe,
+                           "memory_dependency_probe(repository_root)\n--\n\n"),
+    cpython::fast_function("memory_overview", memory_overview,
+                           "memory_overview(database_path)\n--\n\n"),
     cpython::no_argument_function("memory_schema_sql", memory_schema_sql,
                                   "memory_schema_sql()\n--\n\n"),
     cpython::no_argument_function("memory_schema", memory_schema, "memory_schema()\n--\n\n"),
     cpython::fast_function("memory_relation_schema", memory_relation_schema,
                            "memory_relation_schema(name)\n--\n\n"),
+    cpython::fast_function("memory_query", memory_query,
+                           "memory_query(database_path, sql, limit)\n--\n\n"),
+    cpython::fast_function("memory_graph", memory_graph,
+                           "memory_graph(database_path, request)\n--\n\n"),
 };
 
 }  // namespace

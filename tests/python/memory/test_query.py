@@ -1,0 +1,198 @@
+"""memory_query: argument conversion, the Python shape of values, refusals, the time limit, the
+interpreter lock, and queries that meet a republication of the index."""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import textwrap
+import threading
+import time
+import unittest
+
+import tovra._native as native
+from index_files import create_index, snapshot
+
+DOCUMENTS = [{"identity": f"note:{number}", "title": f"Note {number}"} for number in range(5)]
+
+
+class QueryTestCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.index = create_index(os.path.join(self.folder.name, "index.db"), DOCUMENTS)
+
+
+class ArgumentTest(QueryTestCase):
+    def test_arguments_convert_or_name_the_parameter(self):
+        cases = [
+            ((b"index.db", "SELECT 1", 1), TypeError, "database_path"),
+            ((self.index, b"SELECT 1", 1), TypeError, "sql"),
+            ((self.index, "SELECT '\ud800'", 1), UnicodeEncodeError, "sql"),
+            ((self.index, "SELECT 1", -1), OverflowError, "limit"),
+            ((self.index, "SELECT 1", 2 ** 64), OverflowError, "limit"),
+            ((self.index, "SELECT 1", 1.0), TypeError, "limit"),
+            ((self.index, "SELECT 1", "1"), TypeError, "limit"),
+        ]
+        for arguments, error, parameter in cases:
+            with self.subTest(arguments=arguments):
+                with self.assertRaises(error) as raised:
+                    native.memory_query(*arguments)
+                self.assertEqual(raised.exception.__notes__, [f"while processing '{parameter}'"])
+
+    def test_paths_keywords_and_true_as_limit(self):
+        expected = (("1",), ("Integer",), ((1,),), False)
+        self.assertEqual(native.memory_query(pathlib.Path(self.index), "SELECT 1", True), expected)
+        self.assertEqual(native.memory_query(limit=1, sql="SELECT 1", database_path=self.index),
+                         expected)
+        with self.assertRaisesRegex(TypeError, "missing 1 required positional argument: 'limit'"):
+            native.memory_query(self.index, "SELECT 1")
+
+    def test_the_engine_checks_the_limit(self):
+        for limit in (0, 1001):
+            with self.subTest(limit=limit):
+                with self.assertRaises(RuntimeError) as raised:
+                    native.memory_query(self.index, "SELECT 1", limit)
+                self.assertEqual(raised.exception.args,
+                                 (f"memory query limit {limit} is invalid; expected 1..=1000",))
+
+
+class ValueTest(QueryTestCase):
+    def test_values_arrive_as_python_values(self):
+        columns, types, rows, truncated = native.memory_query(
+            self.index,
+            "SELECT 9223372036854775807 AS big, -9223372036854775808 AS small, x'00ff' AS b, "
+            "x'' AS e, 0.1 AS r, 'caf\u00e9' AS t, NULL AS n",
+            5)
+        self.assertEqual(columns, ("big", "small", "b", "e", "r", "t", "n"))
+        self.assertEqual(types, ("Integer", "Integer", "Blob", "Blob", "Real", "Text", "Null"))
+        self.assertFalse(truncated)
+        (row,) = rows
+        self.assertEqual(row[:2], (2 ** 63 - 1, -2 ** 63))
+        self.assertIs(type(row[0]), int)
+        self.assertEqual(list(row[2].items()), [("$type", "blob"), ("hex", "00ff")])
+        self.assertEqual(row[3], {"$type": "blob", "hex": ""})
+        self.assertEqual(row[4:], (0.1, "caf\u00e9", None))
+
+    def test_rows_columns_and_truncation(self):
+        cases = [
+            ("SELECT identity FROM documents ORDER BY identity", 5, 5, False),
+            ("SELECT identity FROM documents ORDER BY identity", 4, 4, True),
+            ("SELECT identity FROM memory.documents WHERE 0", 3, 0, False),
+        ]
+        for sql, limit, count, truncated in cases:
+            with self.subTest(sql=sql, limit=limit):
+                columns, types, rows, was_truncated = native.memory_query(self.index, sql, limit)
+                self.assertEqual(columns, ("identity",))
+                self.assertEqual(types, ("Text",) if count else ("Null",))
+                self.assertIsInstance(rows, tuple)
+                self.assertEqual(rows, tuple((f"note:{n}",) for n in range(count)))
+                self.assertIs(was_truncated, truncated)
+
+
+class RefusalTest(QueryTestCase):
+    def test_refusals_raise_runtime_error_and_leave_the_files_alone(self):
+        missing = os.path.join(self.folder.name, "missing.db")
+        cases = [
+            (self.index, "DELETE FROM documents",
+             'prepare read-only memory query: near "DELETE": syntax error'),
+            (self.index, "SELECT * FROM documents) AS x; DELETE FROM documents; SELECT (1",
+             'prepare read-only memory query: near ")": syntax error'),
+            (self.index, "SELECT * FROM documents) AS x --",
+             'prepare read-only memory query: near ")": syntax error'),
+            (self.index, "SELECT :name",
+             "execute read-only memory query: Wrong number of parameters passed to query. "
+             "Got 0, needed 1"),
+            (self.index, " ;", "memory query is empty"),
+            (self.index, "SELECT 1" + " " * 65529, "memory query is 65537 bytes; maximum is 65536 bytes"),
+            (self.index, "SELECT " + ", ".join(["1"] * 257),
+             "memory query returned 257 columns; maximum is 256"),
+            (missing, "SELECT 1", f"memory index database does not exist: {missing}"),
+            (self.folder.name, "SELECT 1",
+             f"memory index database does not exist: {self.folder.name}"),
+        ]
+        for path, sql, message in cases:
+            with self.subTest(sql=sql[:40], path=path):
+                before = snapshot(path if os.path.isfile(path) else self.index)
+                with self.assertRaises(RuntimeError) as raised:
+                    native.memory_query(path, sql, 10)
+                self.assertEqual(raised.exception.args, (message,))
+                self.assertEqual(snapshot(path if os.path.isfile(path) else self.index), before)
+
+    def test_a_query_without_end_is_interrupted(self):
+        endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"
+        started = time.monotonic()
+        with self.assertRaises(RuntimeError) as raised:
+            native.memory_query(self.index, endless, 1)
+        self.assertEqual(raised.exception.args, ("read memory query row: interrupted",))
+        self.assertLess(time.monotonic() - started, 30)
+
+
+class LockTest(QueryTestCase):
+    def test_other_threads_run_while_a_query_works(self):
+        ticks = []
+        done = threading.Event()
+
+        def tick():
+            while not done.is_set():
+                ticks.append(1)
+                time.sleep(0.001)
+
+        ticker = threading.Thread(target=tick)
+        ticker.start()
+        try:
+            time.sleep(0.01)
+            before = len(ticks)
+            result = native.memory_query(
+                self.index,
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+                "SELECT count(*) FROM c", 1)
+            during = len(ticks) - before
+        finally:
+            done.set()
+            ticker.join()
+        self.assertEqual(result[2], ((3000000,),))
+        self.assertGreater(during, 5)
+
+
+# A separate process republishes the index again and again, as publication does: a complete new
+# file renamed over the old one. Generation g holds g + 1 documents, all titled "g<g>".
+REPUBLISHER = textwrap.dedent("""
+    import os, sys
+    sys.path.insert(0, sys.argv[1])
+    from index_files import create_index
+    target, rounds = sys.argv[2], int(sys.argv[3])
+    for generation in range(rounds):
+        temporary = f"{target}.tmp{generation}"
+        create_index(temporary, [{"identity": f"n{i}", "title": f"g{generation}"}
+                                 for i in range(generation + 1)])
+        os.replace(temporary, target)
+""")
+
+
+class RepublicationTest(unittest.TestCase):
+    def test_queries_see_the_old_or_the_new_index(self):
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "index.db")
+            create_index(target, [{"identity": "n0", "title": "g0"}])
+            writer = subprocess.Popen(
+                [sys.executable, "-c", REPUBLISHER, os.path.dirname(__file__), target, "60"])
+            answers = set()
+            try:
+                while writer.poll() is None:
+                    _, _, rows, _ = native.memory_query(
+                        target, "SELECT count(*), min(title), max(title) FROM documents", 1)
+                    answers.add(rows[0])
+            finally:
+                writer.wait()
+            self.assertEqual(writer.returncode, 0)
+            for count, lowest, highest in answers:
+                self.assertEqual(lowest, highest)
+                self.assertEqual(lowest, f"g{count - 1}")
+            self.assertGreater(len(answers), 1)
+            self.assertEqual(sorted(os.listdir(folder)), ["index.db"])
+
+
+if __name__ == "__main__":
+    unittest.main()
