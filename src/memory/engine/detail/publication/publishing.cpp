@@ -10,6 +10,7 @@
 
 #include "memory/engine/detail/publication/foreign_database.hpp"
 #include "memory/engine/detail/publication/index_files.hpp"
+#include "memory/engine/detail/publication/streaming.hpp"
 
 namespace tovra::memory::engine::detail::publication {
 namespace {
@@ -125,6 +126,13 @@ Result<PublicationResult> publish(const std::string& database_path, const IndexB
         return failure(cleanup_files(std::move(moved).error(), files.paths));
     }
     return std::move(built).value();
+}
+
+Result<PublicationResult> publish_discovery(source::DiscoveryResult discovery,
+                                            const std::string& database_path, bool check) {
+    return publish(database_path, [&discovery, check](const std::string& temporary_path) {
+        return streaming::build(std::move(discovery), temporary_path, check);
+    });
 }
 
 }  // namespace tovra::memory::engine::detail::publication

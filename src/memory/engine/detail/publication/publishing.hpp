@@ -5,6 +5,7 @@
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/models.hpp"
+#include "memory/source/models.hpp"
 
 namespace tovra::memory::engine::detail::publication {
 
@@ -18,5 +19,10 @@ using IndexBuild = std::function<Result<PublicationResult>(const std::string& te
 // `database_path` changes only by that rename, and a readable SQLite database that is not a
 // memory index is never replaced.
 Result<PublicationResult> publish(const std::string& database_path, const IndexBuild& build);
+
+// Publishes the index built from a discovery result, checking (and then publishing only when
+// there is no diagnostic) or not.
+Result<PublicationResult> publish_discovery(source::DiscoveryResult discovery,
+                                            const std::string& database_path, bool check);
 
 }  // namespace tovra::memory::engine::detail::publication
