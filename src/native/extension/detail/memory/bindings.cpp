@@ -1,15 +1,18 @@
 #include "native/extension/detail/memory/bindings.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "memory/engine/main/check_memory.hpp"
 #include "memory/engine/main/memory_overview.hpp"
 #include "memory/engine/main/memory_schema.hpp"
 #include "memory/engine/main/probe_dependencies.hpp"
 #include "memory/engine/main/query_memory_graph.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
+#include "memory/engine/main/rebuild_memory_index.hpp"
 #include "native/extension/detail/memory/arguments.hpp"
 #include "native/extension/detail/memory/conversion.hpp"
 #include "platform/cpython/arguments.hpp"
@@ -31,6 +34,8 @@ constexpr Signature<1> kDependencyProbe{"memory_dependency_probe", {"repository_
 constexpr Signature<1> kOverview{"memory_overview", {"database_path"}};
 constexpr Signature<3> kQuery{"memory_query", {"database_path", "sql", "limit"}};
 constexpr Signature<2> kGraph{"memory_graph", {"database_path", "request"}};
+constexpr Signature<2> kRebuild{"memory_rebuild", {"repository_root", "database_path"}};
+constexpr Signature<2> kCheck{"memory_check", {"repository_root", "database_path"}};
 
 // A RuntimeError whose one argument is the error's message.
 PyObject* memory_index_error(const engine::MemoryIndexError& error) {
@@ -74,6 +79,23 @@ engine::Result<engine::MemoryGraphRequest> graph_request(GraphRequestArguments a
     request.max_edges = arguments.max_edges;
     request.include_archived = arguments.include_archived;
     return request;
+// The repository root and the database path of a call, converted in that order.
+struct RootAndDatabase {
+    std::string repository_root;
+    std::string database_path;
+};
+
+template <class Bound>
+std::optional<RootAndDatabase> root_and_database(const Bound& bound) {
+    RootAndDatabase paths;
+    if (!bound ||
+        !cpython::convert_argument("repository_root",
+                                   [&] { return to_path((*bound)[0], paths.repository_root); }) ||
+        !cpython::convert_argument("database_path",
+                                   [&] { return to_path((*bound)[1], paths.database_path); })) {
+        return std::nullopt;
+    }
+    return paths;
 }
 
 }  // namespace
@@ -163,6 +185,35 @@ PyObject* memory_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
             return memory_index_error(result.error());
         }
         return memory_graph_result_object(std::move(result).value()).release();
+PyObject* memory_rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto paths = root_and_database(kRebuild.bind(args, nargs, kwnames));
+        if (!paths) {
+            return nullptr;
+        }
+        auto summary = cpython::without_lock([&] {
+            return engine::main::rebuild_memory_index(paths->repository_root, paths->database_path);
+        });
+        if (!summary) {
+            return memory_index_error(summary.error());
+        }
+        return index_summary_object(summary.value()).release();
+    });
+}
+
+PyObject* memory_check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto paths = root_and_database(kCheck.bind(args, nargs, kwnames));
+        if (!paths) {
+            return nullptr;
+        }
+        auto checked = cpython::without_lock([&] {
+            return engine::main::check_memory(paths->repository_root, paths->database_path);
+        });
+        if (!checked) {
+            return memory_index_error(checked.error());
+        }
+        return memory_check_result_object(std::move(checked).value()).release();
     });
 }
 

@@ -13,6 +13,10 @@ PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ss
                                   PyObject* kwnames);
 PyObject* memory_overview(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames);
+PyObject* memory_rebuild(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
+PyObject* memory_check(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames);
 PyObject* memory_schema_sql(PyObject* module, PyObject* unused);
 PyObject* memory_schema(PyObject* module, PyObject* unused);
 PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssize_t nargs,

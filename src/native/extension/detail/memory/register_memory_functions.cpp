@@ -11,9 +11,13 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 7> kMemoryFunctions = {
+std::array<PyMethodDef, 9> kMemoryFunctions = {
     cpython::fast_function("memory_dependency_probe", memory_dependency_probe,
                            "memory_dependency_probe(repository_root)\n--\n\n"),
+    cpython::fast_function("memory_rebuild", memory_rebuild,
+                           "memory_rebuild(repository_root, database_path)\n--\n\n"),
+    cpython::fast_function("memory_check", memory_check,
+                           "memory_check(repository_root, database_path)\n--\n\n"),
     cpython::fast_function("memory_overview", memory_overview,
                            "memory_overview(database_path)\n--\n\n"),
     cpython::no_argument_function("memory_schema_sql", memory_schema_sql,

@@ -1,0 +1,102 @@
+"""Memory index rebuilds of generated memories: documents per second through `memory_rebuild`,
+the time of each phase and the peak memory of the process, against the raw insert rate of the
+same rows written by Python's `sqlite3` into a database of the same schema, with the same
+settings, in one transaction.
+
+    PYTHONPATH=build/python python3.12 bench/memory_rebuild.py [DOCUMENTS ...]
+
+The phase split comes from build/bench/bench_memory_rebuild_phases (set TOVRA_BUILD_DIR when
+the build folder is elsewhere)."""
+
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "python", "memory"))
+from memory_trees import write_memory  # noqa: E402
+
+import tovra._native as native  # noqa: E402
+
+BUILD = os.environ.get("TOVRA_BUILD_DIR", os.path.join(HERE, "..", "build"))
+PHASES = os.path.join(BUILD, "bench", "bench_memory_rebuild_phases")
+CHILD = "import sys, tovra._native as n; n.memory_rebuild(sys.argv[1], sys.argv[2])"
+TABLES = ["documents", "_document_keys", "sections", "_list_items", "tags", "skill_files", "links"]
+RUNS = 3
+
+
+def run_child(command):
+    """Runs a command; returns (seconds, peak resident kilobytes, standard output)."""
+    started = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    output = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - started
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise RuntimeError(f"{command[0]} failed")
+    return seconds, usage.ru_maxrss, output
+
+
+def best(runs):
+    return min(runs, key=lambda run: run[0])
+
+
+def raw_insert_rate(index):
+    """Copies every row of the index into a fresh database of the same schema with executemany,
+    in one transaction with the build's settings; returns (rows, seconds)."""
+    source = sqlite3.connect(index)
+    rows = {table: source.execute(f"SELECT * FROM {table}").fetchall() for table in TABLES}
+    source.close()
+    with tempfile.TemporaryDirectory() as folder:
+        target = sqlite3.connect(os.path.join(folder, "copy.db"), isolation_level=None)
+        target.executescript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "
+                             "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;")
+        target.executescript("BEGIN DEFERRED;\n" + native.memory_schema_sql())
+        started = time.perf_counter()
+        for table in TABLES:
+            if rows[table]:
+                marks = ", ".join("?" * len(rows[table][0]))
+                target.executemany(f"INSERT INTO {table} VALUES ({marks})", rows[table])
+        target.execute("COMMIT")
+        seconds = time.perf_counter() - started
+        target.close()
+    return sum(len(values) for values in rows.values()), seconds
+
+
+def measure(documents):
+    with tempfile.TemporaryDirectory() as top:
+        root = os.path.join(top, "repo")
+        write_memory(root, documents, seed=11, links_per_document=30)
+        database = os.path.join(top, "index", "memory.db")
+        module = best([run_child([sys.executable, "-c", CHILD, root, database])
+                       for _ in range(RUNS)])
+        phases_run = best([run_child([PHASES, root, database]) for _ in range(RUNS)])
+        phases = dict(item.split("=") for item in phases_run[2].split())
+        rows, raw_seconds = raw_insert_rate(database)
+    ours = sum(float(phases[key]) for key in ("rows", "skill_files", "links", "commit"))
+    print(f"\n{documents} documents ({phases['sections']} sections, {phases['list_items']} list "
+          f"items, {phases['links_written']} links, {phases['tags']} tags):")
+    print(f"  memory_rebuild: {module[0]:.3f} s, {documents / module[0]:.0f} documents/s, "
+          f"peak memory {module[1] / 1024:.1f} MiB")
+    order = ["discovery", "loading", "rows", "skill_files", "graph", "links", "diagnostics",
+             "commit", "publication"]
+    total = float(phases["total"])
+    print("  phases: " + ", ".join(f"{name} {float(phases[name]):.3f} s "
+                                   f"({100 * float(phases[name]) / total:.0f}%)" for name in order))
+    print(f"  rows written: {rows} in {ours:.3f} s = {rows / ours:.0f} rows/s; Python sqlite3 "
+          f"executemany of the same rows: {raw_seconds:.3f} s = {rows / raw_seconds:.0f} rows/s; "
+          f"ratio {raw_seconds / ours:.2f}")
+
+
+def main():
+    sizes = [int(value) for value in sys.argv[1:]] or [1000, 10000]
+    for documents in sizes:
+        measure(documents)
+
+
+if __name__ == "__main__":
+    main()
