@@ -79,6 +79,8 @@ engine::Result<engine::MemoryGraphRequest> graph_request(GraphRequestArguments a
     request.max_edges = arguments.max_edges;
     request.include_archived = arguments.include_archived;
     return request;
+}
+
 // The repository root and the database path of a call, converted in that order.
 struct RootAndDatabase {
     std::string repository_root;
@@ -185,6 +187,9 @@ PyObject* memory_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
             return memory_index_error(result.error());
         }
         return memory_graph_result_object(std::move(result).value()).release();
+    });
+}
+
 PyObject* memory_rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return cpython::guarded([&]() -> PyObject* {
         const auto paths = root_and_database(kRebuild.bind(args, nargs, kwnames));
