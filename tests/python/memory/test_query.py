@@ -146,13 +146,13 @@ class LockTest(QueryTestCase):
             before = len(ticks)
             result = native.memory_query(
                 self.index,
-                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
                 "SELECT count(*) FROM c", 1)
             during = len(ticks) - before
         finally:
             done.set()
             ticker.join()
-        self.assertEqual(result[2], ((3000000,),))
+        self.assertEqual(result[2], ((1000000,),))
         self.assertGreater(during, 5)
 
 
