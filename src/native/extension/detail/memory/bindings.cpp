@@ -13,6 +13,7 @@
 #include "memory/engine/main/query_memory_graph.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
+#include "memory/engine/main/summarize_memory.hpp"
 #include "native/extension/detail/memory/arguments.hpp"
 #include "native/extension/detail/memory/conversion.hpp"
 #include "platform/cpython/arguments.hpp"
@@ -31,6 +32,7 @@ using Signature = cpython::Signature<N>;
 
 constexpr Signature<1> kRelationSchema{"memory_relation_schema", {"name"}};
 constexpr Signature<1> kDependencyProbe{"memory_dependency_probe", {"repository_root"}};
+constexpr Signature<1> kSummary{"memory_summary", {"repository_root"}};
 constexpr Signature<1> kOverview{"memory_overview", {"database_path"}};
 constexpr Signature<3> kQuery{"memory_query", {"database_path", "sql", "limit"}};
 constexpr Signature<2> kGraph{"memory_graph", {"database_path", "request"}};
@@ -122,6 +124,21 @@ PyObject* memory_dependency_probe(PyObject*, PyObject* const* args, Py_ssize_t n
             return nullptr;
         }
         return cpython::new_str(probed.value()).release();
+    });
+}
+
+PyObject* memory_summary(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kSummary.bind(args, nargs, kwnames);
+        std::string repository_root;
+        if (!bound || !cpython::convert_argument("repository_root", [&] {
+                return to_path((*bound)[0], repository_root);
+            })) {
+            return nullptr;
+        }
+        const engine::MemorySummary summary =
+            cpython::without_lock([&] { return engine::main::summarize_memory(repository_root); });
+        return memory_summary_object(summary).release();
     });
 }
 

@@ -11,6 +11,8 @@ namespace tovra::native::extension::detail::memory {
 
 PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                                   PyObject* kwnames);
+PyObject* memory_summary(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
 PyObject* memory_overview(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames);
 PyObject* memory_rebuild(PyObject* module, PyObject* const* args, Py_ssize_t nargs,

@@ -112,6 +112,18 @@ OwnedRef relation_triple(const engine::MemorySchemaRelation& relation) {
                                    cpython::new_str(relation.description));
 }
 
+// The nine counters callers are shown, in the same order for a build and for a summary, so the
+// two compare element by element.
+template <class Counters>
+OwnedRef summary_tuple(const Counters& summary) {
+    return cpython::tuple_of_items(
+        cpython::new_int(summary.documents), cpython::new_int(summary.sections),
+        cpython::new_int(summary.list_items), cpython::new_int(summary.links),
+        cpython::new_int(summary.tags), cpython::new_int(summary.skill_files),
+        cpython::new_int(summary.source_diagnostics), cpython::new_int(summary.corpus_diagnostics),
+        cpython::new_int(summary.graph_diagnostics));
+}
+
 }  // namespace
 
 OwnedRef memory_schema_object(engine::MemorySchema schema) {
@@ -127,12 +139,11 @@ OwnedRef memory_relation_schema_object(engine::MemorySchemaRelation relation) {
 }
 
 OwnedRef index_summary_object(const engine::IndexSummary& summary) {
-    return cpython::tuple_of_items(
-        cpython::new_int(summary.documents), cpython::new_int(summary.sections),
-        cpython::new_int(summary.list_items), cpython::new_int(summary.links),
-        cpython::new_int(summary.tags), cpython::new_int(summary.skill_files),
-        cpython::new_int(summary.source_diagnostics), cpython::new_int(summary.corpus_diagnostics),
-        cpython::new_int(summary.graph_diagnostics));
+    return summary_tuple(summary);
+}
+
+OwnedRef memory_summary_object(const engine::MemorySummary& summary) {
+    return summary_tuple(summary);
 }
 
 OwnedRef memory_diagnostic_object(engine::MemoryDiagnostic diagnostic) {

@@ -20,6 +20,10 @@ platform::cpython::OwnedRef memory_relation_schema_object(
 platform::cpython::OwnedRef index_summary_object(
     const tovra::memory::engine::IndexSummary& summary);
 
+// The same nine counters of a summary made without an index.
+platform::cpython::OwnedRef memory_summary_object(
+    const tovra::memory::engine::MemorySummary& summary);
+
 // (code, path, line or None, column or None, message, remediation).
 platform::cpython::OwnedRef memory_diagnostic_object(
     tovra::memory::engine::MemoryDiagnostic diagnostic);

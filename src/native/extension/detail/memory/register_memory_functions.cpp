@@ -11,9 +11,11 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 9> kMemoryFunctions = {
+std::array<PyMethodDef, 10> kMemoryFunctions = {
     cpython::fast_function("memory_dependency_probe", memory_dependency_probe,
                            "memory_dependency_probe(repository_root)\n--\n\n"),
+    cpython::fast_function("memory_summary", memory_summary,
+                           "memory_summary(repository_root)\n--\n\n"),
     cpython::fast_function("memory_rebuild", memory_rebuild,
                            "memory_rebuild(repository_root, database_path)\n--\n\n"),
     cpython::fast_function("memory_check", memory_check,
