@@ -156,28 +156,30 @@ class LockTest(QueryTestCase):
         self.assertGreater(during, 5)
 
 
-# A separate process republishes the index again and again, as publication does: a complete new
-# file renamed over the old one. Generation g holds g + 1 documents, all titled "g<g>".
+# A separate process republishes the index again and again with memory_rebuild, changing the
+# sources between rebuilds: generation g holds g + 1 notes, all titled "g<g>".
 REPUBLISHER = textwrap.dedent("""
-    import os, sys
-    sys.path.insert(0, sys.argv[1])
-    from index_files import create_index
-    target, rounds = sys.argv[2], int(sys.argv[3])
+    import os, sys, tovra._native as native
+    root, target, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    notes = os.path.join(root, ".ai", "knowledge", "repo", "notes")
+    os.makedirs(notes, exist_ok=True)
     for generation in range(rounds):
-        temporary = f"{target}.tmp{generation}"
-        create_index(temporary, [{"identity": f"n{i}", "title": f"g{generation}"}
-                                 for i in range(generation + 1)])
-        os.replace(temporary, target)
+        for number in range(generation + 1):
+            name = f"20240101T00{number // 60:02d}{number % 60:02d}_000000Z__NOTE-n{number}.md"
+            with open(os.path.join(notes, name), "w") as handle:
+                handle.write(f"# g{generation}\\n\\nText.\\n")
+        native.memory_rebuild(root, target)
 """)
 
 
 class RepublicationTest(unittest.TestCase):
     def test_queries_see_the_old_or_the_new_index(self):
         with tempfile.TemporaryDirectory() as folder:
-            target = os.path.join(folder, "index.db")
+            target = os.path.join(folder, "index", "index.db")
+            root = os.path.join(folder, "repo")
+            os.makedirs(os.path.dirname(target))
             create_index(target, [{"identity": "n0", "title": "g0"}])
-            writer = subprocess.Popen(
-                [sys.executable, "-c", REPUBLISHER, os.path.dirname(__file__), target, "60"])
+            writer = subprocess.Popen([sys.executable, "-c", REPUBLISHER, root, target, "60"])
             answers = set()
             try:
                 while writer.poll() is None:
@@ -191,7 +193,7 @@ class RepublicationTest(unittest.TestCase):
                 self.assertEqual(lowest, highest)
                 self.assertEqual(lowest, f"g{count - 1}")
             self.assertGreater(len(answers), 1)
-            self.assertEqual(sorted(os.listdir(folder)), ["index.db"])
+            self.assertEqual(os.listdir(os.path.dirname(target)), ["index.db"])
 
 
 if __name__ == "__main__":
