@@ -61,7 +61,7 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
       options_(options),
       tree_(tree),
       arena_(arena),
-      inlines_(options, definitions, arena),
+      inlines_(options, definitions, arena, text.size()),
       has_nul_(text.find('\0') != std::string_view::npos) {
     block_ = tree_[0].first_child;
     stage_ = block_ == kNone ? Stage::done : Stage::enter;

@@ -76,7 +76,7 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
         }
     }
     if (!label.empty()) {
-        if (const LinkDefinition* definition = definitions_.find_link(label)) {
+        if (const LinkDefinition* definition = expand_reference(label)) {
             make_link(type, definition->destination, definition->title, end);
             pos = end;
             return;
@@ -84,6 +84,20 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
     }
     brackets_.pop_back();
     literal();
+}
+
+const LinkDefinition* InlineParser::expand_reference(std::string_view label) {
+    const LinkDefinition* definition = definitions_.find_link(label);
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    const std::uint64_t size = definition->destination.size() + definition->title.size();
+    if (size > reference_bytes_left_) {
+        reference_bytes_left_ = 0;
+        return nullptr;
+    }
+    reference_bytes_left_ -= size;
+    return definition;
 }
 
 bool InlineParser::shortcut_label_valid(const Bracket& opener, std::uint32_t close) const {

@@ -29,8 +29,12 @@ std::array<bool, 256> special_characters(bool strikethrough) {
 
 }  // namespace
 
-InlineParser::InlineParser(const Options& options, const Definitions& definitions, TextArena& arena)
-    : options_(options), definitions_(definitions), arena_(arena) {}
+InlineParser::InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
+                           std::uint64_t text_length)
+    : options_(options),
+      definitions_(definitions),
+      arena_(arena),
+      reference_bytes_left_(std::max(text_length, kMinimumReferenceExpansion)) {}
 
 void InlineParser::parse(const InlineContent& content) {
     static const std::array<bool, 256> kPlain = special_characters(false);

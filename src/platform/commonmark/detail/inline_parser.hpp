@@ -51,9 +51,17 @@ struct InlineNode {
 // take linear time: closing backtick runs are looked up in an index of runs, searches for the
 // end of HTML constructs and link titles remember their failures, and emphasis keeps a lower
 // bound per kind of closer.
+//
+// A reference link repeats its definition's destination and title, so a short text that uses
+// one long definition many times would expand without bound. The references of one document
+// expand at most max(text length, kMinimumReferenceExpansion) bytes of destination and title in
+// all; a reference beyond that stays literal text, as an undefined one does.
 class InlineParser {
   public:
-    InlineParser(const Options& options, const Definitions& definitions, TextArena& arena);
+    static constexpr std::uint64_t kMinimumReferenceExpansion = 100000;
+
+    InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
+                 std::uint64_t text_length);
 
     void parse(const InlineContent& content);
 
@@ -114,6 +122,7 @@ class InlineParser {
     void make_link(LinkType type, std::string_view destination, std::string_view title,
                    std::uint32_t end);
     bool shortcut_label_valid(const Bracket& opener, std::uint32_t close) const;
+    const LinkDefinition* expand_reference(std::string_view label);
 
     // --- emphasis (emphasis.cpp) ---
     void push_delimiter(Delimiter delimiter);
@@ -139,6 +148,8 @@ class InlineParser {
     std::int64_t delimiter_top_ = -1;
     std::vector<Bracket> brackets_;
     std::uint32_t links_formed_ = 0;
+    // Bytes of destination and title that references may still expand in this document.
+    std::uint64_t reference_bytes_left_ = 0;
 
     // Where the backtick runs of the text start, by length (short runs) or as sorted (length,
     // start) pairs (long runs); built on first need.

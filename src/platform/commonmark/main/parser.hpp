@@ -17,7 +17,9 @@ struct ParserState;
 // come after their use); each call of `next` then yields the following event, parsing inline
 // content one block at a time. Every text is accepted: invalid UTF-8 passes through as bytes, NUL
 // becomes U+FFFD, and nesting deeper than `kMaxBlockNesting` containers is read as text. The
-// time taken is linear in the length of the text. Texts of 4 GiB or more are read up to their
+// time taken is linear in the length of the text, and so is what it produces: reference links
+// expand at most max(text length, 100,000) bytes of destinations and titles in all, and later
+// references stay literal text. Texts of 4 GiB or more are read up to their
 // last byte below 4 GiB. A parser holds no global state; separate parsers may run on separate
 // threads at once.
 class Parser {

@@ -115,7 +115,11 @@ TEST(Events, LinkTypesDestinationsAndTitles) {
         {"[r]\n\n[r]: <a b>", "start link", LinkType::shortcut, "a b", ""},
         {"[ẞ]\n\n[SS]: /fold", "start link", LinkType::shortcut, "/fold", ""},
         {"<http://x.y/a?b=1>", "start link", LinkType::autolink, "http://x.y/a?b=1", ""},
+        // An e-mail address is delivered as written, with no scheme added; one written with its
+        // scheme is an ordinary autolink.
         {"<me@example.com>", "start link", LinkType::email, "me@example.com", ""},
+        {"<a.b+c@d-e.f>", "start link", LinkType::email, "a.b+c@d-e.f", ""},
+        {"<mailto:me@example.com>", "start link", LinkType::autolink, "mailto:me@example.com", ""},
         {"![i](p.png \"t\")", "start image", LinkType::inline_link, "p.png", "t"},
         {"![i][r]\n\n[r]: q.png", "start image", LinkType::reference, "q.png", ""},
     };

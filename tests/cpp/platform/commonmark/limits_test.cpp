@@ -46,6 +46,57 @@ TEST(Limits, BlockNestingStopsAtTheLimit) {
     EXPECT_EQ(depth(repeat(">", 20) + " a"), 21u);
 }
 
+// What the references of a text expand to.
+struct Expansion {
+    std::size_t references = 0;  // link and image starts of a reference type
+    std::size_t inline_links = 0;
+    std::size_t bytes = 0;  // their destinations and titles
+    std::string text;       // the text events, joined
+};
+
+Expansion expand(std::string_view markdown) {
+    Expansion expansion;
+    Parser parser(markdown);
+    while (const Event* event = parser.next()) {
+        if (event->kind == EventKind::text) {
+            expansion.text += event->text;
+        }
+        if (event->kind != EventKind::start ||
+            (event->container != Container::link && event->container != Container::image)) {
+            continue;
+        }
+        if (event->link_type == LinkType::inline_link) {
+            ++expansion.inline_links;
+        } else {
+            ++expansion.references;
+            expansion.bytes += event->destination.size() + event->title.size();
+        }
+    }
+    return expansion;
+}
+
+TEST(Limits, ReferenceExpansionIsBounded) {
+    // Each use expands 600 + 400 bytes; short texts may expand 100,000 bytes in all, longer ones
+    // as many bytes as they hold.
+    const std::string definition =
+        "[d]: /" + std::string(599, 'u') + " \"" + std::string(400, 't') + "\"\n\n";
+    const std::string uses[] = {"[d] ", "![d][] ", "[x][d] "};
+    for (const std::size_t count : {50, 5000, 200000}) {
+        std::string markdown = definition;
+        for (std::size_t i = 0; i < count; ++i) {
+            markdown += uses[i % 3];
+        }
+        markdown += "[after](/inline)";
+        const std::size_t budget = std::max<std::size_t>(markdown.size(), 100000);
+        const Expansion expansion = expand(markdown);
+        EXPECT_EQ(expansion.references, std::min(count, budget / 1000)) << count;
+        EXPECT_LE(expansion.bytes, budget) << count;
+        EXPECT_EQ(expansion.inline_links, 1u) << count;
+        // The references beyond the bound stay as written.
+        EXPECT_EQ(expansion.text.find("[d]") != std::string::npos, count > budget / 1000) << count;
+    }
+}
+
 TEST(Limits, AdversarialShapesGiveSoundStreams) {
     const std::vector<std::string> shapes = {
         repeat(">", 20000) + " a\n" + repeat("\n", 1000),
