@@ -21,7 +21,6 @@ missing.
 import argparse
 import ast
 import collections
-import glob
 import io
 import multiprocessing
 import os
@@ -31,34 +30,14 @@ import sysconfig
 import tokenize
 import warnings
 
+from python_interpreters import find_interpreters
+
 REQUIRED_MINORS = (12, 13)
 SHOWN_DIFFERENCES = 20
 SKIPPED = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop, ast.type_ignore)
 
 
 # ---- the driver ---------------------------------------------------------------------------------
-
-
-def find_interpreters():
-    """Minor version -> interpreter path, from the build's list and pyenv's versions."""
-    found = {}
-    build = os.environ.get("TOVRA_BUILD_DIR")
-    if build and os.path.isfile(os.path.join(build, "pythons.txt")):
-        with open(os.path.join(build, "pythons.txt"), encoding="utf-8") as listing:
-            for line in listing:
-                minor, _, path = line.strip().partition(" ")
-                if minor.isdigit() and os.access(path, os.X_OK):
-                    found.setdefault(int(minor), path)
-    try:
-        root = subprocess.run(["pyenv", "root"], capture_output=True, text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        root = os.path.expanduser("~/.pyenv")
-    for folder in sorted(glob.glob(os.path.join(root.strip(), "versions", "3.1[0-9].*"))):
-        minor = os.path.basename(folder).split(".")[1]
-        path = os.path.join(folder, "bin", "python3")
-        if minor.isdigit() and os.access(path, os.X_OK):
-            found.setdefault(int(minor), path)
-    return found
 
 
 def drive(dump):

@@ -13,6 +13,7 @@ struct ParseResult::Storage {
     std::vector<CommentToken> comments;
     std::vector<SyntaxError> errors;
     std::vector<LegacyFStringBreak> legacy_breaks;
+    std::vector<SyntaxError> unsupported;
     Module module;
     const Expression* expression = nullptr;
 };
@@ -34,6 +35,9 @@ std::span<const SyntaxError> ParseResult::syntax_errors() const noexcept {
 std::span<const LegacyFStringBreak> ParseResult::legacy_fstring_breaks() const noexcept {
     return storage_->legacy_breaks;
 }
+std::span<const SyntaxError> ParseResult::unsupported_syntax_errors() const noexcept {
+    return storage_->unsupported;
+}
 
 const Module& ParsedModule::module() const noexcept {
     return storage_->module;
@@ -43,14 +47,15 @@ const Expression* ParsedExpression::expression() const noexcept {
     return storage_->expression;
 }
 
-std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, Mode mode) {
+std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, Mode mode,
+                                                       PythonVersion target) {
     auto storage = std::make_unique<Storage>();
     if (source.size() > kMaxSourceBytes) {
         storage->errors.push_back(SyntaxError{{0, 0}, "source is too large (4 GiB or more)"});
         return storage;
     }
     storage->source = storage->arena.copy_text(source);
-    detail::Parser parser(storage->source, storage->arena);
+    detail::Parser parser(storage->source, storage->arena, target);
     const Module* module = nullptr;
     const Expression* expression = nullptr;
     if (mode == Mode::module) {
@@ -60,6 +65,7 @@ std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, 
     }
     storage->comments = parser.take_comments();
     storage->legacy_breaks = parser.take_legacy_breaks();
+    storage->unsupported = parser.take_unsupported_syntax();
     if (parser.failed()) {
         storage->errors.push_back(parser.error());
     } else if (module != nullptr) {
@@ -70,12 +76,13 @@ std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, 
     return storage;
 }
 
-ParsedModule parse_module(std::string_view source) {
-    return ParsedModule(ParsedModule::run(source, ParsedModule::Mode::module));
+ParsedModule parse_module(std::string_view source, PythonVersion target) {
+    return ParsedModule(ParsedModule::run(source, ParsedModule::Mode::module, target));
 }
 
-ParsedExpression parse_expression(std::string_view source) {
-    return ParsedExpression(ParsedExpression::run(source, ParsedExpression::Mode::expression));
+ParsedExpression parse_expression(std::string_view source, PythonVersion target) {
+    return ParsedExpression(
+        ParsedExpression::run(source, ParsedExpression::Mode::expression, target));
 }
 
 }  // namespace tovra::platform::python_syntax

@@ -11,14 +11,18 @@
 #include "platform/python_syntax/tree_base.hpp"
 #include "platform/python_syntax/tree_expressions.hpp"
 #include "platform/python_syntax/tree_statements.hpp"
+#include "platform/python_syntax/version_requirements.hpp"
 
 // The Python parser: source text in, syntax tree out. Module mode reads a whole file, expression
 // mode a single expression (what Python's `ast.parse(source, mode="eval")` reads). The grammar is
-// Python's up to 3.14, whatever version the code is meant for; which version a construct needs is
-// for the caller to judge.
+// Python's up to 3.14, whatever version the code is meant for, and the tree never depends on the
+// version. For a target version the parse also lists the constructs that the target does not
+// accept as unsupported-syntax errors (see version_requirements.hpp).
 //
 // Parsing stops at the first syntax error (lexical errors included). A result with an error has
 // no tree beyond an empty module (or no expression); its comments are those seen up to the error.
+// Every unsupported construct that starts before that error is on record, so the earliest error
+// of either kind is always among those reported.
 //
 // The parser holds no global state: any number of parses may run at once on different threads.
 // Its recursion is bounded by the nesting limits (brackets, indentation, kMaxNodeDepth), which
@@ -50,15 +54,20 @@ class ParseResult {
     std::span<const SyntaxError> syntax_errors() const noexcept;
     // The f-string constructs that Python versions before 3.12 refuse, in source order.
     std::span<const LegacyFStringBreak> legacy_fstring_breaks() const noexcept;
+    // The constructs that the target version does not accept, in the order they were recognised.
+    std::span<const SyntaxError> unsupported_syntax_errors() const noexcept;
 
-    bool ok() const noexcept { return syntax_errors().empty(); }
+    // Whether the source parsed and the target version accepts it.
+    bool ok() const noexcept {
+        return syntax_errors().empty() && unsupported_syntax_errors().empty();
+    }
 
   protected:
     struct Storage;
     enum class Mode { module, expression };
     explicit ParseResult(std::unique_ptr<Storage> storage);
     // Parses a copy of `source` kept in the new storage.
-    static std::unique_ptr<Storage> run(std::string_view source, Mode mode);
+    static std::unique_ptr<Storage> run(std::string_view source, Mode mode, PythonVersion target);
     std::unique_ptr<Storage> storage_;
 };
 
@@ -67,7 +76,7 @@ class ParsedModule : public ParseResult {
     const Module& module() const noexcept;
 
   private:
-    friend ParsedModule parse_module(std::string_view source);
+    friend ParsedModule parse_module(std::string_view source, PythonVersion target);
     using ParseResult::ParseResult;
 };
 
@@ -77,14 +86,15 @@ class ParsedExpression : public ParseResult {
     const Expression* expression() const noexcept;
 
   private:
-    friend ParsedExpression parse_expression(std::string_view source);
+    friend ParsedExpression parse_expression(std::string_view source, PythonVersion target);
     using ParseResult::ParseResult;
 };
 
-// Parses a whole module. Sources of 4 GiB or more are refused with a syntax error.
-ParsedModule parse_module(std::string_view source);
+// Parses a whole module for `target`. Sources of 4 GiB or more are refused with a syntax error.
+ParsedModule parse_module(std::string_view source, PythonVersion target = kNewestKnownVersion);
 
 // Parses one expression, optionally surrounded by blank lines and comments.
-ParsedExpression parse_expression(std::string_view source);
+ParsedExpression parse_expression(std::string_view source,
+                                  PythonVersion target = kNewestKnownVersion);
 
 }  // namespace tovra::platform::python_syntax

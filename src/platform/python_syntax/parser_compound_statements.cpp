@@ -75,7 +75,7 @@ const Statement* Parser::parse_for(std::uint32_t begin, bool is_async) {
     statement->target = parse_target_list();
     set_store(statement->target);
     expect(TokenKind::kw_in);
-    statement->iter = parse_star_expressions();
+    statement->iter = parse_star_expressions(VersionedSyntax::starred_for_iterable);
     expect(TokenKind::colon);
     statement->body = parse_block();
     if (at(TokenKind::kw_else)) {
@@ -104,6 +104,8 @@ const Statement* Parser::parse_with(std::uint32_t begin, bool is_async) {
             restore(point);
             statement->items = {};
             depth = 0;
+        } else {
+            require_for_parenthesized_with(tokens_[point.pos].start, statement->items);
         }
     }
     if (statement->items.empty()) {
@@ -193,12 +195,16 @@ const ExceptHandler* Parser::parse_except_handler(bool& is_star, std::uint32_t& 
     const std::uint32_t begin = start();
     advance();  // 'except'
     is_star = accept(TokenKind::star);
+    if (is_star) {
+        require(VersionedSyntax::except_star, {begin, begin + 6});
+    }
     auto* handler = arena_.make<ExceptHandler>();
     if (!at(TokenKind::colon)) {
         const std::uint32_t type_begin = start();
         handler->type = parse_expression();
         if (at(TokenKind::comma)) {
             // `except A, B:` (without `as`) catches either.
+            require(VersionedSyntax::unparenthesized_except_types, handler->type->range);
             handler->type = parse_tuple_rest(type_begin, handler->type, &Parser::parse_expression);
             if (at(TokenKind::kw_as)) {
                 fail(handler->type->range,

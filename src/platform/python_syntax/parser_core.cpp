@@ -7,7 +7,8 @@
 
 namespace tovra::platform::python_syntax::detail {
 
-Parser::Parser(std::string_view source, Arena& arena) : source_(source), arena_(arena) {
+Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
+    : source_(source), arena_(arena), versions_(target) {
     tokens_.reserve(source.size() / 4 + 16);
     Tokenizer tokenizer(source);
     for (;;) {
@@ -29,6 +30,7 @@ Parser::Parser(std::string_view source, Arena& arena) : source_(source), arena_(
     }
     comments_ = tokenizer.take_comments();
     legacy_breaks_ = tokenizer.take_legacy_fstring_breaks();
+    versions_.require_legacy_fstrings(legacy_breaks_);
 }
 
 bool Parser::expect(TokenKind k) {
@@ -89,6 +91,7 @@ void Parser::restore(const Checkpoint& point) noexcept {
     }
     pos_ = point.pos;
     last_end_ = point.last_end;
+    versions_.rewind(point.versions);
     failed_ = false;
     error_ = {};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/python_syntax/arena.hpp"
+#include "platform/python_syntax/detail/version_gate.hpp"
 #include "platform/python_syntax/parser.hpp"
 #include "platform/python_syntax/token_models.hpp"
 #include "platform/python_syntax/tree_base.hpp"
@@ -45,7 +46,7 @@ enum class ParameterRole : std::uint8_t { plain, var_positional, var_keyword };
 // recursion past kMaxParserNesting, is a syntax error.
 class Parser {
   public:
-    Parser(std::string_view source, Arena& arena);
+    Parser(std::string_view source, Arena& arena, PythonVersion target = kNewestKnownVersion);
 
     const Module* parse_module();
     const Expression* parse_expression_input();
@@ -54,6 +55,7 @@ class Parser {
     const SyntaxError& error() const noexcept { return error_; }
     std::vector<CommentToken> take_comments() { return std::move(comments_); }
     std::vector<LegacyFStringBreak> take_legacy_breaks() { return std::move(legacy_breaks_); }
+    std::vector<SyntaxError> take_unsupported_syntax() { return versions_.take_errors(); }
 
   private:
     template <class T>
@@ -105,9 +107,10 @@ class Parser {
         std::size_t pos;
         std::uint32_t last_end;
         bool failed;
+        std::size_t versions;
     };
-    Checkpoint checkpoint() const noexcept { return {pos_, last_end_, failed_}; }
-    // Returns to a checkpoint, forgetting an error met since.
+    Checkpoint checkpoint() const noexcept { return {pos_, last_end_, failed_, versions_.mark()}; }
+    // Returns to a checkpoint, forgetting an error met and the constructs recorded since.
     void restore(const Checkpoint& point) noexcept;
 
     // ---- node making ----
@@ -199,7 +202,9 @@ class Parser {
     const Pattern* parse_class_pattern(std::uint32_t begin, const Expression* cls);
 
     // ---- expressions (parser_expressions.cpp) ----
-    const Expression* parse_star_expressions();
+    // `bare_starred`: the construct a starred element of this list is (for a `return` value...).
+    const Expression* parse_star_expressions(
+        std::optional<VersionedSyntax> bare_starred = std::nullopt);
     const Expression* parse_star_expressions_or_yield();
     const Expression* parse_tuple_rest(std::uint32_t begin, const Expression* first,
                                        const Expression* (Parser::*item)());
@@ -258,6 +263,16 @@ class Parser {
     const ReplacementField* parse_replacement_field(TokenKind middle, std::uint32_t& depth);
     void parse_conversion(ReplacementField& field);
 
+    // ---- version requirements (parser_versions.cpp) ----
+    void require(VersionedSyntax syntax, SourceRange where) { versions_.require(syntax, where); }
+    // At the current token.
+    void require_here(VersionedSyntax syntax);
+    // Before an element of a set or a subscript: an assignment expression without parentheses.
+    void require_for_bare_assignment(VersionedSyntax syntax);
+    // At the first token after `@`: whether the decorator is a dotted name with at most one call.
+    bool at_dotted_decorator() const noexcept;
+    void require_for_parenthesized_with(std::uint32_t open, NodeList<WithItem> items);
+
     // ---- targets (parser_targets.cpp) ----
     const Expression* parse_target_list();
     const Expression* parse_single_target();
@@ -278,6 +293,9 @@ class Parser {
 
     bool failed_ = false;
     SyntaxError error_;
+
+    VersionGate versions_;
+    std::optional<VersionedSyntax> bare_starred_;  // see parse_star_expressions
 
     // Lists under construction, innermost last; each ListBuilder owns a tail of one of these.
     std::vector<const void*> scratch_;

@@ -12,6 +12,9 @@ const Statement* Parser::parse_decorated() {
     while (at(TokenKind::at)) {
         const std::uint32_t decorator_begin = start();
         advance();
+        if (!at_dotted_decorator()) {
+            require(VersionedSyntax::relaxed_decorator, {decorator_begin, decorator_begin + 1});
+        }
         auto* decorator = arena_.make<Decorator>();
         decorator->expression = parse_named_expression();
         decorator->range = since(decorator_begin);
@@ -102,6 +105,7 @@ const Statement* Parser::parse_class(std::uint32_t begin, NodeList<Decorator> de
 // ---- type parameters ---------------------------------------------------------------------------
 
 NodeList<TypeParameter> Parser::parse_type_parameters(std::uint32_t& depth) {
+    require_here(VersionedSyntax::type_parameter_list);
     advance();  // '['
     ListBuilder<TypeParameter> parameters(*this);
     do {
@@ -136,7 +140,9 @@ const TypeParameter* Parser::parse_type_parameter(std::uint32_t& depth) {
         advance();
         parameter->bound = parse_expression();
     }
-    if (accept(TokenKind::equal)) {
+    if (at(TokenKind::equal)) {
+        require_here(VersionedSyntax::type_parameter_default);
+        advance();
         parameter->default_value = parameter->kind == TypeParameterKind::TypeVarTuple
                                        ? parse_star_expression()
                                        : parse_expression();
@@ -173,6 +179,7 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
             } else if (list.empty()) {
                 fail_here("at least one argument must precede /");
             }
+            require_here(VersionedSyntax::positional_only_parameters);
             advance();
             posonly = list.size();
         } else if (at(TokenKind::star)) {
@@ -230,6 +237,9 @@ const Parameter* Parser::parse_parameter(bool annotations, ParameterRole role,
     parameter->name_range = {name.start, name.end};
     if (annotations && accept(TokenKind::colon)) {
         // `*args: *Ts` unpacks a TypeVarTuple.
+        if (role == ParameterRole::var_positional && at(TokenKind::star)) {
+            require_here(VersionedSyntax::starred_annotation);
+        }
         parameter->annotation =
             role == ParameterRole::var_positional ? parse_star_expression() : parse_expression();
     }

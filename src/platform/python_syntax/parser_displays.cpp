@@ -65,6 +65,7 @@ const Expression* Parser::parse_brace_display() {
     if (at(TokenKind::right_brace) || at(TokenKind::double_star)) {
         return parse_dict_rest(begin, nullptr);
     }
+    require_for_bare_assignment(VersionedSyntax::assignment_in_set);
     const Expression* first = parse_star_named_expression();
     if (!accept(TokenKind::colon)) {
         if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
@@ -128,6 +129,7 @@ const Expression* Parser::parse_set_rest(std::uint32_t begin, const Expression* 
     ListBuilder<Expression> elements(*this);
     elements.push(first);
     while (accept(TokenKind::comma) && !at(TokenKind::right_brace)) {
+        require_for_bare_assignment(VersionedSyntax::assignment_in_set);
         elements.push(parse_star_named_expression());
     }
     expect(TokenKind::right_brace);

@@ -73,13 +73,15 @@ bool Parser::can_start_expression(bool starred) const noexcept {
 
 // ---- lists ------------------------------------------------------------------------------------
 
-const Expression* Parser::parse_star_expressions() {
+const Expression* Parser::parse_star_expressions(std::optional<VersionedSyntax> bare_starred) {
+    const auto outer = std::exchange(bare_starred_, bare_starred);
     const std::uint32_t begin = start();
-    const Expression* first = parse_star_expression();
-    if (!at(TokenKind::comma)) {
-        return first;
+    const Expression* result = parse_star_expression();
+    if (at(TokenKind::comma)) {
+        result = parse_tuple_rest(begin, result, &Parser::parse_star_expression);
     }
-    return parse_tuple_rest(begin, first, &Parser::parse_star_expression);
+    bare_starred_ = outer;
+    return result;
 }
 
 const Expression* Parser::parse_star_expressions_or_yield() {
@@ -111,7 +113,13 @@ const Expression* Parser::finish_tuple(SourceRange range, ListBuilder<Expression
 }
 
 const Expression* Parser::parse_star_expression() {
-    return at(TokenKind::star) ? parse_starred() : parse_expression();
+    if (!at(TokenKind::star)) {
+        return parse_expression();
+    }
+    if (bare_starred_) {
+        require_here(*std::exchange(bare_starred_, std::nullopt));  // once per list
+    }
+    return parse_starred();
 }
 
 const Expression* Parser::parse_star_named_expression() {
@@ -142,6 +150,7 @@ const Expression* Parser::parse_named_expression() {
         return expression;
     }
     const std::uint32_t begin = start();
+    require_here(VersionedSyntax::assignment_expression);
     const Expression* target = parse_name();
     set_store(target);
     advance();  // ':='
@@ -394,7 +403,7 @@ const Expression* Parser::parse_yield() {
     }
     auto* yield = make<Yield>({});
     if (can_start_expression(true)) {
-        yield->value = parse_star_expressions();
+        yield->value = parse_star_expressions(VersionedSyntax::starred_return_value);
     }
     yield->range = since(begin);
     set_depth(yield, 1 + deepest(yield->value));

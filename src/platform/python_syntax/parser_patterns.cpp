@@ -54,6 +54,7 @@ const Expression* Parser::parse_match_subject() {
 
 const Statement* Parser::parse_match() {
     const std::uint32_t begin = start();
+    require_here(VersionedSyntax::match_statement);
     advance();  // 'match'
     auto* statement = make<Match>({});
     statement->subject = parse_match_subject();

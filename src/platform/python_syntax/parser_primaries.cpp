@@ -226,8 +226,10 @@ const Expression* Parser::parse_subscript(std::uint32_t begin, const Expression*
 // expression.
 const Expression* Parser::parse_slice() {
     if (at(TokenKind::star)) {
+        require_here(VersionedSyntax::starred_subscript);
         return parse_starred();
     }
+    require_for_bare_assignment(VersionedSyntax::assignment_in_subscript);
     const std::uint32_t begin = start();
     const Expression* lower = nullptr;
     if (!at(TokenKind::colon)) {

@@ -263,7 +263,7 @@ const Statement* Parser::parse_return() {
     advance();
     auto* statement = make<Return>({});
     if (can_start_expression(true)) {
-        statement->value = parse_star_expressions();
+        statement->value = parse_star_expressions(VersionedSyntax::starred_return_value);
     }
     statement->range = since(begin);
     set_depth(statement, 1 + deepest(statement->value));
@@ -340,6 +340,7 @@ const Statement* Parser::parse_global_or_nonlocal() {
 
 const Statement* Parser::parse_type_alias() {
     const std::uint32_t begin = start();
+    require_here(VersionedSyntax::type_alias_statement);
     advance();  // 'type'
     const Token& name_token = advance();
     auto* name = make<Name>({name_token.start, name_token.end});

@@ -129,6 +129,9 @@ const Expression* Parser::parse_formatted_strings() {
 const FStringPart* Parser::parse_formatted_part(std::uint32_t& depth) {
     const Token& open = advance();
     const bool is_template = open.kind == TokenKind::tstring_start;
+    if (is_template) {
+        require(VersionedSyntax::template_string, {open.start, open.end});
+    }
     auto* part = arena_.make<FStringPart>();
     part->flags = open.flags;
     part->is_formatted = true;
@@ -183,7 +186,9 @@ const ReplacementField* Parser::parse_replacement_field(TokenKind middle, std::u
         return field;
     }
     field->expression = parse_star_expressions_or_yield();
-    if (accept(TokenKind::equal)) {
+    if (at(TokenKind::equal)) {
+        require_here(VersionedSyntax::fstring_self_documenting);
+        advance();
         field->debug_text = source_.substr(open.end, start() - open.end);
     }
     if (at(TokenKind::exclamation)) {

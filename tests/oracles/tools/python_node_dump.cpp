@@ -15,19 +15,9 @@
 #include "facts/facts/main/enumerate_nodes.hpp"
 #include "facts/parsing/main/parse_strict.hpp"
 #include "facts/syntax/detail/breadth.hpp"
+#include "source_requests.hpp"
 
 namespace {
-
-bool read_request(std::string& source) {
-    std::string header;
-    if (!std::getline(std::cin, header)) {
-        return false;
-    }
-    const std::size_t length = std::stoul(header);
-    source.resize(length);
-    std::cin.read(source.data(), static_cast<std::streamsize>(length));
-    return static_cast<std::size_t>(std::cin.gcount()) == length;
-}
 
 void answer(const std::string& source, std::uint8_t major, std::uint8_t minor, std::string& out) {
     out.clear();
@@ -66,7 +56,7 @@ int main(int argc, char** argv) {
     const auto minor = static_cast<std::uint8_t>(argc > 2 ? std::stoi(argv[2]) : 13);
     std::string source;
     std::string out;
-    while (read_request(source)) {
+    while (tovra::oracle_tools::read_source_request(source)) {
         answer(source, major, minor, out);
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);

@@ -125,15 +125,31 @@ class ParseTest(unittest.TestCase):
                 self.assertEqual(native.parse_programs([source], 3, 12), [None])
 
     def test_version_gated_syntax(self):
-        if native.check_syntax(MATCH_STATEMENT, 3, 9) is None:
-            self.skipTest("target-version checks are not in the parser yet")
         line, column, message = native.check_syntax(MATCH_STATEMENT, 3, 9)
         self.assertEqual((line, column), (2, 0))
-        with self.assertRaises(ValueError) as caught:
-            native.parse_program(MATCH_STATEMENT, 3, 9)
-        self.assertEqual(caught.exception.args, (message,))
+        self.assertIn("3.10", message)
+        for function in (native.parse_program, native.list_syntax_nodes):
+            with self.subTest(function=function.__name__):
+                with self.assertRaises(ValueError) as caught:
+                    function(MATCH_STATEMENT, 3, 9)
+                self.assertEqual(caught.exception.args, (message,))
+        self.assertEqual(native.parse_programs([MATCH_STATEMENT, "x = 1"], 3, 9)[0], None)
         self.assertIsNone(native.check_syntax(MATCH_STATEMENT, 3, 10))
         self.assertIsInstance(native.parse_program(MATCH_STATEMENT, 3, 10), native.ProgramHandle)
+        self.assertTrue(native.list_syntax_nodes(MATCH_STATEMENT, 3, 10))
+        self.assertNotIn(None, native.parse_programs([MATCH_STATEMENT], 3, 10))
+
+    def test_the_earliest_of_syntax_and_version_errors(self):
+        # The unsupported construct comes first, although the parse stops at the later error.
+        self.assertEqual(native.check_syntax("x = [(y := 1), $]\n", 3, 7)[:2], (1, 6))
+        self.assertEqual(native.check_syntax("x = $\ny = (z := 1)\n", 3, 7)[:2], (1, 4))
+        # Any pair is a target: newer than every known version accepts, before 3.0 refuses.
+        walrus = "if (n := 10) > 5:\n    pass\n"
+        self.assertIsNone(native.check_syntax(walrus, 4, 0))
+        self.assertIsNone(native.check_syntax(walrus, 3, 255))
+        self.assertEqual(native.check_syntax(walrus, 2, 7)[:2], (1, 4))
+        self.assertEqual(native.check_syntax(walrus, 3, 7)[:2], (1, 4))
+        self.assertIsNone(native.check_syntax(walrus, 3, 8))
 
     def test_parse_programs_keeps_input_order(self):
         self.assertEqual(native.parse_programs([], 3, 12), [])

@@ -18,9 +18,18 @@ struct Candidate {
 
 std::optional<ParseFailure> earliest_failure(std::string_view source,
                                              const platform::python_syntax::ParseResult& parsed) {
+    return earliest_failure(source, parsed.syntax_errors(), parsed.unsupported_syntax_errors());
+}
+
+std::optional<ParseFailure> earliest_failure(
+    std::string_view source, std::span<const platform::python_syntax::SyntaxError> syntax_errors,
+    std::span<const platform::python_syntax::SyntaxError> unsupported) {
     std::vector<Candidate> candidates;
-    for (const auto& error : parsed.syntax_errors()) {
-        candidates.push_back({error.range.start, error.message});
+    candidates.reserve(syntax_errors.size() + unsupported.size());
+    for (const auto* list : {&syntax_errors, &unsupported}) {
+        for (const auto& error : *list) {
+            candidates.push_back({error.range.start, error.message});
+        }
     }
     if (candidates.empty()) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "facts/parsing/models.hpp"
@@ -12,5 +13,11 @@ namespace tovra::facts::parsing::detail {
 // Errors are ordered by their start offset, then by their message as bytes.
 std::optional<ParseFailure> earliest_failure(std::string_view source,
                                              const platform::python_syntax::ParseResult& parsed);
+
+// The same over the two error lists of a parse: its syntax errors and its unsupported-syntax
+// errors.
+std::optional<ParseFailure> earliest_failure(
+    std::string_view source, std::span<const platform::python_syntax::SyntaxError> syntax_errors,
+    std::span<const platform::python_syntax::SyntaxError> unsupported);
 
 }  // namespace tovra::facts::parsing::detail

@@ -7,24 +7,36 @@
 namespace tovra::facts::parsing::main {
 namespace {
 
-template <class Parsed>
-StrictParse<Parsed> refuse_on_error(std::string_view source, Parsed parsed) {
+namespace syntax = platform::python_syntax;
+
+// Our parser builds a tree whenever it reports no error, so this failure stands only for a
+// broken promise of the parser, never for a fault of the source.
+ParseFailure missing_tree() {
+    return ParseFailure{"source did not parse as a module", 1, 0};
+}
+
+}  // namespace
+
+StrictParse<syntax::ParsedModule> parse_strict(std::string_view source, std::uint8_t major,
+                                               std::uint8_t minor) {
+    syntax::ParsedModule parsed = syntax::parse_module(source, {major, minor});
     if (auto failure = detail::earliest_failure(source, parsed)) {
         return platform::result::failure(std::move(*failure));
     }
     return parsed;
 }
 
-}  // namespace
-
-StrictParse<platform::python_syntax::ParsedModule> parse_strict(std::string_view source,
-                                                                std::uint8_t, std::uint8_t) {
-    return refuse_on_error(source, platform::python_syntax::parse_module(source));
-}
-
-StrictParse<platform::python_syntax::ParsedExpression> parse_expression_strict(
-    std::string_view source, std::uint8_t, std::uint8_t) {
-    return refuse_on_error(source, platform::python_syntax::parse_expression(source));
+StrictParse<syntax::ParsedExpression> parse_expression_strict(std::string_view source,
+                                                              std::uint8_t major,
+                                                              std::uint8_t minor) {
+    syntax::ParsedExpression parsed = syntax::parse_expression(source, {major, minor});
+    if (auto failure = detail::earliest_failure(source, parsed)) {
+        return platform::result::failure(std::move(*failure));
+    }
+    if (parsed.expression() == nullptr) {
+        return platform::result::failure(missing_tree());
+    }
+    return parsed;
 }
 
 }  // namespace tovra::facts::parsing::main
