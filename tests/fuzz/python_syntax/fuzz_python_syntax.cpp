@@ -21,10 +21,16 @@ void require(bool condition) {
     }
 }
 
+// The oldest target the version checks know: every construct they know is checked (the tree is
+// the same for every target).
+constexpr ps::PythonVersion kOldestChecked{3, 7};
+
 void check_errors(const ps::ParseResult& parsed, std::size_t size) {
-    for (const ps::SyntaxError& error : parsed.syntax_errors()) {
-        require(error.range.start <= error.range.end && error.range.end <= size);
-        require(!error.message.empty());
+    for (const auto errors : {parsed.syntax_errors(), parsed.unsupported_syntax_errors()}) {
+        for (const ps::SyntaxError& error : errors) {
+            require(error.range.start <= error.range.end && error.range.end <= size);
+            require(!error.message.empty());
+        }
     }
 }
 
@@ -45,13 +51,13 @@ void walk(const ps::ParsedModule& parsed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
-    const ps::ParsedModule module = ps::parse_module(source);
+    const ps::ParsedModule module = ps::parse_module(source, kOldestChecked);
     check_errors(module, size);
-    if (module.ok()) {
+    if (module.syntax_errors().empty()) {
         walk(module);
     }
-    const ps::ParsedExpression expression = ps::parse_expression(source);
+    const ps::ParsedExpression expression = ps::parse_expression(source, kOldestChecked);
     check_errors(expression, size);
-    require(expression.ok() == (expression.expression() != nullptr));
+    require(expression.syntax_errors().empty() == (expression.expression() != nullptr));
     return 0;
 }
