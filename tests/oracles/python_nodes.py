@@ -1,8 +1,9 @@
-"""Our node list against CPython's `ast.walk`, on every standard-library file.
+"""list_syntax_nodes and check_syntax against CPython's `ast`, on every standard-library file.
 
 For the standard library of CPython 3.12 and of 3.13, every file that the interpreter's own
-`ast.parse` accepts must parse with us (target 3.13), and the nodes we list (kind name and span, in
-breadth-first order) must equal what `ast.walk` gives, once these differences are taken out:
+`ast.parse` accepts must be accepted by `check_syntax` for that interpreter's version, and the
+nodes `list_syntax_nodes` lists (kind name and span, in breadth-first order) must equal what
+`ast.walk` gives, once these differences are taken out:
 
 - CPython's expression-context, operator and `type_ignores` nodes, which our node view never lists;
 - CPython keeps the text of a self-documenting field (`f"{x=}"`) as a constant merged with the
@@ -10,61 +11,24 @@ breadth-first order) must equal what `ast.walk` gives, once these differences ar
   constant is cut where the field starts, and dropped when nothing of it is left;
 - CPython 3.12 adds a zero-width empty constant to some format specs;
 - an implicitly concatenated empty plain string (`"" f"{x}"`) forms a constant in our list, which
-  CPython drops (the dump marks the constants that are literal runs, so only those are looked at).
+  CPython drops: a constant of ours that CPython does not have is passed over when its text is
+  nothing but empty plain strings.
 
-Usage: python_nodes.py NODE_DUMP. Each interpreter runs this script itself (with --corpus) so that
-its own `ast` judges its own library; files are shared among worker processes. Prints the files
-compared and the differences found, and fails when there are differences or an interpreter is
-missing.
+Each interpreter runs this script itself (module_corpus) so that its own `ast` judges its own
+library. Prints the files compared and the differences found, and fails when there are
+differences or an interpreter is missing.
 """
 
-import argparse
 import ast
 import collections
 import io
-import multiprocessing
-import os
-import subprocess
 import sys
-import sysconfig
 import tokenize
-import warnings
 
-from python_interpreters import find_interpreters
+import module_corpus
+import tovra._native as native
 
-REQUIRED_MINORS = (12, 13)
-SHOWN_DIFFERENCES = 20
 SKIPPED = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop, ast.type_ignore)
-
-
-# ---- the driver ---------------------------------------------------------------------------------
-
-
-def drive(dump):
-    interpreters = find_interpreters()
-    missing = [m for m in REQUIRED_MINORS if m not in interpreters]
-    if missing:
-        print("missing interpreters: " + ", ".join(f"3.{m}" for m in missing))
-        return 1
-    failed = False
-    for minor in REQUIRED_MINORS:
-        run = subprocess.run([interpreters[minor], __file__, "--corpus", dump], text=True,
-                             capture_output=True)
-        sys.stdout.write(run.stdout)
-        sys.stderr.write(run.stderr)
-        failed = failed or run.returncode != 0
-    return 1 if failed else 0
-
-
-# ---- one interpreter's library ------------------------------------------------------------------
-
-
-def library_files():
-    library = sysconfig.get_paths()["stdlib"]
-    files = []
-    for folder, _, names in os.walk(library):
-        files.extend(os.path.join(folder, name) for name in names if name.endswith(".py"))
-    return sorted(files)
 
 
 def position(node):
@@ -140,105 +104,54 @@ def only_empty_strings(lines, start, end):
         t.type == tokenize.STRING and ast.literal_eval(t.string) in ("", b"") for t in strings)
 
 
-def ours_normalised(ours, source):
-    """Our list without literal runs made of empty plain strings only, run marks removed."""
-    lines = source.encode("utf-8").splitlines(keepends=True)
-    kept = []
-    for entry in ours:
-        if not entry.endswith(" run"):
-            kept.append(entry)
+def our_nodes(source, minor):
+    """Our list in the format of `expected_nodes`."""
+    out = []
+    for kind, span in native.list_syntax_nodes(source, 3, minor):
+        out.append(kind if span is None else line(kind, span[:2], span[2:]))
+    return out
+
+
+def empty_strings_only(entry, lines):
+    """Whether our entry is a constant whose text is nothing but empty plain strings."""
+    kind, _, place = entry.partition(" ")
+    if kind != "Constant" or not place:
+        return False
+    start, _, end = place.partition("-")
+    return only_empty_strings(lines, tuple(int(x) for x in start.split(":")),
+                              tuple(int(x) for x in end.split(":")))
+
+
+def difference(ours, expected, source):
+    """None when the lists agree; otherwise where they first part."""
+    lines = None
+    i = j = 0
+    while i < len(ours) and j < len(expected):
+        if ours[i] == expected[j]:
+            i, j = i + 1, j + 1
             continue
-        entry = entry[:-4]
-        start, _, end = entry.partition(" ")[2].partition("-")
-        start = tuple(int(x) for x in start.split(":"))
-        end = tuple(int(x) for x in end.split(":"))
-        if not only_empty_strings(lines, start, end):
-            kept.append(entry)
-    return kept
+        lines = lines or source.encode("utf-8", "surrogatepass").splitlines(keepends=True)
+        if not empty_strings_only(ours[i], lines):
+            return f"node {i}: ours {ours[i]!r}, CPython {expected[j]!r}"
+        i += 1
+    if j < len(expected):
+        return f"{len(ours)} nodes, CPython {len(expected)}"
+    lines = lines or source.encode("utf-8", "surrogatepass").splitlines(keepends=True)
+    extra = [entry for entry in ours[i:] if not empty_strings_only(entry, lines)]
+    return f"node {i}: ours {extra[0]!r}, CPython none" if extra else None
 
 
-class NodeDump:
-    def __init__(self, dump):
-        self.process = subprocess.Popen([dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-
-    def nodes(self, source):
-        data = source.encode("utf-8", "surrogatepass")
-        self.process.stdin.write(b"%d\n" % len(data) + data)
-        self.process.stdin.flush()
-        header = self.process.stdout.readline().decode("utf-8", "replace").rstrip("\n")
-        if not header.startswith("ok "):
-            return None, header
-        count = int(header[3:])
-        return [self.process.stdout.readline().decode("utf-8").rstrip("\n")
-                for _ in range(count)], None
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait()
-
-
-def first_difference(ours, expected):
-    for i, (a, b) in enumerate(zip(ours, expected)):
-        if a != b:
-            return f"node {i}: ours {a!r}, CPython {b!r}"
-    return f"{len(ours)} nodes, CPython {len(expected)}"
-
-
-def check_files(job):
-    dump, paths = job
-    warnings.simplefilter("ignore")
-    compared, skipped, differences = 0, 0, []
-    tool = NodeDump(dump)
+def check(source):
     try:
-        for path in paths:
-            try:
-                with tokenize.open(path) as handle:
-                    source = handle.read()
-                tree = ast.parse(source)
-            except (SyntaxError, ValueError, UnicodeDecodeError, RecursionError, MemoryError):
-                skipped += 1
-                continue
-            compared += 1
-            expected = expected_nodes(tree)
-            ours, failure = tool.nodes(source)
-            if ours is None:
-                differences.append(f"{path}: refused: {failure}")
-                continue
-            ours = ours_normalised(ours, source)
-            if ours != expected:
-                differences.append(f"{path}: {first_difference(ours, expected)}")
-    finally:
-        tool.close()
-    return compared, skipped, differences
-
-
-def check_corpus(dump):
-    files = library_files()
-    workers = max(1, min(len(os.sched_getaffinity(0)), 8))
-    jobs = [(dump, files[i::workers]) for i in range(workers)]
-    with multiprocessing.Pool(workers) as pool:
-        results = pool.map(check_files, jobs)
-    compared = sum(r[0] for r in results)
-    skipped = sum(r[1] for r in results)
-    differences = [d for r in results for d in r[2]]
-    version = "%d.%d.%d" % sys.version_info[:3]
-    print(f"CPython {version}: {compared} files compared, {skipped} refused by CPython and "
-          f"skipped, {len(differences)} differences")
-    for difference in differences[:SHOWN_DIFFERENCES]:
-        print("  " + difference)
-    return 1 if differences or compared == 0 else 0
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", action="store_true",
-                        help="check this interpreter's library only")
-    parser.add_argument("dump", help="the node_dump executable")
-    arguments = parser.parse_args()
-    if arguments.corpus:
-        return check_corpus(arguments.dump)
-    return drive(arguments.dump)
+        tree = ast.parse(source)
+    except (SyntaxError, ValueError, RecursionError, MemoryError):
+        return "refused by CPython", None
+    minor = sys.version_info.minor
+    refusal = native.check_syntax(source, 3, minor)
+    if refusal is not None:
+        return "compared", f"check_syntax refused: {refusal}"
+    return "compared", difference(our_nodes(source, minor), expected_nodes(tree), source)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(module_corpus.main("list_syntax_nodes vs ast.walk", check, __doc__.splitlines()[0]))
