@@ -5,8 +5,10 @@ front end and are not part of this repository; scripts/demo puts the stand-in cl
 tests use (tests/python/support) on the path in their place, as the front end's package would be.
 """
 
+import os
 import pathlib
 import sys
+import tempfile
 
 import tovra._native as native
 
@@ -43,6 +45,42 @@ def show_programs():
             print(f"    comment at {comment.path}:{comment.line}:{comment.column}: {comment.text}")
 
 
+def show_files():
+    (walked,) = native.walk_python_files([SAMPLE])
+    relative = [str(path.relative_to(SAMPLE)) for path, _, _ in walked]
+    digests = native.hash_source_files([absolute for _, absolute, _ in walked])
+    print(f"\nwalk_python_files and hash_source_files: {len(walked)} files")
+    for name, digest in zip(relative, digests):
+        print(f"  {name}  sha256 {digest[:16]}...")
+    selected, not_selected = native.select_native_execution_files(relative, ["src/**"], [])
+    print(f"select_native_execution_files with include src/**: "
+          f"{[relative[i] for i in selected]}, {not_selected} not selected")
+
+
+def show_memory():
+    print(f"\nmemory_summary of {SAMPLE.name}/.ai: {native.memory_summary(SAMPLE)}")
+    with tempfile.TemporaryDirectory() as folder:
+        database = os.path.join(folder, "memory.sqlite")
+        print(f"memory_rebuild publishes the index: {native.memory_rebuild(SAMPLE, database)}")
+        problems, _ = native.memory_check(SAMPLE, database)
+        print(f"memory_check finds {len(problems)} problems")
+        print(f"memory_overview: {native.memory_overview(database)}")
+        columns, _, rows, truncated = native.memory_query(
+            database, "SELECT identity, lifecycle, title FROM memory.current_tasks "
+            "ORDER BY identity", 10)
+        print(f"memory_query over current_tasks ({', '.join(columns)}):")
+        for row in rows:
+            print("  " + " | ".join(str(value) for value in row))
+        blocked = native.memory_query(database, "SELECT identity FROM memory.blocked_tasks", 10)
+        print(f"blocked tasks: {[row[0] for row in blocked[2]]}")
+        task = rows[0][0]
+        _, _, nodes, edges, _, _ = native.memory_graph(
+            database, (task, "outbound", (), 1, 50, 50, False))
+        print(f"memory_graph from {task}: {len(nodes)} documents, edges:")
+        for source, _, relationship, target, state, _, _ in edges:
+            print(f"  {source} -{relationship}-> {target} ({state})")
+
+
 def show_refusal():
     broken = "def take(item, amount)\n    return item\n"
     line, column, message = native.check_syntax(broken, *TARGET)
@@ -52,8 +90,10 @@ def show_refusal():
 
 def main():
     show_registration()
+    show_files()
     show_programs()
     show_refusal()
+    show_memory()
 
 
 if __name__ == "__main__":
