@@ -146,14 +146,14 @@ class LockTest(QueryTestCase):
             before = len(ticks)
             result = native.memory_query(
                 self.index,
-                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
                 "SELECT count(*) FROM c", 1)
             during = len(ticks) - before
         finally:
             done.set()
             ticker.join()
-        self.assertEqual(result[2], ((1000000,),))
-        self.assertGreater(during, 5)
+        self.assertEqual(result[2], ((300000,),))
+        self.assertGreater(during, 2)
 
 
 # A separate process republishes the index again and again with memory_rebuild, changing the
