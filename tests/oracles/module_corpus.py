@@ -15,14 +15,14 @@ import sysconfig
 import tokenize
 import warnings
 
-import snapshot_common
+from python_interpreters import find_interpreters
 
 REQUIRED_MINORS = (12, 13)
 SHOWN_DIFFERENCES = 20
 
 
 def drive(script):
-    interpreters = {int(minor): path for minor, path in snapshot_common.interpreters()}
+    interpreters = find_interpreters()
     missing = [minor for minor in REQUIRED_MINORS if minor not in interpreters]
     if missing:
         print("missing interpreters: " + ", ".join(f"3.{minor}" for minor in missing))
