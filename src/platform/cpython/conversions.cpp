@@ -134,6 +134,19 @@ bool to_u64(PyObject* object, std::uint64_t& out) noexcept {
     return to_unsigned(object, ~std::uint64_t{0}, out);
 }
 
+bool to_i64(PyObject* object, std::int64_t& out) noexcept {
+    OwnedRef number(PyNumber_Index(object));
+    if (!number) {
+        return false;
+    }
+    const long long value = PyLong_AsLongLong(number.get());
+    if (value == -1 && PyErr_Occurred()) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 bool to_bytes(PyObject* object, std::string& out) noexcept {
     try {
         if (PyBytes_Check(object) || PyByteArray_Check(object)) {

@@ -28,6 +28,10 @@ bool to_u8(PyObject* object, std::uint8_t& out) noexcept;
 bool to_u32(PyObject* object, std::uint32_t& out) noexcept;
 bool to_u64(PyObject* object, std::uint64_t& out) noexcept;
 
+// An integer (anything with __index__) that fits a signed 64-bit value. TypeError for
+// non-integers, OverflowError outside the range.
+bool to_i64(PyObject* object, std::int64_t& out) noexcept;
+
 // Bytes: a bytes or bytearray object copied, or any other sequence of integers 0..255 (a str is
 // refused as in to_utf8_list; OverflowError for an item out of range).
 bool to_bytes(PyObject* object, std::string& out) noexcept;

@@ -45,6 +45,15 @@ std::string u64(const char* expression) {
     });
 }
 
+std::string i64(const char* expression) {
+    return convert(expression, [](PyObject* o, std::string& out) {
+        std::int64_t v = 0;
+        const bool ok = to_i64(o, v);
+        out = std::to_string(v);
+        return ok;
+    });
+}
+
 std::string text(const char* expression) {
     return convert(expression, [](PyObject* o, std::string& out) {
         std::string_view view;
@@ -91,6 +100,16 @@ TEST(Conversions, UnsignedIntegers) {
     EXPECT_EQ(u64("2**64 - 1"), "ok=18446744073709551615");
     EXPECT_EQ(u64("2**64"), std::string("OverflowError: int too big to convert") + kNote);
     EXPECT_EQ(u64("-2**70"), std::string("OverflowError: can't convert negative int to unsigned") + kNote);
+}
+
+TEST(Conversions, SignedIntegers) {
+    const char* const kNote = " [while processing 'value']";
+    EXPECT_EQ(i64("-2**63"), "ok=-9223372036854775808");
+    EXPECT_EQ(i64("2**63 - 1"), "ok=9223372036854775807");
+    EXPECT_EQ(i64("False"), "ok=0");
+    EXPECT_EQ(i64("2**63"), std::string("OverflowError: int too big to convert") + kNote);
+    EXPECT_EQ(i64("-2**63 - 1"), std::string("OverflowError: int too big to convert") + kNote);
+    EXPECT_EQ(i64("'1'"), std::string("TypeError: 'str' object cannot be interpreted as an integer") + kNote);
 }
 
 TEST(Conversions, Texts) {
