@@ -13,8 +13,7 @@
 #include "native/cache/detail/records/publication_candidate.hpp"
 #include "native/cache/detail/records/schema_fields.hpp"
 #include "native/cache/main/record_codec.hpp"
-#include "platform/json/reader.hpp"
-#include "platform/json/writer.hpp"
+#include "json_values.hpp"
 
 namespace tovra::native::cache::detail::records {
 namespace {
@@ -22,17 +21,8 @@ namespace {
 const std::string kGlobal(64, 'a');
 const std::string kSource(64, 'b');
 
-CanonicalValue json(const std::string& text) {
-    auto value = platform::json::read(text);
-    EXPECT_TRUE(value.ok()) << text;
-    return value ? std::move(value).value() : CanonicalValue();
-}
-
-std::string text_of(const CanonicalValue& value) {
-    std::string text;
-    EXPECT_TRUE(platform::json::write_value(value, text));
-    return text;
-}
+using test_support::json;
+using test_support::text_of;
 
 DecodedRecord record_of(const std::string& payload, std::string fingerprint = "") {
     return DecodedRecord{"kind", std::move(fingerprint), json(payload)};

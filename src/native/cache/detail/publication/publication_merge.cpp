@@ -1,0 +1,113 @@
+#include "native/cache/detail/publication/publication_merge.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace tovra::native::cache::detail::publication {
+namespace {
+
+std::string_view pattern_text(const NativeDependencyKey& key) {
+    return key.pattern ? std::string_view(*key.pattern) : std::string_view();
+}
+
+// The order of a generation's observations: query path, kind, pattern (absent as empty), then
+// the non-recursive before the recursive. Texts compare bytewise.
+bool observed_before(const NativeDependencyObservation& left,
+                     const NativeDependencyObservation& right) {
+    const NativeDependencyKey& a = left.key;
+    const NativeDependencyKey& b = right.key;
+    if (const int order = a.query_path.compare(b.query_path); order != 0) {
+        return order < 0;
+    }
+    if (const int order = a.kind.compare(b.kind); order != 0) {
+        return order < 0;
+    }
+    if (const int order = pattern_text(a).compare(pattern_text(b)); order != 0) {
+        return order < 0;
+    }
+    return !a.recursive && b.recursive;
+}
+
+}  // namespace
+
+bool merge_observation(ObservationMap& map, NativeDependencyObservation observation) {
+    const auto [position, inserted] =
+        map.positions.try_emplace(observation.key, map.observations.size());
+    if (inserted) {
+        map.observations.push_back(std::move(observation));
+        return true;
+    }
+    NativeDependencyObservation& kept = map.observations[position->second];
+    if (kept.dependency_path != observation.dependency_path ||
+        !(kept.answer == observation.answer)) {
+        return false;
+    }
+    if (observation.requester_path < kept.requester_path) {
+        kept.requester_path = std::move(observation.requester_path);
+    }
+    return true;
+}
+
+std::optional<std::vector<NativeDependencyObservation>> merged_observations(
+    std::vector<NativeDependencyObservation> prior, bool keep_all_observations,
+    const DependencyKeySet& referenced_keys,
+    const std::vector<NativePublicationCandidate>& candidates) {
+    ObservationMap map;
+    for (NativeDependencyObservation& observation : prior) {
+        if ((keep_all_observations || referenced_keys.contains(observation.key)) &&
+            !merge_observation(map, std::move(observation))) {
+            return std::nullopt;
+        }
+    }
+    for (const NativePublicationCandidate& candidate : candidates) {
+        for (const NativeDependencyObservation& observation : candidate.observations) {
+            if (!merge_observation(map, observation)) {
+                return std::nullopt;
+            }
+        }
+    }
+    std::stable_sort(map.observations.begin(), map.observations.end(), observed_before);
+    return std::move(map.observations);
+}
+
+std::vector<CanonicalValue> merged_contributions(
+    std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
+    const std::vector<NativePublicationCandidate>& candidates) {
+    std::unordered_map<std::string, CanonicalValue> by_path;
+    for (CanonicalValue& contribution : prior) {
+        const CanonicalValue* path = contribution.field("path");
+        const std::string* text = path != nullptr ? path->as_str() : nullptr;
+        if (text != nullptr && retained_paths.contains(*text)) {
+            std::string key = *text;
+            by_path.insert_or_assign(std::move(key), std::move(contribution));
+        }
+    }
+    for (const NativePublicationCandidate& candidate : candidates) {
+        if (candidate.contribution) {
+            by_path.insert_or_assign(candidate.path, *candidate.contribution);
+        }
+    }
+    std::vector<std::pair<std::string, CanonicalValue>> ordered(
+        std::make_move_iterator(by_path.begin()), std::make_move_iterator(by_path.end()));
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<CanonicalValue> contributions;
+    contributions.reserve(ordered.size());
+    for (auto& [path, contribution] : ordered) {
+        contributions.push_back(std::move(contribution));
+    }
+    return contributions;
+}
+
+CanonicalValue index_entry_value(const NativeIndexEntry& entry) {
+    return CanonicalValue::object({
+        {"path", CanonicalValue::string(entry.path)},
+        {"record_fingerprint", CanonicalValue::string(entry.record_fingerprint)},
+        {"result_fingerprint", CanonicalValue::string(entry.result_fingerprint)},
+        {"source_fingerprint", CanonicalValue::string(entry.source_fingerprint)},
+    });
+}
+
+}  // namespace tovra::native::cache::detail::publication

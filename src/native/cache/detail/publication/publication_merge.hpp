@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "native/cache/models.hpp"
+
+namespace tovra::native::cache::detail::publication {
+
+// How a publication combines what the stored generation holds for the files it keeps with what
+// the evaluated files report. Pure: no storage, no Python.
+
+using DependencyKeySet = std::unordered_set<NativeDependencyKey, NativeDependencyKeyHash>;
+
+// Adds an observation to the map. A second observation of a key must name the same dependency
+// path and give an equal answer, else the merge conflicts (false, the map is then of no further
+// use); when they agree, the kept observation takes the bytewise smaller requester path, so the
+// outcome does not depend on the order of arrival.
+bool merge_observation(ObservationMap& map, NativeDependencyObservation observation);
+
+// The observations of the new generation: the prior ones (all of them when
+// `keep_all_observations`, else those of the referenced keys), then every candidate's, merged
+// by key and ordered by query path, kind, pattern (absent as empty) and recursive (false first).
+// Nothing at the first conflict.
+std::optional<std::vector<NativeDependencyObservation>> merged_observations(
+    std::vector<NativeDependencyObservation> prior, bool keep_all_observations,
+    const DependencyKeySet& referenced_keys,
+    const std::vector<NativePublicationCandidate>& candidates);
+
+// The contributions of the new generation, ascending by path: the prior contributions of the
+// retained paths (objects with a text "path"; anything else is dropped), each replaced by the
+// contribution of a candidate of the same path.
+std::vector<CanonicalValue> merged_contributions(
+    std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
+    const std::vector<NativePublicationCandidate>& candidates);
+
+// The object the index record lists for an entry: path, record_fingerprint, result_fingerprint
+// and source_fingerprint, in that (sorted) order.
+CanonicalValue index_entry_value(const NativeIndexEntry& entry);
+
+}  // namespace tovra::native::cache::detail::publication
