@@ -155,6 +155,45 @@ struct NativePublicationCandidate {
     std::optional<CanonicalValue> contribution;  // absent when the file has nothing to collect
 };
 
+// The evaluations of a publication that can be stored, and what became of the others.
+struct NativePublicationPreparation {
+    std::vector<NativePublicationCandidate> candidates;  // in evaluation order
+    std::uint64_t skipped_count = 0;                     // evaluations that were None or unusable
+    bool rejected = false;                               // an evaluation was unusable
+};
+
+// Everything a publication stores, and the generation it must build on.
+struct PublicationRequest {
+    std::string global_fingerprint;
+    std::vector<NativeIndexEntry> retained_entries;  // in the caller's order
+    std::vector<NativePublicationCandidate> candidates;
+    std::uint64_t skipped_count = 0;
+    bool rejected = false;
+    // The fingerprint of the index record the plan was built from; absent to build on whatever
+    // is stored.
+    std::optional<std::string> expected_index_fingerprint;
+    std::uint64_t maximum_decoded_bytes = 0;
+    // Keep every stored observation, not only those the retained files refer to.
+    bool keep_all_observations = false;
+};
+
+// What a publication did.
+struct NativePublicationResult {
+    std::uint64_t published_count = 0;  // candidates stored; 0 when nothing was written
+    std::uint64_t skipped_count = 0;
+    bool not_applied = true;  // nothing was written
+    bool rejected = false;    // an evaluation was unusable, or the publication was refused
+    std::optional<std::string> new_index_fingerprint;  // of the index record written
+};
+
+// What the front end rendered for a check, stored for the generation it was rendered from.
+struct NativeCheckSurface {
+    std::vector<std::string> targets;
+    std::string plain_output;
+    std::string color_output;
+    std::int64_t exit_code = 0;
+};
+
 // One target of a check: a repository-relative path and the fingerprint of its current source
 // (absent when it could not be read; such a target is never reused).
 struct GenerationTarget {

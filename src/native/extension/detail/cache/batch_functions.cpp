@@ -21,18 +21,8 @@ namespace store = native::cache;
 using cpython::OwnedRef;
 using Records = std::vector<std::optional<store::DecodedRecord>>;
 
-bool convert_root(PyObject* object, std::string& repo_root) {
-    return cpython::convert_argument("repo_root",
-                                     [&] { return cpython::to_text_fs_path(object, repo_root); });
-}
-
 bool convert_reads(PyObject* object, std::vector<store::RecordRead>& reads) {
     return cpython::convert_argument("reads", [&] { return to_reads(object, reads); });
-}
-
-bool convert_limit(PyObject* object, std::uint64_t& maximum_decoded_bytes) {
-    return cpython::convert_argument(
-        "maximum_decoded_bytes", [&] { return cpython::to_u64(object, maximum_decoded_bytes); });
 }
 
 // The arguments that reading and mutating batches share: repo_root, reads,

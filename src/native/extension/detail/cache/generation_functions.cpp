@@ -28,23 +28,13 @@ struct GenerationArguments {
     std::vector<store::GenerationTarget> targets;
 
     bool convert(PyObject* const* bound) {
-        return cpython::convert_argument(
-                   "repo_root", [&] { return cpython::to_text_fs_path(bound[0], repo_root); }) &&
+        return convert_root(bound[0], repo_root) &&
                cpython::convert_argument(
                    "global_fingerprint",
                    [&] { return cpython::to_utf8_copy(bound[1], global_fingerprint); }) &&
                cpython::convert_argument("targets", [&] { return to_targets(bound[2], targets); });
     }
 };
-
-bool convert_limit(PyObject* object, std::uint64_t& maximum_decoded_bytes) {
-    return cpython::convert_argument(
-        "maximum_decoded_bytes", [&] { return cpython::to_u64(object, maximum_decoded_bytes); });
-}
-
-OwnedRef optional_str(const std::optional<std::string>& text) {
-    return text ? cpython::new_str(*text) : cpython::none();
-}
 
 OwnedRef str_list(const std::vector<std::string>& texts) {
     return OwnedRef(list_to_python(
@@ -59,15 +49,6 @@ OwnedRef entry_tuple(const store::NativeIndexEntry& entry) {
 
 OwnedRef value_list(const std::vector<store::CanonicalValue>& values) {
     return OwnedRef(list_to_python(values, value_to_python));
-}
-
-// (plan or None, metrics); the metrics are built last, once the plan exists.
-PyObject* with_metrics(OwnedRef answer, const store::CacheMetrics& metrics) {
-    if (!answer) {
-        return nullptr;
-    }
-    return cpython::tuple_of_items(std::move(answer), OwnedRef(metrics_to_python(metrics)))
-        .release();
 }
 
 PyObject* unavailable() {

@@ -8,6 +8,7 @@
 #include "native/cache/errors.hpp"
 #include "platform/cpython/conversions.hpp"
 #include "platform/cpython/owned_ref.hpp"
+#include "platform/cpython/values.hpp"
 
 namespace tovra::native::extension::detail::cache {
 namespace {
@@ -187,6 +188,10 @@ PyObject* decoded_to_python(const std::optional<DecodedRecord>& record) {
         return nullptr;
     }
     return PyTuple_Pack(3, kind.get(), payload.get(), fingerprint.get());
+}
+
+cpython::OwnedRef optional_str(const std::optional<std::string>& text) {
+    return text ? cpython::new_str(*text) : cpython::none();
 }
 
 }  // namespace tovra::native::extension::detail::cache

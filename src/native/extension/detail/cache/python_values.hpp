@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "native/cache/models.hpp"
@@ -23,6 +24,9 @@ PyObject* value_to_python(const native::cache::CanonicalValue& value);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
+
+// None, or a str of the text.
+platform::cpython::OwnedRef optional_str(const std::optional<std::string>& text);
 
 // A list of decoded_to_python of every record, in order.
 PyObject* records_to_python(

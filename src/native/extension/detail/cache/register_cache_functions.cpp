@@ -2,6 +2,7 @@
 
 #include "native/extension/detail/cache/batch_functions.hpp"
 #include "native/extension/detail/cache/generation_functions.hpp"
+#include "native/extension/detail/cache/publication_functions.hpp"
 #include "native/extension/detail/cache/record_functions.hpp"
 #include "platform/cpython/module_building.hpp"
 
@@ -31,6 +32,13 @@ PyMethodDef kCacheFunctions[] = {
     cpython::fast_function("cache_plan_generation", cache_plan_generation,
                            "cache_plan_generation(repo_root, global_fingerprint, targets, "
                            "allow_edit, maximum_decoded_bytes)\n--\n\n"),
+    cpython::fast_function("cache_publish_generation", cache_publish_generation,
+                           "cache_publish_generation(repo_root, global_fingerprint, "
+                           "expected_index_fingerprint, retained_entries, evaluations, "
+                           "options)\n--\n\n"),
+    cpython::fast_function("cache_store_check_output", cache_store_check_output,
+                           "cache_store_check_output(repo_root, global_fingerprint, "
+                           "expected_index_fingerprint, surface, maximum_decoded_bytes)\n--\n\n"),
 };
 
 }  // namespace

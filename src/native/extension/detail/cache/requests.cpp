@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/cpython/conversions.hpp"
+#include "platform/cpython/values.hpp"
 
 namespace tovra::native::extension::detail::cache {
 namespace {
@@ -27,6 +28,22 @@ bool to_write(PyObject* item, EncodedWrite& write) {
            cpython::to_bool(PyTuple_GetItem(item, 3), write.insert_only);
 }
 
+bool to_target(PyObject* item, native::cache::GenerationTarget& target) {
+    return cpython::check_tuple(item, 2) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 0), target.path) &&
+           to_optional_text(PyTuple_GetItem(item, 1), target.source_fingerprint);
+}
+
+bool to_index_entry(PyObject* item, native::cache::NativeIndexEntry& entry) {
+    return cpython::check_tuple(item, 4) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 0), entry.path) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 1), entry.source_fingerprint) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 2), entry.result_fingerprint) &&
+           cpython::to_utf8_copy(PyTuple_GetItem(item, 3), entry.record_fingerprint);
+}
+
+}  // namespace
+
 bool to_optional_text(PyObject* object, std::optional<std::string>& out) {
     if (object == Py_None) {
         out.reset();
@@ -34,14 +51,6 @@ bool to_optional_text(PyObject* object, std::optional<std::string>& out) {
     }
     return cpython::to_utf8_copy(object, out.emplace());
 }
-
-bool to_target(PyObject* item, native::cache::GenerationTarget& target) {
-    return cpython::check_tuple(item, 2) &&
-           cpython::to_utf8_copy(PyTuple_GetItem(item, 0), target.path) &&
-           to_optional_text(PyTuple_GetItem(item, 1), target.source_fingerprint);
-}
-
-}  // namespace
 
 bool to_reads(PyObject* object, std::vector<RecordRead>& out) {
     return cpython::to_vector(object, out, to_read);
@@ -63,6 +72,20 @@ bool to_targets(PyObject* object, std::vector<native::cache::GenerationTarget>& 
     return cpython::to_vector(object, out, to_target);
 }
 
+bool to_index_entries(PyObject* object, std::vector<native::cache::NativeIndexEntry>& out) {
+    return cpython::to_vector(object, out, to_index_entry);
+}
+
+bool convert_root(PyObject* object, std::string& repo_root) {
+    return cpython::convert_argument("repo_root",
+                                     [&] { return cpython::to_text_fs_path(object, repo_root); });
+}
+
+bool convert_limit(PyObject* object, std::uint64_t& maximum_decoded_bytes) {
+    return cpython::convert_argument(
+        "maximum_decoded_bytes", [&] { return cpython::to_u64(object, maximum_decoded_bytes); });
+}
+
 PyObject* metrics_to_python(const native::cache::CacheMetrics& metrics) {
     return Py_BuildValue("(KKKKKK)", static_cast<unsigned long long>(metrics.requested),
                          static_cast<unsigned long long>(metrics.bytes_read),
@@ -70,6 +93,14 @@ PyObject* metrics_to_python(const native::cache::CacheMetrics& metrics) {
                          static_cast<unsigned long long>(metrics.bytes_written),
                          static_cast<unsigned long long>(metrics.prefix_matches),
                          static_cast<unsigned long long>(metrics.deleted));
+}
+
+PyObject* with_metrics(cpython::OwnedRef answer, const native::cache::CacheMetrics& metrics) {
+    if (!answer) {
+        return nullptr;
+    }
+    return cpython::tuple_of_items(std::move(answer), cpython::OwnedRef(metrics_to_python(metrics)))
+        .release();
 }
 
 }  // namespace tovra::native::extension::detail::cache

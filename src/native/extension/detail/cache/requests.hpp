@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "native/cache/models.hpp"
+#include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
 
 namespace tovra::native::extension::detail::cache {
@@ -10,6 +14,9 @@ namespace tovra::native::extension::detail::cache {
 // Conversions of the record batch functions' requests. Each returns false with the Python error
 // set: TypeError for a wrong type (a str where a sequence is expected included), ValueError
 // "expected tuple of length N, but got tuple of length M" for a tuple of the wrong size.
+
+// None or a str.
+bool to_optional_text(PyObject* object, std::optional<std::string>& out);
 
 // A sequence of (key, kind) tuples of two str.
 bool to_reads(PyObject* object, std::vector<native::cache::RecordRead>& out);
@@ -24,7 +31,19 @@ bool to_mutation(PyObject* object, native::cache::CacheMutation& out);
 // A sequence of (path, source fingerprint or None) tuples.
 bool to_targets(PyObject* object, std::vector<native::cache::GenerationTarget>& out);
 
+// A sequence of (path, source_fingerprint, result_fingerprint, record_fingerprint) tuples of str.
+bool to_index_entries(PyObject* object, std::vector<native::cache::NativeIndexEntry>& out);
+
+// The arguments most cache functions share, converted with the note naming them: repo_root (a
+// str path or a path-like yielding one) and maximum_decoded_bytes (0 to 2**64-1).
+bool convert_root(PyObject* object, std::string& repo_root);
+bool convert_limit(PyObject* object, std::uint64_t& maximum_decoded_bytes);
+
 // The six counters as a tuple of int.
 PyObject* metrics_to_python(const native::cache::CacheMetrics& metrics);
+
+// The pair (answer, metrics); null when the answer is (building it failed).
+PyObject* with_metrics(platform::cpython::OwnedRef answer,
+                       const native::cache::CacheMetrics& metrics);
 
 }  // namespace tovra::native::extension::detail::cache
