@@ -13,13 +13,13 @@ import hashlib
 import multiprocessing
 import os
 import random
-import sqlite3
 import sys
 import tempfile
 import time
 
 import record_model as model
 import tovra._native as native
+from store_fixtures import stored_rows
 
 GLOBAL = "7" * 64
 NO_LIMIT = 2**64 - 1
@@ -122,16 +122,6 @@ def worker(root, seed, queue):
         except BaseException as error:  # noqa: BLE001 - every escape is a fault to report
             tally.fault(f"{type(error).__name__}: {error}")
     queue.put((tally.counts, tally.notes))
-
-
-def stored_rows(root):
-    path = os.path.join(root, ".tovra", "cache", "v4.db")
-    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
-    try:
-        return {key: (kind, bytes(data))
-                for key, kind, data in connection.execute("SELECT key, kind, data FROM records")}
-    finally:
-        connection.close()
 
 
 def chain_problems(root):

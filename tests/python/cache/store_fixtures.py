@@ -51,6 +51,20 @@ def folder_snapshot(repo):
     return files
 
 
+def stored_rows(repo):
+    """{key: (kind, blob)} of every row of the cache file; empty without one or its table."""
+    if not os.path.exists(database_path(repo)):
+        return {}
+    connection = sqlite3.connect(f"file:{database_path(repo)}?mode=ro", uri=True)
+    try:
+        if not connection.execute("SELECT 1 FROM sqlite_schema WHERE name = 'records'").fetchall():
+            return {}
+        return {key: (kind, bytes(data))
+                for key, kind, data in connection.execute("SELECT key, kind, data FROM records")}
+    finally:
+        connection.close()
+
+
 class RepositoryTest(unittest.TestCase):
     """A fresh, empty repository folder per test."""
 

@@ -3,33 +3,18 @@ replay, the records a publication writes (against the independent model of gener
 every reason a publication is refused, and the storage of check outputs."""
 
 import os
-import sqlite3
 import tempfile
 import unittest
 
 import record_model as model
 import tovra._native as native
-from generation_model import (GLOBAL, NO_LIMIT, fault, observation, resolved, result_fingerprint,
-                              result_key, sha256, standard_generation, write_tree)
-from store_fixtures import ZEROS, database_path
+from generation_model import (GLOBAL, NO_LIMIT, fault, resolved, result_fingerprint, result_key,
+                              standard_generation, write_tree)
+from store_fixtures import ZEROS, database_path, stored_rows
 
 OTHER = "2" * 64
 A, B = "pkg/a.py", "pkg/b.py"
 FIXED = ("metadata.json", "index.json", "dependencies.json", "collection.json")
-
-
-def stored_rows(repo):
-    """{key: (kind, blob)} of every row of the cache file; empty without one or its table."""
-    if not os.path.exists(database_path(repo)):
-        return {}
-    connection = sqlite3.connect(f"file:{database_path(repo)}?mode=ro", uri=True)
-    try:
-        if not connection.execute("SELECT 1 FROM sqlite_schema WHERE name = 'records'").fetchall():
-            return {}
-        return {key: (kind, bytes(data))
-                for key, kind, data in connection.execute("SELECT key, kind, data FROM records")}
-    finally:
-        connection.close()
 
 
 def observation_order(recorded):
