@@ -5,8 +5,10 @@ front end and are not part of this repository; scripts/demo puts the stand-in cl
 tests use (tests/python/support) on the path in their place, as the front end's package would be.
 """
 
+import hashlib
 import os
 import pathlib
+import shutil
 import sys
 import tempfile
 
@@ -81,6 +83,55 @@ def show_memory():
             print(f"  {source} -{relationship}-> {target} ({state})")
 
 
+def check_findings(root, path, source):
+    """What a check of one file reports to the cache: here one finding per TODO comment."""
+    text = (root / path).read_text(encoding="utf-8")
+    faults = [{"code": "TFX900", "column": 0, "line": number, "message": "TODO left in the code",
+               "path": path, "remediation": None}
+              for number, line in enumerate(text.splitlines(), 1) if "TODO" in line]
+    return {"applied_exception_keys": [], "dependencies": [], "faults": faults, "path": path,
+            "source_fingerprint": source, "threshold_override_uses": [], "warnings": []}
+
+
+def check_cycle(root, fingerprint, paths):
+    """One run of the front end's check: replay the stored output, or plan, evaluate what the
+    plan names, publish and store the output."""
+    no_limit = 2**64 - 1
+    targets = list(zip(paths, native.hash_source_files([root / path for path in paths])))
+    replayed, _ = native.cache_replay_generation(root, fingerprint, targets, no_limit)
+    if replayed is not None:
+        print(f"  replayed the stored output: {replayed[1]!r}")
+        return
+    plan, _ = native.cache_plan_generation(root, fingerprint, targets, True, no_limit)
+    kind, expected_index, retained, _, _, evaluate = plan[:6]
+    print(f"  {kind} plan: evaluate {evaluate}, keep {len(retained)} stored results")
+    sources = dict(targets)
+    evaluations = [check_findings(root, path, sources[path]) for path in evaluate]
+    (published, skipped, _, _, index), _ = native.cache_publish_generation(
+        root, fingerprint, expected_index, retained, evaluations, (False, no_limit))
+    findings = sum(len(evaluation["faults"]) for evaluation in evaluations)
+    output = f"{len(paths)} files checked, {findings} new findings"
+    stored, _ = native.cache_store_check_output(root, fingerprint, index,
+                                                (paths, output, output, 0), no_limit)
+    print(f"  published the results of {published} files ({skipped} skipped), output stored: {stored}")
+
+
+def show_cache():
+    print("\nthe result cache over four check runs (plan, publish, store, replay):")
+    fingerprint = hashlib.sha256(b"demo rules v1").hexdigest()
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder) / "project"
+        shutil.copytree(SAMPLE, root, ignore=shutil.ignore_patterns(".ai"))
+        paths = sorted(str(path.relative_to(root)) for path in root.rglob("*.py"))
+        check_cycle(root, fingerprint, paths)
+        check_cycle(root, fingerprint, paths)
+        with open(root / paths[1], "a", encoding="utf-8") as stream:
+            stream.write("# TODO: reservations\n")
+        print(f"  ({paths[1]} changes)")
+        check_cycle(root, fingerprint, paths)
+        check_cycle(root, fingerprint, paths)
+
+
 def show_refusal():
     broken = "def take(item, amount)\n    return item\n"
     line, column, message = native.check_syntax(broken, *TARGET)
@@ -93,6 +144,7 @@ def main():
     show_files()
     show_programs()
     show_refusal()
+    show_cache()
     show_memory()
 
 
