@@ -1,7 +1,5 @@
 #include "memory/markdown/detail/links.hpp"
 
-#include <algorithm>
-
 #include "memory/markdown/detail/event_walk.hpp"
 #include "memory/markdown/detail/inline_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
@@ -12,13 +10,6 @@ namespace tovra::memory::markdown::detail {
 namespace commonmark = platform::commonmark;
 
 namespace {
-
-constexpr std::size_t kMinimumReferenceBudget = 100000;
-
-bool is_reference(commonmark::LinkType type) {
-    return type == commonmark::LinkType::reference || type == commonmark::LinkType::collapsed ||
-           type == commonmark::LinkType::shortcut;
-}
 
 bool is_scheme_character(char c) {
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '+' ||
@@ -44,30 +35,15 @@ bool has_external_form(std::string_view destination) {
 }
 
 MarkdownLinkPass::MarkdownLinkPass(std::string_view text, const LineIndex& index)
-    : text_(text),
-      index_(index),
-      reference_bytes_left_(std::max(text.size(), kMinimumReferenceBudget)) {}
-
-bool MarkdownLinkPass::within_reference_budget(const ActiveLink& link) {
-    if (!is_reference(link.link_type)) {
-        return true;
-    }
-    if (link.destination.size() > reference_bytes_left_) {
-        reference_bytes_left_ = 0;
-        return false;
-    }
-    reference_bytes_left_ -= link.destination.size();
-    return true;
-}
+    : text_(text), index_(index) {}
 
 void MarkdownLinkPass::on(const commonmark::Event& event) {
     if (is_start(event, commonmark::Container::link)) {
         active_ = ActiveLink{event.destination, {}, event.range, event.link_type};
     } else if (is_end(event, commonmark::Container::link)) {
-        if (active_ && within_reference_budget(*active_)) {
+        if (active_) {
             finish();
         }
-        active_.reset();
     } else if (active_) {
         append_inline_text(active_->text, event, " ");
     }

@@ -17,11 +17,8 @@ bool has_external_form(std::string_view destination);
 
 // Collects the markdown links of a document (autolinks included, images not) from its events,
 // in the order they end. Ordinals are provisional; list items are attached later.
-//
-// A reference link copies its definition's destination, so a short text that uses one long
-// definition many times would copy without bound. Reference links are kept while the
-// destinations they copy stay within max(text length, 100 000) bytes in all; later ones are
-// dropped, as if they were unresolved references.
+// The copies of reference destinations stay bounded: the parser resolves references only while
+// their destinations and titles fit within max(text length, 100 000) bytes in all.
 class MarkdownLinkPass {
   public:
     MarkdownLinkPass(std::string_view text, const LineIndex& index);
@@ -39,12 +36,10 @@ class MarkdownLinkPass {
     };
 
     void finish();
-    bool within_reference_budget(const ActiveLink& link);
 
     std::string_view text_;
     const LineIndex& index_;
     std::optional<ActiveLink> active_;
-    std::size_t reference_bytes_left_;
     std::vector<MarkdownLink> links_;
 };
 

@@ -40,6 +40,9 @@ TEST(MarkdownLinks, SplitDestinationsAndTellExternalForms) {
         {"[a\nb](t.md)", LinkSyntaxKind::markdown, "t.md", std::nullopt, "a b"},
         {"<https://example.com/x>", LinkSyntaxKind::external_url, "https://example.com/x",
          std::nullopt, "https://example.com/x"},
+        // An e-mail autolink names the address alone: no scheme is added to it.
+        {"<me@example.com>", LinkSyntaxKind::external_url, "me@example.com", std::nullopt,
+         "me@example.com"},
         {"[ref]\n\n[ref]: plan.md#Goals", LinkSyntaxKind::markdown, "plan.md", "Goals", "ref"},
     };
     for (const auto& c : cases) {
