@@ -93,6 +93,10 @@ class Parser {
     bool at_soft_keyword(std::string_view word) const noexcept {
         return at(TokenKind::name) && text(current()) == word;
     }
+    // At an assignment expression without parentheses of its own: `name :=`.
+    bool at_bare_assignment() const noexcept {
+        return at(TokenKind::name) && kind_at(1) == TokenKind::colon_equal;
+    }
     std::uint32_t start() const noexcept { return current().start; }
     bool can_start_expression(bool starred) const noexcept;
 

@@ -62,6 +62,7 @@ const Expression* Parser::parse_list_display() {
 const Expression* Parser::parse_brace_display() {
     const std::uint32_t begin = start();
     advance();  // '{'
+    const bool bare_assignment = at_bare_assignment();
     if (at(TokenKind::right_brace) || at(TokenKind::double_star)) {
         return parse_dict_rest(begin, nullptr);
     }
@@ -75,6 +76,8 @@ const Expression* Parser::parse_brace_display() {
     }
     if (first->is<Starred>()) {
         fail(first->range, "cannot use a starred expression in a dictionary key");
+    } else if (bare_assignment) {
+        fail(first->range, "an assignment expression as a dictionary key needs parentheses");
     }
     const Expression* value = parse_expression();
     if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {

@@ -15,6 +15,7 @@ namespace tovra::platform::python_syntax {
 inline constexpr std::size_t kMaxBracketDepth = 200;    // open (, [, { and replacement fields
 inline constexpr std::size_t kMaxIndentLevels = 99;     // nested indented blocks
 inline constexpr std::size_t kMaxFStringNesting = 149;  // f-strings inside fields of f-strings
+inline constexpr std::size_t kMaxSpecNesting = 2;       // fields in format specs of one f-string
 inline constexpr std::uint64_t kMaxSourceBytes = 0xFFFFFFFFu;  // positions are 32-bit
 
 namespace detail {

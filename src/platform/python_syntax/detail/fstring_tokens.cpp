@@ -251,6 +251,12 @@ void TokenizerState::read_spec_end() {
 }
 
 void TokenizerState::open_field(std::size_t i, std::uint32_t spec_nesting) {
+    if (spec_nesting > kMaxSpecNesting) {
+        fail(i, i + 1,
+             "replacement fields nest too deeply in format specs (at most " +
+                 std::to_string(kMaxSpecNesting) + " levels)");
+        return;
+    }
     if (!open_bracket('{', i)) {
         return;
     }

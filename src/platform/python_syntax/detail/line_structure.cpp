@@ -12,15 +12,31 @@ std::size_t TokenizerState::line_break_length(std::size_t i) const noexcept {
     return c == '\r' && at(i + 1) == '\n' && !at_end(i + 1) ? 2 : 1;
 }
 
+std::size_t TokenizerState::continuation_length(std::size_t i) {
+    const std::size_t line_break = line_break_length(i + 1);
+    if (line_break == 0 || at_end(i + 1 + line_break)) {
+        fail(i, i + 1 + line_break,
+             line_break == 0 && !at_end(i + 1) ? "a line continuation backslash must end its line"
+                                               : "the source ends after a line continuation");
+        return 0;
+    }
+    return 1 + line_break;
+}
+
 // At the start of a line outside brackets: skips blank and comment-only lines, then measures the
 // indentation of the first line with code. True when that produced tokens or an error.
+//
+// Line continuations may split the indentation over several physical lines. The column of the
+// first backslash that is not at column 0 is then the indentation (columns keep counting across
+// the lines until one is found), and a line that turns out blank or a comment is skipped whole.
 bool TokenizerState::read_line_start() {
     while (true) {
-        const std::size_t line_start = pos;
+        std::size_t line_start = pos;
         std::size_t column = 0;
         std::size_t alt_column = 0;
+        std::size_t continued_column = 0;
         std::size_t i = pos;
-        for (; !at_end(i); ++i) {
+        while (!at_end(i)) {
             const char c = source[i];
             if (c == ' ') {
                 ++column, ++alt_column;
@@ -28,9 +44,19 @@ bool TokenizerState::read_line_start() {
                 column = (column / 8 + 1) * 8, ++alt_column;
             } else if (c == '\f') {
                 column = 0, alt_column = 0;
+            } else if (c == '\\' && line_break_length(i + 1) > 0) {
+                const std::size_t length = continuation_length(i);
+                if (length == 0) {
+                    return true;
+                }
+                continued_column = continued_column == 0 ? column : continued_column;
+                i += length;
+                line_start = i;
+                continue;
             } else {
                 break;
             }
+            ++i;
         }
         pos = i;
         if (!at_end(i) && source[i] == '#') {
@@ -47,6 +73,9 @@ bool TokenizerState::read_line_start() {
         at_line_start = false;
         if (at_end(pos)) {
             return false;
+        }
+        if (continued_column != 0) {
+            column = alt_column = continued_column;
         }
         read_indentation(line_start, column, alt_column);
         return queue_size > 0 || failed;

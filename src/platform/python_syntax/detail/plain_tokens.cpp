@@ -119,16 +119,12 @@ void TokenizerState::read_code() {
             continue;
         }
         if (c == '\\') {
-            const std::size_t line_break = line_break_length(pos + 1);
-            if (line_break == 0 || at_end(pos + 1 + line_break)) {
-                fail(pos, pos + 1 + line_break,
-                     line_break == 0 && !at_end(pos + 1)
-                         ? "a line continuation backslash must end its line"
-                         : "the source ends after a line continuation");
+            const std::size_t length = continuation_length(pos);
+            if (length == 0) {
                 return;
             }
             note_backslash_in_field(pos);
-            pos += 1 + line_break;
+            pos += length;
             continue;
         }
         const std::size_t line_break = line_break_length(pos);

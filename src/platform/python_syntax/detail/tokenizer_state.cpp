@@ -1,5 +1,6 @@
 #include "platform/python_syntax/detail/tokenizer_state.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tovra::platform::python_syntax::detail {
@@ -45,8 +46,10 @@ void TokenizerState::fail(std::size_t start, std::size_t end, std::string messag
         return;
     }
     failed = true;
-    error.start = static_cast<std::uint32_t>(start);
-    error.end = static_cast<std::uint32_t>(end < start ? start : end);
+    // Inside the source, whatever the scan was looking at.
+    end = std::min(std::max(start, end), size);
+    error.start = static_cast<std::uint32_t>(std::min(start, end));
+    error.end = static_cast<std::uint32_t>(end);
     error.message = std::move(message);
 }
 

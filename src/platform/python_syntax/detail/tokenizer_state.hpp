@@ -64,6 +64,9 @@ struct TokenizerState {
     void read_end();
     void read_indentation(std::size_t line_start, std::size_t column, std::size_t alt_column);
     std::size_t line_break_length(std::size_t at) const noexcept;
+    // The length of the line continuation (backslash and line break) at `at`; 0 after failing
+    // when the backslash does not end its line or nothing follows the line break.
+    std::size_t continuation_length(std::size_t at);
 
     // --- plain code (plain_tokens.cpp)
     void read_code();

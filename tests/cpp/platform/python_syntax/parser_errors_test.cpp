@@ -1,8 +1,10 @@
 // The parser accepts what Python's `ast.parse` accepts and refuses the rest with one syntax error.
-// The messages are ours; each case checks where the error starts and a telling part of it.
+// The messages are ours; each case checks where the error starts and a telling part of it. One
+// table per family of errors; the oracles compare acceptance with CPython in bulk.
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,130 +15,378 @@
 namespace tovra::platform::python_syntax {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Refusal {
     std::string_view source;
     std::uint32_t start;     // byte offset where the error starts
     std::string_view words;  // part of the message
 };
 
-TEST(ParserErrors, RefusesWithTheErrorAndWhereItStarts) {
-    const Refusal cases[] = {
-        {"1 = x", 0, "cannot assign to literal"},
-        {"f() = 1", 0, "cannot assign to function call"},
-        {"x = y = f() = 1", 8, "function call"},
-        {"for f() in y: pass", 4, "cannot assign"},
-        {"del *a", 4, "invalid syntax"},
-        {"del (a, *b)", 8, "cannot delete starred"},
-        {"(a, b): int", 0, "not tuple"},
-        {"[a]: int", 0, "not list"},
-        {"a + 1: int", 0, "illegal target for annotation"},
-        {"(a, b) += 1", 0, "'tuple' is an illegal expression for augmented assignment"},
-        {"f(**a, *b)", 7, "iterable argument unpacking follows keyword argument unpacking"},
-        {"f(a=1, b)", 7, "positional argument follows keyword argument"},
-        {"f(**a, b)", 7, "positional argument follows keyword argument unpacking"},
-        {"f(x for x in y, 1)", 2, "generator expression must be parenthesized"},
-        {"f(1, x for x in y)", 5, "generator expression must be parenthesized"},
-        {"f(a.b=1)", 5, "expression cannot contain assignment"},
-        {"class A(x for x in y): pass", 8, "invalid syntax"},
-        {"def f(a=1, b): pass", 11, "parameter without a default follows parameter with a default"},
-        {"def f(*, **k): pass", 6, "named arguments must follow bare *"},
-        {"lambda *, **k: 0", 7, "named arguments must follow bare *"},
-        {"def f(**k, a): pass", 11, "arguments cannot follow var-keyword argument"},
-        {"def f(a, /, b, /): pass", 15, "/ may appear only once"},
-        {"def f(*a, /): pass", 10, "/ must be ahead of *"},
-        {"def f(/): pass", 6, "at least one argument must precede /"},
-        {"def f(*a=1): pass", 8, "var-positional argument cannot have default value"},
-        {"def f(**a=1): pass", 9, "var-keyword argument cannot have default value"},
-        {"try: pass\nexcept* : pass", 18, "expected one or more exception types"},
-        {"try: pass\nexcept A: pass\nexcept* B: pass", 25,
-         "cannot have both 'except' and 'except*'"},
-        {"try: pass\nexcept A, B as e: pass", 17, "must be parenthesized when using 'as'"},
-        {"try: pass\n", 10, "expected 'except' or 'finally' block"},
-        {"match x:\n case {a: 1}: pass", 16, "mapping pattern keys"},
-        {"match x:\n case a as _: pass", 20, "cannot use '_' as a target"},
-        {"match x:\n case A(b=1, c): pass", 22, "positional patterns follow keyword patterns"},
-        {"match x:\n case 1j + 2j: pass", 15, "real number required in complex literal"},
-        {"match x:\n case 1 + 2: pass", 19, "imaginary number required in complex literal"},
-        {"match x:\n case *a: pass", 15, "star pattern"},
-        {"type X[*Ts: int] = int", 10, "cannot use bound with TypeVarTuple"},
-        {"def f[**P: int](): pass", 9, "cannot use bound with ParamSpec"},
-        {"(a.b := 1)", 1, "cannot use assignment expressions with attribute"},
-        {"x = (*a)", 5, "cannot use starred expression here"},
-        {"[*a for a in b]", 1, "iterable unpacking cannot be used in comprehension"},
-        {"{*a: 1}", 1, "starred expression in a dictionary key"},
-        {"from a import b,", 15, "trailing comma not allowed without surrounding parentheses"},
-        {"from import a", 5, "expected a name"},
-        {"f'{}'", 3, "valid expression required before '}'"},
-        {"f'{x!z}'", 5, "invalid conversion character 'z'"},
-        {"f'{x! r}'", 6, "missing conversion character"},
-        {"'a' b'b'", 4, "cannot mix bytes and nonbytes literals"},
-        {"t'a' 'b'", 5, "cannot mix t-string literals"},
-        {"if x:\npass", 6, "expected an indented block"},
-        {"  x = 1", 0, "unexpected indent"},
-        {"a if b", 6, "expected 'else' after 'if' expression"},
-        {"async x", 6, "expected 'def', 'for' or 'with' after 'async'"},
-        {"@d\nx = 1", 3, "expected 'def' or 'class' after decorators"},
-        {"print 'x'", 6, "invalid syntax"},
-        {"x := 1", 2, "invalid syntax"},
-        {"x = (1, 2", 4, "never closed"},
-        {"def f(:\n", 6, "expected a parameter name"},
-    };
+void expect_refused(const ParseResult& parsed, const Refusal& c) {
+    ASSERT_EQ(parsed.syntax_errors().size(), 1u) << c.source;
+    const SyntaxError& error = parsed.syntax_errors()[0];
+    EXPECT_EQ(error.range.start, c.start) << c.source << ": " << error.message;
+    EXPECT_LE(error.range.start, error.range.end) << c.source;
+    EXPECT_LE(error.range.end, c.source.size()) << c.source;
+    EXPECT_NE(error.message.find(c.words), std::string::npos) << c.source << ": " << error.message;
+}
+
+void expect_refusals(std::initializer_list<Refusal> cases) {
     for (const Refusal& c : cases) {
         const ParsedModule parsed = parse_module(c.source);
-        ASSERT_EQ(parsed.syntax_errors().size(), 1u) << c.source;
-        const SyntaxError& error = parsed.syntax_errors()[0];
-        EXPECT_EQ(error.range.start, c.start) << c.source << ": " << error.message;
-        EXPECT_NE(error.message.find(c.words), std::string::npos)
-            << c.source << ": " << error.message;
+        expect_refused(parsed, c);
         EXPECT_TRUE(parsed.module().body.empty()) << c.source;
     }
 }
 
-// What Python only refuses when it compiles, `ast.parse` accepts, and so does the parser.
-TEST(ParserErrors, AcceptsWhatOnlyTheCompilerRefuses) {
-    for (std::string_view source : {
-             "def f(a, a): pass",
-             "return 1",
-             "*a = 1",
-             "x = *a",
-             "f(a=1, a=2)",
-             "nonlocal x",
-             "break",
-             "await x",
-             "yield x",
-             "from __future__ import braces",
-             "def f(): from a import *",
-             "match x:\n case a: pass\n case b: pass",
-             "match x:\n case [*a, *b]: pass",
-             "match x:\n case f'{y}': pass",
-             "def f[T, T](): pass",
-             "for x in *a, *b: pass",
-             "x[*a] = 1",
-             "def f(*args: *Ts): pass",
-             "with (a as b, c): pass",
-             "try: pass\nexcept A, B: pass",
-             "type X[T = int, U] = int",
-         }) {
+void expect_accepted(std::initializer_list<std::string_view> sources) {
+    for (const std::string_view source : sources) {
         const ParsedModule parsed = parse_module(source);
         EXPECT_TRUE(parsed.ok()) << source << ": "
                                  << (parsed.ok() ? "" : parsed.syntax_errors()[0].message);
     }
 }
 
-TEST(ParserErrors, LexicalErrorsComeThroughWithTheirRange) {
-    const ParsedModule parsed = parse_module("x = 1\ny = $\n");
-    ASSERT_EQ(parsed.syntax_errors().size(), 1u);
-    EXPECT_EQ(parsed.syntax_errors()[0].range.start, 10u);
-    // A syntax error before the lexical one is the one reported.
-    const ParsedModule earlier = parse_module("1 = 2\ny = $\n");
-    ASSERT_EQ(earlier.syntax_errors().size(), 1u);
-    EXPECT_EQ(earlier.syntax_errors()[0].range.start, 0u);
-    EXPECT_FALSE(parse_module(std::string_view("x = 1\0", 6)).ok());
-    // Error ranges stay inside the source, also at its very end.
-    for (std::string_view source : {"0x", "1_", "'abc", "f'{"}) {
-        const ParsedExpression expression = parse_expression(source);
-        ASSERT_EQ(expression.syntax_errors().size(), 1u) << source;
-        EXPECT_LE(expression.syntax_errors()[0].range.end, source.size()) << source;
+TEST(ParserErrors, Lexical) {
+    expect_refusals({
+        {"a = $", 4, "unexpected character '$'"},
+        {"a = \xE2\x82\xAC", 4, "U+20AC"},
+        {"x = 'abc", 4, "not closed on its line"},
+        {"'a\nb'", 0, "not closed on its line"},
+        {"x = '''abc", 4, "triple-quoted string literal is not closed"},
+        {"f'a", 0, "f-string is not closed"},
+        {"0x", 0, "malformed hexadecimal literal"},
+        {"1__2", 0, "malformed decimal literal"},
+        {"1_", 0, "malformed decimal literal"},
+        {"1e", 0, "malformed decimal literal"},
+        {"1.__x", 0, "malformed decimal literal"},
+        {"0777", 0, "cannot start with 0"},
+        {"0b2", 2, "only the digits 0 and 1"},
+        {"0o8", 2, "only the digits 0 to 7"},
+        {"'\\N{NO SUCH NAME}'", 1, "unknown character name"},
+        {"'\\x4'", 1, "\\x escape needs two hexadecimal digits"},
+        {"'\\u12'", 1, "\\u escape needs four hexadecimal digits"},
+        {"'\\U00110000'", 1, "beyond U+10FFFF"},
+        {"b'caf\xC3\xA9'", 5, "only ASCII characters"},
+        {"'a' b'b'", 4, "cannot mix bytes and nonbytes literals"},
+        {"b'a' f'b'", 0, "cannot mix bytes and nonbytes literals"},
+        {"t'a' 'b'", 5, "cannot mix t-string literals"},
+        {"ur''", 2, "invalid syntax"},
+        {"x = 1\0"sv, 5, "null byte"},
+        {"(]", 1, "']' does not match the open '('"},
+        {"a)", 1, "')' closes no open bracket"},
+        {"x = (1,\n2", 4, "'(' is never closed"},
+        {"a \\ b", 2, "backslash must end its line"},
+        {"a \\", 2, "ends after a line continuation"},
+        {"if 1:\n  \\\n", 8, "ends after a line continuation"},
+        {"f'{x:{y:{z:{w}}}}'", 11, "nest too deeply in format specs"},
+    });
+    const std::string brackets = std::string(201, '[') + std::string(201, ']');
+    const ParsedModule parsed = parse_module(brackets);
+    expect_refused(parsed, {brackets, 200, "too many nested brackets"});
+}
+
+TEST(ParserErrors, Indentation) {
+    expect_refusals({
+        {"  x = 1", 0, "unexpected indent"},
+        {"if 1:\n  pass\n   x", 13, "unexpected indent"},
+        // A continued line at column 0 leaves the indentation to the next line.
+        {"\\\n    pass\n", 2, "unexpected indent"},
+        {"if x:\npass", 6, "expected an indented block"},
+        {"for x in y:\n# c\n", 16, "expected an indented block"},
+        {"class A:\n", 9, "expected an indented block"},
+        {"if x:\n    a\n  b", 12, "does not match any enclosing block"},
+        {"if x:\n\ta\n        b", 9, "mixes tabs and spaces"},
+    });
+}
+
+TEST(ParserErrors, AssignmentAndDeletionTargets) {
+    expect_refusals({
+        {"1 = x", 0, "cannot assign to literal"},
+        {"... = 1", 0, "cannot assign to literal"},
+        {"None = 1", 0, "cannot assign to None"},
+        {"True = 1", 0, "cannot assign to True"},
+        {"f() = 1", 0, "cannot assign to function call"},
+        {"x = y = f() = 1", 8, "function call"},
+        {"x + 1 = 2", 0, "cannot assign to expression"},
+        {"a < b = 1", 0, "cannot assign to comparison"},
+        {"{a: b} = 1", 0, "cannot assign to dict literal"},
+        {"f'{x}' = 1", 0, "cannot assign to f-string expression"},
+        {"a if b else c = 1", 0, "cannot assign to conditional expression"},
+        {"lambda: 1 = 1", 0, "cannot assign to lambda"},
+        {"(a, 1) = x", 4, "cannot assign to literal"},
+        {"[a, b()] = c", 4, "cannot assign to function call"},
+        {"x = yield = 1", 4, "cannot assign to yield expression"},
+        {"(yield) = 1", 1, "cannot assign to yield expression"},
+        {"for f() in x: pass", 4, "cannot assign to function call"},
+        {"for 1 in x: pass", 4, "cannot assign to literal"},
+        {"with a as 1: pass", 10, "cannot assign to literal"},
+        {"with a as f(): pass", 10, "cannot assign to function call"},
+        {"[x for 1 in y]", 7, "cannot assign to literal"},
+        {"[x for f() in y]", 7, "cannot assign to function call"},
+        {"del f()", 4, "cannot delete function call"},
+        {"del 1", 4, "cannot delete literal"},
+        {"del a + b", 4, "cannot delete expression"},
+        {"del (yield)", 5, "cannot delete yield expression"},
+        {"del (a, *b)", 8, "cannot delete starred"},
+        {"del *a", 4, "invalid syntax"},
+        {"del", 3, "invalid syntax"},
+    });
+}
+
+TEST(ParserErrors, AugmentedAnnotatedAndNamedTargets) {
+    expect_refusals({
+        {"(a, b) += 1", 0, "'tuple' is an illegal expression for augmented assignment"},
+        {"[a] += 1", 0, "'list' is an illegal expression"},
+        {"*a += 1", 0, "'starred' is an illegal expression"},
+        {"f() += 1", 0, "'function call' is an illegal expression"},
+        {"x += yield = 1", 11, "invalid syntax"},
+        {"(a, b): int", 0, "not tuple"},
+        {"a, b: int", 0, "not tuple"},
+        {"[a]: int", 0, "not list"},
+        {"a + 1: int", 0, "illegal target for annotation"},
+        {"(yield): int", 1, "illegal target for annotation"},
+        {"lambda x: int: 1", 0, "illegal target for annotation"},
+        {"(a.b := 1)", 1, "cannot use assignment expressions with attribute"},
+        {"(a[0] := 1)", 1, "cannot use assignment expressions with subscript"},
+        {"((a, b) := 1)", 1, "cannot use assignment expressions with tuple"},
+        {"x := 1", 2, "invalid syntax"},
+        {"a = b := 1", 6, "invalid syntax"},
+        {"{a := 1: 2}", 1, "dictionary key needs parentheses"},
+    });
+}
+
+TEST(ParserErrors, CallArguments) {
+    expect_refusals({
+        {"f(x for x in y, 1)", 2, "generator expression must be parenthesized"},
+        {"f(1, x for x in y)", 5, "generator expression must be parenthesized"},
+        {"class A(x for x in y): pass", 8, "invalid syntax"},
+        {"f(**a, *b)", 7, "iterable argument unpacking follows keyword argument unpacking"},
+        {"f(a=1, b)", 7, "positional argument follows keyword argument"},
+        {"f(**a, b)", 7, "positional argument follows keyword argument unpacking"},
+        {"class A(*a, **b, c): pass", 17, "follows keyword argument unpacking"},
+        {"f(a.b=1)", 5, "expression cannot contain assignment"},
+        {"f((a)=1)", 5, "expression cannot contain assignment"},
+        {"f(True=1)", 6, "expression cannot contain assignment"},
+        {"f(=1)", 2, "invalid syntax"},
+        {"f(a=b:=1)", 5, "expected ')'"},
+        {"f(x=1 for y in z)", 6, "expected ')'"},
+    });
+}
+
+TEST(ParserErrors, Parameters) {
+    expect_refusals({
+        {"def f(a=1, b): pass", 11, "parameter without a default follows parameter with a default"},
+        {"def f(a=1, /, b): pass", 14, "without a default follows parameter with a default"},
+        {"lambda a=1, b: 0", 12, "without a default follows parameter with a default"},
+        {"def f(*, **k): pass", 6, "named arguments must follow bare *"},
+        {"def f(*): pass", 6, "named arguments must follow bare *"},
+        {"lambda *, **k: 0", 7, "named arguments must follow bare *"},
+        {"def f(**k, a): pass", 11, "arguments cannot follow var-keyword argument"},
+        {"def f(**a, **b): pass", 11, "arguments cannot follow var-keyword argument"},
+        {"def f(*a, *b): pass", 10, "* argument may appear only once"},
+        {"def f(a, /, b, /): pass", 15, "/ may appear only once"},
+        {"def f(*a, /): pass", 10, "/ must be ahead of *"},
+        {"def f(/): pass", 6, "at least one argument must precede /"},
+        {"def f(*a=1): pass", 8, "var-positional argument cannot have default value"},
+        {"def f(**a=1): pass", 9, "var-keyword argument cannot have default value"},
+        {"def f(a: *b): pass", 9, "invalid syntax"},
+        {"def f(None): pass", 6, "expected a parameter name"},
+        {"def f(a,,b): pass", 8, "expected a parameter name"},
+        {"def f(:\n", 6, "expected a parameter name"},
+        {"def f(x := 1): pass", 8, "expected ')'"},
+    });
+}
+
+TEST(ParserErrors, FormattedStrings) {
+    expect_refusals({
+        {"f'{}'", 3, "valid expression required before '}'"},
+        {"f'{ }'", 4, "valid expression required before '}'"},
+        {"f'{x!}'", 5, "missing conversion character"},
+        {"f'{x! r}'", 6, "missing conversion character"},
+        {"f'{x=!}'", 6, "missing conversion character"},
+        {"f'{x!z}'", 5, "invalid conversion character 'z'"},
+        {"f'{x!r=}'", 6, "expecting '}'"},
+        {"f'{a b}'", 5, "expecting '}'"},
+        {"f'}'", 2, "must be doubled"},
+        {"f'{x}}'", 5, "must be doubled"},
+        {"f'{'", 3, "not closed"},
+        {"f'{#}'", 2, "'{' is never closed"},
+        {"f'{lambda x: 1}'", 12, "invalid syntax"},
+        {"f'{!r}'", 3, "invalid syntax"},
+        {"f'{=}'", 3, "invalid syntax"},
+    });
+}
+
+TEST(ParserErrors, TryStatements) {
+    expect_refusals({
+        {"try: pass\n", 10, "expected 'except' or 'finally' block"},
+        {"try: pass\nelse: pass", 10, "expected 'except' or 'finally' block"},
+        {"try: pass\nfinally: pass\nexcept: pass", 24, "invalid syntax"},
+        {"try: pass\nexcept* : pass", 18, "expected one or more exception types"},
+        {"try: pass\nexcept*: pass", 17, "expected one or more exception types"},
+        {"try: pass\nexcept A: pass\nexcept* B: pass", 25,
+         "cannot have both 'except' and 'except*'"},
+        {"try: pass\nexcept* A: pass\nexcept B: pass", 26,
+         "cannot have both 'except' and 'except*'"},
+        {"try: pass\nexcept A, B as e: pass", 17, "must be parenthesized when using 'as'"},
+        {"try: pass\nexcept A as (e): pass", 22, "expected a name after 'as'"},
+        {"try: pass\nexcept A as e.f: pass", 23, "expected ':'"},
+    });
+}
+
+TEST(ParserErrors, Patterns) {
+    expect_refusals({
+        {"match x: pass", 6, "invalid syntax"},
+        {"match x:\n case {a: 1}: pass", 16, "mapping pattern keys"},
+        {"match x:\n case {**a, **b}: pass", 21, "expected '}'"},
+        {"match x:\n case {**a, 'b': 1}: pass", 21, "expected '}'"},
+        {"match x:\n case {**_}: pass", 18, "cannot use '_' as a target"},
+        {"match x:\n case a as _: pass", 20, "cannot use '_' as a target"},
+        {"match x:\n case a as b.c: pass", 21, "expected ':'"},
+        {"match x:\n case A(b=1, c): pass", 22, "positional patterns follow keyword patterns"},
+        {"match x:\n case A(*a): pass", 17, "expected a pattern"},
+        {"match x:\n case 1j + 2j: pass", 15, "real number required in complex literal"},
+        {"match x:\n case 1 + 2: pass", 19, "imaginary number required in complex literal"},
+        {"match x:\n case -a: pass", 16, "expected a number"},
+        {"match x:\n case *a: pass", 15, "star pattern"},
+    });
+}
+
+TEST(ParserErrors, TypeParameters) {
+    expect_refusals({
+        {"type X[*Ts: int] = int", 10, "cannot use bound with TypeVarTuple"},
+        {"def f[**P: int](): pass", 9, "cannot use bound with ParamSpec"},
+        {"type X[T: *a] = 1", 10, "invalid syntax"},
+        {"class A[]: pass", 8, "expected a type parameter name"},
+        {"type X[T](a) = 1", 9, "expected '='"},
+        {"type x.y = 1", 6, "expected '='"},
+    });
+}
+
+TEST(ParserErrors, StatementsAndDisplays) {
+    expect_refusals({
+        {"import a as b.c", 13, "invalid syntax"},
+        {"import *", 7, "expected a name"},
+        {"from a import b,", 15, "trailing comma not allowed without surrounding parentheses"},
+        {"from import a", 5, "expected a name"},
+        {"from a import ()", 15, "expected a name to import"},
+        {"from a import *, b", 15, "invalid syntax"},
+        {"print 'x'", 6, "invalid syntax"},
+        {"exec 'x'", 5, "invalid syntax"},
+        {"a if b", 6, "expected 'else' after 'if' expression"},
+        {"async x", 6, "expected 'def', 'for' or 'with' after 'async'"},
+        {"@d\nx = 1", 3, "expected 'def' or 'class' after decorators"},
+        {"def f() -> *a: pass", 11, "invalid syntax"},
+        {"a <> b", 3, "invalid syntax"},
+        {"global a.b", 8, "invalid syntax"},
+        {"if x: pass\nelif: pass", 15, "invalid syntax"},
+        {"x = (*a)", 5, "cannot use starred expression here"},
+        {"[*a for a in b]", 1, "iterable unpacking cannot be used in comprehension"},
+        {"{*a: 1}", 1, "starred expression in a dictionary key"},
+        {"{**a for a in b}", 5, "expected '}'"},
+        {"lambda: yield", 8, "invalid syntax"},
+        {"a[]", 2, "invalid syntax"},
+        {"a in not b", 5, "invalid syntax"},
+        {"x = (1, 2", 4, "never closed"},
+    });
+}
+
+// The first error stops the parse, so the one reported is the earliest in the text, whether it
+// comes from the grammar or from the scan.
+TEST(ParserErrors, TheEarliestErrorIsReported) {
+    expect_refusals({
+        {"1 = 2\ny = $\n", 0, "cannot assign to literal"},
+        {"x = 1\ny = $\n", 10, "unexpected character"},
+        {"f(**a, *b)\nx = (", 7, "iterable argument unpacking"},
+        {"def f(a=1, b): pass\ndef g(*): pass", 11, "without a default"},
+        {"x = 'abc\n1 = 2", 4, "not closed"},
+    });
+}
+
+// What Python only refuses when it compiles, `ast.parse` accepts, and so does the parser.
+TEST(ParserErrors, AcceptsWhatOnlyTheCompilerRefuses) {
+    expect_accepted({
+        "def f(a, a): pass",
+        "f(a=1, a=2)",
+        "def f[T, T](): pass",
+        "type X[T = int, U] = int",
+        "return 1",
+        "yield x",
+        "await x",
+        "break",
+        "continue",
+        "nonlocal x",
+        "def f():\n  x = 1\n  global x",
+        "*a = 1",
+        "x = *a",
+        "return *a",
+        "match x:\n case a: pass\n case b: pass",
+        "match x:\n case [*a, *b]: pass",
+        "match x:\n case [a, a]: pass",
+        "match x:\n case a | b: pass",
+        "match x:\n case {1: a, 1: b}: pass",
+        "match x:\n case f'{y}': pass",
+        "from __future__ import braces",
+        "x = 1\nfrom __future__ import annotations",
+        "def f(): from a import *",
+        "def f(): [x async for x in y]",
+    });
+}
+
+// Newer or unusual forms that are syntax: which versions accept them is judged elsewhere.
+TEST(ParserErrors, AcceptsEveryFormOfTheLatestGrammar) {
+    expect_accepted({
+        "for x in *a, *b: pass",
+        "x[*a] = 1",
+        "def f(*args: *Ts): pass",
+        "with (a as b, c): pass",
+        "try: pass\nexcept A, B: pass",
+        "t'{x}'",
+        "f'{x:{y:{z}}}'",
+        "f'{x!r }'",
+        "f'{*a,}'",
+        "f'{f\"{x}\"}'",
+        "f(**a, b=1)",
+        "def f(a=1, /, b=2, *, c): pass",
+        "0x1for x in y",
+        "1if x else 2",
+        "match = case = type = _ = 1",
+        "\xEF\xBB\xBFx = 1",
+        // Line continuations in the indentation: the first one past column 0 sets the column,
+        // and a line that turns out blank does not count.
+        "\\\npass\n        \\\n\npass\n",
+        "if 1:\n  \\\n      pass\n",
+        "if 1:\n  x\n\\\n  y\n",
+    });
+}
+
+TEST(ParserErrors, ExpressionModeReadsWhatEvalReads) {
+    for (const std::string_view source : {"a + b", "\n# comment\na, b\n\n", "await x",
+                                          "lambda: (yield)", "(x := 1)", "x\\\n + 1"}) {
+        EXPECT_TRUE(parse_expression(source).ok()) << source;
+    }
+    for (const Refusal& c : std::initializer_list<Refusal>{
+             {"", 0, "unexpected end of input"},
+             {"# only", 6, "unexpected end of input"},
+             {"  a", 0, "unexpected indent"},
+             {"a\n b", 2, "unexpected indent"},
+             {"*a", 0, "invalid syntax"},
+             {"a, *b", 3, "invalid syntax"},
+             {"x := 1", 2, "invalid syntax"},
+             {"yield x", 0, "invalid syntax"},
+             {"a = 1", 2, "invalid syntax"},
+             {"a; b", 1, "invalid syntax"},
+             // Errors at the very end of the text stay inside it.
+             {"0x", 0, "malformed"},
+             {"1_", 0, "malformed"},
+             {"'abc", 0, "not closed"},
+             {"f'{", 2, "'{' is never closed"},
+         }) {
+        const ParsedExpression parsed = parse_expression(c.source);
+        expect_refused(parsed, c);
+        EXPECT_EQ(parsed.expression(), nullptr) << c.source;
     }
 }
 

@@ -44,6 +44,13 @@ TEST(Tokenizer, LineStructure) {
         {"f(a,\n  b)\n",
          "name:f left_paren:( name:a comma:, name:b right_paren:) newline end_marker"},
         {"a = 1 + \\\n    2\n", "name:a equal:= number:1 plus:+ number:2 newline end_marker"},
+        // Continuations inside the indentation: the first backslash past column 0 gives the
+        // indentation, and a line that ends up blank or a comment is skipped.
+        {"if a:\n  \\\n      b\n",
+         "kw_if:if name:a colon:: newline indent name:b newline dedent end_marker"},
+        {"\\\n  \\\n    b\n", "indent name:b newline dedent end_marker"},
+        {"  \\\n\nb\n", "name:b newline end_marker"},
+        {"  \\\r\n# note\nb\n", "name:b newline end_marker"},
         // CR LF and lone CR end lines too.
         {"a\r\nb\rc", "name:a newline name:b newline name:c newline end_marker"},
         {"if a:\r    b\r",
@@ -239,6 +246,11 @@ TEST(Tokenizer, LexicalErrorsStopTheStream) {
         {"a \\ b", "name:a error@2:a line continuation backslash must end its line"},
         {"a \\", "name:a error@2:the source ends after a line continuation"},
         {"a \\\n", "name:a error@2:the source ends after a line continuation"},
+        {"  \\\n", "error@2:the source ends after a line continuation"},
+        {"f'{a:{b:{c:{d}}}}'",
+         "fstring_start:f' left_brace:{ name:a colon:: left_brace:{ name:b colon:: left_brace:{ "
+         "name:c colon:: error@11:replacement fields nest too deeply in format specs (at most 2 "
+         "levels)"},
         {"if a:\n    b\n  c\n",
          "kw_if:if name:a colon:: newline indent name:b newline "
          "error@12:the indentation does not match any enclosing block"},
@@ -284,6 +296,19 @@ TEST(Tokenizer, DepthLimits) {
     // Deep brackets inside fields count against the same limit.
     EXPECT_NE(render_tokens("f'{" + brackets(kMaxBracketDepth) + "}'").find("too many nested"),
               std::string::npos);
+}
+
+TEST(Tokenizer, ErrorRangesStayInsideTheSource) {
+    for (const std::string_view source : {"0x", "0b", "1_", "1e", "'abc", "f'{", "a \\", "\\\n"}) {
+        Tokenizer tokenizer(source);
+        TokenKind kind = TokenKind::end_marker;
+        do {
+            kind = tokenizer.next().kind;
+        } while (kind != TokenKind::error && kind != TokenKind::end_marker);
+        ASSERT_EQ(kind, TokenKind::error) << source;
+        EXPECT_LE(tokenizer.error().start, tokenizer.error().end) << source;
+        EXPECT_LE(tokenizer.error().end, source.size()) << source;
+    }
 }
 
 TEST(Tokenizer, RefusesSourcesOf4GiBWithoutReadingThem) {
