@@ -63,7 +63,19 @@ def except_without_parentheses(source, mode):
     return None
 
 
-REVIEWED_DIFFERENCES = (byte_order_mark, except_without_parentheses)
+TEMPLATE_PREFIX = re.compile(r"(?<![\w'\"])([tT][rR]?|[rR][tT])(?=['\"])")
+
+
+def template_strings(source, mode):
+    """t-strings are newer than 3.13; the parser reads them, the 3.13 version check refuses them."""
+    as_fstrings = TEMPLATE_PREFIX.sub(lambda m: m.group(1).replace("t", "f").replace("T", "F"),
+                                      source)
+    if as_fstrings != source and cpython_verdict(as_fstrings, mode) is None:
+        return "t-strings are 3.14 syntax, refused for older targets by the version check"
+    return None
+
+
+REVIEWED_DIFFERENCES = (byte_order_mark, except_without_parentheses, template_strings)
 
 
 def reviewed_difference(source, mode):

@@ -2,16 +2,19 @@
 
 A fixed sample of the files of CPython 3.13's standard library (the same sample on every run) is
 tokenized with `tokenize`; each file yields mutants in which one token is deleted, duplicated or
-swapped with the next one, at positions drawn from a seeded generator. CPython's `ast.parse`
-judges each mutant and so does our parser: the verdicts must be equal, but where a reviewed rule
-of python_acceptance.py explains the difference, and the check tool must never stop. Where both refuse, the share of mutants on
-which the error line agrees is printed (information only: a mutation leaves much room for where
+swapped with the next one, at positions drawn from a seeded generator; a few expressions of each
+file, as written there, are judged in expression mode ("eval"), themselves and mutated the same
+way. CPython's `ast.parse` judges each source and so does our parser: the verdicts must be
+equal, but where a reviewed rule of python_acceptance.py explains the difference, and the check
+tool must never stop. Where both refuse, the share of sources on which the error line agrees is
+printed (information only: a mutation leaves much room for where
 an error is seen first).
 
 Usage: python_mutations.py SYNTAX_CHECK_TOOL (runs itself under CPython 3.13). The work is shared
 among a few processes, each with its own check tool.
 """
 
+import ast
 import io
 import multiprocessing
 import os
@@ -26,6 +29,8 @@ SEED = 20261216
 FILES = 400
 LARGEST_FILE = 24_000  # characters; larger files only make each mutant slower to judge
 MUTANTS_PER_FILE = 40
+EXPRESSIONS_PER_FILE = 6
+MUTANTS_PER_EXPRESSION = 2
 PROCESSES = 2
 SHOWN_DIFFERENCES = 30
 
@@ -74,11 +79,11 @@ def token_spans(text):
     return spans
 
 
-def mutants(text, generator):
+def mutants(text, generator, count):
     spans = token_spans(text)
     if len(spans) < 2:
         return
-    for _ in range(MUTANTS_PER_FILE):
+    for _ in range(count):
         i = generator.randrange(len(spans) - 1)
         (start, end), (next_start, next_end) = spans[i], spans[i + 1]
         operation = generator.randrange(3)
@@ -91,31 +96,65 @@ def mutants(text, generator):
                            text[start:end] + text[next_end:])
 
 
+def expressions(text, generator):
+    """The source text of a few expressions of the file, as they are written there."""
+    nodes = [node for node in ast.walk(ast.parse(text))
+             if isinstance(node, ast.expr) and node.end_lineno - node.lineno < 5]
+    lines = text.splitlines(keepends=True)
+    pieces = []
+    for node in generator.sample(nodes, min(4 * EXPRESSIONS_PER_FILE, len(nodes))):
+        piece = segment(lines, node)
+        if len(piece) > 3 and len(pieces) < EXPRESSIONS_PER_FILE:
+            pieces.append(piece)
+    return pieces
+
+
+def segment(lines, node):
+    """The text of a node (columns count UTF-8 bytes)."""
+    first, last = node.lineno - 1, node.end_lineno - 1
+    if first == last:
+        return lines[first].encode()[node.col_offset:node.end_col_offset].decode()
+    head = lines[first].encode()[node.col_offset:].decode()
+    tail = lines[last].encode()[:node.end_col_offset].decode()
+    return head + "".join(lines[first + 1:last]) + tail
+
+
+def sources(text, generator):
+    """(operation, source, mode) of everything judged for one file."""
+    for operation, mutant in mutants(text, generator, MUTANTS_PER_FILE):
+        yield operation, mutant, "exec"
+    for piece in expressions(text, generator):
+        yield "expression", piece, "eval"
+        for operation, mutant in mutants(piece, generator, MUTANTS_PER_EXPRESSION):
+            yield "expression " + operation, mutant, "eval"
+
+
 def check_files(job):
     tool, paths = job
     check = acceptance.SyntaxCheck(tool)
-    counts = {"mutants": 0, "cpython_refused": 0, "both_refused": 0, "same_line": 0}
+    counts = {"mutants": 0, "expressions": 0, "cpython_refused": 0, "both_refused": 0,
+              "same_line": 0}
     differences, allowances = [], {}
     for path in paths:
         generator = random.Random(f"{SEED}:{os.path.basename(path)}")
-        for operation, mutant in mutants(read_text(path), generator):
-            theirs = acceptance.cpython_verdict(mutant, "exec")
-            ours = check.verdict(mutant, "exec")
-            counts["mutants"] += 1
+        for operation, source, mode in sources(read_text(path), generator):
+            theirs = acceptance.cpython_verdict(source, mode)
+            ours = check.verdict(source, mode)
+            counts["expressions" if mode == "eval" else "mutants"] += 1
             counts["cpython_refused"] += theirs is not None
             if (theirs is None) == (ours is None):
                 if theirs is not None:
                     counts["both_refused"] += 1
                     counts["same_line"] += theirs == ours[0]
                 continue
-            reason = acceptance.reviewed_difference(mutant, "exec")
+            reason = acceptance.reviewed_difference(source, mode)
             if reason:
                 allowances[reason] = allowances.get(reason, 0) + 1
                 continue
             what = ("we refuse at line %d: %s" % (ours[0], ours[2])) if ours else \
                 f"we accept, CPython refuses at line {theirs}"
             differences.append(f"{os.path.basename(path)} {operation}: {what}\n    "
-                               f"{acceptance.shown(excerpt(mutant, ours, theirs), 160)}")
+                               f"{acceptance.shown(excerpt(source, ours, theirs), 160)}")
     check.close()
     return counts, differences, allowances
 
@@ -138,7 +177,8 @@ def compare(tool):
         for reason, count in result[2].items():
             allowances[reason] = allowances.get(reason, 0) + count
     agreement = 100.0 * counts["same_line"] / max(counts["both_refused"], 1)
-    print(f"mutations: {len(paths)} files, {counts['mutants']} mutants, "
+    print(f"mutations: {len(paths)} files, {counts['mutants']} module mutants, "
+          f"{counts['expressions']} expressions and their mutants (mode eval), "
           f"{counts['cpython_refused']} refused by CPython {sys.version.split()[0]}, "
           f"{len(differences)} differences, {sum(allowances.values())} allowlisted; error line "
           f"agrees on {counts['same_line']} of {counts['both_refused']} refusals ({agreement:.1f}%)")
