@@ -1,18 +1,17 @@
 """What the acceptance oracles share: CPython's verdict on a source and ours, side by side.
 
 CPython's verdict is its `ast.parse` of the text (mode "exec" or "eval"), run in the interpreter
-that executes the oracle; ours comes from the syntax-check tool (tests/oracles/tools/
-python_syntax_check.cpp) through a pipe.
+that executes the oracle; ours is the strict parse for target 3.13 by the probe tool
+(tests/oracles/tools/python_version_probe.cpp) through a pipe.
 """
 
 import ast
 import os
-import re
 import subprocess
 import sys
 import warnings
 
-from python_nodes import find_interpreters
+from python_interpreters import find_interpreters
 
 ORACLE_MINOR = 13
 
@@ -45,9 +44,6 @@ def cpython_verdict(source, mode):
 # Each rule answers why we may differ from CPython 3.13 on a source, or None when it does not
 # apply; every rule checks its reason with CPython itself.
 
-EXCEPT_WITHOUT_PARENTHESES = re.compile(r"(\bexcept\*?)[ \t]+([^:\n()]+,[^:\n]*):")
-
-
 def byte_order_mark(source, mode):
     """CPython refuses U+FEFF at the start of a text (not of a file); we skip it, as in a file."""
     if source.startswith("\ufeff") and cpython_verdict(source[1:], mode) is None:
@@ -55,27 +51,7 @@ def byte_order_mark(source, mode):
     return None
 
 
-def except_without_parentheses(source, mode):
-    """`except A, B:` is newer than 3.13; the parser reads it, the 3.13 version check refuses it."""
-    parenthesized = EXCEPT_WITHOUT_PARENTHESES.sub(r"\1 (\2):", source)
-    if parenthesized != source and cpython_verdict(parenthesized, mode) is None:
-        return "'except A, B:' is 3.14 syntax, refused for older targets by the version check"
-    return None
-
-
-TEMPLATE_PREFIX = re.compile(r"(?<![\w'\"])([tT][rR]?|[rR][tT])(?=['\"])")
-
-
-def template_strings(source, mode):
-    """t-strings are newer than 3.13; the parser reads them, the 3.13 version check refuses them."""
-    as_fstrings = TEMPLATE_PREFIX.sub(lambda m: m.group(1).replace("t", "f").replace("T", "F"),
-                                      source)
-    if as_fstrings != source and cpython_verdict(as_fstrings, mode) is None:
-        return "t-strings are 3.14 syntax, refused for older targets by the version check"
-    return None
-
-
-REVIEWED_DIFFERENCES = (byte_order_mark, except_without_parentheses, template_strings)
+REVIEWED_DIFFERENCES = (byte_order_mark,)
 
 
 def reviewed_difference(source, mode):
@@ -87,27 +63,33 @@ def reviewed_difference(source, mode):
 
 
 class SyntaxCheck:
-    """Our parser behind the check tool: `verdict` answers None or (line, column, message)."""
+    """Our parser behind the probe tool, one process per mode: `verdict` answers None or
+    (line, column, message)."""
 
     def __init__(self, tool):
-        self.process = subprocess.Popen([tool], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.processes = {
+            mode: subprocess.Popen([tool, *flags, str(ORACLE_MINOR)], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE)
+            for mode, flags in (("exec", ()), ("eval", ("--expression",)))}
 
     def verdict(self, source, mode):
+        process = self.processes[mode]
         data = source.encode("utf-8", "surrogatepass")
-        self.process.stdin.write(b"%d %s\n" % (len(data), mode.encode()) + data)
-        self.process.stdin.flush()
-        answer = self.process.stdout.readline().decode("utf-8", "replace").rstrip("\n")
-        if answer == "ok":
+        process.stdin.write(b"%d\n" % len(data) + data)
+        process.stdin.flush()
+        answer = process.stdout.readline().decode("utf-8", "replace").rstrip("\n")
+        if answer == "a":
             return None
-        if not answer.startswith("fail "):
-            raise RuntimeError("the check tool stopped: " + repr(answer))
-        place, _, message = answer[5:].partition(" ")
+        if not answer.startswith("r "):
+            raise RuntimeError("the probe tool stopped: " + repr(answer))
+        place, _, message = answer[2:].partition(" ")
         line, _, column = place.partition(":")
         return int(line), int(column), message
 
     def close(self):
-        self.process.stdin.close()
-        return self.process.wait()
+        for process in self.processes.values():
+            process.stdin.close()
+            process.wait()
 
 
 def shown(source, limit=100):
@@ -115,7 +97,10 @@ def shown(source, limit=100):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
-def tool_path(arguments):
+def main(script, compare, arguments):
+    """Runs `compare(tool)` under CPython 3.13 (started anew unless this is it)."""
     if len(arguments) != 1 or not os.access(arguments[0], os.X_OK):
-        raise SystemExit("usage: SCRIPT SYNTAX_CHECK_TOOL")
-    return os.path.abspath(arguments[0])
+        raise SystemExit(f"usage: {os.path.basename(script)} PROBE_TOOL")
+    tool = os.path.abspath(arguments[0])
+    status = run_under_oracle_interpreter(script, [tool])
+    return compare(tool) if status is None else status

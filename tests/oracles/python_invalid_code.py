@@ -15,7 +15,7 @@ CPython names a line, the error line must agree on at least 95% of the snippets.
 differ mostly where CPython lets an error that its tokenizer finds further on, such as a bracket
 never closed, replace the parser's earlier one; we report the earliest error.)
 
-Usage: python_invalid_code.py SYNTAX_CHECK_TOOL (runs itself under CPython 3.13). Prints the
+Usage: python_invalid_code.py PROBE_TOOL (runs itself under CPython 3.13). Prints the
 snippets compared, the refusals, the line agreement and every difference.
 """
 
@@ -253,13 +253,5 @@ def compare(tool):
     return 1 if differences or agreement < 95.0 else 0
 
 
-def main(arguments):
-    tool = acceptance.tool_path(arguments)
-    status = acceptance.run_under_oracle_interpreter(__file__, arguments)
-    if status is not None:
-        return status
-    return compare(tool)
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(acceptance.main(__file__, compare, sys.argv[1:]))

@@ -5,13 +5,13 @@ tokenized with `tokenize`; each file yields mutants in which one token is delete
 swapped with the next one, at positions drawn from a seeded generator; a few expressions of each
 file, as written there, are judged in expression mode ("eval"), themselves and mutated the same
 way. CPython's `ast.parse` judges each source and so does our parser: the verdicts must be
-equal, but where a reviewed rule of python_acceptance.py explains the difference, and the check
+equal, but where a reviewed rule of python_acceptance.py explains the difference, and the probe
 tool must never stop. Where both refuse, the share of sources on which the error line agrees is
 printed (information only: a mutation leaves much room for where
 an error is seen first).
 
-Usage: python_mutations.py SYNTAX_CHECK_TOOL (runs itself under CPython 3.13). The work is shared
-among a few processes, each with its own check tool.
+Usage: python_mutations.py PROBE_TOOL (runs itself under CPython 3.13). The work is shared
+among a few processes, each with its own probe tool.
 """
 
 import ast
@@ -189,13 +189,5 @@ def compare(tool):
     return 1 if differences or counts["mutants"] == 0 else 0
 
 
-def main(arguments):
-    tool = acceptance.tool_path(arguments)
-    status = acceptance.run_under_oracle_interpreter(__file__, arguments)
-    if status is not None:
-        return status
-    return compare(tool)
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(acceptance.main(__file__, compare, sys.argv[1:]))

@@ -2,7 +2,8 @@
 // for the oracle that compares those answers with the real interpreters
 // (tests/oracles/python_versions.py).
 //
-// Arguments: the target minor versions (major 3), for example `8 9 10 11 12 13`. Reads requests
+// Arguments: the target minor versions (major 3), for example `8 9 10 11 12 13`, after
+// `--expression` to parse each source as one expression (Python's mode "eval"). Reads requests
 // from standard input: a decimal byte count on a line of its own, then that many bytes of UTF-8
 // source. Answers each with one line holding, for each target in argument order and separated by
 // tabs, "a" (accepted) or "r <line>:<column> <message>" (refused; tabs and line breaks of the
@@ -18,8 +19,8 @@
 
 namespace {
 
-void append_outcome(const std::string& source, std::uint8_t minor, std::string& out) {
-    const auto parsed = tovra::facts::parsing::main::parse_strict(source, 3, minor);
+template <class Parsed>
+void append_outcome(const Parsed& parsed, std::string& out) {
     if (parsed) {
         out += 'a';
         return;
@@ -35,8 +36,10 @@ void append_outcome(const std::string& source, std::uint8_t minor, std::string& 
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    namespace parsing = tovra::facts::parsing::main;
+    const bool expression = argc > 1 && std::string(argv[1]) == "--expression";
     std::vector<std::uint8_t> minors;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = expression ? 2 : 1; i < argc; ++i) {
         minors.push_back(static_cast<std::uint8_t>(std::stoi(argv[i])));
     }
     std::string source;
@@ -47,7 +50,11 @@ int main(int argc, char** argv) {
             if (i > 0) {
                 out += '\t';
             }
-            append_outcome(source, minors[i], out);
+            if (expression) {
+                append_outcome(parsing::parse_expression_strict(source, 3, minors[i]), out);
+            } else {
+                append_outcome(parsing::parse_strict(source, 3, minors[i]), out);
+            }
         }
         out += '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
