@@ -169,7 +169,7 @@ const Statement* Parser::parse_try() {
         const ExceptHandler* handler = parse_except_handler(is_star, depth);
         if ((is_star && plain) || (!is_star && statement->is_star)) {
             fail({handler_begin, handler_begin + 6},
-                 "cannot have both 'except' and 'except*' on the same 'try'");
+                 "a 'try' statement cannot mix 'except' and 'except*' clauses");
         }
         plain = plain || !is_star;
         statement->is_star = statement->is_star || is_star;
@@ -182,7 +182,7 @@ const Statement* Parser::parse_try() {
     if (at(TokenKind::kw_finally)) {
         statement->finalbody = parse_else_block();
     } else if (statement->handlers.empty()) {
-        fail_here("expected 'except' or 'finally' block");
+        fail_here("a 'try' block needs an 'except' or 'finally' clause");
     }
     statement->range = since(begin);
     depth = std::max<std::uint32_t>(
@@ -208,7 +208,7 @@ const ExceptHandler* Parser::parse_except_handler(bool& is_star, std::uint32_t& 
             handler->type = parse_tuple_rest(type_begin, handler->type, &Parser::parse_expression);
             if (at(TokenKind::kw_as)) {
                 fail(handler->type->range,
-                     "multiple exception types must be parenthesized when using 'as'");
+                     "exception types before 'as' need parentheses around them");
             }
         }
         if (accept(TokenKind::kw_as)) {
@@ -221,7 +221,7 @@ const ExceptHandler* Parser::parse_except_handler(bool& is_star, std::uint32_t& 
             }
         }
     } else if (is_star) {
-        fail_here("expected one or more exception types");
+        fail_here("'except*' needs an exception type");
     }
     expect(TokenKind::colon);
     handler->body = parse_block();

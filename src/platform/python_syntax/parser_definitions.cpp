@@ -133,9 +133,9 @@ const TypeParameter* Parser::parse_type_parameter(std::uint32_t& depth) {
     parameter->name = identifier(advance());
     if (at(TokenKind::colon)) {
         if (parameter->kind == TypeParameterKind::TypeVarTuple) {
-            fail_here("cannot use bound with TypeVarTuple");
+            fail_here("a '*' type parameter cannot have a bound");
         } else if (parameter->kind == TypeParameterKind::ParamSpec) {
-            fail_here("cannot use bound with ParamSpec");
+            fail_here("a '**' type parameter cannot have a bound");
         }
         advance();
         parameter->bound = parse_expression();
@@ -168,23 +168,23 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
     std::uint32_t deepest_parameter = 0;
     while (!at(closing) && !failed_) {
         if (parameters->kwarg != nullptr) {
-            fail_here("arguments cannot follow var-keyword argument");
+            fail_here("no parameter may follow the '**' parameter");
             break;
         }
         if (at(TokenKind::slash)) {
             if (posonly != 0) {
-                fail_here("/ may appear only once");
+                fail_here("a parameter list may hold only one '/'");
             } else if (positional != SIZE_MAX) {
-                fail_here("/ must be ahead of *");
+                fail_here("'/' must come before '*' in a parameter list");
             } else if (list.empty()) {
-                fail_here("at least one argument must precede /");
+                fail_here("'/' needs at least one parameter before it");
             }
             require_here(VersionedSyntax::positional_only_parameters);
             advance();
             posonly = list.size();
         } else if (at(TokenKind::star)) {
             if (positional != SIZE_MAX) {
-                fail_here("* argument may appear only once");
+                fail_here("a parameter list may hold only one '*'");
             }
             const Token& star = advance();
             positional = list.size();
@@ -204,7 +204,7 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
                 seen_default = true;
             } else if (seen_default && positional == SIZE_MAX) {
                 fail(parameter->name_range,
-                     "parameter without a default follows parameter with a default");
+                     "a parameter without a default cannot follow one with a default");
             }
             list.push(parameter);
         }
@@ -213,7 +213,7 @@ const Parameters* Parser::parse_parameters(TokenKind closing, bool annotations,
         }
     }
     if (bare_star && list.size() == positional) {
-        fail(*bare_star, "named arguments must follow bare *");
+        fail(*bare_star, "a bare '*' must be followed by keyword-only parameters");
     }
     const std::size_t count = list.size();
     positional = std::min(positional, count);
@@ -246,9 +246,9 @@ const Parameter* Parser::parse_parameter(bool annotations, ParameterRole role,
     parameter->range = since(name.start);
     if (at(TokenKind::equal)) {
         if (role == ParameterRole::var_positional) {
-            fail_here("var-positional argument cannot have default value");
+            fail_here("the '*' parameter cannot have a default value");
         } else if (role == ParameterRole::var_keyword) {
-            fail_here("var-keyword argument cannot have default value");
+            fail_here("the '**' parameter cannot have a default value");
         }
         advance();
         parameter->default_value = parse_expression();

@@ -24,7 +24,7 @@ const Expression* Parser::parse_parenthesized() {
     if (!at(TokenKind::comma)) {
         expect(TokenKind::right_paren);
         if (first->is<Starred>()) {
-            fail(first->range, "cannot use starred expression here");
+            fail(first->range, "a starred expression is not allowed here");
         }
         return first;
     }
@@ -149,7 +149,7 @@ const Expression* Parser::parse_element_comprehension(std::uint32_t begin,
                                                       const Expression* element,
                                                       TokenKind closing) {
     if (element->is<Starred>()) {
-        fail(element->range, "iterable unpacking cannot be used in comprehension");
+        fail(element->range, "the element of a comprehension cannot be unpacked with '*'");
     }
     auto* comprehension = make<T>({});
     comprehension->element = element;

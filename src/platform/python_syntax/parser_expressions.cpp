@@ -140,11 +140,12 @@ const Expression* Parser::parse_starred() {
 // ---- single expressions -----------------------------------------------------------------------
 
 const Expression* Parser::parse_named_expression() {
-    if (!at(TokenKind::name) || kind_at(1) != TokenKind::colon_equal) {
+    if (!at_bare_assignment()) {
         const Expression* expression = parse_expression();
         if (at(TokenKind::colon_equal)) {
-            std::string message = "cannot use assignment expressions with ";
+            std::string message = "cannot assign to ";
             message += describe(expression);
+            message += " with ':='";
             fail(expression->range, std::move(message));
         }
         return expression;
@@ -180,7 +181,7 @@ const Expression* Parser::parse_expression() {
     conditional->body = body;
     conditional->test = parse_disjunction();
     if (!accept(TokenKind::kw_else)) {
-        fail_here("expected 'else' after 'if' expression");
+        fail_here("a conditional expression needs an 'else' part");
         return error_expression();
     }
     conditional->orelse = parse_expression();

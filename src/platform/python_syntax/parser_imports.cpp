@@ -88,7 +88,7 @@ const Statement* Parser::parse_import_from() {
                 if (!parenthesized) {
                     const Token& comma = tokens_[pos_ - 1];
                     fail({comma.start, comma.end},
-                         "trailing comma not allowed without surrounding parentheses");
+                         "a trailing comma after imported names needs parentheses around them");
                 }
                 break;
             }

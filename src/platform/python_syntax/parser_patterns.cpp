@@ -47,7 +47,7 @@ const Expression* Parser::parse_match_subject() {
         return parse_tuple_rest(begin, first, &Parser::parse_star_named_expression);
     }
     if (first->is<Starred>()) {
-        fail(first->range, "cannot use starred expression here");
+        fail(first->range, "a starred expression is not allowed here");
     }
     return first;
 }
@@ -146,7 +146,7 @@ Identifier Parser::parse_capture_name(bool allow_wildcard) {
     }
     if (at_soft_keyword("_")) {
         if (!allow_wildcard) {
-            fail_here("cannot use '_' as a target");
+            fail_here("'_' is the wildcard and cannot be bound as a name");
         }
         advance();
         return {};
@@ -281,11 +281,11 @@ const Expression* Parser::parse_pattern_literal() {
     const auto* number = real->is<UnaryOp>() ? real->as<UnaryOp>()->operand : real;
     if (const auto* literal = number->as<NumberLiteral>();
         literal != nullptr && literal->number_kind == NumberLiteralKind::imaginary) {
-        fail(real->range, "real number required in complex literal");
+        fail(real->range, "a complex literal pattern must start with a real number");
     }
     const bool plus = advance().kind == TokenKind::plus;
     if (!at(TokenKind::number) || !current().has(token_flag::imaginary)) {
-        fail_here("imaginary number required in complex literal");
+        fail_here("a complex literal pattern must end with an imaginary number");
         return error_expression();
     }
     auto* sum = make<BinOp>({});
@@ -360,7 +360,7 @@ const Pattern* Parser::parse_mapping_pattern() {
         const Expression* key =
             at(TokenKind::name) ? parse_pattern_value_name() : parse_mapping_key_literal();
         if (key->is<Name>()) {
-            fail(key->range, "mapping pattern keys may only match literals and attribute lookups");
+            fail(key->range, "a mapping pattern key must be a literal or a dotted name");
         }
         expect(TokenKind::colon);
         const Pattern* value = parse_pattern();
@@ -409,7 +409,7 @@ const Pattern* Parser::parse_class_pattern(std::uint32_t begin, const Expression
     ListBuilder<Pattern> keyword_patterns(*this);
     while (more && !at(TokenKind::right_paren)) {
         if (!at(TokenKind::name) || kind_at(1) != TokenKind::equal) {
-            fail_here("positional patterns follow keyword patterns");
+            fail_here("positional sub-patterns cannot follow keyword sub-patterns");
             break;
         }
         attributes.push(identifier(advance()));

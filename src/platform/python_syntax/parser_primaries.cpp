@@ -131,7 +131,7 @@ CallArguments Parser::parse_call_arguments(std::uint32_t& depth) {
         const std::uint32_t argument_begin = start();
         if (at(TokenKind::star)) {
             if (seen_unpacking) {
-                fail_here("iterable argument unpacking follows keyword argument unpacking");
+                fail_here("'*' unpacking cannot follow '**' unpacking in a call");
             }
             positional.push(parse_starred_argument());
         } else if (at(TokenKind::double_star) ||
@@ -150,17 +150,21 @@ CallArguments Parser::parse_call_arguments(std::uint32_t& depth) {
             keywords.push(keyword);
         } else {
             if (seen_unpacking || seen_keyword) {
-                fail_here(seen_unpacking ? "positional argument follows keyword argument unpacking"
-                                         : "positional argument follows keyword argument");
+                fail_here(seen_unpacking
+                              ? "a positional argument cannot follow '**' unpacking"
+                              : "a positional argument cannot follow a keyword argument");
             }
             const Expression* argument = parse_named_expression();
             if (at(TokenKind::kw_for) || at(TokenKind::kw_async)) {
                 argument = parse_bare_generator(argument_begin, argument);
                 if (!positional.empty() || !keywords.empty() || !at(TokenKind::right_paren)) {
-                    fail(argument->range, "generator expression must be parenthesized");
+                    fail(argument->range,
+                         "a generator expression needs parentheses of its own unless it is the "
+                         "only argument");
                 }
             } else if (at(TokenKind::equal)) {
-                fail_here("expression cannot contain assignment, perhaps you meant \"==\"?");
+                fail_here(
+                    "only a name can stand before '=' in a keyword argument (use '==' to compare)");
             }
             positional.push(argument);
         }

@@ -216,13 +216,13 @@ const Statement* Parser::parse_annotated_assignment(std::uint32_t begin, const E
             set_store(target);
             break;
         case ExpressionKind::Tuple:
-            fail(target->range, "only single target (not tuple) can be annotated");
+            fail(target->range, "a tuple cannot be annotated, only a single target");
             break;
         case ExpressionKind::List:
-            fail(target->range, "only single target (not list) can be annotated");
+            fail(target->range, "a list cannot be annotated, only a single target");
             break;
         default:
-            fail(target->range, "illegal target for annotation");
+            fail(target->range, "this expression cannot be annotated");
             break;
     }
     advance();  // ':'
@@ -243,9 +243,9 @@ const Statement* Parser::parse_augmented_assignment(std::uint32_t begin, const E
     if (target->is<Name>() || target->is<Attribute>() || target->is<Subscript>()) {
         set_store(target);
     } else {
-        std::string message = "'";
+        std::string message = "cannot assign to ";
         message += describe(target);
-        message += "' is an illegal expression for augmented assignment";
+        message += " with an augmented assignment";
         fail(target->range, std::move(message));
     }
     advance();  // the operator

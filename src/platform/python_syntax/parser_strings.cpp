@@ -62,7 +62,7 @@ const Expression* Parser::parse_strings() {
     ListBuilder<StringPart> parts(*this);
     for (std::size_t i = 0; i < count; ++i) {
         if (current().has(token_flag::bytes) != bytes) {
-            fail_here("cannot mix bytes and nonbytes literals");
+            fail_here("bytes literals cannot be concatenated with string literals");
             return error_expression();
         }
         const Token& token = advance();
@@ -95,7 +95,7 @@ const Expression* Parser::parse_formatted_strings() {
         const std::uint32_t part_begin = start();
         if (at(TokenKind::string)) {
             if (current().has(token_flag::bytes)) {
-                fail_here("cannot mix bytes and nonbytes literals");
+                fail_here("bytes literals cannot be concatenated with string literals");
                 return error_expression();
             }
             auto* part = make<FStringPart>({current().start, current().end});
@@ -181,7 +181,7 @@ const ReplacementField* Parser::parse_replacement_field(TokenKind middle, std::u
     }
     const Token& open = advance();  // '{'
     if (at(TokenKind::right_brace)) {
-        fail_here("f-string: valid expression required before '}'");
+        fail_here("a replacement field needs an expression before '}'");
         field->expression = error_expression();
         return field;
     }
@@ -204,7 +204,7 @@ const ReplacementField* Parser::parse_replacement_field(TokenKind middle, std::u
         spec_depth += 1;
     }
     if (!at(TokenKind::right_brace)) {
-        fail_here("f-string: expecting '}'");
+        fail_here("expected '}' to close the replacement field");
         return field;
     }
     advance();
@@ -217,14 +217,14 @@ const ReplacementField* Parser::parse_replacement_field(TokenKind middle, std::u
 void Parser::parse_conversion(ReplacementField& field) {
     const Token& mark = advance();
     if (!at(TokenKind::name) || current().start != mark.end) {
-        fail_here("f-string: missing conversion character after '!'");
+        fail_here("a conversion letter (s, r or a) must follow '!' directly");
         return;
     }
     const std::string_view letter = text(current());
     if (letter != "s" && letter != "r" && letter != "a") {
-        std::string message = "f-string: invalid conversion character '";
+        std::string message = "unknown conversion '!";
         message += letter;
-        message += "': expected 's', 'r', or 'a'";
+        message += "' (only !s, !r and !a exist)";
         fail_here(std::move(message));
         return;
     }

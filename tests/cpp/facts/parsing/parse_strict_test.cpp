@@ -62,7 +62,7 @@ TEST(ParseStrict, ReportsTheEarliestFailure) {
          message_for(VersionedSyntax::assignment_expression, 7)},
         {"syntax error and construct at one offset: the smaller message",
          "try:\n    pass\nexcept A, B as e:\n    pass\n", 13, 3, 7,
-         "multiple exception types must be parenthesized when using 'as'"},
+         "exception types before 'as' need parentheses around them"},
         {"end of input after a final line feed", "if x:\n", 13, 2, 0, ""},
         {"end of input without a final line feed", "if x:", 13, 1, 5, ""},
         {"carriage return and line feed", "x = 1\r\ny = (\r\n", 13, 2, 4, ""},
