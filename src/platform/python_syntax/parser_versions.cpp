@@ -11,7 +11,7 @@ void Parser::require_here(VersionedSyntax syntax) {
 }
 
 void Parser::require_for_bare_assignment(VersionedSyntax syntax) {
-    if (at(TokenKind::name) && kind_at(1) == TokenKind::colon_equal) {
+    if (at_bare_assignment()) {
         require_here(syntax);
     }
 }
