@@ -54,7 +54,8 @@ class ParseResult {
     std::span<const SyntaxError> syntax_errors() const noexcept;
     // The f-string constructs that Python versions before 3.12 refuse, in source order.
     std::span<const LegacyFStringBreak> legacy_fstring_breaks() const noexcept;
-    // The constructs that the target version does not accept, in the order they were recognised.
+    // The constructs that the target version does not accept: for each kind of construct (they
+    // share one message), its earliest occurrence, in the order they were recognised.
     std::span<const SyntaxError> unsupported_syntax_errors() const noexcept;
 
     // Whether the source parsed and the target version accepts it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ enum class VersionedSyntax : std::uint8_t {
     template_string,               // 3.14, the t-string's prefix
     unparenthesized_except_types,  // 3.14, the first type of `except A, B:`
 };
+
+// How many kinds there are (the last one above plus one).
+inline constexpr std::size_t kVersionedSyntaxKinds =
+    static_cast<std::size_t>(VersionedSyntax::unparenthesized_except_types) + 1;
 
 // The first version that accepts the construct.
 PythonVersion first_version(VersionedSyntax syntax) noexcept;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -13,9 +15,13 @@ namespace tovra::platform::python_syntax::detail {
 // Collects the unsupported-syntax errors of one parse: each construct the parser recognises is
 // checked against the target version as soon as it is recognised, so that a construct is on
 // record even when a syntax error stops the parse further on.
+//
+// All errors of one kind of construct carry the same message, so only the earliest of each kind
+// can decide a strict parse: an occurrence after one already on record is not kept. The list
+// stays short whatever the source holds.
 class VersionGate {
   public:
-    explicit VersionGate(PythonVersion target) noexcept : target_(target) {}
+    explicit VersionGate(PythonVersion target) noexcept;
 
     PythonVersion target() const noexcept { return target_; }
 
@@ -32,8 +38,13 @@ class VersionGate {
     std::vector<SyntaxError> take_errors() noexcept;
 
   private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
     PythonVersion target_;
     std::vector<SyntaxError> errors_;
+    std::vector<VersionedSyntax> kinds_;  // the kind of each error
+    std::array<std::uint32_t, kVersionedSyntaxKinds>
+        earliest_;  // per kind: the earliest start on record
 };
 
 }  // namespace tovra::platform::python_syntax::detail

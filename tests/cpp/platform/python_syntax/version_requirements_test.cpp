@@ -180,7 +180,23 @@ TEST(TargetVersion, RecordedBeforeTheSyntaxError) {
     EXPECT_EQ(unsupported(parse_module("@a[0]\ndef f(: pass\n", {3, 8})).size(), 1u);
 }
 
-// Every construct is reported, in the order the parser recognised it.
+// Each kind of construct is reported once, at its earliest occurrence, however often it occurs.
+TEST(TargetVersion, EachKindOnceAtItsEarliest) {
+    std::string many;
+    for (int i = 0; i < 1000; ++i) {
+        many += "(a := f'{x=}')\n";
+    }
+    EXPECT_EQ(unsupported(parse_module(many, {3, 7})),
+              (std::vector<std::string>{
+                  "1: " + unsupported_message(VS::assignment_expression, {3, 7}),
+                  "10: " + unsupported_message(VS::fstring_self_documenting, {3, 7})}));
+    // The nested field's `=` is on record first; the outer one, later in the source, is not kept.
+    EXPECT_EQ(unsupported(parse_module("f\"{f'{x=}' =}\"\n", {3, 7})),
+              (std::vector<std::string>{
+                  "7: " + unsupported_message(VS::fstring_self_documenting, {3, 7})}));
+}
+
+// Every kind of construct is reported, in the order the parser recognised it.
 TEST(TargetVersion, ReportsEveryConstruct) {
     const std::string_view source = "type X = int\nmatch x:\n    case 1: print(f'{x=}')\n";
     EXPECT_EQ(unsupported(parse_module(source, {3, 7})),
