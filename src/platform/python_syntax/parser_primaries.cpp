@@ -234,12 +234,17 @@ const Expression* Parser::parse_slice() {
         return parse_starred();
     }
     require_for_bare_assignment(VersionedSyntax::assignment_in_subscript);
+    const bool bare_assignment = at_bare_assignment();
     const std::uint32_t begin = start();
     const Expression* lower = nullptr;
     if (!at(TokenKind::colon)) {
         lower = parse_named_expression();
         if (!at(TokenKind::colon)) {
             return lower;
+        }
+        // A bound of a slice is a plain expression: `x[y := 1:2]` needs parentheses.
+        if (bare_assignment) {
+            fail_here("a slice bound needs parentheses around ':='");
         }
     }
     advance();  // ':'

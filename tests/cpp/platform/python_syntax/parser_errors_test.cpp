@@ -154,6 +154,9 @@ TEST(ParserErrors, AugmentedAnnotatedAndNamedTargets) {
         {"x := 1", 2, "invalid syntax"},
         {"a = b := 1", 6, "invalid syntax"},
         {"{a := 1: 2}", 1, "dictionary key needs parentheses"},
+        {"x[y := 1:2]", 8, "a slice bound needs parentheses around ':='"},
+        {"x[a, y := 1:2]", 11, "a slice bound needs parentheses around ':='"},
+        {"x[1:y := 2]", 6, "expected ']'"},
     });
 }
 
