@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/files/detail/reading.hpp"
+#include "platform/files/detail/renaming.hpp"
 #include "platform/files/detail/status.hpp"
 
 namespace tovra::platform::files {
@@ -182,19 +184,65 @@ result::Result<FileContent, ReadFailure> Directory::read_regular_file_below(
     if (last_slash == std::string_view::npos) {
         return read_regular_file(std::string(relative_path));
     }
-    std::optional<Directory> folder;
+    if (last_slash == 0) {
+        return result::failure(read_failure(ReadFailureKind::system, EINVAL));
+    }
+    auto folder = open_directory_below(relative_path.substr(0, last_slash));
+    if (!folder) {
+        return result::failure(read_failure(ReadFailureKind::system, folder.error().code));
+    }
+    return folder.value().read_regular_file(std::string(relative_path.substr(last_slash + 1)));
+}
+
+SystemResult<Directory> Directory::open_or_create_directory(const std::string& name,
+                                                            unsigned mode) const {
+    if (!is_single_component(name)) {
+        return result::failure(SystemError{EINVAL});
+    }
+    if (::mkdirat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+        return result::failure(last_system_error());
+    }
+    return open_directory(name);
+}
+
+SystemResult<Directory> Directory::open_directory_below(std::string_view relative_path,
+                                                        bool create) const {
+    detail::Descriptor self(::openat(fd_.get(), ".", kAnchorFlags));
+    if (!self.valid()) {
+        return result::failure(last_system_error());
+    }
+    Directory folder(std::move(self));
+    if (relative_path.empty()) {
+        return folder;
+    }
     std::size_t start = 0;
-    while (start <= last_slash) {
-        const std::size_t end = relative_path.find('/', start);
-        const Directory& parent = folder ? *folder : *this;
-        auto next = parent.open_directory(std::string(relative_path.substr(start, end - start)));
+    for (;;) {
+        const std::size_t end = std::min(relative_path.find('/', start), relative_path.size());
+        const std::string name(relative_path.substr(start, end - start));
+        auto next = create ? folder.open_or_create_directory(name) : folder.open_directory(name);
         if (!next) {
-            return result::failure(read_failure(ReadFailureKind::system, next.error().code));
+            return result::failure(next.error());
         }
-        folder.emplace(std::move(next).value());
+        folder = std::move(next).value();
+        if (end == relative_path.size()) {
+            return folder;
+        }
         start = end + 1;
     }
-    return folder->read_regular_file(std::string(relative_path.substr(last_slash + 1)));
+}
+
+SystemResult<void> Directory::rename_without_replacing(const std::string& name,
+                                                       const Directory& target,
+                                                       const std::string& new_name) const {
+    if (!is_single_component(name) || !is_single_component(new_name)) {
+        return result::failure(SystemError{EINVAL});
+    }
+    const int error = detail::rename_without_replacing(fd_.get(), name.c_str(), target.fd_.get(),
+                                                       new_name.c_str());
+    if (error != 0) {
+        return result::failure(SystemError{error});
+    }
+    return {};
 }
 
 }  // namespace tovra::platform::files

@@ -30,6 +30,26 @@ class Directory {
     // entry that is not a directory.
     SystemResult<Directory> open_directory(const std::string& name) const;
 
+    // Opens the sub-directory `name` like open_directory, first creating it (permission bits
+    // `mode` less the file-creation mask) when nothing is there.
+    SystemResult<Directory> open_or_create_directory(const std::string& name,
+                                                     unsigned mode = 0777) const;
+
+    // Opens the directory at the "/"-separated `relative_path` below this one, passing through
+    // each folder on the way as open_directory does (an empty path is this directory again; an
+    // empty, "." or ".." component is refused with EINVAL).
+    // With `create`, missing folders are made on the way as open_or_create_directory does.
+    SystemResult<Directory> open_directory_below(std::string_view relative_path,
+                                                 bool create = false) const;
+
+    // Renames the entry `name` to `new_name` in the directory `target` (which may be this one),
+    // failing with EEXIST rather than replacing anything that lies there, even an entry that
+    // appears at the last moment. A symbolic link is moved as the link itself. File systems
+    // without an atomic no-replace rename get the same guarantee by claiming the new name with an
+    // empty entry first.
+    SystemResult<void> rename_without_replacing(const std::string& name, const Directory& target,
+                                                const std::string& new_name) const;
+
     // The status of this directory.
     SystemResult<FileStatus> status() const;
     // The status of the entry `name` itself.
