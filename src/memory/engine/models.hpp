@@ -78,6 +78,49 @@ struct MemoryCheckResult {
     std::vector<MemoryDiagnostic> diagnostics;
 };
 
+// What a synchronisation found and did. The five counts cover documents and skill files
+// together; the three row counts are those of the index after the call.
+struct SyncSummary {
+    std::uint64_t added = 0;      // sources the index did not know
+    std::uint64_t changed = 0;    // known sources whose content differs
+    std::uint64_t moved = 0;      // known content under another path
+    std::uint64_t removed = 0;    // known sources that are gone
+    std::uint64_t unchanged = 0;  // same source, content and path
+    bool rebuilt = false;         // the index was published again
+    bool source_changed = false;  // one of the first four counts is not 0
+    std::uint64_t documents = 0;
+    std::uint64_t sections = 0;
+    std::uint64_t links = 0;
+
+    friend bool operator==(const SyncSummary&, const SyncSummary&) = default;
+};
+
+// What to archive: the paths asked for (repository-relative documents or skill bundles), or,
+// when there are none, the finished tasks whose last change is at least `archive_after_days`
+// old (0: none). Requested tasks need `confirmed`.
+struct MemoryArchiveRequest {
+    std::string repository_root;
+    std::string database_path;
+    std::vector<std::string> requested_paths;
+    std::uint64_t archive_after_days = 0;
+    bool confirmed = false;
+};
+
+// One move made by an archival, as repository-relative "/"-joined texts.
+struct MemoryArchiveMove {
+    std::string source;
+    std::string destination;
+
+    friend bool operator==(const MemoryArchiveMove&, const MemoryArchiveMove&) = default;
+};
+
+// The moves in the order they were made, and the synchronisation that followed them (absent
+// exactly when there was nothing to move).
+struct MemoryArchiveResult {
+    std::vector<MemoryArchiveMove> moves;
+    std::optional<SyncSummary> sync;
+};
+
 // The counts of a memory folder made without an index, in the order of the build's counters
 // that callers are shown.
 struct MemorySummary {

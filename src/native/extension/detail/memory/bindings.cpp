@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "memory/engine/main/archive_memory.hpp"
 #include "memory/engine/main/check_memory.hpp"
 #include "memory/engine/main/memory_overview.hpp"
 #include "memory/engine/main/memory_schema.hpp"
@@ -14,6 +15,7 @@
 #include "memory/engine/main/query_memory_index.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
 #include "memory/engine/main/summarize_memory.hpp"
+#include "memory/engine/main/sync_memory_index.hpp"
 #include "native/extension/detail/memory/arguments.hpp"
 #include "native/extension/detail/memory/conversion.hpp"
 #include "platform/cpython/arguments.hpp"
@@ -38,6 +40,10 @@ constexpr Signature<3> kQuery{"memory_query", {"database_path", "sql", "limit"}}
 constexpr Signature<2> kGraph{"memory_graph", {"database_path", "request"}};
 constexpr Signature<2> kRebuild{"memory_rebuild", {"repository_root", "database_path"}};
 constexpr Signature<2> kCheck{"memory_check", {"repository_root", "database_path"}};
+constexpr Signature<2> kSync{"memory_sync", {"repository_root", "database_path"}};
+constexpr Signature<5> kArchive{
+    "memory_archive",
+    {"repository_root", "database_path", "requested_paths", "archive_after_days", "confirmed"}};
 
 // A RuntimeError whose one argument is the error's message.
 PyObject* memory_index_error(const engine::MemoryIndexError& error) {
@@ -100,6 +106,16 @@ std::optional<RootAndDatabase> root_and_database(const Bound& bound) {
         return std::nullopt;
     }
     return paths;
+}
+
+// Runs the archival of the converted arguments without the interpreter lock and converts its
+// result.
+PyObject* run_archive(engine::MemoryArchiveRequest request) {
+    auto archived = cpython::without_lock([&] { return engine::main::archive_memory(request); });
+    if (!archived) {
+        return memory_index_error(archived.error());
+    }
+    return memory_archive_result_object(std::move(archived).value()).release();
 }
 
 }  // namespace
@@ -236,6 +252,44 @@ PyObject* memory_check(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
             return memory_index_error(checked.error());
         }
         return memory_check_result_object(std::move(checked).value()).release();
+    });
+}
+
+PyObject* memory_archive(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto bound = kArchive.bind(args, nargs, kwnames);
+        auto paths = root_and_database(bound);
+        engine::MemoryArchiveRequest request;
+        if (!paths ||
+            !cpython::convert_argument(
+                "requested_paths",
+                [&] { return to_sequence((*bound)[2], request.requested_paths, to_path); }) ||
+            !cpython::convert_argument(
+                "archive_after_days",
+                [&] { return cpython::to_u64((*bound)[3], request.archive_after_days); }) ||
+            !cpython::convert_argument("confirmed",
+                                       [&] { return to_flag((*bound)[4], request.confirmed); })) {
+            return nullptr;
+        }
+        request.repository_root = std::move(paths->repository_root);
+        request.database_path = std::move(paths->database_path);
+        return run_archive(std::move(request));
+    });
+}
+
+PyObject* memory_sync(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return cpython::guarded([&]() -> PyObject* {
+        const auto paths = root_and_database(kSync.bind(args, nargs, kwnames));
+        if (!paths) {
+            return nullptr;
+        }
+        auto summary = cpython::without_lock([&] {
+            return engine::main::sync_memory_index(paths->repository_root, paths->database_path);
+        });
+        if (!summary) {
+            return memory_index_error(summary.error());
+        }
+        return sync_summary_object(summary.value()).release();
     });
 }
 

@@ -19,6 +19,9 @@ PyObject* memory_rebuild(PyObject* module, PyObject* const* args, Py_ssize_t nar
                          PyObject* kwnames);
 PyObject* memory_check(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames);
+PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
+PyObject* memory_sync(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 PyObject* memory_schema_sql(PyObject* module, PyObject* unused);
 PyObject* memory_schema(PyObject* module, PyObject* unused);
 PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssize_t nargs,

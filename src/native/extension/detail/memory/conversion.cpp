@@ -162,6 +162,25 @@ OwnedRef memory_check_result_object(engine::MemoryCheckResult result) {
         result.summary ? index_summary_object(*result.summary) : cpython::none());
 }
 
+OwnedRef sync_summary_object(const engine::SyncSummary& summary) {
+    return cpython::tuple_of_items(
+        cpython::new_int(summary.added), cpython::new_int(summary.changed),
+        cpython::new_int(summary.moved), cpython::new_int(summary.removed),
+        cpython::new_int(summary.unchanged), cpython::new_bool(summary.rebuilt),
+        cpython::new_bool(summary.source_changed), cpython::new_int(summary.documents),
+        cpython::new_int(summary.sections), cpython::new_int(summary.links));
+}
+
+OwnedRef memory_archive_result_object(engine::MemoryArchiveResult result) {
+    const auto move_pair = [](engine::MemoryArchiveMove move) {
+        return cpython::tuple_of_items(cpython::new_str(move.source),
+                                       cpython::new_str(move.destination));
+    };
+    return cpython::tuple_of_items(
+        tuple_of_records(result.moves, move_pair),
+        result.sync ? sync_summary_object(*result.sync) : cpython::none());
+}
+
 OwnedRef memory_overview_object(const engine::MemoryOverview& overview) {
     return cpython::tuple_of_items(
         cpython::new_int(overview.active_not_started_tasks),

@@ -32,6 +32,14 @@ platform::cpython::OwnedRef memory_diagnostic_object(
 platform::cpython::OwnedRef memory_check_result_object(
     tovra::memory::engine::MemoryCheckResult result);
 
+// (added, changed, moved, removed, unchanged, rebuilt, source_changed, documents, sections,
+// links).
+platform::cpython::OwnedRef sync_summary_object(const tovra::memory::engine::SyncSummary& summary);
+
+// (((source, destination), ...), sync tuple or None).
+platform::cpython::OwnedRef memory_archive_result_object(
+    tovra::memory::engine::MemoryArchiveResult result);
+
 // The twelve counts of the overview, in field order.
 platform::cpython::OwnedRef memory_overview_object(
     const tovra::memory::engine::MemoryOverview& overview);

@@ -11,7 +11,7 @@ namespace {
 namespace cpython = platform::cpython;
 
 // The registration table: the module's `__all__` lists these names in this order.
-std::array<PyMethodDef, 10> kMemoryFunctions = {
+std::array<PyMethodDef, 12> kMemoryFunctions = {
     cpython::fast_function("memory_dependency_probe", memory_dependency_probe,
                            "memory_dependency_probe(repository_root)\n--\n\n"),
     cpython::fast_function("memory_summary", memory_summary,
@@ -20,6 +20,12 @@ std::array<PyMethodDef, 10> kMemoryFunctions = {
                            "memory_rebuild(repository_root, database_path)\n--\n\n"),
     cpython::fast_function("memory_check", memory_check,
                            "memory_check(repository_root, database_path)\n--\n\n"),
+    cpython::fast_function(
+        "memory_archive", memory_archive,
+        "memory_archive(repository_root, database_path, requested_paths, archive_after_days, "
+        "confirmed)\n--\n\n"),
+    cpython::fast_function("memory_sync", memory_sync,
+                           "memory_sync(repository_root, database_path)\n--\n\n"),
     cpython::fast_function("memory_overview", memory_overview,
                            "memory_overview(database_path)\n--\n\n"),
     cpython::no_argument_function("memory_schema_sql", memory_schema_sql,

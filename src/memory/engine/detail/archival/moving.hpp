@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "memory/engine/detail/archival/planned_move.hpp"
+#include "memory/engine/errors.hpp"
+#include "platform/files/directory.hpp"
+
+namespace tovra::memory::engine::detail::archival {
+
+// The steps of one move, and of undoing it.
+enum class MoveStep : std::uint8_t {
+    create_directory,  // the destination's folders
+    rename,            // the source to the destination
+    undo,              // the destination back to the source
+};
+
+// Called before every step with the position of its move among the planned ones. It may change
+// the tree, and a non-zero return makes the step fail with that error number. Tests use it to
+// strike at the worst moment; archival itself passes none.
+using StepHook = std::function<int(MoveStep, std::size_t move)>;
+
+// Fails with the first move whose source is gone (or is no longer a file, or a folder for a
+// bundle) or whose destination exists. Nothing is followed through a symbolic link.
+Result<void> check_moves(const platform::files::Directory& root,
+                         std::span<const PlannedMove> moves);
+
+// Makes the moves in order, creating the destinations' folders. A move never replaces anything
+// and never passes through a symbolic link, so nothing outside the repository's memory folder is
+// touched whatever the tree turns into meanwhile. On a failure the moves made are undone, newest
+// first, and the error returned (saying so when undoing failed too).
+Result<void> make_moves(const platform::files::Directory& root, std::span<const PlannedMove> moves,
+                        const StepHook& hook);
+
+// Undoes the first `made` moves, newest first, by the same rules. Stops at the first failure and
+// returns its error text (the older moves then stay made).
+std::optional<std::string> rollback_moves(const platform::files::Directory& root,
+                                          std::span<const PlannedMove> moves, std::size_t made,
+                                          const StepHook& hook);
+
+}  // namespace tovra::memory::engine::detail::archival
