@@ -194,19 +194,36 @@ result::Result<FileContent, ReadFailure> Directory::read_regular_file_below(
     return folder.value().read_regular_file(std::string(relative_path.substr(last_slash + 1)));
 }
 
-SystemResult<Directory> Directory::open_or_create_directory(const std::string& name,
-                                                            unsigned mode) const {
+SystemResult<Directory> Directory::open_or_create_directory(const std::string& name, unsigned mode,
+                                                            bool* made) const {
     if (!is_single_component(name)) {
         return result::failure(SystemError{EINVAL});
     }
-    if (::mkdirat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+    const bool created = ::mkdirat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) == 0;
+    if (!created && errno != EEXIST) {
         return result::failure(last_system_error());
+    }
+    if (made != nullptr) {
+        *made = created;
     }
     return open_directory(name);
 }
 
-SystemResult<Directory> Directory::open_directory_below(std::string_view relative_path,
-                                                        bool create) const {
+SystemResult<void> Directory::remove_empty_directory(const std::string& name) const {
+    if (!is_single_component(name)) {
+        return result::failure(SystemError{EINVAL});
+    }
+    if (::unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR) != 0) {
+        return result::failure(last_system_error());
+    }
+    return {};
+}
+
+SystemResult<Directory> Directory::open_directory_below(std::string_view relative_path, bool create,
+                                                        std::size_t* made) const {
+    if (made != nullptr) {
+        *made = 0;
+    }
     detail::Descriptor self(::openat(fd_.get(), ".", kAnchorFlags));
     if (!self.valid()) {
         return result::failure(last_system_error());
@@ -219,11 +236,16 @@ SystemResult<Directory> Directory::open_directory_below(std::string_view relativ
     for (;;) {
         const std::size_t end = std::min(relative_path.find('/', start), relative_path.size());
         const std::string name(relative_path.substr(start, end - start));
-        auto next = create ? folder.open_or_create_directory(name) : folder.open_directory(name);
+        bool created = false;
+        auto next = create ? folder.open_or_create_directory(name, 0777, &created)
+                           : folder.open_directory(name);
         if (!next) {
             return result::failure(next.error());
         }
         folder = std::move(next).value();
+        if (created && made != nullptr) {
+            ++*made;
+        }
         if (end == relative_path.size()) {
             return folder;
         }

@@ -32,15 +32,22 @@ class Directory {
 
     // Opens the sub-directory `name` like open_directory, first creating it (permission bits
     // `mode` less the file-creation mask) when nothing is there.
-    SystemResult<Directory> open_or_create_directory(const std::string& name,
-                                                     unsigned mode = 0777) const;
+    // `made`, when given, tells whether this call created it.
+    SystemResult<Directory> open_or_create_directory(const std::string& name, unsigned mode = 0777,
+                                                     bool* made = nullptr) const;
 
     // Opens the directory at the "/"-separated `relative_path` below this one, passing through
     // each folder on the way as open_directory does (an empty path is this directory again; an
     // empty, "." or ".." component is refused with EINVAL).
-    // With `create`, missing folders are made on the way as open_or_create_directory does.
+    // With `create`, missing folders are made on the way as open_or_create_directory does;
+    // `made`, when given, counts the folders this call created (the last ones of the path).
     SystemResult<Directory> open_directory_below(std::string_view relative_path,
-                                                 bool create = false) const;
+                                                 bool create = false,
+                                                 std::size_t* made = nullptr) const;
+
+    // Removes the sub-directory `name` if it is empty (ENOTEMPTY otherwise); a symbolic link
+    // there is not a directory (ENOTDIR).
+    SystemResult<void> remove_empty_directory(const std::string& name) const;
 
     // Renames the entry `name` to `new_name` in the directory `target` (which may be this one),
     // failing with EEXIST rather than replacing anything that lies there, even an entry that

@@ -169,11 +169,7 @@ class ArchiveTest(unittest.TestCase):
                                   [DONE, NOTE, BUNDLE], 0, True)
         self.assertEqual(str(raised.exception), f"create database directory {blocker}: "
                                                 "Not a directory")
-        after = tree(self.root)
-        # The folders made for the moves are all that may stay, empty.
-        made = {path for path in after.keys() - before.keys() if after[path] == ("folder", None)}
-        self.assertEqual(after.keys() - before.keys(), made)
-        self.assertEqual({k: v for k, v in after.items() if k not in made}, before)
+        self.assertEqual(tree(self.root), before)
 
     @unittest.skipIf(os.geteuid() == 0, "the superuser writes into any folder")
     def test_an_unwritable_archive_folder_undoes_the_moves(self):
@@ -187,8 +183,7 @@ class ArchiveTest(unittest.TestCase):
             os.chmod(folder, 0o755)
         self.assertTrue(str(raised.exception).startswith(
             "archive memory source " + os.path.join(self.root, CANCELLED) + ": "))
-        after = tree(self.root)
-        self.assertEqual({k: v for k, v in after.items() if k in before}, before)
+        self.assertEqual(tree(self.root), before)
         self.assertEqual(snapshot(self.database), index)
 
     def test_arguments(self):

@@ -161,13 +161,13 @@ TEST_F(ArchiveFaults, EveryFailureLeavesTreeAndIndexAsTheyWere) {
                 ++mismatches;
                 ADD_FAILURE() << "the file that appeared at the destination was replaced";
             }
+            // The intruder kept the folders made for it; they go with it.
             fs::remove(tree_.path(intruder));
             after = tree_of(tree_.root());
+            std::erase_if(after, [&](const auto& entry) {
+                return entry.second == "folder" && !before.contains(entry.first);
+            });
         }
-        // The folders the moves made may stay, empty; nothing else may differ.
-        std::erase_if(after, [&](const auto& entry) {
-            return entry.second == "folder" && !before.contains(entry.first);
-        });
         if (after != before || read(database_) != index_before || sources() != all_sources) {
             ++mismatches;
             ADD_FAILURE() << names[fault] << " at move " << k << ": " << archived.error().message();

@@ -127,8 +127,12 @@ TEST(DirectoryBelow, CreatesFoldersAndNeverPassesThroughALink) {
     tree.link(outside.path(), "a/out");
     tree.file("a/file", "x");
     const Directory root = open(tree.path());
-    EXPECT_TRUE(root.open_directory_below("a/b/c", true).ok());
+    std::size_t made = 9;
+    EXPECT_TRUE(root.open_directory_below("a/b/c", true, &made).ok());
     EXPECT_TRUE(fs::is_directory(tree.path("a/b/c")));
+    EXPECT_EQ(made, 2U);
+    EXPECT_TRUE(root.open_directory_below("a/b", true, &made).ok());
+    EXPECT_EQ(made, 0U);
     EXPECT_TRUE(root.open_directory_below("").ok());
     const struct {
         const char* path;
@@ -145,6 +149,21 @@ TEST(DirectoryBelow, CreatesFoldersAndNeverPassesThroughALink) {
     }
     EXPECT_TRUE(fs::is_empty(outside.path()));
     EXPECT_FALSE(fs::exists(tree.path("a/missing")));
+}
+
+TEST(DirectoryBelow, RemovesOnlyEmptyFolders) {
+    testing_support::TemporaryTree tree("remove");
+    testing_support::TemporaryTree outside("remove-outside");
+    tree.file("full/x", "x");
+    tree.directory("empty");
+    tree.link(outside.path(), "link");
+    const Directory root = open(tree.path());
+    EXPECT_EQ(root.remove_empty_directory("full").error().code, ENOTEMPTY);
+    EXPECT_EQ(root.remove_empty_directory("link").error().code, ENOTDIR);
+    EXPECT_EQ(root.remove_empty_directory("..").error().code, EINVAL);
+    EXPECT_TRUE(root.remove_empty_directory("empty").ok());
+    EXPECT_FALSE(fs::exists(tree.path("empty")));
+    EXPECT_TRUE(fs::exists(outside.path()) && fs::exists(tree.path("full/x")));
 }
 
 TEST(DirectoryBelow, RenamesBetweenOpenFolders) {

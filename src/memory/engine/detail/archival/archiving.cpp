@@ -72,14 +72,15 @@ Result<MemoryArchiveResult> archive(const MemoryArchiveRequest& request, const S
     if (auto checked = check_moves(root.value(), moves); !checked) {
         return failure(std::move(checked).error());
     }
-    if (auto made = make_moves(root.value(), moves, hook); !made) {
+    auto made = make_moves(root.value(), moves, hook);
+    if (!made) {
         return failure(std::move(made).error());
     }
     auto synced = reporting::synchronization::sync(
         source::collect_memory_sources(request.repository_root), request.database_path);
     if (!synced) {
         MemoryIndexError error = std::move(synced).error();
-        if (auto undone = rollback_moves(root.value(), moves, moves.size(), hook)) {
+        if (auto undone = rollback_moves(root.value(), moves, made.value(), hook)) {
             return failure(MemoryIndexError::archive(error.message() +
                                                      "; source rollback also failed: " + *undone));
         }

@@ -58,6 +58,7 @@ std::optional<platform::files::FileStatus> entry_status(const Directory& root,
 struct RenameFailure {
     bool creating = false;
     SystemError error;
+    std::size_t made_folders = 0;  // made for the destination before the failure
 };
 
 // Called before making the folders (false) and before renaming (true); a non-zero error number
@@ -65,20 +66,21 @@ struct RenameFailure {
 using Strike = std::function<int(bool renaming)>;
 
 // Renames the entry at relative path `from` to relative path `to`, first making the missing
-// folders of `to`.
-platform::result::Result<void, RenameFailure> rename_below(const Directory& root,
-                                                           std::string_view from,
-                                                           std::string_view to,
-                                                           const Strike& strike) {
-    const auto failed = [](bool creating, SystemError error) {
-        return platform::result::failure(RenameFailure{creating, error});
+// folders of `to`; returns how many folders it made.
+platform::result::Result<std::size_t, RenameFailure> rename_below(const Directory& root,
+                                                                  std::string_view from,
+                                                                  std::string_view to,
+                                                                  const Strike& strike) {
+    std::size_t made = 0;
+    const auto failed = [&made](bool creating, SystemError error) {
+        return platform::result::failure(RenameFailure{creating, error, made});
     };
     const Place source = place_of(from);
     const Place destination = place_of(to);
     if (const int error = strike(false); error != 0) {
         return failed(true, SystemError{error});
     }
-    auto target = root.open_directory_below(destination.folder, true);
+    auto target = root.open_directory_below(destination.folder, true, &made);
     if (!target) {
         return failed(true, target.error());
     }
@@ -94,7 +96,20 @@ platform::result::Result<void, RenameFailure> rename_below(const Directory& root
     if (!renamed) {
         return failed(false, renamed.error());
     }
-    return {};
+    return made;
+}
+
+// Removes the last `count` folders of the relative folder path, deepest first, as long as they
+// are empty: what a move made for its destination. Whatever cannot be removed stays, harmless.
+void remove_made_folders(const Directory& root, std::string_view folder, std::size_t count) {
+    for (; count > 0; --count) {
+        const Place place = place_of(folder);
+        auto parent = root.open_directory_below(place.folder);
+        if (!parent || !parent.value().remove_empty_directory(place.name)) {
+            return;
+        }
+        folder = place.folder;
+    }
 }
 
 }  // namespace
@@ -115,8 +130,10 @@ Result<void> check_moves(const Directory& root, std::span<const PlannedMove> mov
     return {};
 }
 
-Result<void> make_moves(const Directory& root, std::span<const PlannedMove> moves,
-                        const StepHook& hook) {
+Result<MadeFolders> make_moves(const Directory& root, std::span<const PlannedMove> moves,
+                               const StepHook& hook) {
+    MadeFolders made;
+    made.reserve(moves.size());
     for (std::size_t index = 0; index < moves.size(); ++index) {
         const PlannedMove& move = moves[index];
         auto renamed =
@@ -124,10 +141,12 @@ Result<void> make_moves(const Directory& root, std::span<const PlannedMove> move
                 return step(hook, renaming ? MoveStep::rename : MoveStep::create_directory, index);
             });
         if (renamed) {
+            made.push_back(renamed.value());
             continue;
         }
         const RenameFailure& failed = renamed.error();
-        if (auto undone = rollback_moves(root, moves, index, hook)) {
+        remove_made_folders(root, place_of(move.destination_text).folder, failed.made_folders);
+        if (auto undone = rollback_moves(root, moves, made, hook)) {
             return failure(MemoryIndexError::archive("move " + move.source_text +
                                                      " failed: " + failed.error.text() +
                                                      "; rollback also failed: " + *undone));
@@ -138,20 +157,21 @@ Result<void> make_moves(const Directory& root, std::span<const PlannedMove> move
         }
         return failure(MemoryIndexError::io(kMoveSource, move.source_path, failed.error.code));
     }
-    return {};
+    return made;
 }
 
 std::optional<std::string> rollback_moves(const Directory& root, std::span<const PlannedMove> moves,
-                                          std::size_t made, const StepHook& hook) {
-    while (made > 0) {
-        --made;
-        const PlannedMove& move = moves[made];
+                                          const MadeFolders& made, const StepHook& hook) {
+    for (std::size_t index = made.size(); index > 0;) {
+        --index;
+        const PlannedMove& move = moves[index];
         auto renamed = rename_below(
             root, move.destination_text, move.source_text,
-            [&](bool renaming) { return renaming ? 0 : step(hook, MoveStep::undo, made); });
+            [&](bool renaming) { return renaming ? 0 : step(hook, MoveStep::undo, index); });
         if (!renamed) {
             return renamed.error().error.text();
         }
+        remove_made_folders(root, place_of(move.destination_text).folder, made[index]);
     }
     return std::nullopt;
 }

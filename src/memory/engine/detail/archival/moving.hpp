@@ -30,17 +30,22 @@ using StepHook = std::function<int(MoveStep, std::size_t move)>;
 Result<void> check_moves(const platform::files::Directory& root,
                          std::span<const PlannedMove> moves);
 
+// How many folders each move made, in move order: the last that many folders of the path of its
+// destination's folder. Undoing the move removes them again.
+using MadeFolders = std::vector<std::size_t>;
+
 // Makes the moves in order, creating the destinations' folders. A move never replaces anything
 // and never passes through a symbolic link, so nothing outside the repository's memory folder is
 // touched whatever the tree turns into meanwhile. On a failure the moves made are undone, newest
-// first, and the error returned (saying so when undoing failed too).
-Result<void> make_moves(const platform::files::Directory& root, std::span<const PlannedMove> moves,
-                        const StepHook& hook);
+// first, with the folders they made, and the error returned (saying so when undoing failed too).
+Result<MadeFolders> make_moves(const platform::files::Directory& root,
+                               std::span<const PlannedMove> moves, const StepHook& hook);
 
-// Undoes the first `made` moves, newest first, by the same rules. Stops at the first failure and
-// returns its error text (the older moves then stay made).
+// Undoes the first `made.size()` moves, newest first, by the same rules, removing the folders
+// each made once they are empty. Stops at the first failure and returns its error text (the
+// older moves then stay made).
 std::optional<std::string> rollback_moves(const platform::files::Directory& root,
-                                          std::span<const PlannedMove> moves, std::size_t made,
-                                          const StepHook& hook);
+                                          std::span<const PlannedMove> moves,
+                                          const MadeFolders& made, const StepHook& hook);
 
 }  // namespace tovra::memory::engine::detail::archival
