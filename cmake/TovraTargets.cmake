@@ -60,6 +60,14 @@ function(tovra_gtest name folder)
         TOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TOVRA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
+    # GoogleTest's header is most of what a test file costs to compile: read it once per target.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    target_compile_options(${name} PRIVATE -O1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # Through the precompiled header, GCC 12 reports its known false array-bounds and
+        # string-overflow warnings on std::string copies inside the standard library.
+        target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 600)
