@@ -50,13 +50,24 @@ def requestable(plan):
     return paths
 
 
-def archive(root, database, paths, kill_after=None, quiet=False):
+def archive_entries(root):
+    return sum(len(names) for _, _, names in os.walk(os.path.join(root, ".ai", "_archive")))
+
+
+def archive(root, database, paths, kill_after=None, quiet=False, kill_among_moves=None):
     """Archives the paths in a child process (a fresh interpreter: the worker pool of this one
-    would not survive a fork), killed after `kill_after` seconds unless it ended. True when it
-    finished on its own and succeeded."""
+    would not survive a fork), killed after `kill_after` seconds unless it ended, or, with
+    `kill_among_moves` (a delay in seconds), that long after the first moved file shows up in the
+    archive. True when it finished on its own and succeeded."""
+    before = archive_entries(root) if kill_among_moves is not None else 0
     child = subprocess.Popen([sys.executable, "-c", CHILD, root, database] + paths,
                              stderr=subprocess.DEVNULL if quiet else None)
     try:
+        if kill_among_moves is not None:
+            while child.poll() is None and archive_entries(root) == before:
+                pass
+            time.sleep(kill_among_moves)
+            kill_after = 0
         child.wait(timeout=kill_after)
         return child.returncode == 0
     except subprocess.TimeoutExpired:
@@ -127,13 +138,17 @@ def main():
             shutil.rmtree(root)
             shutil.copytree(template, root, symlinks=True)
             native.memory_rebuild(root, database)
-            # Two kills in three aim at the moves, just after the planning; the others fall
-            # anywhere.
-            if trial % 3:
+            # One kill in three lands among the moves, right after the first one shows; one aims
+            # at the moves by time, just after the planning; the others fall anywhere.
+            among, kill_after = None, None
+            if trial % 3 == 1:
+                among = rng.uniform(0, 0.002)
+            elif trial % 3 == 2:
                 kill_after = rng.uniform(planned * 0.85, planned * 1.3)
             else:
                 kill_after = rng.uniform(0, full * 1.1)
-            finished = archive(root, database, paths, kill_after=kill_after)
+            finished = archive(root, database, paths, kill_after=kill_after,
+                               kill_among_moves=among)
             figures["completed" if finished else "killed"] += 1
             moved = check(root, database, original, documents, figures, trial)
             figures["partial"] += 1 if 0 < moved < all_moved else 0
