@@ -230,8 +230,8 @@ class Literals:
         return index + 1
 
     def field(self, index, parts, fields):
-        """Reads a replacement field from its `{`; adds its debug text to `parts` and its format
-        spec (literal text and fields) to `fields`."""
+        """Reads a replacement field from its `{`; adds its debug text to `parts` and its
+        format spec (literal text and fields) to `fields`."""
         open_brace = self.tokens[index]
         depth, index = 0, index + 1
         spec_parts, spec_fields, equal = [], [], None

@@ -171,7 +171,7 @@ NodeList<FStringElement> Parser::parse_fstring_elements(TokenKind middle, std::u
     }
 }
 
-// `{expression=!r:spec}`: the `=`, the conversion and the format spec are each optional.
+// `{expression=!r:format}`: the `=`, the conversion and the format spec are each optional.
 const ReplacementField* Parser::parse_replacement_field(TokenKind middle, std::uint32_t& depth) {
     auto* field = arena_.make<ReplacementField>();
     NestingGuard guard(*this);

@@ -178,7 +178,7 @@ struct FormatSpec {
     NodeList<FStringElement> elements;
 };
 
-// A replacement field `{expression=!r:spec}` of an f-string or t-string.
+// A replacement field `{expression=!r:format}` of an f-string or t-string.
 struct ReplacementField {
     SourceRange range;  // from `{` to `}`, both included
     const Expression* expression = nullptr;

@@ -182,7 +182,7 @@ void TokenizerState::read_fstring_text() {
 }
 
 // Literal text of a format spec, up to a nested field or the `}` that closes the field. In a
-// single-quoted f-string a line break ends the spec's text; only the `}` may follow.
+// single-quoted f-string a line break ends the format spec's text; only the `}` may follow.
 void TokenizerState::read_format_spec() {
     const Mode mode = modes.back();
     const OpenFString fstring = fstrings[mode.fstring];

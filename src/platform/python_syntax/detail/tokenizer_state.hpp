@@ -27,7 +27,7 @@ struct OpenFString {
 };
 
 // What the tokenizer is reading: plain code (no entry, or a field's expression), literal text of
-// an f-string, the format spec of a field, or the end of a spec that a line break cut off.
+// an f-string, the format spec of a field, or the end of a format spec that a line break cut off.
 enum class ModeKind : std::uint8_t {
     fstring_text,
     field_expression,

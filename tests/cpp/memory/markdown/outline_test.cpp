@@ -16,15 +16,15 @@ struct HeadingAt {
     std::uint64_t end;
 };
 
-std::vector<MarkdownHeading> headings_of(const std::vector<HeadingAt>& specs,
+std::vector<MarkdownHeading> headings_of(const std::vector<HeadingAt>& wanted,
                                          const LineIndex& index) {
     std::vector<MarkdownHeading> headings;
-    for (const HeadingAt& spec : specs) {
+    for (const HeadingAt& at : wanted) {
         MarkdownHeading heading;
-        heading.level = spec.level;
-        heading.text = spec.text;
-        heading.heading_path = {spec.text};
-        heading.range = index.source_range(spec.start, spec.end);
+        heading.level = at.level;
+        heading.text = at.text;
+        heading.heading_path = {at.text};
+        heading.range = index.source_range(at.start, at.end);
         heading.ordinal = headings.size() + 1;
         headings.push_back(heading);
     }

@@ -52,7 +52,7 @@ TEST(LegacyFStrings, ConstructsThatOlderPythonsRefuse) {
         {"f'{f\"{x:\\n}\"}'", {{Rule::backslash_in_expression, 0, 8}}},
         // A comment in a field.
         {"f'''{x # note\n}'''", {{Rule::comment_in_expression, 0, 7}}},
-        // A field in the spec of a field in a spec.
+        // A field in the format spec of a field in a format spec.
         {"f'{x:{y:{z}}}'", {{Rule::nested_too_deeply, 0, 8}}},
         // t-strings are new in 3.14 as a whole.
         {"t'{'a'}'", {}},

@@ -168,11 +168,11 @@ TEST(Tokenizer, FormattedStrings) {
         {"f'{x = }'",
          "fstring_start:f' left_brace:{ name:x equal:= right_brace:} fstring_end:' "
          "newline end_marker"},
-        // A top-level `:` starts the spec even before `=`; `!=` stays an operator.
+        // A top-level `:` starts the format spec even before `=`; `!=` stays an operator.
         {"f'{x:=10}{a!=b}'",
          "fstring_start:f' left_brace:{ name:x colon:: fstring_middle:=10 right_brace:} "
          "left_brace:{ name:a not_equal:!= name:b right_brace:} fstring_end:' newline end_marker"},
-        // Inside a spec `{` always opens a field.
+        // Inside a format spec `{` always opens a field.
         {"f'{x:{{b}}}'",
          "fstring_start:f' left_brace:{ name:x colon:: left_brace:{ left_brace:{ "
          "name:b right_brace:} right_brace:} right_brace:} fstring_end:' newline "
@@ -198,7 +198,7 @@ TEST(Tokenizer, FormattedStrings) {
         {"f'\\{x}'",
          "fstring_start:f' fstring_middle:\\ left_brace:{ name:x right_brace:} "
          "fstring_end:' newline end_marker"},
-        // In a single-quoted f-string a line break ends the spec's text.
+        // In a single-quoted f-string a line break ends the format spec's text.
         {"f'{x:a\n}'",
          "fstring_start:f' left_brace:{ name:x colon:: fstring_middle:a right_brace:} "
          "fstring_end:' newline end_marker"},
