@@ -104,7 +104,8 @@ def main():
               for i in range(count)]
     reads = [(key, kind) for key, kind, _, _ in writes]
     size = sum(len(data) for _, _, data, _ in writes)
-    print(f"{count} records, {size / count:.0f} bytes each on average, batches of {batch_size}")
+    print(f"{count} records, {size / count:.0f} bytes each on average, batches of {batch_size}, "
+          f"{len(os.sched_getaffinity(0))} cores available")
 
     with tempfile.TemporaryDirectory() as repo:
         native.cache_write_batch(repo, writes[:1])

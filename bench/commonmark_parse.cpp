@@ -20,7 +20,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
+#include "support/available_cores.hpp"
 
 namespace {
 
@@ -380,6 +381,7 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, interleave.data());
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
+    benchmark::AddCustomContext("cores available", tovra::bench::available_cores_text());
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

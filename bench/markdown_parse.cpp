@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "document_generator.hpp"
-#include "memory/markdown/main/parse.hpp"
-#include "platform/commonmark/main/parser.hpp"
+#include "memory/markdown/parse.hpp"
+#include "platform/commonmark/parser.hpp"
+#include "support/available_cores.hpp"
 
 namespace {
 
@@ -89,4 +90,10 @@ BENCHMARK(BM_UnclosedEmbedOpenersLine)->RangeMultiplier(4)->Range(1 << 10, 1 << 
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("cores available", tovra::bench::available_cores_text());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "memory/source/main/collect_memory_sources.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 #include "support/git_repositories.hpp"
 
 namespace {

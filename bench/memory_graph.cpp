@@ -11,10 +11,10 @@
 #include <iostream>
 #include <string>
 
-#include "memory/corpus/main/load_discovered_memory_corpus.hpp"
-#include "memory/graph/main/resolve_memory_graph.hpp"
-#include "memory/markdown/main/parse.hpp"
-#include "memory/source/main/collect_memory_sources.hpp"
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
+#include "memory/markdown/parse.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 #include "memory_generator.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/files/read_file.hpp"
@@ -69,15 +69,14 @@ int main(int argc, char** argv) {
         }
     });
     const double load_serial = best_seconds([&] {
-        (void)corpus::main::load_discovered_memory_corpus(source::DiscoveryResult(discovery), 1);
+        (void)corpus::load_discovered_memory_corpus(source::DiscoveryResult(discovery), 1);
     });
     corpus::MemoryCorpus loaded;
     const double load_parallel = best_seconds([&] {
-        loaded = corpus::main::load_discovered_memory_corpus(source::DiscoveryResult(discovery));
+        loaded = corpus::load_discovered_memory_corpus(source::DiscoveryResult(discovery));
     });
     graph::MemoryGraph resolved;
-    const double resolve =
-        best_seconds([&] { resolved = graph::main::resolve_memory_graph(loaded); });
+    const double resolve = best_seconds([&] { resolved = graph::resolve_memory_graph(loaded); });
 
     std::size_t cycles = 0;
     for (const auto& diagnostic : resolved.diagnostics) {

@@ -6,7 +6,8 @@ settings, in one transaction.
     PYTHONPATH=build/python python3.12 bench/memory_rebuild.py [DOCUMENTS ...]
 
 The phase split comes from build/bench/bench_memory_rebuild_phases (set TOVRA_BUILD_DIR when
-the build folder is elsewhere)."""
+the build folder is elsewhere), in elapsed time and in processor time of the process (every
+thread: loading runs on all workers); on a busy machine the processor times are the steadier."""
 
 import os
 import sqlite3
@@ -84,9 +85,11 @@ def measure(documents):
           f"peak memory {module[1] / 1024:.1f} MiB")
     order = ["discovery", "loading", "rows", "skill_files", "graph", "links", "diagnostics",
              "commit", "publication"]
-    total = float(phases["total"])
-    print("  phases: " + ", ".join(f"{name} {float(phases[name]):.3f} s "
-                                   f"({100 * float(phases[name]) / total:.0f}%)" for name in order))
+    for label, prefix in (("phases", ""), ("processor", "cpu_")):
+        total = float(phases[prefix + "total"])
+        print(f"  {label}: " + ", ".join(
+            f"{name} {float(phases[prefix + name]):.3f} s "
+            f"({100 * float(phases[prefix + name]) / total:.0f}%)" for name in order))
     print(f"  rows written: {rows} in {ours:.3f} s = {rows / ours:.0f} rows/s; Python sqlite3 "
           f"executemany of the same rows: {raw_seconds:.3f} s = {rows / raw_seconds:.0f} rows/s; "
           f"ratio {raw_seconds / ours:.2f}")

@@ -1,25 +1,35 @@
 // One memory rebuild with the time of each phase: discovery, loading (reading and parsing),
 // the rows of the batches, skill files, link resolution, link rows, diagnostics, commit, and the
-// publication around the build (temporary file, flush, rename). Driven by memory_rebuild.py.
+// publication around the build (temporary file, flush, rename), each in elapsed time and in
+// processor time of the process (prefix cpu_). Driven by memory_rebuild.py.
 //
 //   build/bench/bench_memory_rebuild_phases REPOSITORY_ROOT DATABASE_PATH
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "memory/corpus/main/load_discovered_memory_corpus.hpp"
-#include "memory/engine/detail/publication/publishing.hpp"
-#include "memory/engine/detail/publication/streaming.hpp"
-#include "memory/source/main/collect_memory_sources.hpp"
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
+#include "memory/engine/publication/index_build.hpp"
+#include "memory/engine/publication/publishing.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 
 namespace {
 
-namespace publication = tovra::memory::engine::detail::publication;
+namespace publication = tovra::memory::engine::publication;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process, every thread.
+double processor_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -30,20 +40,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto started = Clock::now();
+    const double started_processor = processor_seconds();
     auto discovery = tovra::memory::source::collect_memory_sources(argv[1]);
     const double discovery_seconds = seconds_since(started);
-    publication::streaming::BuildTimings timings;
+    const double discovery_processor = processor_seconds() - started_processor;
+    publication::BuildTimings timings;
     double build_seconds = 0;
+    double build_processor = 0;
     const auto published = publication::publish(argv[2], [&](const std::string& path) {
         const auto build_started = Clock::now();
-        auto built = publication::streaming::build(
+        const double build_started_processor = processor_seconds();
+        auto built = publication::build_index(
             std::move(discovery), path, false,
             [](tovra::memory::source::DiscoveryResult documents) {
-                return tovra::memory::corpus::main::load_discovered_memory_corpus(
-                    std::move(documents));
+                return tovra::memory::corpus::load_discovered_memory_corpus(std::move(documents));
             },
             &timings);
         build_seconds = seconds_since(build_started);
+        build_processor = processor_seconds() - build_started_processor;
         return built;
     });
     const double total = seconds_since(started);
@@ -52,14 +66,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto& summary = published.value().summary;
+    const auto print_phases = [](const char* prefix, const publication::PhaseSeconds& phases) {
+        std::printf(
+            "%sloading=%.6f %srows=%.6f %sskill_files=%.6f %sgraph=%.6f %slinks=%.6f "
+            "%sdiagnostics=%.6f %scommit=%.6f ",
+            prefix, phases.loading, prefix, phases.rows, prefix, phases.skill_files, prefix,
+            phases.graph, prefix, phases.links, prefix, phases.diagnostics, prefix, phases.commit);
+    };
+    print_phases("", timings.elapsed);
+    print_phases("cpu_", timings.processor);
     std::printf(
-        "discovery=%.6f loading=%.6f rows=%.6f skill_files=%.6f graph=%.6f links=%.6f "
-        "diagnostics=%.6f commit=%.6f publication=%.6f total=%.6f documents=%llu "
-        "sections=%llu list_items=%llu links_written=%llu tags=%llu skill_files_written=%llu\n",
-        discovery_seconds, timings.loading, timings.rows, timings.skill_files, timings.graph,
-        timings.links, timings.diagnostics, timings.commit,
-        total - discovery_seconds - build_seconds, total,
-        static_cast<unsigned long long>(summary.documents),
+        "discovery=%.6f cpu_discovery=%.6f publication=%.6f cpu_publication=%.6f total=%.6f "
+        "cpu_total=%.6f documents=%llu sections=%llu list_items=%llu links_written=%llu "
+        "tags=%llu skill_files_written=%llu\n",
+        discovery_seconds, discovery_processor, total - discovery_seconds - build_seconds,
+        processor_seconds() - build_processor - discovery_processor - started_processor, total,
+        processor_seconds() - started_processor, static_cast<unsigned long long>(summary.documents),
         static_cast<unsigned long long>(summary.sections),
         static_cast<unsigned long long>(summary.list_items),
         static_cast<unsigned long long>(summary.links),

@@ -1,25 +1,19 @@
 # Helpers that keep the target definitions one line each.
 #
-# Sources are collected from the folder, so adding a file needs no edit here. The bindings in an
-# `extension` folder build into a library of their own (PYTHON), except its plain data under
-# `extension/models`, which the library without Python takes: the rule engine and the C++ tests use
-# it without an interpreter.
+# Sources are collected from the folder, so adding a file needs no edit here.
 
 set(TOVRA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+# tovra_test_paths.hpp: the source folder, for the tests that read files of the repository.
+set(TOVRA_TEST_PATHS_DIR "${CMAKE_BINARY_DIR}/test_paths")
+file(CONFIGURE OUTPUT "${TOVRA_TEST_PATHS_DIR}/tovra_test_paths.hpp" CONTENT
+     "#pragma once\n#define TOVRA_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n")
 
 # tovra_library(<target> <folder> [PYTHON] [OBJECT] [LINK <targets>...])
 # OBJECT builds an object library, whose every object lands in whatever links it.
 function(tovra_library target folder)
     cmake_parse_arguments(ARG "PYTHON;OBJECT" "" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
-    if(ARG_PYTHON)
-        list(FILTER sources EXCLUDE REGEX "/extension/models/")
-    else()
-        set(models ${sources})
-        list(FILTER models INCLUDE REGEX "/extension/models/")
-        list(FILTER sources EXCLUDE REGEX "/extension/")
-        list(APPEND sources ${models})
-    endif()
     if(sources)
         if(ARG_OBJECT)
             add_library(${target} OBJECT ${sources})
@@ -56,9 +50,9 @@ function(tovra_gtest name folder)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
     target_compile_options(${name} PRIVATE ${TOVRA_WARNINGS})
-    target_compile_definitions(${name} PRIVATE
-        TOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        TOVRA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    # Where the tests find their data comes from one generated header, so that the compiler
+    # cache can share every other object between checkouts in different folders.
+    target_include_directories(${name} PRIVATE "${TOVRA_TEST_PATHS_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
     # GoogleTest's header is most of what a test file costs to compile: read it once per target.
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
@@ -98,8 +92,7 @@ set(TOVRA_PYTHON_ENVIRONMENT
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python:${PROJECT_SOURCE_DIR}/tests/python/support:${PROJECT_SOURCE_DIR}/tests/python"
     "PYTHONDONTWRITEBYTECODE=1"
     "TOVRA_TEST_PYTHONS=${TOVRA_TEST_PYTHONS}"
-    "TOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    "TOVRA_SHARED_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+    "TOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}")
 
 # tovra_python_tests(<suite> <folder> LABELS <labels>...)
 # The unittest suite in the folder, once under every test interpreter.

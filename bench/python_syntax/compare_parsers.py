@@ -11,6 +11,7 @@ Prints files, bytes and times of both, and the ratios.
 """
 import ast
 import json
+import os
 import subprocess
 import sys
 import time
@@ -54,7 +55,8 @@ def main():
                                      check=True).stdout)
     cpython = time_cpython(texts)
     megabytes = ours["bytes"] / 1e6
-    print(f"corpus: {ours['files']} files, {megabytes:.1f} MB (Python {sys.version.split()[0]})")
+    print(f"corpus: {ours['files']} files, {megabytes:.1f} MB (Python {sys.version.split()[0]}, "
+          f"{len(os.sched_getaffinity(0))} cores available)")
     print(f"CPython ast.parse, one thread: {cpython:.3f} s ({megabytes / cpython:.1f} MB/s)")
     print(f"ours, one thread:               {ours['seconds']:.3f} s "
           f"({megabytes / ours['seconds']:.1f} MB/s), {ours['refused']} refused")

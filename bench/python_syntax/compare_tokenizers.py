@@ -11,6 +11,7 @@ Prints files, bytes, tokens and times of both, and the ratio.
 """
 import io
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -57,7 +58,8 @@ def main():
                                      stdout=subprocess.PIPE, check=True).stdout)
     cpython_seconds, cpython_tokens = time_cpython(paths)
     megabytes = ours["bytes"] / 1e6
-    print(f"corpus: {ours['files']} files, {megabytes:.1f} MB (Python {sys.version.split()[0]})")
+    print(f"corpus: {ours['files']} files, {megabytes:.1f} MB (Python {sys.version.split()[0]}, "
+          f"{len(os.sched_getaffinity(0))} cores available; both sides on one thread)")
     print(f"ours:     {ours['seconds']:.3f} s, {ours['tokens']} tokens and comments, "
           f"{megabytes / ours['seconds']:.0f} MB/s")
     print(f"tokenize: {cpython_seconds:.3f} s, {cpython_tokens} tokens, "

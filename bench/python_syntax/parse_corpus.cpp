@@ -15,35 +15,11 @@
 
 #include "platform/python_syntax/parser.hpp"
 #include "platform/workers/worker_pool.hpp"
+#include "support/source_corpus.hpp"
 
 namespace syntax = tovra::platform::python_syntax;
-
-namespace {
-
-std::vector<std::string> read_sources() {
-    std::vector<std::string> sources;
-    std::string header;
-    while (std::getline(std::cin, header)) {
-        std::string source(std::stoul(header), '\0');
-        std::cin.read(source.data(), static_cast<std::streamsize>(source.size()));
-        sources.push_back(std::move(source));
-    }
-    return sources;
-}
-
-template <class Body>
-double best_seconds(int rounds, Body body) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
-}
-
-}  // namespace
+using tovra::bench::best_seconds;
+using tovra::bench::read_sources;
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

@@ -51,7 +51,22 @@ def byte_order_mark(source, mode):
     return None
 
 
-REVIEWED_DIFFERENCES = (byte_order_mark,)
+def beyond_cpython_stack(source, mode):
+    """CPython runs out of its parser's stack, or of recursion while building the tree, on long
+    chains (`- - - ... x`, `a + a + ...`) and deep nesting without brackets; we read chains in
+    loops and refuse only nesting past a bound of ours."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            ast.parse(source, mode=mode)
+        except (RecursionError, MemoryError):
+            return "longer or deeper than CPython's parser takes (it runs out of stack)"
+        except (SyntaxError, ValueError, OverflowError):
+            pass
+    return None
+
+
+REVIEWED_DIFFERENCES = (byte_order_mark, beyond_cpython_stack)
 
 
 def reviewed_difference(source, mode):

@@ -9,7 +9,8 @@ nodes `list_syntax_nodes` lists (kind name and span, in breadth-first order) mus
 - CPython keeps the text of a self-documenting field (`f"{x=}"`) as a constant merged with the
   literal text before the field, overlapping the field; we list only the literal text: such a
   constant is cut where the field starts, and dropped when nothing of it is left;
-- CPython 3.12 adds a zero-width empty constant to some format specs;
+- CPython 3.12 keeps empty constants in some format specs (zero-width ones, and the pieces of
+  text that decode to nothing, such as a line continuation); 3.13 drops them, as we do;
 - an implicitly concatenated empty plain string (`"" f"{x}"`) forms a constant in our list, which
   CPython drops: a constant of ours that CPython does not have is passed over when its text is
   nothing but empty plain strings.
@@ -51,7 +52,7 @@ def joined_values(values):
     for i, value in enumerate(values):
         if isinstance(value, ast.Constant):
             start, end = position(value), end_position(value)
-            if value.value == "" and start == end:
+            if value.value == "":
                 continue
             following = values[i + 1] if i + 1 < len(values) else None
             if isinstance(following, ast.FormattedValue) and end > position(following):

@@ -80,7 +80,7 @@ class ShapeNode {
     }
     // A generator expression that is the sole argument of a call whose argument list (both
     // parentheses included) is `arguments`.
-    static ShapeNode generator_argument(python_syntax::SourceRange arguments,
+    static ShapeNode generator_argument(python_syntax::ByteRange arguments,
                                         const python_syntax::GeneratorExp& generator) {
         ShapeNode node(ShapeKind::generator_argument, &generator);
         node.first_ = arguments.start;
@@ -88,7 +88,7 @@ class ShapeNode {
         return node;
     }
     static ShapeNode empty_arguments() { return ShapeNode(ShapeKind::empty_arguments, nullptr); }
-    static ShapeNode literal_run(python_syntax::SourceRange range) {
+    static ShapeNode literal_run(python_syntax::ByteRange range) {
         ShapeNode node(ShapeKind::literal_run, nullptr);
         node.first_ = range.start;
         node.second_ = range.end;
@@ -142,7 +142,7 @@ class ShapeNode {
         return get<python_syntax::GeneratorExp>();
     }
     // generator argument (the call's argument list) and literal run: the range held.
-    python_syntax::SourceRange held_range() const noexcept { return {first_, second_}; }
+    python_syntax::ByteRange held_range() const noexcept { return {first_, second_}; }
 
     // The same node: same kind, same reference, same held numbers.
     friend bool operator==(const ShapeNode&, const ShapeNode&) = default;

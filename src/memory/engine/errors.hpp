@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result/result.hpp"
 #include "platform/sqlite/error.hpp"
@@ -84,5 +85,11 @@ class MemoryIndexError {
 template <class T>
 using Result = platform::result::Result<T, MemoryIndexError>;
 using platform::result::failure;
+
+// The failure of an engine operation whose SQLite call failed, named by the operation's phrase.
+inline platform::result::Failure<MemoryIndexError> sqlite_failure(std::string_view operation,
+                                                                  platform::sqlite::Error error) {
+    return failure(MemoryIndexError::sqlite(operation, std::move(error)));
+}
 
 }  // namespace tovra::memory::engine

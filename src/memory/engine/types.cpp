@@ -1,38 +1,59 @@
 #include "memory/engine/types.hpp"
 
-#include <array>
-
 namespace tovra::memory::engine {
 namespace {
 
-constexpr std::array<std::string_view, 7> kRelationshipNames = {
-    "link", "related", "depends-on", "supersedes", "discovered-from", "implements", "documents",
+// One row of a name table: the value and the name callers give it.
+template <class Enum>
+struct Named {
+    Enum value;
+    std::string_view name;
 };
 
-constexpr std::array<std::string_view, 3> kDirectionNames = {"outbound", "inbound", "both"};
+using Relationship = MemoryGraphRelationship;
+constexpr Named<Relationship> kRelationshipNames[] = {
+    {Relationship::link, "link"},
+    {Relationship::related, "related"},
+    {Relationship::depends_on, "depends-on"},
+    {Relationship::supersedes, "supersedes"},
+    {Relationship::discovered_from, "discovered-from"},
+    {Relationship::implements, "implements"},
+    {Relationship::documents, "documents"},
+};
+
+constexpr Named<MemoryGraphDirection> kDirectionNames[] = {
+    {MemoryGraphDirection::outbound, "outbound"},
+    {MemoryGraphDirection::inbound, "inbound"},
+    {MemoryGraphDirection::both, "both"},
+};
+
+template <class Enum, std::size_t N>
+std::optional<Enum> value_named(const Named<Enum> (&rows)[N], std::string_view name) noexcept {
+    for (const Named<Enum>& row : rows) {
+        if (row.name == name) {
+            return row.value;
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 std::string_view relationship_name(MemoryGraphRelationship relationship) noexcept {
-    return kRelationshipNames[static_cast<std::size_t>(relationship)];
+    for (const Named<Relationship>& row : kRelationshipNames) {
+        if (row.value == relationship) {
+            return row.name;
+        }
+    }
+    return {};
 }
 
 std::optional<MemoryGraphRelationship> relationship_named(std::string_view name) noexcept {
-    for (std::size_t i = 0; i < kRelationshipNames.size(); ++i) {
-        if (kRelationshipNames[i] == name) {
-            return static_cast<MemoryGraphRelationship>(i);
-        }
-    }
-    return std::nullopt;
+    return value_named(kRelationshipNames, name);
 }
 
 std::optional<MemoryGraphDirection> direction_named(std::string_view name) noexcept {
-    for (std::size_t i = 0; i < kDirectionNames.size(); ++i) {
-        if (kDirectionNames[i] == name) {
-            return static_cast<MemoryGraphDirection>(i);
-        }
-    }
-    return std::nullopt;
+    return value_named(kDirectionNames, name);
 }
 
 }  // namespace tovra::memory::engine

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/corpus/models.hpp"
 #include "memory/graph/types.hpp"
 #include "memory/markdown/types.hpp"
 #include "memory/source/models.hpp"
@@ -27,6 +28,16 @@ struct ResolvedLink {
     markdown::RelationshipKind relationship_kind = markdown::RelationshipKind::none;
 
     friend bool operator==(const ResolvedLink&, const ResolvedLink&) = default;
+};
+
+// The outcome of one authored link by position: what the index stores of a resolution, with
+// the target as the corpus document itself.
+struct LinkOutcome {
+    ResolutionStatus status = ResolutionStatus::unresolved;
+    // The one target document; kept when only its heading did not resolve.
+    const corpus::CorpusDocument* document = nullptr;
+    // The section the matched heading opens; only for a resolved link with a fragment.
+    std::optional<std::uint64_t> section;
 };
 
 // One "depends-on" link of a task.
@@ -61,6 +72,18 @@ struct MemoryGraph {
     std::vector<ResolvedLink> links;
     std::vector<DependencyEdge> dependencies;
     std::vector<GraphDiagnostic> diagnostics;
+};
+
+// Whether the problems of unresolved and ambiguous link targets list their candidates (which a
+// target naming thousands of documents makes long) or leave the lists empty.
+enum class CandidateLists : std::uint8_t { kept, left_out };
+
+// The graph with its links as outcomes: one per authored link of every document with parsed
+// content, documents in corpus order and links in link order within a document. `graph.links`
+// stays empty. The outcomes point into the corpus, which must outlive them unchanged.
+struct LinkTable {
+    MemoryGraph graph;
+    std::vector<LinkOutcome> outcomes;
 };
 
 }  // namespace tovra::memory::graph

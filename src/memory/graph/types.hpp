@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,14 +33,29 @@ enum class DependencyState : std::uint8_t {
 
 // The lower-case texts under which the index presents the codes.
 constexpr std::string_view text_of(ResolutionStatus status) {
-    constexpr std::array<std::string_view, 4> texts = {"resolved", "unresolved", "ambiguous",
-                                                       "external"};
-    return texts[static_cast<std::size_t>(status)];
+    switch (status) {
+        case ResolutionStatus::resolved:
+            return "resolved";
+        case ResolutionStatus::unresolved:
+            return "unresolved";
+        case ResolutionStatus::ambiguous:
+            return "ambiguous";
+        case ResolutionStatus::external:
+            return "external";
+    }
+    return "";
 }
 
 constexpr std::string_view text_of(DependencyState state) {
-    constexpr std::array<std::string_view, 3> texts = {"satisfied", "blocking", "unresolved"};
-    return texts[static_cast<std::size_t>(state)];
+    switch (state) {
+        case DependencyState::satisfied:
+            return "satisfied";
+        case DependencyState::blocking:
+            return "blocking";
+        case DependencyState::unresolved:
+            return "unresolved";
+    }
+    return "";
 }
 
 }  // namespace tovra::memory::graph

@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "memory/markdown/types.hpp"
+#include "platform/text/source_range.hpp"
 
 namespace tovra::memory::markdown {
 
-// Where a record lies in its document: bytes [start_byte, end_byte) of the text, and the
-// half-open line range [start_line, end_line) of 1-based lines (lines end at line feeds alone).
-// An empty range has end_line == start_line.
-struct SourceRange {
-    std::uint64_t start_byte = 0;
-    std::uint64_t end_byte = 0;
-    std::uint64_t start_line = 1;
-    std::uint64_t end_line = 1;
-
-    friend bool operator==(const SourceRange&, const SourceRange&) = default;
-};
+// Where a record lies in its document: bytes [start_byte, end_byte) of the text and the
+// half-open range [start_line, end_line) of its 1-based lines.
+using platform::text::SourceRange;
 
 // One heading of any level.
 struct MarkdownHeading {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -70,31 +70,67 @@ enum class LinkSyntaxKind : std::uint8_t {
     embed = 3,         // ![[target]]
 };
 
-namespace detail {
-
-inline constexpr std::array<std::string_view, 25> kSemanticKindTexts = {
-    "status",         "context",   "background",  "objective",     "goal",
-    "principles",     "contract",  "constraints", "boundaries",    "phase",
-    "stage",          "milestone", "checkpoint",  "testing",       "verification",
-    "acceptance",     "exit-gate", "evidence",    "outcome",       "risks",
-    "open-questions", "deferred",  "non-goals",   "relationships", "supersession",
+// The lower-case text form of a kind, as the index presents it: one row per kind.
+template <class Kind>
+struct KindText {
+    Kind kind;
+    std::string_view text;
 };
 
-inline constexpr std::array<std::string_view, 6> kRelationshipKindTexts = {
-    "related", "depends-on", "supersedes", "discovered-from", "implements", "documents",
+inline constexpr KindText<SemanticKind> kSemanticKindTexts[] = {
+    {SemanticKind::status, "status"},
+    {SemanticKind::context, "context"},
+    {SemanticKind::background, "background"},
+    {SemanticKind::objective, "objective"},
+    {SemanticKind::goal, "goal"},
+    {SemanticKind::principles, "principles"},
+    {SemanticKind::contract, "contract"},
+    {SemanticKind::constraints, "constraints"},
+    {SemanticKind::boundaries, "boundaries"},
+    {SemanticKind::phase, "phase"},
+    {SemanticKind::stage, "stage"},
+    {SemanticKind::milestone, "milestone"},
+    {SemanticKind::checkpoint, "checkpoint"},
+    {SemanticKind::testing, "testing"},
+    {SemanticKind::verification, "verification"},
+    {SemanticKind::acceptance, "acceptance"},
+    {SemanticKind::exit_gate, "exit-gate"},
+    {SemanticKind::evidence, "evidence"},
+    {SemanticKind::outcome, "outcome"},
+    {SemanticKind::risks, "risks"},
+    {SemanticKind::open_questions, "open-questions"},
+    {SemanticKind::deferred, "deferred"},
+    {SemanticKind::non_goals, "non-goals"},
+    {SemanticKind::relationships, "relationships"},
+    {SemanticKind::supersession, "supersession"},
 };
 
-}  // namespace detail
+inline constexpr KindText<RelationshipKind> kRelationshipKindTexts[] = {
+    {RelationshipKind::related, "related"},
+    {RelationshipKind::depends_on, "depends-on"},
+    {RelationshipKind::supersedes, "supersedes"},
+    {RelationshipKind::discovered_from, "discovered-from"},
+    {RelationshipKind::implements, "implements"},
+    {RelationshipKind::documents, "documents"},
+};
 
-// The lower-case text forms under which the index presents the codes; none has no text (empty).
+// The text of the kind's row; none has no row and no text (empty).
+template <class Kind, std::size_t N>
+constexpr std::string_view text_in(const KindText<Kind> (&rows)[N], Kind kind) {
+    for (const KindText<Kind>& row : rows) {
+        if (row.kind == kind) {
+            return row.text;
+        }
+    }
+    return "";
+}
+
 constexpr std::string_view text_of(SemanticKind kind) {
-    const auto code = static_cast<std::size_t>(kind);
-    return code < detail::kSemanticKindTexts.size() ? detail::kSemanticKindTexts[code] : "";
+    return text_in(kSemanticKindTexts, kind);
 }
 
 constexpr std::string_view text_of(RelationshipKind kind) {
-    const auto code = static_cast<std::size_t>(kind);
-    return code < detail::kRelationshipKindTexts.size() ? detail::kRelationshipKindTexts[code] : "";
+    return text_in(kRelationshipKindTexts, kind);
 }
 
 constexpr std::string_view text_of(ListKind kind) {
@@ -102,14 +138,31 @@ constexpr std::string_view text_of(ListKind kind) {
 }
 
 constexpr std::string_view text_of(CheckboxState state) {
-    constexpr std::array<std::string_view, 4> texts = {"open", "done", "skipped", "custom"};
-    return texts[static_cast<std::size_t>(state)];
+    switch (state) {
+        case CheckboxState::open:
+            return "open";
+        case CheckboxState::done:
+            return "done";
+        case CheckboxState::skipped:
+            return "skipped";
+        case CheckboxState::custom:
+            return "custom";
+    }
+    return "";
 }
 
 constexpr std::string_view text_of(LinkSyntaxKind kind) {
-    constexpr std::array<std::string_view, 4> texts = {"markdown", "external-url", "wikilink",
-                                                       "embed"};
-    return texts[static_cast<std::size_t>(kind)];
+    switch (kind) {
+        case LinkSyntaxKind::markdown:
+            return "markdown";
+        case LinkSyntaxKind::external_url:
+            return "external-url";
+        case LinkSyntaxKind::wikilink:
+            return "wikilink";
+        case LinkSyntaxKind::embed:
+            return "embed";
+    }
+    return "";
 }
 
 }  // namespace tovra::memory::markdown

@@ -1,46 +1,81 @@
 #include "memory/source/types.hpp"
 
-#include <array>
-
 namespace tovra::memory::source {
 namespace {
 
-template <std::size_t N, class Enum>
-std::string_view text_of(const std::array<std::string_view, N>& texts, Enum value) {
-    const auto index = static_cast<std::size_t>(value);
-    return index < N ? texts[index] : std::string_view();
+// One row of a text table: the value it names and its text.
+template <class Enum>
+struct Named {
+    Enum value;
+    std::string_view text;
+};
+
+template <class Enum, std::size_t N>
+std::string_view text_in(const Named<Enum> (&rows)[N], Enum value) {
+    for (const Named<Enum>& row : rows) {
+        if (row.value == value) {
+            return row.text;
+        }
+    }
+    return {};
 }
 
-constexpr std::array<std::string_view, 4> kIdentityWords = {"task", "note", "decision", "skill"};
-constexpr std::array<std::string_view, 4> kDisplayNames = {"Task", "Note", "Decision", "Skill"};
-constexpr std::array<std::string_view, 6> kCategoryTexts = {"spike",   "fix",      "performance",
-                                                            "feature", "refactor", "chore"};
-constexpr std::array<std::string_view, 6> kCategoryPrefixes = {"SPIKE-", "FIX-",      "PERF-",
-                                                               "FEAT-",  "REFACTOR-", "CHORE-"};
-constexpr std::array<std::string_view, 5> kLifecycleTexts = {
-    "not-started", "in-progress", "completed", "cancelled", "superseded"};
-constexpr std::array<std::string_view, 6> kTrackingTexts = {
-    "tracked", "ignored-repository", "ignored-local", "ignored-global", "untracked", "unavailable"};
+using Kind = ArtifactKind;
+constexpr Named<Kind> kIdentityWords[] = {{Kind::task, "task"},
+                                          {Kind::note, "note"},
+                                          {Kind::decision, "decision"},
+                                          {Kind::skill, "skill"}};
+constexpr Named<Kind> kDisplayNames[] = {{Kind::task, "Task"},
+                                         {Kind::note, "Note"},
+                                         {Kind::decision, "Decision"},
+                                         {Kind::skill, "Skill"}};
+
+using Category = TaskCategory;
+constexpr Named<Category> kCategoryTexts[] = {{Category::spike, "spike"},
+                                              {Category::fix, "fix"},
+                                              {Category::performance, "performance"},
+                                              {Category::feature, "feature"},
+                                              {Category::refactor, "refactor"},
+                                              {Category::chore, "chore"}};
+constexpr Named<Category> kCategoryPrefixes[] = {
+    {Category::spike, "SPIKE-"},       {Category::fix, "FIX-"},
+    {Category::performance, "PERF-"},  {Category::feature, "FEAT-"},
+    {Category::refactor, "REFACTOR-"}, {Category::chore, "CHORE-"}};
+
+using Lifecycle = TaskLifecycle;
+constexpr Named<Lifecycle> kLifecycleTexts[] = {{Lifecycle::not_started, "not-started"},
+                                                {Lifecycle::in_progress, "in-progress"},
+                                                {Lifecycle::completed, "completed"},
+                                                {Lifecycle::cancelled, "cancelled"},
+                                                {Lifecycle::superseded, "superseded"}};
+
+constexpr Named<GitTracking> kTrackingTexts[] = {
+    {GitTracking::tracked, "tracked"},
+    {GitTracking::ignored_repository, "ignored-repository"},
+    {GitTracking::ignored_local, "ignored-local"},
+    {GitTracking::ignored_global, "ignored-global"},
+    {GitTracking::untracked, "untracked"},
+    {GitTracking::unavailable, "unavailable"}};
 
 }  // namespace
 
 std::string_view identity_word(ArtifactKind kind) {
-    return text_of(kIdentityWords, kind);
+    return text_in(kIdentityWords, kind);
 }
 std::string_view display_name(ArtifactKind kind) {
-    return text_of(kDisplayNames, kind);
+    return text_in(kDisplayNames, kind);
 }
 std::string_view stored_text(TaskCategory category) {
-    return text_of(kCategoryTexts, category);
+    return text_in(kCategoryTexts, category);
 }
 std::string_view file_name_prefix(TaskCategory category) {
-    return text_of(kCategoryPrefixes, category);
+    return text_in(kCategoryPrefixes, category);
 }
 std::string_view stored_text(TaskLifecycle lifecycle) {
-    return text_of(kLifecycleTexts, lifecycle);
+    return text_in(kLifecycleTexts, lifecycle);
 }
 std::string_view stored_text(GitTracking tracking) {
-    return text_of(kTrackingTexts, tracking);
+    return text_in(kTrackingTexts, tracking);
 }
 
 }  // namespace tovra::memory::source

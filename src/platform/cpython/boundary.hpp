@@ -11,13 +11,13 @@ namespace tovra::platform::cpython {
 // Releases the interpreter lock for its lifetime. The lock is taken back in the destructor, also
 // while an exception unwinds, so the boundary below always runs holding it.
 class ReleasedLock {
-public:
+  public:
     ReleasedLock() noexcept : state_(PyEval_SaveThread()) {}
     ReleasedLock(const ReleasedLock&) = delete;
     ReleasedLock& operator=(const ReleasedLock&) = delete;
     ~ReleasedLock() { PyEval_RestoreThread(state_); }
 
-private:
+  private:
     PyThreadState* state_;
 };
 
@@ -26,6 +26,16 @@ template <class Work>
 decltype(auto) without_lock(Work&& work) {
     ReleasedLock released;
     return std::forward<Work>(work)();
+}
+
+// True when a signal arrived and its Python handler raised an exception (KeyboardInterrupt, for
+// Ctrl-C), which is then pending in this thread. For work that runs without the interpreter lock:
+// the lock is taken for the check and given back.
+inline bool signal_raised_without_lock() noexcept {
+    const PyGILState_STATE state = PyGILState_Ensure();
+    const bool raised = PyErr_CheckSignals() != 0;
+    PyGILState_Release(state);
+    return raised;
 }
 
 // The boundary of every Python-visible entry point: runs the body and turns any C++ exception

@@ -1,17 +1,11 @@
 #include "platform/cpython/conversions.hpp"
 
+#include <algorithm>
+
 #include "platform/cpython/owned_ref.hpp"
 
 namespace tovra::platform::cpython {
 namespace {
-
-void raise_not_convertible(PyObject* object, const char* target) noexcept {
-    try {
-        raise_type_error("'" + type_name(object) + "' object cannot be converted to '" + target + "'");
-    } catch (...) {
-        PyErr_NoMemory();
-    }
-}
 
 // The integer as an unsigned 64-bit value when it is no greater than `limit`.
 bool to_unsigned(PyObject* object, std::uint64_t limit, std::uint64_t& out) noexcept {
@@ -74,6 +68,26 @@ bool fs_path_bytes(PyObject* path, std::string& out) noexcept {
 }
 
 }  // namespace
+
+std::size_t item_reservation(PyObject* object) noexcept {
+    constexpr Py_ssize_t kMaximumReservation = 1 << 16;
+    Py_ssize_t size = 0;
+    if (PyList_Check(object)) {
+        size = PyList_Size(object);
+    } else if (PyTuple_Check(object)) {
+        size = PyTuple_Size(object);
+    }
+    return static_cast<std::size_t>(std::clamp<Py_ssize_t>(size, 0, kMaximumReservation));
+}
+
+void raise_not_convertible(PyObject* object, const char* target) noexcept {
+    try {
+        raise_type_error("'" + type_name(object) + "' object cannot be converted to '" + target +
+                         "'");
+    } catch (...) {
+        PyErr_NoMemory();
+    }
+}
 
 void raise_not_instance(PyObject* object, const char* expected) noexcept {
     try {
@@ -159,24 +173,11 @@ bool to_bytes(PyObject* object, std::string& out) noexcept {
             out.assign(data, static_cast<std::size_t>(size));
             return true;
         }
-        if (!check_sequence(object)) {
+        std::vector<std::uint8_t> bytes;
+        if (!to_vector(object, bytes, to_u8)) {
             return false;
         }
-        const Py_ssize_t size = PySequence_Size(object);
-        if (size < 0) {
-            return false;
-        }
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(size));
-        for (Py_ssize_t i = 0; i < size; ++i) {
-            OwnedRef item(PySequence_GetItem(object, i));
-            std::uint8_t byte = 0;
-            if (!item || !to_u8(item.get(), byte)) {
-                return false;
-            }
-            bytes.push_back(static_cast<char>(byte));
-        }
-        out = std::move(bytes);
+        out.assign(bytes.begin(), bytes.end());
         return true;
     } catch (...) {
         PyErr_NoMemory();
@@ -245,7 +246,8 @@ bool to_text_fs_path(PyObject* object, std::string& out) noexcept {
 }
 
 bool to_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {
-    return to_list(object, out, [](PyObject* item, std::string& text) { return to_fs_path(item, text); });
+    return to_list(object, out,
+                   [](PyObject* item, std::string& text) { return to_fs_path(item, text); });
 }
 
 bool to_text_fs_path_list(PyObject* object, std::vector<std::string>& out) noexcept {

@@ -65,35 +65,71 @@ bool check_sequence(PyObject* object) noexcept;
 // types, ValueError "expected tuple of length N, but got tuple of length M" for another length.
 bool check_tuple(PyObject* object, Py_ssize_t size) noexcept;
 
+// Raises TypeError "'<type of object>' object cannot be converted to '<target>'".
+void raise_not_convertible(PyObject* object, const char* target) noexcept;
+
 // Raises TypeError "'<type of object>' object is not an instance of '<expected>'".
 void raise_not_instance(PyObject* object, const char* expected) noexcept;
 
-// Converts every item of a sequence (a str is refused as in to_utf8_list) with
-// `element(item, value)`, in order; `out` is replaced only when all items converted.
+// How many items to reserve room for when converting the object: the true size of a list or a
+// tuple, capped; nothing for other objects, whose `__len__` may say anything.
+std::size_t item_reservation(PyObject* object) noexcept;
+
+// Converts every item that iterating the object yields, in order, with `element(item, value)`;
+// `out` is replaced only when all items converted. The items decide what is converted: a length
+// the object claims never drops an item nor sizes anything.
 template <class T, class Element>
-bool to_vector(PyObject* object, std::vector<T>& out, Element&& element) noexcept {
-    if (!check_sequence(object)) {
-        return false;
-    }
-    const Py_ssize_t size = PySequence_Size(object);
-    if (size < 0) {
-        return false;
-    }
+bool collect_items(PyObject* object, std::vector<T>& out, Element&& element) noexcept {
     try {
-        std::vector<T> result;
-        result.reserve(static_cast<std::size_t>(size));
-        for (Py_ssize_t i = 0; i < size; ++i) {
-            OwnedRef item(PySequence_GetItem(object, i));
-            if (!item || !element(item.get(), result.emplace_back())) {
+        std::vector<T> items;
+        items.reserve(item_reservation(object));
+        OwnedRef iterator(PyObject_GetIter(object));
+        if (!iterator) {
+            return false;
+        }
+        while (OwnedRef item{PyIter_Next(iterator.get())}) {
+            if (!element(item.get(), items.emplace_back())) {
                 return false;
             }
         }
-        out = std::move(result);
+        if (PyErr_Occurred() != nullptr) {
+            return false;
+        }
+        out = std::move(items);
         return true;
     } catch (...) {
         PyErr_NoMemory();
         return false;
     }
+}
+
+// Converts every item of a sequence (a str is refused as in to_utf8_list) as collect_items does.
+template <class T, class Element>
+bool to_vector(PyObject* object, std::vector<T>& out, Element&& element) noexcept {
+    return check_sequence(object) && collect_items(object, out, std::forward<Element>(element));
+}
+
+// Converts every item of a dict (or subclass) with `item(key, value)`, in the dict's order. Any
+// other object is refused with TypeError ("cannot be converted to 'PyDict'"). The items are read
+// from a snapshot taken first, so conversions that run Python code cannot disturb the walk.
+template <class Item>
+bool for_each_dict_item(PyObject* object, Item&& item) noexcept {
+    if (!PyDict_Check(object)) {
+        raise_not_convertible(object, "PyDict");
+        return false;
+    }
+    const OwnedRef items(PyDict_Items(object));
+    if (!items) {
+        return false;
+    }
+    const Py_ssize_t size = PyList_Size(items.get());
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PyObject* pair = PyList_GetItem(items.get(), i);
+        if (pair == nullptr || !item(PyTuple_GetItem(pair, 0), PyTuple_GetItem(pair, 1))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Runs one argument conversion; when it fails, the pending exception gains the note

@@ -48,15 +48,6 @@ bool add_function(PyObject* module, PyMethodDef& definition) noexcept {
     return name && add_named(module, name.get(), function.get());
 }
 
-bool add_functions(PyObject* module, std::span<PyMethodDef> table) noexcept {
-    for (PyMethodDef& definition : table) {
-        if (!add_function(module, definition)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool add_class(PyObject* module, PyObject* type) noexcept {
     if (type == nullptr) {
         return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "platform/cpython/python.hpp"
 
 namespace tovra::platform::cpython {
@@ -25,9 +23,6 @@ inline PyMethodDef no_argument_function(const char* name, NoArgumentFunction ent
 // Adds one function: a built-in function object bound to the module, its name appended to the
 // module's `__all__`, and the module attribute of that name set. The definition must be static.
 bool add_function(PyObject* module, PyMethodDef& definition) noexcept;
-
-// Adds every function of a registration table, in order, stopping at the first failure.
-bool add_functions(PyObject* module, std::span<PyMethodDef> table) noexcept;
 
 // Adds a class object under its own name and appends the name to `__all__`.
 bool add_class(PyObject* module, PyObject* type) noexcept;

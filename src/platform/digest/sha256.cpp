@@ -24,12 +24,23 @@ void require(int outcome) {
     }
 }
 
+// The digest's implementation, looked up once: naming it by EVP_sha256() on every use makes
+// each digest search the providers again under their lock, which costs as much as hashing a
+// small file and serialises the workers.
+const EVP_MD* sha256_method() {
+    static const EVP_MD* const method = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched != nullptr ? fetched : EVP_sha256();
+    }();
+    return method;
+}
+
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int size = 0;
-    require(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr));
+    require(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, sha256_method(), nullptr));
     return hex_of(digest.data(), size);
 }
 
@@ -44,7 +55,7 @@ struct Sha256::Context {
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    require(EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr));
+    require(EVP_DigestInit_ex2(context_->md, sha256_method(), nullptr));
 }
 
 Sha256::~Sha256() = default;

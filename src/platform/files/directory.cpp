@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/files/detail/listing.hpp"
 #include "platform/files/detail/reading.hpp"
 #include "platform/files/detail/renaming.hpp"
 #include "platform/files/detail/status.hpp"
@@ -17,31 +22,41 @@
 namespace tovra::platform::files {
 namespace {
 
+using detail::listed_type;
 using detail::status_of;
 using detail::type_of;
 
 // An O_PATH descriptor anchors lookups without needing read access to the directory.
 constexpr int kAnchorFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-bool is_single_component(const std::string& name) {
+bool is_single_component(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-// The type the listing reports; nothing when the file system does not say.
-std::optional<EntryType> listed_type(unsigned char d_type) {
-    switch (d_type) {
-        case DT_UNKNOWN:
-            return std::nullopt;
-        case DT_DIR:
-            return EntryType::directory;
-        case DT_REG:
-            return EntryType::regular;
-        case DT_LNK:
-            return EntryType::symlink;
-        default:
-            return EntryType::other;
+// Whether every "/"-separated component of the path is a single plain name.
+bool has_plain_components(std::string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (!is_single_component(path.substr(start, end - start))) {
+            return false;
+        }
+        if (end == path.size()) {
+            return true;
+        }
+        start = end + 1;
     }
+}
+
+// Opens the path below the directory in one lookup that passes no symbolic link and never
+// leaves the directory; an invalid descriptor on any failure, including a kernel without
+// openat2 (before Linux 5.6).
+detail::Descriptor open_beneath(int directory, const std::string& path, int flags) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return detail::Descriptor(
+        static_cast<int>(::syscall(SYS_openat2, directory, path.c_str(), &how, sizeof how)));
 }
 
 ReadFailure read_failure(ReadFailureKind kind, int code = 0) {
@@ -164,6 +179,10 @@ result::Result<FileContent, ReadFailure> Directory::read_regular_file(
         return result::failure(read_failure(
             error.code == ELOOP ? ReadFailureKind::symlink : ReadFailureKind::system, error.code));
     }
+    return read_opened(file);
+}
+
+result::Result<FileContent, ReadFailure> Directory::read_opened(const detail::Descriptor& file) {
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0) {
         return result::failure(read_failure(ReadFailureKind::system, errno));
@@ -180,6 +199,19 @@ result::Result<FileContent, ReadFailure> Directory::read_regular_file(
 
 result::Result<FileContent, ReadFailure> Directory::read_regular_file_below(
     std::string_view relative_path) const {
+    // The common case in two lookups of the whole path; anything unusual (and a system without
+    // such lookups) takes the walk, which tells exactly what is wrong.
+    if (has_plain_components(relative_path)) {
+        const std::string path(relative_path);
+        const detail::Descriptor seen(open_beneath(fd_.get(), path, O_PATH | O_CLOEXEC));
+        struct stat status {};
+        if (seen.valid() && ::fstat(seen.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+            const detail::Descriptor file(open_beneath(fd_.get(), path, detail::kReadFlags));
+            if (file.valid()) {
+                return read_opened(file);
+            }
+        }
+    }
     const std::size_t last_slash = relative_path.rfind('/');
     if (last_slash == std::string_view::npos) {
         return read_regular_file(std::string(relative_path));

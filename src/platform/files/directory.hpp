@@ -78,6 +78,9 @@ class Directory {
   private:
     explicit Directory(detail::Descriptor fd) : fd_(std::move(fd)) {}
 
+    // Reads the opened file whole when it is a regular file.
+    static result::Result<FileContent, ReadFailure> read_opened(const detail::Descriptor& file);
+
     detail::Descriptor fd_;
 };
 

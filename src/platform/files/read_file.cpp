@@ -51,7 +51,7 @@ std::optional<std::string> read_regular_file(const std::string& path, Links link
 bool read_regular_file_in_pieces(const std::string& path, Links links,
                                  const std::function<void(std::string_view)>& consume) {
     const auto file = open_regular(path, links);
-    return file && !detail::read_in_pieces(file->first.get(), consume);
+    return file && !detail::read_in_pieces(file->first.get(), file->second, consume);
 }
 
 }  // namespace tovra::platform::files

@@ -1,43 +1,62 @@
 #include "platform/files/walk_tree.hpp"
 
-#include <utility>
 #include <vector>
 
-#include "platform/files/list_directory.hpp"
+#include "platform/files/detail/listing.hpp"
 
 namespace tovra::platform::files {
 namespace {
 
-// A directory being visited: its path, its listing and the next entry to visit.
+// A directory being visited: the length of its path, its listing and the next entry to visit.
 struct Frame {
-    std::string path;
-    std::vector<DirectoryEntry> entries;
+    std::size_t path_size = 0;
+    detail::CompactListing listing;
     std::size_t next = 0;
 };
 
 }  // namespace
 
 void walk_tree(const std::string& root, const std::function<void(const TreeEntry&)>& visit) {
-    std::vector<Frame> stack;
-    if (auto entries = list_directory(root, Links::follow)) {
-        stack.push_back(Frame{root, std::move(*entries)});
+    // Frames stay allocated when the walk climbs back out, so the listings of the next
+    // directories at the same depth reuse their memory; `path` is the path of the entry being
+    // visited, built in place.
+    std::vector<Frame> frames(1);
+    std::size_t depth = 0;
+    if (!detail::read_listing(root, Links::follow, frames[0].listing)) {
+        return;
     }
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.entries.size()) {
-            stack.pop_back();
+    frames[0].path_size = root.size();
+    depth = 1;
+    std::string path = root;
+    while (depth > 0) {
+        Frame& frame = frames[depth - 1];
+        if (frame.next == frame.listing.entries.size()) {
+            --depth;
             continue;
         }
-        const DirectoryEntry& entry = frame.entries[frame.next++];
-        std::string path = join_path(frame.path, entry.name);
-        visit(TreeEntry{path, frame.path, entry.name, entry.type, stack.size()});
+        const detail::CompactListing::Entry entry = frame.listing.entries[frame.next++];
+        path.resize(frame.path_size);
+        if (!path.empty() && path.back() != '/') {
+            path.push_back('/');
+        }
+        const std::size_t name_start = path.size();
+        path.append(frame.listing.name(entry));
+        const std::string_view view(path);
+        visit(TreeEntry{view, view.substr(0, frame.path_size), view.substr(name_start), entry.type,
+                        depth});
         if (entry.type != EntryType::directory) {
             continue;
         }
+        if (frames.size() == depth) {
+            frames.emplace_back();
+        }
+        Frame& child = frames[depth];
         // The entry was a directory when listed; refusing links keeps a directory swapped for a
         // link meanwhile from leading the walk elsewhere.
-        if (auto entries = list_directory(path, Links::refuse)) {
-            stack.push_back(Frame{std::move(path), std::move(*entries)});
+        if (detail::read_listing(path, Links::refuse, child.listing)) {
+            child.path_size = path.size();
+            child.next = 0;
+            ++depth;
         }
     }
 }

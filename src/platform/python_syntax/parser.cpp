@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/python_syntax/parser_core.hpp"
+#include "platform/python_syntax/detail/parser_core.hpp"
 #include "platform/python_syntax/tokenizer.hpp"
 
 namespace tovra::platform::python_syntax {

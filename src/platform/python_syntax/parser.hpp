@@ -25,13 +25,16 @@
 // of either kind is always among those reported.
 //
 // The parser holds no global state: any number of parses may run at once on different threads.
-// Its recursion is bounded by the nesting limits (brackets, indentation, kMaxNodeDepth), which
-// over-deep sources hit as ordinary syntax errors, so it needs well under 1 MiB of stack.
+// Chains of any length (`a + b + ...`, `x.f().g()...`, `elif` clauses, unary operators,
+// conditional expressions, lambdas) are read in loops. Its recursion follows real nesting only,
+// bounded by the nesting limits (brackets, indentation, and a bound on the rest), which
+// over-deep sources hit as ordinary syntax errors at the place of the excess, so it needs well
+// under 1 MiB of stack.
 namespace tovra::platform::python_syntax {
 
 // A syntax error: the byte range it concerns and its message.
 struct SyntaxError {
-    SourceRange range;
+    ByteRange range;
     std::string message;
 
     friend bool operator==(const SyntaxError&, const SyntaxError&) = default;

@@ -17,6 +17,10 @@ Token Tokenizer::next() {
     return state_->next();
 }
 
+std::vector<Token> Tokenizer::read_all() {
+    return state_->read_all();
+}
+
 std::string_view Tokenizer::source() const noexcept {
     return state_->source;
 }

@@ -47,6 +47,10 @@ class Tokenizer {
     // an error it keeps returning the error token.
     Token next();
 
+    // The tokens that `next()` would return from here on, up to the end marker or the error
+    // token (included), in one go: the whole stream for a parser that reads all of it.
+    std::vector<Token> read_all();
+
     std::string_view source() const noexcept;
 
     // Whether the scan stopped at a lexical error, and that error (valid only when failed).

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/text/source_range.hpp"
+
 // The building blocks shared by every node of the syntax tree.
 //
 // A tree is immutable once the parser returns it and lives in the arena of its parse. Nodes refer
@@ -12,13 +14,8 @@
 // Node kinds are named after the classes of Python's `ast` module.
 namespace tovra::platform::python_syntax {
 
-// A byte range [start, end) of the source.
-struct SourceRange {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-
-    friend bool operator==(const SourceRange&, const SourceRange&) = default;
-};
+// Where a node lies: a byte range [start, end) of the source.
+using text::ByteRange;
 
 // An ordered list of nodes.
 template <class T>
@@ -64,22 +61,18 @@ enum class CompareOperator : std::uint8_t {
     not_in,
 };
 
-// The deepest nesting a tree may have, counted the way a recursive walker of the node view
-// descends (every node, `elif` clauses included, is one level). The parser refuses deeper
-// sources, so recursive walkers stay well inside any thread's stack.
-inline constexpr std::uint32_t kMaxNodeDepth = 1000;
-
-// Base of the three kinds of polymorphic nodes: the kind, the depth of the subtree below and the
-// node's byte range.
+// Base of the three kinds of polymorphic nodes: the kind and the node's byte range.
+//
+// Trees can be very deep along chains (`a + b + ...`, `x.f().g()...`, `elif` clauses, unary
+// operators, conditional expressions, lambdas), thousands of levels, as Python accepts them:
+// walk them with work lists, never with recursion that follows a chain.
 template <class Kind>
 struct Node {
     Kind kind{};
     // Expressions only: load, store or del (kept for Name, Attribute, Subscript, Starred, List and
     // Tuple, as Python sets it).
     ExpressionContext context = ExpressionContext::load;
-    // Levels of the subtree this node roots (1 for a leaf), at most kMaxNodeDepth.
-    std::uint16_t depth = 1;
-    SourceRange range;
+    ByteRange range;
 
     // The node as its concrete type, or null when it is of another kind.
     template <class T>

@@ -64,7 +64,7 @@ struct Comprehension {
 
 // One keyword argument of a call or class definition: `name=value`, or `**value` (no name).
 struct Keyword {
-    SourceRange range;
+    ByteRange range;
     Identifier arg;  // empty for `**value`
     const Expression* value = nullptr;
 
@@ -73,7 +73,7 @@ struct Keyword {
 
 // The argument list of a call or class definition.
 struct CallArguments {
-    SourceRange range;                // from `(` to `)`, both included
+    ByteRange range;                  // from `(` to `)`, both included
     NodeList<Expression> positional;  // positional and `*` arguments, in order
     NodeList<Keyword> keywords;       // `name=value` and `**value`, in order
 };
@@ -174,13 +174,13 @@ struct FStringElement;
 
 // The format spec of a replacement field: the text after its `:` up to the closing `}`.
 struct FormatSpec {
-    SourceRange range;  // starts right after the `:`; empty for `{x:}`
+    ByteRange range;  // starts right after the `:`; empty for `{x:}`
     NodeList<FStringElement> elements;
 };
 
 // A replacement field `{expression=!r:format}` of an f-string or t-string.
 struct ReplacementField {
-    SourceRange range;  // from `{` to `}`, both included
+    ByteRange range;  // from `{` to `}`, both included
     const Expression* expression = nullptr;
     // With `=`: the source text from after `{` to after the `=` and the spaces behind it.
     std::string_view debug_text;
@@ -188,9 +188,12 @@ struct ReplacementField {
     const FormatSpec* format_spec = nullptr;
 };
 
-// A run of literal text or a replacement field, in an f-string or a format spec.
+// A run of literal text or a replacement field, in an f-string or a format spec. Literal text
+// is there as Python keeps it: text that decodes to nothing (line continuations alone) is no
+// element, and the range of a text that ends in a doubled brace and line continuations ends after
+// the brace.
 struct FStringElement {
-    SourceRange range;  // the raw text (doubled braces included), or the field
+    ByteRange range;  // the raw text (doubled braces included), or the field
     const ReplacementField* field = nullptr;  // null for literal text
     std::string_view value;                   // literal text: its decoded value
 
@@ -200,7 +203,7 @@ struct FStringElement {
 // One part of an implicit concatenation of strings that holds f-strings or t-strings: either a
 // plain string literal or an f-string (t-string) with its elements.
 struct FStringPart {
-    SourceRange range;  // prefix and quotes included
+    ByteRange range;  // prefix and quotes included
     TokenFlags flags = 0;
     bool is_formatted = false;          // an f-string or t-string; otherwise a plain string
     std::string_view value;             // plain string: its decoded value
@@ -209,7 +212,7 @@ struct FStringPart {
 
 // The prefix and quoting of one part of a plain string or bytes literal.
 struct StringPart {
-    SourceRange range;  // prefix and quotes included
+    ByteRange range;  // prefix and quotes included
     TokenFlags flags = 0;
 };
 
@@ -295,10 +298,10 @@ struct Slice : ExpressionOf<ExpressionKind::Slice> {
 // One parameter of a `def` or `lambda`.
 struct Parameter {
     Identifier name;
-    SourceRange name_range;
+    ByteRange name_range;
     // From the name to the end of the annotation (closing parentheses around it included), or
     // the name alone; the stars of `*args` and `**kwargs` are not included.
-    SourceRange range;
+    ByteRange range;
     const Expression* annotation = nullptr;
     const Expression* default_value = nullptr;
 };

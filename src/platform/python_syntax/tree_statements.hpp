@@ -45,7 +45,7 @@ using StatementOf = NodeOf<Statement, K>;
 
 // `@expression` before a definition.
 struct Decorator {
-    SourceRange range;  // from `@` to the last token of the expression (a closing `)` included)
+    ByteRange range;  // from `@` to the last token of the expression (a closing `)` included)
     const Expression* expression = nullptr;
 };
 
@@ -54,7 +54,7 @@ enum class TypeParameterKind : std::uint8_t { TypeVar, TypeVarTuple, ParamSpec }
 // One entry of a type parameter list: `T: bound = default`, `*Ts = default`, `**P = default`.
 struct TypeParameter {
     TypeParameterKind kind = TypeParameterKind::TypeVar;
-    SourceRange range;
+    ByteRange range;
     Identifier name;
     const Expression* bound = nullptr;
     const Expression* default_value = nullptr;
@@ -63,7 +63,7 @@ struct TypeParameter {
 struct FunctionDef : StatementOf<StatementKind::FunctionDef> {
     bool is_async = false;
     Identifier name;
-    SourceRange name_range;
+    ByteRange name_range;
     std::uint32_t keyword_start = 0;  // the `def` keyword, or `async` before it
     NodeList<Decorator> decorators;
     NodeList<TypeParameter> type_params;
@@ -74,7 +74,7 @@ struct FunctionDef : StatementOf<StatementKind::FunctionDef> {
 
 struct ClassDef : StatementOf<StatementKind::ClassDef> {
     Identifier name;
-    SourceRange name_range;
+    ByteRange name_range;
     std::uint32_t keyword_start = 0;  // the `class` keyword
     NodeList<Decorator> decorators;
     NodeList<TypeParameter> type_params;
@@ -131,7 +131,7 @@ struct While : StatementOf<StatementKind::While> {
 
 // An `elif` clause (with a test) or the `else` clause (without) of an `if` statement.
 struct IfClause {
-    SourceRange range;  // from the keyword to the end of the clause's body
+    ByteRange range;  // from the keyword to the end of the clause's body
     const Expression* test = nullptr;
     NodeList<Statement> body;
 };
@@ -155,7 +155,7 @@ struct With : StatementOf<StatementKind::With> {
 };
 
 struct MatchCase {
-    SourceRange range;  // from `case` to the end of the body
+    ByteRange range;  // from `case` to the end of the body
     const Pattern* pattern = nullptr;
     const Expression* guard = nullptr;
     NodeList<Statement> body;
@@ -173,10 +173,10 @@ struct Raise : StatementOf<StatementKind::Raise> {
 
 // One `except` (or `except*`) clause.
 struct ExceptHandler {
-    SourceRange range;  // from `except` to the end of the body
+    ByteRange range;  // from `except` to the end of the body
     const Expression* type = nullptr;
     Identifier name;  // empty without `as name`
-    SourceRange name_range;
+    ByteRange name_range;
     NodeList<Statement> body;
 };
 
@@ -195,7 +195,7 @@ struct Assert : StatementOf<StatementKind::Assert> {
 
 // One imported name: `a.b.c as d` (the dotted name without spaces), or `*`.
 struct Alias {
-    SourceRange range;
+    ByteRange range;
     Identifier name;
     Identifier asname;  // empty without `as`
 };

@@ -85,6 +85,34 @@ bool is_white_space(char32_t c) {
     return is_code_point(c) && u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
+bool is_identifier_start(char32_t c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    return is_code_point(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_XID_START);
+}
+
+bool is_identifier_continue(char32_t c) {
+    if (c < 0x80) {
+        return is_identifier_start(c) || (c >= '0' && c <= '9');
+    }
+    return is_code_point(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_XID_CONTINUE);
+}
+
+bool is_uppercase(char32_t c) {
+    if (c < 0x80) {
+        return c >= 'A' && c <= 'Z';
+    }
+    return is_code_point(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool is_lowercase(char32_t c) {
+    if (c < 0x80) {
+        return c >= 'a' && c <= 'z';
+    }
+    return is_code_point(c) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
 bool is_printable(char32_t c) {
     if (c < 0x80) {
         return c >= 0x20 && c < 0x7F;

@@ -10,6 +10,8 @@ namespace tovra::platform::text {
 bool is_alphabetic(char32_t c);   // Alphabetic
 bool is_numeric(char32_t c);      // general category Nd, Nl or No
 bool is_white_space(char32_t c);  // White_Space
+bool is_uppercase(char32_t c);    // Uppercase (Lu and Other_Uppercase)
+bool is_lowercase(char32_t c);    // Lowercase (Ll and Other_Lowercase)
 inline bool is_alphanumeric(char32_t c) {
     return is_alphabetic(c) || is_numeric(c);
 }
@@ -19,6 +21,9 @@ inline bool is_alphanumeric(char32_t c) {
 bool is_printable(char32_t c);
 // Grapheme_Extend: a mark that joins the character before it (a combining accent, for example).
 bool extends_grapheme(char32_t c);
+// The characters of a Python identifier: XID_Start or "_" first, XID_Continue after.
+bool is_identifier_start(char32_t c);
+bool is_identifier_continue(char32_t c);
 
 // Appends the full lower-case mapping of one code point, without context (capital sigma gives
 // the medial form); it may be several code points. A value that is not a code point is dropped.

@@ -66,7 +66,9 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
         return;
     }
     if (inside_pool) {
-        run_range(count, body);
+        // While this worker waits for its nested work it runs only that work, never an item of
+        // the loops around it: such an item might wait for something this worker holds.
+        tbb::this_task_arena::isolate([&] { run_range(count, body); });
         return;
     }
     std::exception_ptr failure;

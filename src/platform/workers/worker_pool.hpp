@@ -17,7 +17,9 @@ inline constexpr std::size_t kWorkerStackBytes = std::size_t{64} << 20;
 std::size_t worker_count();
 
 // Runs body(i) for every i in [0, count) on the process-wide pool, which is created on first
-// use. The calling thread only waits, so the work always runs on a worker's large stack. Returns
+// use. The calling thread only waits, so the work always runs on a worker's large stack. Called
+// from inside a body, it runs nested, and the worker waits only for that nested work, never
+// taking up other items meanwhile; several threads may call it at once. Returns
 // when all calls have finished; the first exception thrown by a call is rethrown here. `max_workers` of 1 runs everything on the calling thread, in index order (for tests that
 // compare one worker with many); any other value uses the whole pool.
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,

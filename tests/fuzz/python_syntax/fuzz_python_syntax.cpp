@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "facts/positions/models.hpp"
-#include "facts/syntax/detail/breadth.hpp"
-#include "facts/syntax/detail/nodes.hpp"
-#include "facts/syntax/detail/spans.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/nodes.hpp"
+#include "facts/syntax/spans.hpp"
 #include "platform/python_syntax/parser.hpp"
 
 namespace {
@@ -38,12 +38,12 @@ void walk(const ps::ParsedModule& parsed) {
     const std::string_view source = parsed.source();
     const tovra::facts::positions::LineIndex lines(source);
     for (const view::ShapeNode& node :
-         view::detail::breadth_first_from(view::ShapeNode(parsed.module()))) {
-        require(!view::detail::kind_name(node).empty());
-        if (const auto range = view::detail::node_range(node)) {
+         view::breadth_first_from(view::ShapeNode(parsed.module()))) {
+        require(!view::kind_name(node).empty());
+        if (const auto range = view::node_range(node)) {
             require(range->start <= range->end && range->end <= source.size());
         }
-        (void)view::detail::span(node, lines, source);
+        (void)view::span(node, lines, source);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "generated_repositories.hpp"
-#include "memory/source/main/collect_memory_sources.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 #include "platform/git/excludes.hpp"
 #include "platform/git/repository.hpp"
 #include "support/git_repositories.hpp"

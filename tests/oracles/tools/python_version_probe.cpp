@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "facts/parsing/main/parse_strict.hpp"
+#include "facts/parsing/parse_strict.hpp"
 #include "source_requests.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ void append_outcome(const Parsed& parsed, std::string& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    namespace parsing = tovra::facts::parsing::main;
+    namespace parsing = tovra::facts::parsing;
     const bool expression = argc > 1 && std::string(argv[1]) == "--expression";
     std::vector<std::uint8_t> minors;
     for (int i = expression ? 2 : 1; i < argc; ++i) {

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "facts/snapshot/main/build_repository_observation_index.hpp"
+#include "facts/snapshot/build_repository_observation_index.hpp"
 #include "platform/glob/glob.hpp"
 
 namespace {
@@ -61,7 +61,7 @@ int observe(const std::string& root) {
     while (std::getline(std::cin, line)) {
         queries.push_back(query_of(json::parse(line)));
     }
-    const auto index = snapshot::main::build_repository_observation_index(root, queries);
+    const auto index = snapshot::build_repository_observation_index(root, queries);
     if (!index) {
         std::cerr << "no index for " << root << '\n';
         return 1;

@@ -1,27 +1,14 @@
 """The frame every fact function shares, shown through comment_facts."""
 
-import contextlib
 import pathlib
 import unittest
 
 import tovra._native as native
 from tovra.analysis import models
 
+from attribute_patch import replaced
+
 SOURCE = "x = 1  # one\n# two\n"
-
-
-@contextlib.contextmanager
-def model_class(name, replacement):
-    """Replaces (or, with None, removes) a model class for the duration of the block."""
-    original = getattr(models, name)
-    if replacement is None:
-        delattr(models, name)
-    else:
-        setattr(models, name, replacement)
-    try:
-        yield
-    finally:
-        setattr(models, name, original)
 
 
 class FactFrameTest(unittest.TestCase):
@@ -57,7 +44,7 @@ class FactFrameTest(unittest.TestCase):
         def replacement(*args):
             return ("replaced",) + args
 
-        with model_class("CommentFact", replacement):
+        with replaced(models, "CommentFact", replacement):
             self.assertEqual(native.comment_facts(self.program, None),
                              (("replaced", None, 1, 7, "# one"), ("replaced", None, 2, 0, "# two")))
         self.assertEqual(native.comment_facts(self.program, None)[0],
@@ -65,7 +52,7 @@ class FactFrameTest(unittest.TestCase):
 
     def test_a_missing_class_fails_even_without_rows(self):
         empty = native.parse_program("", 3, 12)
-        with model_class("CommentFact", None):
+        with replaced(models, "CommentFact", None):
             for program in (self.program, empty):
                 with self.assertRaises(AttributeError):
                     native.comment_facts(program, None)
@@ -80,7 +67,7 @@ class FactFrameTest(unittest.TestCase):
                 if Refusing.calls == 2:
                     raise KeyError("from the model")
 
-        with model_class("CommentFact", Refusing):
+        with replaced(models, "CommentFact", Refusing):
             with self.assertRaises(KeyError) as caught:
                 native.comment_facts(self.program, None)
             self.assertEqual(caught.exception.args, ("from the model",))

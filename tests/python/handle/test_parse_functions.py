@@ -118,7 +118,7 @@ class ParseTest(unittest.TestCase):
                 self.assertEqual(caught.exception.args, (message,))
 
     def test_nul_bytes_and_deep_nesting_are_refused_not_fatal(self):
-        for source in ["x = 1\0", "(" * 100_000, "x = " + "-" * 100_000 + "1",
+        for source in ["x = 1\0", "(" * 100_000, "x = " + "lambda a=" * 100_000 + "0",
                        "".join(" " * i + "if x:\n" for i in range(200)) + " " * 200 + "pass\n"]:
             with self.subTest(source=source[:20]):
                 self.assertIsNotNone(native.check_syntax(source, 3, 12))

@@ -8,14 +8,16 @@ import tovra._native as native
 
 def generated_sources(count):
     return [
-        "".join(f"def f{i}_{j}(a, b):  # function {j}\n    return a + b  # sum {i}\n"
+        "".join(f"def f{i}_{j}(a, b):  # function {j}\n    return a + b if a > {j} else b\n"
                 for j in range(40))
         for i in range(count)
     ]
 
 
 def facts_of(program, path):
-    return (native.comment_facts(program, path), native.list_syntax_nodes("x = 1  # n", 3, 12))
+    return (native.comment_facts(program, path), native.annotation_facts(program, path),
+            native.hygiene_facts(program, path), native.control_flow_facts(program, path),
+            native.list_syntax_nodes("x = 1  # n", 3, 12))
 
 
 class SharedHandleTest(unittest.TestCase):

@@ -3,6 +3,8 @@ interpreter lock, and queries that meet a republication of the index."""
 
 import os
 import pathlib
+import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -10,6 +12,7 @@ import textwrap
 import threading
 import time
 import unittest
+import unittest.mock
 
 import tovra._native as native
 from index_files import create_index, snapshot
@@ -75,6 +78,15 @@ class ValueTest(QueryTestCase):
         self.assertEqual(row[3], {"$type": "blob", "hex": ""})
         self.assertEqual(row[4:], (0.1, "caf\u00e9", None))
 
+    def test_integers_go_through_the_int_of_the_moment(self):
+        class Marked(int):
+            pass
+
+        with unittest.mock.patch("builtins.int", Marked):
+            _, _, rows, _ = native.memory_query(self.index, "SELECT 7, -9223372036854775808", 1)
+        self.assertEqual(rows, ((7, -2 ** 63),))
+        self.assertEqual([type(value) for value in rows[0]], [Marked, Marked])
+
     def test_rows_columns_and_truncation(self):
         cases = [
             ("SELECT identity FROM documents ORDER BY identity", 5, 5, False),
@@ -127,6 +139,58 @@ class RefusalTest(QueryTestCase):
             native.memory_query(self.index, endless, 1)
         self.assertEqual(raised.exception.args, ("read memory query row: interrupted",))
         self.assertLess(time.monotonic() - started, 30)
+
+
+ENDLESS = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"
+
+
+def endless_index(path):
+    """An index whose `documents` became an endless recursive view: every read of it runs on."""
+    create_index(path, DOCUMENTS)
+    connection = sqlite3.connect(path)
+    try:
+        views = [row[0] for row in connection.execute(
+            "SELECT name FROM sqlite_schema WHERE type = 'view'")]
+        for view in views:
+            connection.execute(f"DROP VIEW {view}")
+        connection.executescript(
+            "ALTER TABLE documents RENAME TO stored_documents; CREATE VIEW documents AS "
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+            "SELECT x AS identity, 'note' AS artifact_kind, 'active' AS archive_state, "
+            "NULL AS lifecycle, '' AS repository_relative_path, '' AS basename, '' AS slug, "
+            "NULL AS title, '' AS content_sha256 FROM c;")
+    finally:
+        connection.close()
+    return path
+
+
+class InterruptTest(QueryTestCase):
+    def test_ctrl_c_ends_a_long_read_promptly(self):
+        endless = endless_index(os.path.join(self.folder.name, "endless.db"))
+        root = os.path.join(self.folder.name, "repo")
+        os.makedirs(root)
+        reads = [
+            ("memory_query", lambda: native.memory_query(self.index, ENDLESS, 1)),
+            ("memory_overview", lambda: native.memory_overview(endless)),
+            ("memory_graph",
+             lambda: native.memory_graph(endless, ("1", "both", [], 1, 10, 10, True))),
+            ("memory_sync", lambda: native.memory_sync(root, endless)),
+        ]
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        for name, read in reads:
+            with self.subTest(read=name):
+                before = snapshot(endless)
+                timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+                started = time.monotonic()
+                timer.start()
+                try:
+                    with self.assertRaises(KeyboardInterrupt):
+                        read()
+                finally:
+                    timer.join()
+                self.assertLess(time.monotonic() - started, 3)
+                self.assertEqual(snapshot(endless), before)
 
 
 class LockTest(QueryTestCase):

@@ -159,8 +159,9 @@ class SyncTest(unittest.TestCase):
                                   (0, 0, 0, 0, SOURCES), True)
 
     def test_unreadable_indexes_count_every_source_as_added(self):
-        def garbage():
-            with open(self.database, "wb") as handle:
+        def damaged():
+            with open(self.database, "r+b") as handle:
+                handle.seek(16)
                 handle.write(b"not a database at all" * 100)
 
         def without_documents():
@@ -173,7 +174,7 @@ class SyncTest(unittest.TestCase):
                 connection.execute("UPDATE skill_files SET content_sha256 = x'00'")
 
         self.memory()
-        for damage in (garbage, without_documents, blob_hash):
+        for damage in (damaged, without_documents, blob_hash):
             with self.subTest(damage=damage.__name__):
                 native.memory_rebuild(self.root, self.database)
                 damage()

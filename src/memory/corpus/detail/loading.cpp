@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "memory/corpus/detail/reading.hpp"
-#include "memory/markdown/main/parse.hpp"
+#include "memory/markdown/parse.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/text/utf8.hpp"
 

@@ -15,17 +15,20 @@ using corpus::CorpusDocument;
 using source::ArtifactKind;
 using source::TaskLifecycle;
 
+// The arcs from a task to each task it depends on, as identities that live in the corpus.
+using Arc = std::pair<std::string_view, std::string_view>;
+
 bool is_task(const CorpusDocument* document) {
     return document != nullptr && document->document.artifact_kind == ArtifactKind::task;
 }
 
 // The task a resolved link waits for: the first document with the resolved identity, when it
 // is a task.
-const CorpusDocument* target_task(const ResolvedLink& link, const DocumentTargets& targets) {
-    if (link.status != ResolutionStatus::resolved || !link.resolved_identity) {
+const CorpusDocument* target_task(const LinkOutcome& outcome, const DocumentTargets& targets) {
+    if (outcome.status != ResolutionStatus::resolved || outcome.document == nullptr) {
         return nullptr;
     }
-    const CorpusDocument* target = targets.first_with_identity(*link.resolved_identity);
+    const CorpusDocument* target = targets.first_with_identity(outcome.document->document.identity);
     return is_task(target) ? target : nullptr;
 }
 
@@ -44,20 +47,37 @@ DependencyState dependency_state(const CorpusDocument* task) {
     }
 }
 
-GraphDiagnostic self_dependency(const ResolvedLink& link) {
+GraphDiagnostic self_dependency(const std::string& identity, const markdown::MarkdownLink& link) {
     GraphDiagnostic diagnostic;
-    diagnostic.source_identity = link.source_identity;
-    diagnostic.link_ordinal = link.link_ordinal;
+    diagnostic.source_identity = identity;
+    diagnostic.link_ordinal = link.ordinal;
     diagnostic.kind = GraphDiagnosticKind::self_dependency;
     diagnostic.target = link.target;
     diagnostic.heading_fragment = link.heading_fragment;
-    diagnostic.candidate_identities.push_back(link.source_identity);
+    diagnostic.candidate_identities.push_back(identity);
     diagnostic.message = std::string(message_of(GraphDiagnosticKind::self_dependency));
     return diagnostic;
 }
 
-// The arcs from a task to each task it depends on, as identities that live in the links.
-using Arc = std::pair<std::string_view, std::string_view>;
+// The edge of one "depends-on" link of a task, and its arc when it waits for a task.
+void add_dependency(const std::string& identity, const markdown::MarkdownLink& link,
+                    const LinkOutcome& outcome, const DocumentTargets& targets,
+                    DependencyAnalysis& analysis, std::vector<Arc>& arcs) {
+    const CorpusDocument* task = target_task(outcome, targets);
+    std::optional<DocumentIdentity> target;
+    if (outcome.document != nullptr) {
+        target = outcome.document->document.identity;
+    }
+    analysis.edges.push_back(
+        DependencyEdge{identity, std::move(target), link.ordinal, dependency_state(task)});
+    if (task == nullptr) {
+        return;
+    }
+    arcs.emplace_back(identity, task->document.identity);
+    if (task->document.identity == identity) {
+        analysis.diagnostics.push_back(self_dependency(identity, link));
+    }
+}
 
 // The tasks of the arcs in ascending identity order, and the arcs between their positions.
 struct DependencyGraph {
@@ -98,23 +118,26 @@ GraphDiagnostic dependency_cycle(const DependencyGraph& graph,
 
 }  // namespace
 
-DependencyAnalysis analyze(const std::vector<ResolvedLink>& links, const DocumentTargets& targets) {
+DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
+                           const std::vector<LinkOutcome>& outcomes,
+                           const DocumentTargets& targets) {
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
-    for (const ResolvedLink& link : links) {
-        if (link.relationship_kind != markdown::RelationshipKind::depends_on ||
-            !is_task(targets.first_with_identity(link.source_identity))) {
+    std::size_t next = 0;
+    for (const CorpusDocument& document : corpus.documents) {
+        if (!document.parsed) {
             continue;
         }
-        const CorpusDocument* task = target_task(link, targets);
-        analysis.edges.push_back(DependencyEdge{link.source_identity, link.resolved_identity,
-                                                link.link_ordinal, dependency_state(task)});
-        if (task == nullptr) {
-            continue;
-        }
-        arcs.emplace_back(link.source_identity, task->document.identity);
-        if (task->document.identity == link.source_identity) {
-            analysis.diagnostics.push_back(self_dependency(link));
+        const std::string& identity = document.document.identity;
+        for (const markdown::MarkdownLink& link : document.parsed->links) {
+            if (next == outcomes.size()) {
+                break;
+            }
+            const LinkOutcome& outcome = outcomes[next++];
+            if (link.relationship_kind == markdown::RelationshipKind::depends_on &&
+                is_task(targets.first_with_identity(identity))) {
+                add_dependency(identity, link, outcome, targets, analysis, arcs);
+            }
         }
     }
     const DependencyGraph graph = dependency_graph(arcs);

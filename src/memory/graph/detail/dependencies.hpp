@@ -17,6 +17,9 @@ struct DependencyAnalysis {
 
 // Turns the "depends-on" links of tasks, as resolved, into dependency edges with the state of
 // the task each one waits for, and finds self-dependencies and dependency cycles.
-DependencyAnalysis analyze(const std::vector<ResolvedLink>& links, const DocumentTargets& targets);
+// `outcomes` are those of `resolve_links`, in corpus and link order.
+DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
+                           const std::vector<LinkOutcome>& outcomes,
+                           const DocumentTargets& targets);
 
 }  // namespace tovra::memory::graph::detail

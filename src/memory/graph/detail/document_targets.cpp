@@ -1,7 +1,7 @@
 #include "memory/graph/detail/document_targets.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <string>
 
 namespace tovra::memory::graph::detail {
 namespace {
@@ -14,12 +14,12 @@ std::string_view without_markdown_ending(std::string_view basename) {
 
 // The repository path that `target` names relative to the folder of `linking_path`: empty and
 // "." segments are skipped, ".." removes the last component; nothing when it climbs above the
-// repository root. Components are counted, not split out, since one may be empty.
-std::optional<std::string> joined_relative_path(std::string_view linking_path,
-                                                std::string_view target) {
+// repository root. Components are counted, not split out, since one may be empty. The path is
+// built in `joined`, whose storage is reused from call to call.
+bool joined_relative_path(std::string_view linking_path, std::string_view target,
+                          std::string& joined) {
     const std::size_t folder_end = linking_path.rfind('/');
-    std::string joined(
-        linking_path.substr(0, folder_end == std::string_view::npos ? 0 : folder_end));
+    joined.assign(linking_path.substr(0, folder_end == std::string_view::npos ? 0 : folder_end));
     std::size_t components =
         folder_end == std::string_view::npos
             ? 0
@@ -33,7 +33,7 @@ std::optional<std::string> joined_relative_path(std::string_view linking_path,
         }
         if (segment == "..") {
             if (components == 0) {
-                return std::nullopt;
+                return false;
             }
             --components;
             joined.erase(components == 0 ? 0 : joined.rfind('/'));
@@ -44,7 +44,7 @@ std::optional<std::string> joined_relative_path(std::string_view linking_path,
         }
         joined += segment;
     }
-    return joined;
+    return true;
 }
 
 }  // namespace
@@ -74,12 +74,12 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking,
     if (target.starts_with('/')) {
         return {{}, true};
     }
-    const auto joined =
-        joined_relative_path(corpus_.documents[linking].document.repository_relative_path, target);
-    if (!joined) {
+    thread_local std::string joined;
+    if (!joined_relative_path(corpus_.documents[linking].document.repository_relative_path, target,
+                              joined)) {
         return {{}, true};
     }
-    return {find(by_path_, *joined), false};
+    return {find(by_path_, joined), false};
 }
 
 TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view target) const {

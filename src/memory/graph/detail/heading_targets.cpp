@@ -1,17 +1,57 @@
 #include "memory/graph/detail/heading_targets.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace tovra::memory::graph::detail {
 namespace {
 
-using Positions = std::vector<std::size_t>;
+using Name = HeadingTargets::Name;
 
-template <class Map>
-std::span<const std::size_t> find(const Map& positions, std::string_view key) {
-    const auto found = positions.find(typename Map::key_type(key));
-    if (found == positions.end()) {
-        return {};
+char folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Byte order of the texts with ASCII letters folded; a prefix first.
+int compare_folded(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(folded(a[i]));
+        const auto y = static_cast<unsigned char>(folded(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
     }
-    return found->second;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+struct Exact {
+    static int compare(std::string_view a, std::string_view b) { return a.compare(b); }
+};
+
+struct Folded {
+    static int compare(std::string_view a, std::string_view b) { return compare_folded(a, b); }
+};
+
+template <class Order>
+void sort_names(std::vector<Name>& names) {
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
+        const int order = Order::compare(a.text, b.text);
+        return order != 0 ? order < 0 : a.position < b.position;
+    });
+}
+
+template <class Order>
+std::span<const Name> find(const std::vector<Name>& names, std::string_view key) {
+    const auto below = [](const Name& name, std::string_view text) {
+        return Order::compare(name.text, text) < 0;
+    };
+    const auto above = [](std::string_view text, const Name& name) {
+        return Order::compare(text, name.text) < 0;
+    };
+    const auto first = std::lower_bound(names.begin(), names.end(), key, below);
+    const auto last = std::upper_bound(first, names.end(), key, above);
+    return {first, last};
 }
 
 // The section each heading opens, by heading position; sections follow their headings'
@@ -33,39 +73,34 @@ std::vector<std::optional<std::uint64_t>> opened_sections(
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 HeadingTargets::HeadingTargets(const markdown::ParsedMarkdown& document)
     : sections_(opened_sections(document)) {
-    for (std::size_t i = 0; i < document.headings.size(); ++i) {
+    const std::size_t count = document.headings.size();
+    by_text_.reserve(count);
+    by_slug_.reserve(count);
+    by_folded_name_.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
         const markdown::MarkdownHeading& heading = document.headings[i];
-        by_text_[heading.text].push_back(i);
-        by_slug_[heading.slug].push_back(i);
-        std::string folded_text = ascii_lower(heading.text);
-        std::string folded_slug = ascii_lower(heading.slug);
-        if (folded_slug != folded_text) {
-            by_folded_name_[std::move(folded_slug)].push_back(i);
+        by_text_.push_back({heading.text, i});
+        by_slug_.push_back({heading.slug, i});
+        by_folded_name_.push_back({heading.text, i});
+        if (compare_folded(heading.slug, heading.text) != 0) {
+            by_folded_name_.push_back({heading.slug, i});
         }
-        by_folded_name_[std::move(folded_text)].push_back(i);
     }
+    sort_names<Exact>(by_text_);
+    sort_names<Exact>(by_slug_);
+    sort_names<Folded>(by_folded_name_);
 }
 
-std::span<const std::size_t> HeadingTargets::resolve(std::string_view fragment) const {
-    if (const auto found = find(by_text_, fragment); !found.empty()) {
+std::span<const Name> HeadingTargets::resolve(std::string_view fragment) const {
+    if (const auto found = find<Exact>(by_text_, fragment); !found.empty()) {
         return found;
     }
-    if (const auto found = find(by_slug_, fragment); !found.empty()) {
+    if (const auto found = find<Exact>(by_slug_, fragment); !found.empty()) {
         return found;
     }
-    return find(by_folded_name_, ascii_lower(fragment));
+    return find<Folded>(by_folded_name_, fragment);
 }
 
 }  // namespace tovra::memory::graph::detail

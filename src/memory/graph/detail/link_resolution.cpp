@@ -1,6 +1,5 @@
 #include "memory/graph/detail/link_resolution.hpp"
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -16,22 +15,7 @@ using corpus::CorpusDocument;
 using markdown::LinkSyntaxKind;
 using markdown::MarkdownLink;
 
-constexpr std::array<std::string_view, 6> kMessages = {
-    "UnresolvedDocumentTarget for authored document target",
-    "AmbiguousDocumentTarget for authored document target",
-    "UnresolvedHeadingTarget for authored heading target",
-    "AmbiguousHeadingTarget for authored heading target",
-    "task depends on itself",
-    "resolved task dependencies form a directed cycle",
-};
-
-// What a link came to: its status and, when one document was found, that document and the
-// section of the one heading found.
-struct Outcome {
-    ResolutionStatus status = ResolutionStatus::unresolved;
-    const CorpusDocument* document = nullptr;
-    std::optional<std::uint64_t> section;
-};
+using Outcome = LinkOutcome;
 
 ResolvedLink resolved_link(const CorpusDocument& linking, const MarkdownLink& link,
                            const Outcome& outcome) {
@@ -65,14 +49,17 @@ GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const MarkdownLin
 // document the first time a fragment names one of its headings.
 class Resolver {
   public:
-    Resolver(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets)
-        : corpus_(corpus), targets_(targets), headings_(corpus.documents.size()) {}
+    Resolver(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
+             CandidateLists candidates)
+        : corpus_(corpus),
+          targets_(targets),
+          candidates_(candidates == CandidateLists::kept),
+          headings_(corpus.documents.size()) {}
 
     void resolve_document(std::size_t linking, LinkResolution& into) {
         const CorpusDocument& document = corpus_.documents[linking];
         for (const MarkdownLink& link : document.parsed->links) {
-            const Outcome outcome = resolve_link(linking, link, into.diagnostics);
-            into.links.push_back(resolved_link(document, link, outcome));
+            into.outcomes.push_back(resolve_link(linking, link, into.diagnostics));
         }
     }
 
@@ -96,9 +83,12 @@ class Resolver {
         if (candidates.size() > 1) {
             GraphDiagnostic& diagnostic = diagnostics.emplace_back(
                 link_diagnostic(document, link, GraphDiagnosticKind::ambiguous_document_target));
-            for (const std::size_t candidate : candidates) {
-                diagnostic.candidate_identities.push_back(
-                    corpus_.documents[candidate].document.identity);
+            if (candidates_) {
+                diagnostic.candidate_identities.reserve(candidates.size());
+                for (const std::size_t candidate : candidates) {
+                    diagnostic.candidate_identities.push_back(
+                        corpus_.documents[candidate].document.identity);
+                }
             }
             return {ResolutionStatus::ambiguous, nullptr, std::nullopt};
         }
@@ -116,19 +106,24 @@ class Resolver {
         const std::string& fragment = *link.heading_fragment;
         const HeadingTargets* headings =
             target.parsed && !fragment.starts_with('^') ? &headings_of(target_position) : nullptr;
-        const std::span<const std::size_t> matches =
-            headings != nullptr ? headings->resolve(fragment) : std::span<const std::size_t>();
+        const std::span<const HeadingTargets::Name> matches =
+            headings != nullptr ? headings->resolve(fragment)
+                                : std::span<const HeadingTargets::Name>();
         if (matches.size() == 1) {
-            return {ResolutionStatus::resolved, &target, headings->section_of(matches.front())};
+            return {ResolutionStatus::resolved, &target,
+                    headings->section_of(matches.front().position)};
         }
         const bool ambiguous = matches.size() > 1;
         GraphDiagnostic& diagnostic = diagnostics.emplace_back(
             link_diagnostic(document, link,
                             ambiguous ? GraphDiagnosticKind::ambiguous_heading_target
                                       : GraphDiagnosticKind::unresolved_heading_target));
-        diagnostic.candidate_identities.push_back(target.document.identity);
-        for (const std::size_t match : matches) {
-            diagnostic.candidate_section_ordinals.push_back(headings->section_of(match));
+        if (candidates_) {
+            diagnostic.candidate_identities.push_back(target.document.identity);
+            for (const HeadingTargets::Name& match : matches) {
+                diagnostic.candidate_section_ordinals.push_back(
+                    headings->section_of(match.position));
+            }
         }
         return {ambiguous ? ResolutionStatus::ambiguous : ResolutionStatus::unresolved, &target,
                 std::nullopt};
@@ -144,18 +139,57 @@ class Resolver {
 
     const corpus::MemoryCorpus& corpus_;
     const DocumentTargets& targets_;
+    bool candidates_;
     std::vector<std::unique_ptr<HeadingTargets>> headings_;  // by corpus position
 };
 
 }  // namespace
 
 std::string_view message_of(GraphDiagnosticKind kind) {
-    return kMessages[static_cast<std::size_t>(kind)];
+    switch (kind) {
+        case GraphDiagnosticKind::unresolved_document_target:
+            return "UnresolvedDocumentTarget for authored document target";
+        case GraphDiagnosticKind::ambiguous_document_target:
+            return "AmbiguousDocumentTarget for authored document target";
+        case GraphDiagnosticKind::unresolved_heading_target:
+            return "UnresolvedHeadingTarget for authored heading target";
+        case GraphDiagnosticKind::ambiguous_heading_target:
+            return "AmbiguousHeadingTarget for authored heading target";
+        case GraphDiagnosticKind::self_dependency:
+            return "task depends on itself";
+        case GraphDiagnosticKind::dependency_cycle:
+            return "resolved task dependencies form a directed cycle";
+    }
+    return {};
 }
 
-LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets) {
+std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
+                                         const std::vector<LinkOutcome>& outcomes) {
+    std::vector<ResolvedLink> links;
+    links.reserve(outcomes.size());
+    for (const CorpusDocument& document : corpus.documents) {
+        if (!document.parsed) {
+            continue;
+        }
+        for (const MarkdownLink& link : document.parsed->links) {
+            if (links.size() == outcomes.size()) {
+                return links;
+            }
+            links.push_back(resolved_link(document, link, outcomes[links.size()]));
+        }
+    }
+    return links;
+}
+
+LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
+                             CandidateLists candidates) {
     LinkResolution resolution;
-    Resolver resolver(corpus, targets);
+    std::size_t links = 0;
+    for (const CorpusDocument& document : corpus.documents) {
+        links += document.parsed ? document.parsed->links.size() : 0;
+    }
+    resolution.outcomes.reserve(links);
+    Resolver resolver(corpus, targets, candidates);
     for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
         if (corpus.documents[i].parsed) {
             resolver.resolve_document(i, resolution);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::memory::markdown::detail {
 

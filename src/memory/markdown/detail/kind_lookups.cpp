@@ -21,9 +21,9 @@ constexpr std::array<std::pair<std::string_view, SemanticKind>, 8> kSemanticKind
 }  // namespace
 
 SemanticKind semantic_kind_of_slug(std::string_view slug) {
-    for (std::size_t code = 0; code < kSemanticKindTexts.size(); ++code) {
-        if (kSemanticKindTexts[code] == slug) {
-            return static_cast<SemanticKind>(code);
+    for (const auto& [kind, text] : kSemanticKindTexts) {
+        if (text == slug) {
+            return kind;
         }
     }
     for (const auto& [alias, kind] : kSemanticKindAliases) {
@@ -35,9 +35,9 @@ SemanticKind semantic_kind_of_slug(std::string_view slug) {
 }
 
 RelationshipKind relationship_kind_of_key(std::string_view leading_key) {
-    for (std::size_t code = 0; code < kRelationshipKindTexts.size(); ++code) {
-        if (kRelationshipKindTexts[code] == leading_key) {
-            return static_cast<RelationshipKind>(code);
+    for (const auto& [kind, text] : kRelationshipKindTexts) {
+        if (text == leading_key) {
+            return kind;
         }
     }
     return RelationshipKind::none;

@@ -25,7 +25,7 @@ void CollisionAnalysis::append_case_groups(const PathGroups& groups) {
             continue;
         }
         for (const std::string_view path : paths) {
-            append(path, DiscoveryDiagnosticKind::case_collision, messages::kCaseCollision);
+            append(path, DiscoveryDiagnosticKind::case_collision, kCaseCollision);
         }
     }
 }

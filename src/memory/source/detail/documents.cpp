@@ -2,7 +2,7 @@
 
 #include "memory/source/detail/filesystem.hpp"
 #include "memory/source/detail/messages.hpp"
-#include "memory/source/main/document_names.hpp"
+#include "memory/source/document_names.hpp"
 
 namespace tovra::memory::source::detail {
 namespace {
@@ -17,15 +17,15 @@ bool is_document_entry(DiscoveryScan& scan, const files::DirectoryEntry& entry,
         case files::EntryType::regular:
             return true;
         case files::EntryType::directory:
-            scan.report(entry_path, Kind::non_canonical_entry, messages::kNonDocumentEntry);
+            scan.report(entry_path, Kind::non_canonical_entry, kNonDocumentEntry);
             return false;
         case files::EntryType::symlink:
-            scan.report(entry_path, Kind::symlink_entry, messages::kLinkedDocument);
+            scan.report(entry_path, Kind::symlink_entry, kLinkedDocument);
             return false;
         case files::EntryType::other:
             break;
     }
-    scan.report(entry_path, Kind::non_regular_entry, messages::kNonDocumentEntry);
+    scan.report(entry_path, Kind::non_regular_entry, kNonDocumentEntry);
     return false;
 }
 
@@ -55,12 +55,11 @@ void scan_document_directory(DiscoveryScan& scan, const files::Directory& parent
         }
         auto metadata = source_metadata(folder->directory, entry.name);
         if (!metadata) {
-            scan.report(entry_path, Kind::filesystem_error, messages::kCannotReadDocument,
-                        metadata.error());
+            scan.report(entry_path, Kind::filesystem_error, kCannotReadDocument, metadata.error());
             continue;
         }
         if (!entry_path.portable) {
-            scan.report(entry_path, Kind::non_portable_path, messages::kNotUtf8Component);
+            scan.report(entry_path, Kind::non_portable_path, kNotUtf8Component);
             continue;
         }
         DocumentName& document_name = parsed.value();

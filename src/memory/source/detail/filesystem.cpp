@@ -49,39 +49,38 @@ std::optional<ListedFolder> sorted_directory_entries(DiscoveryScan& scan,
     const auto status = parent.status(name);
     if (!status) {
         if (status.error().code != ENOENT) {
-            scan.report(path, Kind::filesystem_error, messages::kCannotInspectDirectory,
+            scan.report(path, Kind::filesystem_error, kCannotInspectDirectory,
                         status.error().text());
         }
         return std::nullopt;
     }
     if (status.value().type == files::EntryType::symlink) {
-        scan.report(path, Kind::symlink_entry, messages::kLinkedDirectory);
+        scan.report(path, Kind::symlink_entry, kLinkedDirectory);
         return std::nullopt;
     }
     if (status.value().type != files::EntryType::directory) {
-        scan.report(path, Kind::non_regular_entry, messages::kNotADirectory);
+        scan.report(path, Kind::non_regular_entry, kNotADirectory);
         return std::nullopt;
     }
     auto directory = parent.open_directory(name);
     if (!directory) {
         if (directory.error().code != ENOENT) {
-            scan.report(path, Kind::filesystem_error, messages::kCannotReadDirectory,
+            scan.report(path, Kind::filesystem_error, kCannotReadDirectory,
                         directory.error().text());
         }
         return std::nullopt;
     }
     auto listing = directory.value().list();
     if (!listing) {
-        scan.report(path, Kind::filesystem_error, messages::kCannotReadDirectory,
-                    listing.error().text());
+        scan.report(path, Kind::filesystem_error, kCannotReadDirectory, listing.error().text());
         return std::nullopt;
     }
     if (listing.value().failure) {
-        scan.report(path, Kind::filesystem_error, messages::kCannotInspectEntry,
+        scan.report(path, Kind::filesystem_error, kCannotInspectEntry,
                     listing.value().failure->text());
     }
     for (const files::UnclassifiedEntry& entry : listing.value().unclassified) {
-        scan.report(path.child(entry.name), Kind::filesystem_error, messages::kCannotClassifyEntry,
+        scan.report(path.child(entry.name), Kind::filesystem_error, kCannotClassifyEntry,
                     entry.error.text());
     }
     return ListedFolder{std::move(directory).value(), path,
@@ -93,7 +92,7 @@ bool has_utf8_name(DiscoveryScan& scan, const files::DirectoryEntry& entry,
     if (platform::text::is_valid_utf8(entry.name)) {
         return true;
     }
-    scan.report(entry_path, Kind::non_portable_path, messages::kNotUtf8Name);
+    scan.report(entry_path, Kind::non_portable_path, kNotUtf8Name);
     return false;
 }
 
@@ -104,9 +103,9 @@ platform::result::Result<SourceMetadata, std::string> source_metadata(
         const files::ReadFailure& failure = content.error();
         switch (failure.kind) {
             case files::ReadFailureKind::symlink:
-                return platform::result::failure(std::string(messages::kBecameLink));
+                return platform::result::failure(std::string(kBecameLink));
             case files::ReadFailureKind::not_regular:
-                return platform::result::failure(std::string(messages::kNotRegular));
+                return platform::result::failure(std::string(kNotRegular));
             case files::ReadFailureKind::system:
                 break;
         }

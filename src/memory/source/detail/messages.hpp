@@ -4,7 +4,7 @@
 
 // The texts of discovery's diagnostics. Those ending in ": " are followed by the operating
 // system's text or one of the read failures below.
-namespace tovra::memory::source::detail::messages {
+namespace tovra::memory::source::detail {
 
 inline constexpr std::string_view kRootEntry =
     "root entry is not part of the canonical memory tree";
@@ -44,4 +44,4 @@ inline constexpr std::string_view kNotRegular = "source is not a regular file";
 // A folder met again below itself (a bind mount of one of its parents).
 inline constexpr std::string_view kDirectoryLoop = "directory loop";
 
-}  // namespace tovra::memory::source::detail::messages
+}  // namespace tovra::memory::source::detail

@@ -6,7 +6,7 @@
 
 #include "memory/source/detail/filesystem.hpp"
 #include "memory/source/detail/messages.hpp"
-#include "memory/source/main/document_names.hpp"
+#include "memory/source/document_names.hpp"
 
 namespace tovra::memory::source::detail {
 namespace {
@@ -58,7 +58,7 @@ bool SkillScanner::scan_skill_files(ListedFolder bundle) {
     bundle_portable_ = bundle.path.portable.value_or("");
     auto status = bundle.directory.status();
     if (!status) {
-        scan_.report(bundle.path, Kind::filesystem_error, messages::kCannotInspectDirectory,
+        scan_.report(bundle.path, Kind::filesystem_error, kCannotInspectDirectory,
                      status.error().text());
         return false;
     }
@@ -92,12 +92,12 @@ void SkillScanner::visit(const Frame& frame, const files::DirectoryEntry& entry)
             }
             return;
         case files::EntryType::symlink:
-            scan_.report(path, Kind::symlink_entry, messages::kLinkedSkillContent);
+            scan_.report(path, Kind::symlink_entry, kLinkedSkillContent);
             return;
         case files::EntryType::other:
             break;
     }
-    scan_.report(path, Kind::non_regular_entry, messages::kIrregularSkillContent);
+    scan_.report(path, Kind::non_regular_entry, kIrregularSkillContent);
 }
 
 void SkillScanner::enter(const Frame& frame, const files::DirectoryEntry& entry,
@@ -108,13 +108,11 @@ void SkillScanner::enter(const Frame& frame, const files::DirectoryEntry& entry,
     }
     auto status = folder->directory.status();
     if (!status) {
-        scan_.report(path, Kind::filesystem_error, messages::kCannotInspectDirectory,
-                     status.error().text());
+        scan_.report(path, Kind::filesystem_error, kCannotInspectDirectory, status.error().text());
         return;
     }
     if (is_on_path(status.value())) {
-        scan_.report(path, Kind::filesystem_error, messages::kCannotReadDirectory,
-                     messages::kDirectoryLoop);
+        scan_.report(path, Kind::filesystem_error, kCannotReadDirectory, kDirectoryLoop);
         return;
     }
     stack_.push_back(Frame{std::move(*folder), status.value()});
@@ -131,12 +129,11 @@ std::optional<SourceMetadata> SkillScanner::loaded_file(const files::Directory& 
                                                         const SourcePath& path) {
     auto metadata = source_metadata(folder, name);
     if (!metadata) {
-        scan_.report(path, Kind::filesystem_error, messages::kCannotReadSkillContent,
-                     metadata.error());
+        scan_.report(path, Kind::filesystem_error, kCannotReadSkillContent, metadata.error());
         return std::nullopt;
     }
     if (!path.portable) {
-        scan_.report(path, Kind::non_portable_path, messages::kNotUtf8Component);
+        scan_.report(path, Kind::non_portable_path, kNotUtf8Component);
         return std::nullopt;
     }
     return std::move(metadata).value();
@@ -166,18 +163,18 @@ void SkillScanner::add_support_file(SourceMetadata source, const SourcePath& pat
 bool is_bundle_entry(DiscoveryScan& scan, const files::DirectoryEntry& entry,
                      const SourcePath& path) {
     if (entry.type == files::EntryType::symlink) {
-        scan.report(path, Kind::symlink_entry, messages::kLinkedBundle);
+        scan.report(path, Kind::symlink_entry, kLinkedBundle);
         return false;
     }
     if (!has_utf8_name(scan, entry, path)) {
         return false;
     }
     if (entry.type != files::EntryType::directory) {
-        scan.report(path, Kind::non_canonical_entry, messages::kNotABundle);
+        scan.report(path, Kind::non_canonical_entry, kNotABundle);
         return false;
     }
     if (const auto problem = validate_skill_name(entry.name)) {
-        scan.report(path, *problem, messages::kBadSkillName);
+        scan.report(path, *problem, kBadSkillName);
         return false;
     }
     return true;
@@ -205,7 +202,7 @@ void scan_skills_directory(DiscoveryScan& scan, const files::Directory& parent,
             skill_files.erase(skill_files.begin() + static_cast<std::ptrdiff_t>(files_before),
                               skill_files.end());
             scan.report(bundle_path.child(kSkillDocument), Kind::missing_skill_document,
-                        messages::kMissingSkillDocument);
+                        kMissingSkillDocument);
         }
     }
 }

@@ -75,7 +75,7 @@ void RepositoryScanner::scan_memory_folder(const files::Directory& root) {
                            scan_.report(entry_path,
                                         is_markdown_file(entry) ? Kind::root_markdown_file
                                                                 : Kind::non_canonical_entry,
-                                        messages::kRootEntry);
+                                        kRootEntry);
                        }
                    });
 }
@@ -144,14 +144,14 @@ void RepositoryScanner::scan_repo(const files::Directory& parent, const SourcePa
 // Structural entries are never links, and their names must be UTF-8.
 bool RepositoryScanner::is_classified(const files::DirectoryEntry& entry, const SourcePath& path) {
     if (entry.type == files::EntryType::symlink) {
-        scan_.report(path, Kind::symlink_entry, messages::kLinkedStructuralEntry);
+        scan_.report(path, Kind::symlink_entry, kLinkedStructuralEntry);
         return false;
     }
     return has_utf8_name(scan_, entry, path);
 }
 
 void RepositoryScanner::unknown_entry(const SourcePath& path) {
-    scan_.report(path, Kind::non_canonical_entry, messages::kUnknownEntry);
+    scan_.report(path, Kind::non_canonical_entry, kUnknownEntry);
 }
 
 }  // namespace tovra::memory::source::detail

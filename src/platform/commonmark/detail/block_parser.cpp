@@ -7,7 +7,7 @@
 #include "platform/commonmark/detail/escapes.hpp"
 #include "platform/commonmark/detail/html_syntax.hpp"
 #include "platform/commonmark/detail/link_definitions.hpp"
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::detail {
 

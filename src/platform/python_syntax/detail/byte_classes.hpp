@@ -28,8 +28,19 @@ inline constexpr ByteTable kStringStops = stop_table("'\"\\\n\r");
 // Text of f-strings and of format specs: also the braces of replacement fields.
 inline constexpr ByteTable kFStringStops = stop_table("'\"\\\n\r{}");
 
+// ASCII letters, digits and the underscore.
+constexpr ByteTable identifier_table() {
+    ByteTable table{};
+    for (int c = 0; c < 0x80; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '_';
+    }
+    return table;
+}
+inline constexpr ByteTable kAsciiIdentifierChars = identifier_table();
+
 inline bool is_ascii_identifier_char(unsigned char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return kAsciiIdentifierChars[c];
 }
 
 }  // namespace tovra::platform::python_syntax::detail

@@ -4,14 +4,6 @@
 
 namespace tovra::platform::python_syntax::detail {
 
-std::size_t TokenizerState::line_break_length(std::size_t i) const noexcept {
-    const char c = at(i);
-    if (at_end(i) || (c != '\n' && c != '\r')) {
-        return 0;
-    }
-    return c == '\r' && at(i + 1) == '\n' && !at_end(i + 1) ? 2 : 1;
-}
-
 std::size_t TokenizerState::continuation_length(std::size_t i) {
     const std::size_t line_break = line_break_length(i + 1);
     if (line_break == 0 || at_end(i + 1 + line_break)) {
@@ -30,6 +22,7 @@ std::size_t TokenizerState::continuation_length(std::size_t i) {
 // first backslash that is not at column 0 is then the indentation (columns keep counting across
 // the lines until one is found), and a line that turns out blank or a comment is skipped whole.
 bool TokenizerState::read_line_start() {
+    const std::size_t tokens_before = tokens.size();
     while (true) {
         std::size_t line_start = pos;
         std::size_t column = 0;
@@ -78,7 +71,7 @@ bool TokenizerState::read_line_start() {
             column = alt_column = continued_column;
         }
         read_indentation(line_start, column, alt_column);
-        return queue_size > 0 || failed;
+        return tokens.size() > tokens_before || failed;
     }
 }
 

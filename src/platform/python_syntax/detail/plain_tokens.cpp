@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 
 #include "platform/python_syntax/detail/byte_classes.hpp"
@@ -95,6 +96,42 @@ std::string unexpected_character_message(std::string_view source, std::size_t at
     return "unexpected character " + code_point_label(c) + " '" +
            std::string(source.substr(at, decoded.length)) + "'";
 }
+
+// The operators read from their first character: `op`, `op=`, and for doubled operators `opop`
+// and `opop=`; kNoForm where a form does not exist.
+constexpr TokenKind kNoForm = TokenKind::error;
+
+struct OperatorForms {
+    TokenKind single = kNoForm;
+    TokenKind with_equal = kNoForm;
+    TokenKind doubled = kNoForm;
+    TokenKind doubled_equal = kNoForm;
+};
+
+constexpr std::array<OperatorForms, 256> operator_forms() {
+    std::array<OperatorForms, 256> forms{};
+    const auto set = [&](char c, OperatorForms of) { forms[static_cast<unsigned char>(c)] = of; };
+    using K = TokenKind;
+    set(',', {K::comma});
+    set(';', {K::semicolon});
+    set('~', {K::tilde});
+    set('+', {K::plus, K::plus_equal});
+    set('-', {K::minus, K::minus_equal});
+    set('*', {K::star, K::star_equal, K::double_star, K::double_star_equal});
+    set('/', {K::slash, K::slash_equal, K::double_slash, K::double_slash_equal});
+    set('%', {K::percent, K::percent_equal});
+    set('&', {K::ampersand, K::ampersand_equal});
+    set('|', {K::vertical_bar, K::vertical_bar_equal});
+    set('^', {K::circumflex, K::circumflex_equal});
+    set('@', {K::at, K::at_equal});
+    set('<', {K::less, K::less_equal, K::left_shift, K::left_shift_equal});
+    set('>', {K::greater, K::greater_equal, K::right_shift, K::right_shift_equal});
+    set('=', {K::equal, K::equal_equal});
+    set('!', {K::exclamation, K::not_equal});
+    return forms;
+}
+
+constexpr std::array<OperatorForms, 256> kOperatorForms = operator_forms();
 
 }  // namespace
 
@@ -369,99 +406,73 @@ void TokenizerState::read_operator() {
     const std::size_t start = pos;
     const char c = source[pos];
     const char second = at(pos + 1);
-    const char third = at(pos + 2);
-    const auto token = [&](TokenKind kind, std::size_t length) {
-        emit(kind, start, start + length);
-        pos = start + length;
-    };
-    // The operator `op`, `op=`, or (for doubled operators) `opop` and `opop=`.
-    const auto family = [&](TokenKind single, TokenKind with_equal, TokenKind doubled,
-                            TokenKind doubled_equal) {
-        if (doubled != TokenKind::error && second == c) {
-            return third == '=' ? token(doubled_equal, 3) : token(doubled, 2);
-        }
-        return second == '=' ? token(with_equal, 2) : token(single, 1);
-    };
-    constexpr TokenKind kNone = TokenKind::error;
+    TokenKind kind = TokenKind::error;
+    std::size_t length = 1;
     switch (c) {
         case '(':
         case '[':
         case '{':
-            if (open_bracket(c, pos)) {
-                token(c == '('   ? TokenKind::left_paren
-                      : c == '[' ? TokenKind::left_bracket
-                                 : TokenKind::left_brace,
-                      1);
+            if (!open_bracket(c, pos)) {
+                return;
             }
-            return;
+            kind = c == '(' ? TokenKind::left_paren
+                   : c == '[' ? TokenKind::left_bracket
+                              : TokenKind::left_brace;
+            break;
         case ')':
         case ']':
         case '}':
             if (c == '}' && in_field_expression() && bracket_depth == modes.back().field_depth) {
                 close_field(pos);
-            } else if (close_bracket(c, pos)) {
-                token(c == ')'   ? TokenKind::right_paren
-                      : c == ']' ? TokenKind::right_bracket
-                                 : TokenKind::right_brace,
-                      1);
+                return;
             }
-            return;
+            if (!close_bracket(c, pos)) {
+                return;
+            }
+            kind = c == ')' ? TokenKind::right_paren
+                   : c == ']' ? TokenKind::right_bracket
+                              : TokenKind::right_brace;
+            break;
         case ':':
+            kind = TokenKind::colon;
             if (in_field_expression() && bracket_depth == modes.back().field_depth) {
                 modes.back().kind = ModeKind::format_spec;
-                return token(TokenKind::colon, 1);
+            } else if (second == '=') {
+                kind = TokenKind::colon_equal;
+                length = 2;
             }
-            return second == '=' ? token(TokenKind::colon_equal, 2) : token(TokenKind::colon, 1);
-        case ',':
-            return token(TokenKind::comma, 1);
-        case ';':
-            return token(TokenKind::semicolon, 1);
-        case '~':
-            return token(TokenKind::tilde, 1);
-        case '+':
-            return family(TokenKind::plus, TokenKind::plus_equal, kNone, kNone);
-        case '-':
-            if (second == '>') {
-                return token(TokenKind::right_arrow, 2);
-            }
-            return family(TokenKind::minus, TokenKind::minus_equal, kNone, kNone);
-        case '*':
-            return family(TokenKind::star, TokenKind::star_equal, TokenKind::double_star,
-                          TokenKind::double_star_equal);
-        case '/':
-            return family(TokenKind::slash, TokenKind::slash_equal, TokenKind::double_slash,
-                          TokenKind::double_slash_equal);
-        case '%':
-            return family(TokenKind::percent, TokenKind::percent_equal, kNone, kNone);
-        case '&':
-            return family(TokenKind::ampersand, TokenKind::ampersand_equal, kNone, kNone);
-        case '|':
-            return family(TokenKind::vertical_bar, TokenKind::vertical_bar_equal, kNone, kNone);
-        case '^':
-            return family(TokenKind::circumflex, TokenKind::circumflex_equal, kNone, kNone);
-        case '@':
-            return family(TokenKind::at, TokenKind::at_equal, kNone, kNone);
-        case '<':
-            return family(TokenKind::less, TokenKind::less_equal, TokenKind::left_shift,
-                          TokenKind::left_shift_equal);
-        case '>':
-            return family(TokenKind::greater, TokenKind::greater_equal, TokenKind::right_shift,
-                          TokenKind::right_shift_equal);
-        case '=':
-            return second == '=' ? token(TokenKind::equal_equal, 2) : token(TokenKind::equal, 1);
-        case '!':
-            return second == '=' ? token(TokenKind::not_equal, 2)
-                                 : token(TokenKind::exclamation, 1);
+            break;
         case '.':
-            if (second == '.' && third == '.') {
-                return token(TokenKind::ellipsis, 3);
+            kind = TokenKind::dot;
+            if (second == '.' && at(pos + 2) == '.') {
+                kind = TokenKind::ellipsis;
+                length = 3;
             }
-            return token(TokenKind::dot, 1);
+            break;
         case '\0':
             return fail(pos, pos + 1, "null byte in the source");
-        default:
-            return fail(pos, pos + 1, unexpected_character_message(source, pos));
+        default: {
+            const OperatorForms& forms = kOperatorForms[static_cast<unsigned char>(c)];
+            kind = forms.single;
+            if (kind == kNoForm) {
+                return fail(pos, pos + 1, unexpected_character_message(source, pos));
+            }
+            if (c == '-' && second == '>') {
+                kind = TokenKind::right_arrow;
+                length = 2;
+            } else if (forms.doubled != kNoForm && second == c) {
+                const bool with_equal = at(pos + 2) == '=';
+                kind = with_equal ? forms.doubled_equal : forms.doubled;
+                length = with_equal ? 3 : 2;
+            } else if (forms.with_equal != kNoForm && second == '=') {
+                kind = forms.with_equal;
+                length = 2;
+            }
+            break;
+        }
     }
+    emit(kind, start, start + length);
+    pos = start + length;
 }
 
 }  // namespace tovra::platform::python_syntax::detail

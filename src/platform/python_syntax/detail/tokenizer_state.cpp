@@ -20,25 +20,45 @@ TokenizerState::TokenizerState(std::string_view text) : source(text), size(text.
 }
 
 Token TokenizerState::next() {
-    while (queue_size == 0 && !failed) {
+    while (head == tokens.size() && !failed) {
+        tokens.clear();
+        head = 0;
         produce();
     }
     if (failed) {
-        return Token{TokenKind::error, 0, error.start, error.end};
+        return error_token();
     }
-    const Token token = queue[queue_head];
+    const Token token = tokens[head];
     // After the end marker the stream stays at its end.
     if (token.kind != TokenKind::end_marker) {
-        queue_head = (queue_head + 1) % queue.size();
-        --queue_size;
+        ++head;
     }
     return token;
 }
 
-void TokenizerState::emit(TokenKind kind, std::size_t start, std::size_t end, TokenFlags flags) {
-    queue[(queue_head + queue_size) % queue.size()] =
-        Token{kind, flags, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
-    ++queue_size;
+// The tokens `next()` would hand out from here on, to the end marker or the error token, in one
+// vector. A step of the scan that fails gives none of its tokens, as with `next()`.
+std::vector<Token> TokenizerState::read_all() {
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+    tokens.reserve(tokens.size() + (size - std::min(pos, size)) / 4 + 16);
+    // Once finished, the end marker is among the tokens not handed out yet.
+    while (!failed && !finished) {
+        const std::size_t before = tokens.size();
+        // Inside a line of plain code, straight to its next token.
+        if (modes.empty() && pending_dedents == 0 && !at_line_start) {
+            read_code();
+        } else {
+            produce();
+        }
+        if (failed) {
+            tokens.resize(before);
+        }
+    }
+    if (failed) {
+        tokens.push_back(error_token());
+    }
+    return std::exchange(tokens, {});
 }
 
 void TokenizerState::fail(std::size_t start, std::size_t end, std::string message) {

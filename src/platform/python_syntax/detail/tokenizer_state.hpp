@@ -53,9 +53,14 @@ struct TokenizerState {
     explicit TokenizerState(std::string_view text);
 
     Token next();
+    std::vector<Token> read_all();
 
     // --- output
-    void emit(TokenKind kind, std::size_t start, std::size_t end, TokenFlags flags = 0);
+    void emit(TokenKind kind, std::size_t start, std::size_t end, TokenFlags flags = 0) {
+        tokens.push_back(
+            Token{kind, flags, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+    }
+    Token error_token() const noexcept { return Token{TokenKind::error, 0, error.start, error.end}; }
     void fail(std::size_t start, std::size_t end, std::string message);
     void produce();
 
@@ -63,7 +68,13 @@ struct TokenizerState {
     bool read_line_start();
     void read_end();
     void read_indentation(std::size_t line_start, std::size_t column, std::size_t alt_column);
-    std::size_t line_break_length(std::size_t at) const noexcept;
+    std::size_t line_break_length(std::size_t i) const noexcept {
+        const char c = i < size ? source[i] : '\0';
+        if (c != '\n' && c != '\r') {
+            return 0;
+        }
+        return c == '\r' && i + 1 < size && source[i + 1] == '\n' ? 2 : 1;
+    }
     // The length of the line continuation (backslash and line break) at `at`; 0 after failing
     // when the backslash does not end its line or nothing follows the line break.
     std::size_t continuation_length(std::size_t at);
@@ -122,9 +133,9 @@ struct TokenizerState {
     std::vector<Mode> modes;
     std::vector<OpenFString> fstrings;
 
-    std::array<Token, 4> queue{};
-    std::size_t queue_head = 0;
-    std::size_t queue_size = 0;
+    // Tokens produced and not yet handed out; `next()` hands them out from `head` on.
+    std::vector<Token> tokens;
+    std::size_t head = 0;
 
     bool failed = false;
     LexicalError error;

@@ -9,7 +9,7 @@ VersionGate::VersionGate(PythonVersion target) noexcept : target_(target) {
     earliest_.fill(kNone);
 }
 
-void VersionGate::require(VersionedSyntax syntax, SourceRange where) {
+void VersionGate::require(VersionedSyntax syntax, ByteRange where) {
     if (accepts(target_, syntax)) {
         return;
     }

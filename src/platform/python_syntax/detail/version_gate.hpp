@@ -26,7 +26,7 @@ class VersionGate {
     PythonVersion target() const noexcept { return target_; }
 
     // Records an error at `where` when the target does not accept `syntax`.
-    void require(VersionedSyntax syntax, SourceRange where);
+    void require(VersionedSyntax syntax, ByteRange where);
     // The same for the f-string constructs the tokenizer found, each at its offset.
     void require_legacy_fstrings(std::span<const LegacyFStringBreak> breaks);
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "facts/parsing/detail/failures.hpp"
-#include "facts/parsing/main/parse_strict.hpp"
-#include "facts/syntax/detail/breadth.hpp"
-#include "facts/syntax/detail/nodes.hpp"
-#include "facts/syntax/detail/spans.hpp"
+#include "facts/parsing/parse_strict.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/nodes.hpp"
+#include "facts/syntax/spans.hpp"
 #include "platform/python_syntax/version_requirements.hpp"
 
 namespace tovra::facts::parsing {
@@ -24,7 +24,7 @@ std::string message_for(VersionedSyntax syntax, std::uint8_t minor) {
 }
 
 std::optional<ParseFailure> failure_of(std::string_view source, std::uint8_t minor) {
-    const auto parsed = main::parse_strict(source, 3, minor);
+    const auto parsed = parse_strict(source, 3, minor);
     if (parsed) {
         return std::nullopt;
     }
@@ -33,7 +33,7 @@ std::optional<ParseFailure> failure_of(std::string_view source, std::uint8_t min
 
 TEST(ParseStrict, EmptySourceIsAnEmptyModule) {
     for (const std::uint8_t minor : {0, 8, 13, 255}) {
-        const auto parsed = main::parse_strict("", 3, minor);
+        const auto parsed = parse_strict("", 3, minor);
         ASSERT_TRUE(parsed.ok());
         EXPECT_TRUE(parsed.value().module().body.empty());
     }
@@ -87,20 +87,20 @@ TEST(ParseStrict, ReportsTheEarliestFailure) {
 }
 
 TEST(ParseStrict, ExpressionMode) {
-    EXPECT_TRUE(main::parse_expression_strict("(x := 1)", 3, 8).ok());
-    const auto refused = main::parse_expression_strict("\n[1,\n  (x := 1)]", 3, 7);
+    EXPECT_TRUE(parse_expression_strict("(x := 1)", 3, 8).ok());
+    const auto refused = parse_expression_strict("\n[1,\n  (x := 1)]", 3, 7);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(),
               (ParseFailure{message_for(VersionedSyntax::assignment_expression, 7), 3, 3}));
-    const auto later = main::parse_expression_strict("t'{x}' + (", 3, 13);
+    const auto later = parse_expression_strict("t'{x}' + (", 3, 13);
     ASSERT_FALSE(later.ok());
     EXPECT_EQ(later.error(),
               (ParseFailure{message_for(VersionedSyntax::template_string, 13), 1, 0}));
     for (const std::string_view refused_everywhere : {"", "x := 1", "yield x", "*a", "  x"}) {
         SCOPED_TRACE(refused_everywhere);
-        EXPECT_FALSE(main::parse_expression_strict(refused_everywhere, 3, 14).ok());
+        EXPECT_FALSE(parse_expression_strict(refused_everywhere, 3, 14).ok());
     }
-    const auto parsed = main::parse_expression_strict("# note\na if b else c\n", 3, 14);
+    const auto parsed = parse_expression_strict("# note\na if b else c\n", 3, 14);
     ASSERT_TRUE(parsed.ok());
     EXPECT_NE(parsed.value().expression(), nullptr);
 }
@@ -116,9 +116,9 @@ TEST(ParseStrict, TheTreeDoesNotDependOnTheTarget) {
         EXPECT_TRUE(parsed.syntax_errors().empty());
         std::vector<std::string> out;
         for (const auto& node :
-             syntax::detail::breadth_first_from(syntax::ShapeNode(parsed.module()))) {
-            std::string line(syntax::detail::kind_name(node));
-            if (const auto range = syntax::detail::node_range(node)) {
+             syntax::breadth_first_from(syntax::ShapeNode(parsed.module()))) {
+            std::string line(syntax::kind_name(node));
+            if (const auto range = syntax::node_range(node)) {
                 line += " " + std::to_string(range->start) + "-" + std::to_string(range->end);
             }
             out.push_back(std::move(line));

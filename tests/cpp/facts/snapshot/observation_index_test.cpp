@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "facts/snapshot/main/build_repository_observation_index.hpp"
+#include "facts/snapshot/build_repository_observation_index.hpp"
 #include "facts/snapshot/models.hpp"
 #include "support/temporary_tree.hpp"
 
@@ -30,7 +30,7 @@ class ObservationIndexTest : public ::testing::Test {
     // Builds the index for the queries and answers each of them.
     std::vector<std::optional<RepositoryObservation>> observe_all(
         const std::vector<RepositoryObservationQuery>& queries) {
-        index_ = main::build_repository_observation_index(tree_.path(), queries);
+        index_ = build_repository_observation_index(tree_.path(), queries);
         EXPECT_TRUE(index_.has_value());
         std::vector<std::optional<RepositoryObservation>> answers;
         for (const auto& q : queries) {
@@ -86,8 +86,8 @@ TEST_F(ObservationIndexTest, LiveKinds) {
 }
 
 TEST_F(ObservationIndexTest, RootThatCannotBeResolvedGivesNoIndex) {
-    EXPECT_EQ(main::build_repository_observation_index(tree_.path("missing"), {}), std::nullopt);
-    const auto index = main::build_repository_observation_index(tree_.path() + "/.", {});
+    EXPECT_EQ(build_repository_observation_index(tree_.path("missing"), {}), std::nullopt);
+    const auto index = build_repository_observation_index(tree_.path() + "/.", {});
     ASSERT_TRUE(index.has_value());
     EXPECT_EQ(index->root, tree_.path());
     EXPECT_THAT(index->directories, UnorderedElementsAre("."));
@@ -238,7 +238,7 @@ TEST_F(ObservationIndexTest, NothingOutsideTheRootIsWalked) {
     tree_.file("repo/pkg/mod.py");
     tree_.link(tree_.path("outside"), "repo/escape");
     tree_.link(tree_.path("repo/pkg"), "repo/alias");
-    const auto index = main::build_repository_observation_index(
+    const auto index = build_repository_observation_index(
         tree_.path("repo"), {query("escape", "directory_entries"), query("..", "glob", "*", true),
                              query("/", "directory_entries"), query("alias", "directory_entries"),
                              query("escape/..", "directory_entries")});

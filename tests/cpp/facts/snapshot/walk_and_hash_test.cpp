@@ -1,15 +1,21 @@
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "facts/snapshot/main/hash_files.hpp"
-#include "facts/snapshot/main/walk_python_files.hpp"
+#include "facts/snapshot/detail/repository_paths.hpp"
+#include "facts/snapshot/hash_files.hpp"
+#include "facts/snapshot/walk_python_files.hpp"
 #include "platform/files/list_directory.hpp"
 #include "support/temporary_tree.hpp"
 
-namespace tovra::facts::snapshot::main {
+namespace tovra::facts::snapshot {
 namespace {
 
 using ::testing::ElementsAre;
@@ -100,6 +106,41 @@ TEST(WalkPythonFiles, PartsNeedACanonicalRoot) {
     EXPECT_THAT(with_slash[0].relative_parts.value(), ElementsAre("pkg", "mod.py"));
 }
 
+// What the operating system answers for the path itself.
+std::optional<std::string> realpath_of(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
+}
+
+TEST(WalkPythonFiles, AnswersAsResolvingEachEntryWould) {
+    const TemporaryTree tree("walk-resolve");
+    tree.file("real/top.py");
+    tree.file("real/pkg/sub/deep.py");
+    tree.file("real/pkg.py/inner.py");
+    tree.file("outside/far.py");
+    tree.link(tree.path("real/pkg/sub/deep.py"), "real/pkg/inside.py");
+    tree.link("sub", "real/pkg/relative.py");  // a link to a folder beside it
+    tree.link(tree.path("outside/far.py"), "real/far.py");
+    tree.link(tree.path("missing.py"), "real/broken.py");
+    tree.link(tree.path("real"), "via-link");
+    const std::string real = tree.path("real");
+    const std::string relative =
+        std::filesystem::path(real).lexically_relative(std::filesystem::current_path()).string();
+    for (const std::string& root : {real, real + "/", real + "//", real + "/.", real + "/./pkg/..",
+                                    tree.path("via-link"), relative}) {
+        const auto entries = walked_root(root);
+        EXPECT_EQ(entries.size(), 8u) << root;
+        for (const auto& entry : entries) {
+            const auto expected = realpath_of(entry.path);
+            EXPECT_EQ(entry.canonical_path, expected) << entry.path;
+            const auto parts =
+                expected ? detail::root_relative_parts(root, *expected) : std::nullopt;
+            EXPECT_EQ(entry.relative_parts, parts) << entry.path;
+        }
+    }
+}
+
 TEST(WalkPythonFiles, EachRootOnItsOwn) {
     const TemporaryTree tree("walk-many");
     tree.file("a/x.py");
@@ -145,4 +186,4 @@ TEST(HashFiles, ManyFilesKeepTheirOrder) {
 }
 
 }  // namespace
-}  // namespace tovra::facts::snapshot::main
+}  // namespace tovra::facts::snapshot

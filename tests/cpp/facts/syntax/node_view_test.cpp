@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "facts/facts/main/enumerate_nodes.hpp"
-#include "facts/parsing/main/parse_strict.hpp"
+#include "facts/parsing/parse_strict.hpp"
 #include "facts/positions/models.hpp"
-#include "facts/syntax/detail/breadth.hpp"
-#include "facts/syntax/detail/children.hpp"
-#include "facts/syntax/detail/nodes.hpp"
-#include "facts/syntax/main/start_of.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/children.hpp"
+#include "facts/syntax/enumerate_nodes.hpp"
+#include "facts/syntax/nodes.hpp"
+#include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::syntax {
 namespace {
@@ -20,7 +20,7 @@ using ::testing::ElementsAreArray;
 
 // The nodes of a module as "Kind line:column-line:column" (or "Kind" without a span).
 std::vector<std::string> listed(const std::string& source) {
-    const auto nodes = facts::main::enumerate_nodes(source, 3, 14);
+    const auto nodes = enumerate_nodes(source, 3, 14);
     EXPECT_TRUE(nodes.ok()) << source << ": " << (nodes.ok() ? "" : nodes.error().message);
     std::vector<std::string> out;
     if (!nodes.ok()) {
@@ -119,6 +119,26 @@ TEST(EnumerateNodes, ListsThePythonShapes) {
          "f'a{x=}b'",
          {"Module", "Expr 1:0-1:9", "JoinedStr 1:0-1:9", "Constant 1:2-1:3",
           "FormattedValue 1:3-1:7", "Constant 1:7-1:8", "Name 1:4-1:5"}},
+        {"f-string text that is a line continuation alone is no constant",
+         "f\"\"\"\\\n{x}abc\"\"\"",
+         {"Module", "Expr 1:0-2:9", "JoinedStr 1:0-2:9", "FormattedValue 2:0-2:3",
+          "Constant 2:3-2:6", "Name 2:1-2:2"}},
+        {"nor between two fields",
+         "f'{x}\\\n{y}'",
+         {"Module", "Expr 1:0-2:4", "JoinedStr 1:0-2:4", "FormattedValue 1:2-1:5",
+          "FormattedValue 2:0-2:3", "Name 1:3-1:4", "Name 2:1-2:2"}},
+        {"a line continuation after a doubled brace is left out of the constant",
+         "f'{y}{{\\\n'",
+         {"Module", "Expr 1:0-2:1", "JoinedStr 1:0-2:1", "FormattedValue 1:2-1:5",
+          "Constant 1:5-1:7", "Name 1:3-1:4"}},
+        {"a format spec of a line continuation alone has no constant",
+         "f'{x:\\\n}'",
+         {"Module", "Expr 1:0-2:2", "JoinedStr 1:0-2:2", "FormattedValue 1:2-2:1", "Name 1:3-1:4",
+          "JoinedStr 1:4-2:0"}},
+        {"in a raw f-string a backslash and a line break are text",
+         "rf'\\\n{x}'",
+         {"Module", "Expr 1:0-2:4", "JoinedStr 1:0-2:4", "Constant 1:3-2:0",
+          "FormattedValue 2:0-2:3", "Name 2:1-2:2"}},
         {"t-string values are not listed",
          "t'{x}'",
          {"Module", "Expr 1:0-1:6", "TemplateStr 1:0-1:6"}},
@@ -169,44 +189,137 @@ TEST(EnumerateNodes, ListsThePythonShapes) {
 }
 
 TEST(EnumerateNodes, PassesOnTheParseFailure) {
-    const auto nodes = facts::main::enumerate_nodes("x = (\n", 3, 13);
+    const auto nodes = enumerate_nodes("x = (\n", 3, 13);
     ASSERT_FALSE(nodes.ok());
     EXPECT_EQ(nodes.error().line, 1u);
-    const auto unexpected = facts::main::enumerate_nodes("a = 1\nb = = 2\n", 3, 13);
+    const auto unexpected = enumerate_nodes("a = 1\nb = = 2\n", 3, 13);
     ASSERT_FALSE(unexpected.ok());
     EXPECT_EQ(unexpected.error().line, 2u);
     EXPECT_EQ(unexpected.error().column, 4u);
+}
+
+// ---- expression context
+// ------------------------------------------------------------------------------------------
+
+// The nodes of a module that have a context, breadth first, as "Kind line:column Context".
+std::vector<std::string> contexts(const std::string& source) {
+    const auto parsed = parsing::parse_strict(source, 3, 14);
+    EXPECT_TRUE(parsed.ok()) << source;
+    std::vector<std::string> out;
+    if (!parsed.ok()) {
+        return out;
+    }
+    const positions::LineIndex lines(source);
+    for (const ShapeNode& node : breadth_first_from(ShapeNode(parsed.value().module()))) {
+        if (const auto context = expression_context(node)) {
+            const auto start = start_of(node, lines, source);
+            out.push_back(std::string(kind_name(node)) + " " + std::to_string(start.line) + ":" +
+                          std::to_string(start.column) + " " + std::string(context_name(*context)));
+        }
+    }
+    return out;
+}
+
+// What CPython 3.13's `ast` gives for each source.
+TEST(ExpressionContext, IsSetWherePythonSetsIt) {
+    const ViewCase cases[] = {
+        {"chained assignment: tuple, starred, attribute and subscript targets; their bases load",
+         "a, *b = c.d = e[f] = g",
+         {"Tuple 1:0 Store", "Attribute 1:8 Store", "Subscript 1:14 Store", "Name 1:21 Load",
+          "Name 1:0 Store", "Starred 1:3 Store", "Name 1:8 Load", "Name 1:14 Load",
+          "Name 1:16 Load", "Name 1:4 Store"}},
+        {"augmented target: only the outermost node stores",
+         "a.b.c += d[e][f]",
+         {"Attribute 1:0 Store", "Subscript 1:9 Load", "Attribute 1:0 Load", "Subscript 1:9 Load",
+          "Name 1:14 Load", "Name 1:0 Load", "Name 1:9 Load", "Name 1:11 Load"}},
+        {"annotated targets, with and without a value, parenthesised",
+         "a[b]: int = c\n(d): int",
+         {"Subscript 1:0 Store", "Name 1:6 Load", "Name 1:12 Load", "Name 2:1 Store",
+          "Name 2:5 Load", "Name 1:0 Load", "Name 1:2 Load"}},
+        {"for target with nested list and starred",
+         "for a, [b, *c] in d: pass",
+         {"Tuple 1:4 Store", "Name 1:18 Load", "Name 1:4 Store", "List 1:7 Store",
+          "Name 1:8 Store", "Starred 1:11 Store", "Name 1:12 Store"}},
+        {"async for and async with targets",
+         "async def f():\n    async for a.b in c: pass\n    async with d as [e]: pass",
+         {"Attribute 2:14 Store", "Name 2:21 Load", "Name 2:14 Load", "Name 3:15 Load",
+          "List 3:20 Store", "Name 3:21 Store"}},
+        {"with targets",
+         "with a as (b, c), d as e.f: pass",
+         {"Name 1:5 Load", "Tuple 1:10 Store", "Name 1:18 Load", "Attribute 1:23 Store",
+          "Name 1:11 Store", "Name 1:14 Store", "Name 1:23 Load"}},
+        {"comprehension targets and a walrus in a condition",
+         "[a for b, c in d if (e := f)]\n{g: h for (i, j) in k}",
+         {"Name 1:1 Load", "Name 2:1 Load", "Name 2:4 Load", "Tuple 1:7 Store", "Name 1:15 Load",
+          "Tuple 2:10 Store", "Name 2:20 Load", "Name 1:7 Store", "Name 1:10 Store",
+          "Name 1:21 Store", "Name 1:26 Load", "Name 2:11 Store", "Name 2:14 Store"}},
+        {"del targets, the parts of tuples and lists too; subscript bases and slices load",
+         "del a, (b, c), [d.e], f[g:h]",
+         {"Name 1:4 Del", "Tuple 1:7 Del", "List 1:15 Del", "Subscript 1:22 Del", "Name 1:8 Del",
+          "Name 1:11 Del", "Attribute 1:16 Del", "Name 1:22 Load", "Name 1:16 Load",
+          "Name 1:24 Load", "Name 1:26 Load"}},
+        {"type alias name", "type A[T] = B", {"Name 1:5 Store", "Name 1:12 Load"}},
+        {"patterns: capture names are no expressions, value patterns load",
+         "match a:\n case B(c) | d.e: pass",
+         {"Name 1:6 Load", "Name 2:6 Load", "Attribute 2:13 Load", "Name 2:13 Load"}},
+        {"call arguments and displays load",
+         "f(*a, b=[c], **d)\n(e) = [g, *h]",
+         {"Name 2:1 Store", "List 2:6 Load", "Name 1:0 Load", "Starred 1:2 Load", "Name 2:7 Load",
+          "Starred 2:10 Load", "Name 1:3 Load", "List 1:8 Load", "Name 1:15 Load",
+          "Name 2:11 Load", "Name 1:9 Load"}},
+        {"f-string fields, lambda bodies and a deleted handler name",
+         "x = f'{a.b!r:{c}}'\ny = lambda a: a.b\ntry: pass\nexcept E as e: del e",
+         {"Name 1:0 Store", "Name 2:0 Store", "Attribute 2:14 Load", "Name 4:7 Load",
+          "Attribute 1:7 Load", "Name 2:14 Load", "Name 4:19 Del", "Name 1:7 Load",
+          "Name 1:14 Load"}},
+        {"imports have no expressions", "import a.b as c\nfrom d import e", {}},
+    };
+    for (const ViewCase& c : cases) {
+        EXPECT_THAT(contexts(c.source), ElementsAreArray(c.nodes)) << c.what;
+    }
+}
+
+TEST(ExpressionContext, IsNoneForOtherNodes) {
+    const auto parsed = parsing::parse_strict("x = f(1) + y.z\n", 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    std::vector<std::string> without;
+    for (const ShapeNode& node : breadth_first_from(ShapeNode(parsed.value().module()))) {
+        if (!expression_context(node)) {
+            without.emplace_back(kind_name(node));
+        }
+    }
+    EXPECT_THAT(without, ElementsAreArray({"Module", "Assign", "BinOp", "Call", "Constant"}));
+    EXPECT_EQ(context_name(ps::ExpressionContext::store), "Store");
 }
 
 // ---- walks
 // ---------------------------------------------------------------------------------------
 
 TEST(BreadthFirstWithParents, NumbersEachParentByItsPosition) {
-    const auto parsed = parsing::main::parse_strict("def f(a): return a\nx = 1\n", 3, 13);
+    const auto parsed = parsing::parse_strict("def f(a): return a\nx = 1\n", 3, 13);
     ASSERT_TRUE(parsed.ok());
-    const auto walk = detail::breadth_first_with_parents(parsed.value().module());
+    const auto walk = breadth_first_with_parents(parsed.value().module());
     std::vector<std::string> kinds;
     for (const ShapeNode& node : walk.nodes) {
-        kinds.emplace_back(detail::kind_name(node));
+        kinds.emplace_back(kind_name(node));
     }
     EXPECT_THAT(kinds, ElementsAreArray({"Module", "FunctionDef", "Assign", "arguments", "Return",
                                          "Name", "Constant", "arg", "Name"}));
-    const std::vector<std::optional<std::size_t>> parents{std::nullopt, 0, 0, 1, 1, 2, 2, 3, 4};
+    const std::vector<std::uint32_t> parents{NodesWithParents::kNoParent, 0, 0, 1, 1, 2, 2, 3, 4};
     EXPECT_EQ(walk.parents, parents);
-    EXPECT_EQ(detail::breadth_first_from(ShapeNode(parsed.value().module())), walk.nodes);
+    EXPECT_EQ(breadth_first_from(ShapeNode(parsed.value().module())), walk.nodes);
 }
 
 TEST(ChildCollector, RebuildsTheOrelseOfAClauseList) {
-    const auto parsed =
-        parsing::main::parse_strict("if a: pass\nelif b: pass\nelse: x; y\n", 3, 13);
+    const auto parsed = parsing::parse_strict("if a: pass\nelif b: pass\nelse: x; y\n", 3, 13);
     ASSERT_TRUE(parsed.ok());
     const auto& branch = *parsed.value().module().body.front()->as<ps::If>();
-    detail::ChildCollector children;
+    ChildCollector children;
     children.push_clause_orelse(branch.clauses.first(0));
     EXPECT_EQ(children.size(), 0u);
     children.push_clause_orelse(branch.clauses.subspan(1));  // the else: its two statements
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(detail::kind_name(children[0]), "Expr");
+    EXPECT_EQ(kind_name(children[0]), "Expr");
     children.clear();
     children.push_clause_orelse(branch.clauses);  // the elif node, holding the rest
     ASSERT_EQ(children.size(), 1u);
@@ -218,16 +331,16 @@ TEST(ChildCollector, RebuildsTheOrelseOfAClauseList) {
 
 TEST(StartOf, IsTheSpanStartOrTheFirstLine) {
     const std::string source = "x = [a for a in b]\n";
-    const auto parsed = parsing::main::parse_strict(source, 3, 13);
+    const auto parsed = parsing::parse_strict(source, 3, 13);
     ASSERT_TRUE(parsed.ok());
     const positions::LineIndex lines(source);
-    const auto nodes = detail::breadth_first_from(ShapeNode(parsed.value().module()));
+    const auto nodes = breadth_first_from(ShapeNode(parsed.value().module()));
     for (const ShapeNode& node : nodes) {
-        const auto start = main::start_of(node, lines, source);
+        const auto start = start_of(node, lines, source);
         if (node.kind() == ShapeKind::module || node.kind() == ShapeKind::comprehension) {
             EXPECT_EQ(start, (positions::LinePosition{1, 0}));
         }
-        if (detail::kind_name(node) == "ListComp") {
+        if (kind_name(node) == "ListComp") {
             EXPECT_EQ(start, (positions::LinePosition{1, 4}));
         }
     }

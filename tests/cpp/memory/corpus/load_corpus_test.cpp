@@ -164,7 +164,7 @@ TEST(CorpusLoading, DocumentsThatChangeAfterDiscovery) {
     fs::rename(tree.at(".ai/tasks/completed"), tree.at("completed-copy"));
     tree.link(".ai/tasks/completed", tree.at("completed-copy"));
 
-    const MemoryCorpus corpus = corpus::main::load_discovered_memory_corpus(std::move(discovery));
+    const MemoryCorpus corpus = corpus::load_discovered_memory_corpus(std::move(discovery));
     const std::vector<CorpusDiagnostic> expected = {
         {paths[0], "document could not be read after discovery", Kind::unreadable},
         {paths[1], "document content changed after discovery", Kind::changed},
@@ -196,7 +196,7 @@ TEST(CorpusLoading, RecordsMadeByHandAreReadAtTheirPath) {
         document.content_sha256 = platform::digest::sha256_hex("# Plain\n");
         discovery.documents.push_back(std::move(document));
     }
-    const MemoryCorpus corpus = corpus::main::load_discovered_memory_corpus(std::move(discovery));
+    const MemoryCorpus corpus = corpus::load_discovered_memory_corpus(std::move(discovery));
     EXPECT_EQ(kinds_of(corpus), std::vector<Kind>{Kind::unreadable});
     EXPECT_EQ(paths_of(corpus), (std::vector<std::string>{"memory/alias.md", "memory/plain.md"}));
     EXPECT_TRUE(corpus.documents[1].parsed.has_value());
@@ -223,7 +223,7 @@ TEST(CorpusLoading, OrdersEverythingByPathBytes) {
         {"b", "third", DiscoveryKind::invalid_slug},
     };
 
-    const MemoryCorpus corpus = corpus::main::load_discovered_memory_corpus(std::move(discovery));
+    const MemoryCorpus corpus = corpus::load_discovered_memory_corpus(std::move(discovery));
     const std::vector<std::string> expected = {"A.md",   "B.md", "a.md",
                                                "a.md.x", "b.md", "\xc3\xa9.md"};
     EXPECT_EQ(paths_of(corpus), expected);

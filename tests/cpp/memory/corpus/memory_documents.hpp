@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "memory/corpus/main/load_discovered_memory_corpus.hpp"
-#include "memory/graph/main/resolve_memory_graph.hpp"
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
 #include "memory/source/memory_tree.hpp"
 
 namespace tovra::memory::testing {
@@ -59,12 +59,12 @@ struct LoadedMemory {
 
 inline corpus::MemoryCorpus load_corpus(const source::MemoryTree& tree,
                                         std::size_t max_workers = 0) {
-    return corpus::main::load_discovered_memory_corpus(tree.discover(), max_workers);
+    return corpus::load_discovered_memory_corpus(tree.discover(), max_workers);
 }
 
 inline LoadedMemory load_memory(const source::MemoryTree& tree, std::size_t max_workers = 0) {
     LoadedMemory memory{load_corpus(tree, max_workers), {}};
-    memory.graph = graph::main::resolve_memory_graph(memory.corpus);
+    memory.graph = graph::resolve_memory_graph(memory.corpus);
     return memory;
 }
 

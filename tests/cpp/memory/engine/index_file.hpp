@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory/engine/detail/reporting/schema_sql.hpp"
+#include "memory/engine/schema/memory_schema.hpp"
 #include "platform/sqlite/connection.hpp"
 
 namespace tovra::memory::engine::testing {
@@ -32,7 +32,7 @@ class IndexFile {
         }
         connection_ = std::move(opened).value();
         run("PRAGMA synchronous = OFF; BEGIN;");
-        run(std::string(detail::reporting::schema_sql()));
+        run(std::string(schema::memory_schema_sql()));
         run("COMMIT;");
     }
 

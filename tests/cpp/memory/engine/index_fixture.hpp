@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory/engine/detail/reporting/schema_sql.hpp"
+#include "memory/engine/schema/memory_schema.hpp"
 #include "platform/sqlite/connection.hpp"
 
 namespace tovra::memory::engine::testing {
@@ -21,7 +21,7 @@ inline platform::sqlite::Connection schema_database() {
     EXPECT_TRUE(opened.ok());
     platform::sqlite::Connection connection = std::move(opened).value();
     EXPECT_TRUE(connection.execute_script("PRAGMA foreign_keys = ON;").ok());
-    const auto created = connection.execute_script(std::string(detail::reporting::schema_sql()));
+    const auto created = connection.execute_script(std::string(schema::memory_schema_sql()));
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().message);
     return connection;
 }

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "memory/markdown/detail/line_index.hpp"
 #include "memory/markdown/models.hpp"
+#include "platform/text/line_index.hpp"
 
 namespace tovra::memory::engine::testing {
 
@@ -90,7 +90,7 @@ class ParsedBuilder {
     markdown::ParsedMarkdown& parsed() { return parsed_; }
 
   private:
-    markdown::detail::LineIndex index_;
+    platform::text::LineIndex index_;
     markdown::ParsedMarkdown parsed_;
 };
 

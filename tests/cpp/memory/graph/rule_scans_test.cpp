@@ -17,6 +17,7 @@
 #include "memory/corpus/memory_documents.hpp"
 #include "memory/corpus/memory_generator.hpp"
 #include "memory/graph/detail/cycles.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
 #include "memory/markdown/document_generator.hpp"
 
 namespace tovra::memory::graph {
@@ -336,6 +337,41 @@ TEST(RuleScans, AGeneratedMemoryResolvesAsTheScansDecide) {
     const auto expected_cycles = scanned_cycles(graph);
     EXPECT_EQ(reported, expected_cycles);
     EXPECT_FALSE(expected_cycles.empty());
+}
+
+// The table the index build reads: the graph's links by position, and its problems with or
+// without their candidate lists, in the same order.
+TEST(RuleScans, TheLinkTableIsTheGraphByPosition) {
+    const source::MemoryTree tree;
+    write_memory(tree.root(), generate_memory({90, 40, 30, 16, 3}, 11));
+    const LoadedMemory memory = load_memory(tree);
+    const MemoryGraph& graph = memory.graph;
+
+    const LinkTable kept = resolve_link_table(memory.corpus, CandidateLists::kept);
+    ASSERT_EQ(kept.outcomes.size(), graph.links.size());
+    for (std::size_t i = 0; i < graph.links.size(); ++i) {
+        const LinkOutcome& outcome = kept.outcomes[i];
+        EXPECT_EQ(outcome.status, graph.links[i].status);
+        EXPECT_EQ(outcome.document == nullptr ? std::nullopt
+                                              : std::optional(outcome.document->document.identity),
+                  graph.links[i].resolved_identity);
+        EXPECT_EQ(outcome.section, graph.links[i].resolved_section_ordinal);
+    }
+    EXPECT_TRUE(kept.graph.links.empty());
+    EXPECT_EQ(kept.graph.diagnostics, graph.diagnostics);
+    EXPECT_EQ(kept.graph.dependencies, graph.dependencies);
+
+    const LinkTable left_out = resolve_link_table(memory.corpus, CandidateLists::left_out);
+    std::vector<GraphDiagnostic> without_candidates = graph.diagnostics;
+    for (GraphDiagnostic& diagnostic : without_candidates) {
+        if (diagnostic.kind <= GraphDiagnosticKind::ambiguous_heading_target) {
+            diagnostic.candidate_identities.clear();
+            diagnostic.candidate_section_ordinals.clear();
+        }
+    }
+    EXPECT_EQ(left_out.graph.diagnostics, without_candidates);
+    EXPECT_EQ(left_out.graph.dependencies, graph.dependencies);
+    EXPECT_NE(without_candidates, graph.diagnostics);  // the memory has candidates to leave out
 }
 
 // Graphs small enough for the pairwise test, of every density, with self-arcs and repeated

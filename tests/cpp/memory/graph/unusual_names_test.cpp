@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "graph_printing.hpp"
-#include "memory/graph/main/resolve_memory_graph.hpp"
-#include "memory/markdown/main/parse.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
+#include "memory/markdown/parse.hpp"
 
 namespace tovra::memory::graph {
 namespace {
@@ -32,7 +32,7 @@ CorpusDocument document(const std::string& identity, const std::string& path,
 
 // The outcomes of the links of the last document of the corpus.
 std::vector<std::pair<Status, std::optional<std::string>>> outcomes(MemoryCorpus corpus) {
-    const MemoryGraph graph = main::resolve_memory_graph(corpus);
+    const MemoryGraph graph = resolve_memory_graph(corpus);
     std::vector<std::pair<Status, std::optional<std::string>>> found;
     for (const ResolvedLink& link : graph.links) {
         if (link.source_identity == corpus.documents.back().document.identity) {
@@ -89,7 +89,7 @@ TEST(UnusualNames, SharedIdentitiesAreAmbiguous) {
     corpus.documents.push_back(document("note:x", "a/one.md", "one"));
     corpus.documents.push_back(document("note:x", "b/two.md", "two"));
     corpus.documents.push_back(document("note:l", "c/l.md", "l", "# L\n\n[[note:x]]\n"));
-    const MemoryGraph graph = main::resolve_memory_graph(corpus);
+    const MemoryGraph graph = resolve_memory_graph(corpus);
     ASSERT_EQ(graph.diagnostics.size(), 1u);
     EXPECT_EQ(graph.diagnostics[0].kind, GraphDiagnosticKind::ambiguous_document_target);
     EXPECT_EQ(graph.diagnostics[0].candidate_identities,

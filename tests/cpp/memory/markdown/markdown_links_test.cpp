@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "memory/markdown/detail/links.hpp"
-#include "memory/markdown/main/parse.hpp"
+#include "memory/markdown/parse.hpp"
 
 namespace tovra::memory::markdown {
 namespace {

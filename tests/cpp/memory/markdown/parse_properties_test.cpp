@@ -10,7 +10,7 @@
 #include "document_generator.hpp"
 #include "memory/markdown/detail/line_index.hpp"
 #include "memory/markdown/detail/source_text.hpp"
-#include "memory/markdown/main/parse.hpp"
+#include "memory/markdown/parse.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/workers/worker_pool.hpp"

@@ -1,5 +1,5 @@
 // Whole documents through parse: headings, title, preamble, sections, list items and links.
-#include "memory/markdown/main/parse.hpp"
+#include "memory/markdown/parse.hpp"
 
 #include <gtest/gtest.h>
 

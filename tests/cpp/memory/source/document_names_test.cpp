@@ -1,4 +1,4 @@
-#include "memory/source/main/document_names.hpp"
+#include "memory/source/document_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "memory/source/classify.hpp"
 #include "memory/source/detail/git_tracking.hpp"
-#include "memory/source/main/classify.hpp"
 #include "memory_tree.hpp"
 
 namespace tovra::memory::source {

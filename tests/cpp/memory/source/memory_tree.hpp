@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "memory/source/main/collect_memory_sources.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 #include "support/git_repositories.hpp"
 
 namespace tovra::memory::source {

@@ -12,7 +12,7 @@
 #include "native/cache/detail/records/observations.hpp"
 #include "native/cache/detail/records/publication_candidate.hpp"
 #include "native/cache/detail/records/schema_fields.hpp"
-#include "native/cache/main/record_codec.hpp"
+#include "native/cache/record_codec.hpp"
 #include "json_values.hpp"
 
 namespace tovra::native::cache::detail::records {

@@ -1,4 +1,4 @@
-#include "native/cache/main/record_codec.hpp"
+#include "native/cache/record_codec.hpp"
 
 #include <string>
 

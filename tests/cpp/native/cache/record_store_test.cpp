@@ -1,4 +1,4 @@
-#include "native/cache/main/record_store.hpp"
+#include "native/cache/record_store.hpp"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/cache/main/record_codec.hpp"
+#include "native/cache/record_codec.hpp"
 
 namespace tovra::native::cache {
 namespace {

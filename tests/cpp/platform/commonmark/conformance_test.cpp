@@ -55,15 +55,9 @@ void report(const std::string& name, const Outcome& outcome, std::size_t total) 
     std::cout << name << ": " << outcome.passed << "/" << total << " examples pass\n";
 }
 
-#define REQUIRE_TESTDATA(path)                                                           \
-    const auto path = markdown_testdata();                                               \
-    if (!path) {                                                                         \
-        GTEST_SKIP() << "../shared/testdata/markdown is not there: conformance skipped"; \
-    }
-
-TEST(Conformance, CommonMarkSpecExamples) {
-    REQUIRE_TESTDATA(data);
-    const auto examples = read_commonmark_json(*data / "commonmark-0.31.2" / "spec.json");
+TEST(Conformance, CommonMarkExamples) {
+    const auto data = markdown_testdata();
+    const auto examples = read_commonmark_json(data / "commonmark-0.31.2" / "examples.json");
     ASSERT_EQ(examples.size(), 652u);
     const Outcome outcome = run(examples, Options::commonmark());
     report("CommonMark 0.31.2", outcome, examples.size());
@@ -71,17 +65,17 @@ TEST(Conformance, CommonMarkSpecExamples) {
 }
 
 // The extensions of the memory dialect leave every CommonMark example as it is.
-TEST(Conformance, CommonMarkSpecExamplesUnderTheMemoryDialect) {
-    REQUIRE_TESTDATA(data);
-    const auto examples = read_commonmark_json(*data / "commonmark-0.31.2" / "spec.json");
+TEST(Conformance, CommonMarkExamplesUnderTheMemoryDialect) {
+    const auto data = markdown_testdata();
+    const auto examples = read_commonmark_json(data / "commonmark-0.31.2" / "examples.json");
     const Outcome outcome = run(examples, Options::memory_dialect());
     report("CommonMark 0.31.2 (memory dialect)", outcome, examples.size());
     EXPECT_TRUE(outcome.failures.empty()) << joined(outcome.failures);
 }
 
 TEST(Conformance, GfmExtensionSections) {
-    REQUIRE_TESTDATA(data);
-    const auto path = *data / "gfm" / "gfm-0.29-tests.json";
+    const auto data = markdown_testdata();
+    const auto path = data / "gfm" / "gfm-0.29-tests.json";
     for (const char* section : {"4.10 Tables (extension)", "5.3 Task list items (extension)",
                                 "6.5 Strikethrough (extension)"}) {
         const auto examples = read_gfm_section(path, section);
@@ -95,9 +89,9 @@ TEST(Conformance, GfmExtensionSections) {
 // Autolink literals are off in the dialect: bare addresses stay text, so none of these
 // examples may come out as written.
 TEST(Conformance, GfmAutolinkLiteralsStayText) {
-    REQUIRE_TESTDATA(data);
+    const auto data = markdown_testdata();
     const auto examples =
-        read_gfm_section(*data / "gfm" / "gfm-0.29-tests.json", "6.9 Autolinks (extension)");
+        read_gfm_section(data / "gfm" / "gfm-0.29-tests.json", "6.9 Autolinks (extension)");
     ASSERT_EQ(examples.size(), 14u);
     EXPECT_EQ(run(examples, Options::memory_dialect()).passed, 0);
 }
@@ -111,11 +105,11 @@ const std::map<std::pair<std::string, int>, std::string> kDeviations = {
 };
 
 TEST(Conformance, ExtensionExampleFiles) {
-    REQUIRE_TESTDATA(data);
+    const auto data = markdown_testdata();
     for (const char* file :
          {"blockquotes_tags.txt", "definition_lists.txt", "footnotes.txt", "heading_attrs.txt",
           "regression.txt", "strikethrough.txt", "table.txt"}) {
-        const auto examples = read_example_file(*data / "extensions" / file);
+        const auto examples = read_example_file(data / "extensions" / file);
         ASSERT_FALSE(examples.empty()) << file;
         Outcome outcome = run(examples, Options::memory_dialect());
         int deviations = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 #include "support/event_dump.hpp"
 
 namespace tovra::platform::commonmark {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 #include "support/stream_checks.hpp"
 
 namespace tovra::platform::commonmark {

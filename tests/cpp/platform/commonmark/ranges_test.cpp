@@ -14,6 +14,7 @@
 #include "support/examples.hpp"
 #include "support/markdown_generator.hpp"
 #include "support/stream_checks.hpp"
+#include "tovra_test_paths.hpp"
 
 namespace tovra::platform::commonmark::testing {
 namespace {
@@ -66,11 +67,9 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(Ranges, RealDocumentsGiveSoundStreams) {
     std::vector<std::filesystem::path> files = {std::filesystem::path(TOVRA_SOURCE_DIR) /
                                                 "README.md"};
-    if (const auto data = markdown_testdata()) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(*data)) {
-            if (entry.path().extension() == ".txt" || entry.path().extension() == ".md") {
-                files.push_back(entry.path());
-            }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(markdown_testdata())) {
+        if (entry.path().extension() == ".txt" || entry.path().extension() == ".md") {
+            files.push_back(entry.path());
         }
     }
     // Markdown files that Debian packages install, when there are any.

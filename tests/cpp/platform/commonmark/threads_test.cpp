@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 #include "support/examples.hpp"
 #include "support/markdown_generator.hpp"
 
@@ -35,11 +35,9 @@ TEST(Threads, ParallelParsesMatchOneThread) {
     for (int i = 0; i < 300; ++i) {
         documents.push_back(testing::generate_markdown(random));
     }
-    if (const auto data = testing::markdown_testdata()) {
-        for (const auto& example :
-             testing::read_commonmark_json(*data / "commonmark-0.31.2" / "spec.json")) {
-            documents.push_back(example.markdown);
-        }
+    for (const auto& example : testing::read_commonmark_json(
+             testing::markdown_testdata() / "commonmark-0.31.2" / "examples.json")) {
+        documents.push_back(example.markdown);
     }
     std::vector<std::string> expected;
     for (const auto& document : documents) {

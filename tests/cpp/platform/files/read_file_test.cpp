@@ -1,5 +1,6 @@
 #include "platform/files/read_file.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/digest/sha256.hpp"
+#include "platform/files/detail/descriptor.hpp"
+#include "platform/files/detail/reading.hpp"
 
 namespace tovra::platform::files {
 namespace {
@@ -84,6 +87,30 @@ TEST_F(ReadFileTest, PiecesAddUpToTheWholeFile) {
     EXPECT_FALSE(read_regular_file_in_pieces(fifo, Links::follow, never));
     EXPECT_FALSE(read_regular_file_in_pieces(root_.string(), Links::follow, never));
     EXPECT_TRUE(read_regular_file_in_pieces(write("empty.py", ""), Links::follow, never));
+}
+
+// The size fstat gave may be stale by the time the file is read: whatever size the reading is
+// told, it returns the whole file as it is.
+TEST_F(ReadFileTest, StaleSizesStillReadTheWholeFile) {
+    for (const std::size_t length : {0, 1, 100, 65535, 65536, 65537, 200000}) {
+        std::string content;
+        for (std::size_t i = 0; i < length; ++i) {
+            content += static_cast<char>('a' + i % 26);
+        }
+        const std::string path = write("sized.py", content);
+        const auto actual = static_cast<off_t>(length);
+        for (const off_t told : {actual, actual - 1, actual + 1, off_t{0}, off_t{65536}}) {
+            const detail::Descriptor whole(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            const auto read = detail::read_to_end(whole.get(), told);
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(read.value(), content) << length << " told " << told;
+            const detail::Descriptor pieces(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            std::string joined;
+            EXPECT_FALSE(detail::read_in_pieces(
+                pieces.get(), told, [&](std::string_view piece) { joined.append(piece); }));
+            EXPECT_EQ(joined, content) << length << " told " << told;
+        }
+    }
 }
 
 TEST(Sha256, KnownDigests) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tovra_test_paths.hpp"
+
 namespace tovra::platform::glob {
 namespace {
 

@@ -39,7 +39,7 @@ class Parsed {
         const auto* expression = statement(i).as<ExpressionStatement>();
         return checked<T>(expression != nullptr ? *expression->value : missing);
     }
-    std::string_view text(SourceRange range) const {
+    std::string_view text(ByteRange range) const {
         return result_.source().substr(range.start, range.end - range.start);
     }
     const ParsedModule& result() const { return result_; }

@@ -1,7 +1,9 @@
 #include "platform/python_syntax/tokenizer.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,54 @@ TEST(Tokenizer, StreamStaysAtItsEndOrError) {
     EXPECT_EQ(failed.next().kind, TokenKind::error);
     EXPECT_EQ(failed.next().kind, TokenKind::error);
     EXPECT_TRUE(failed.failed());
+}
+
+// Every token as (kind, flags, start, end), read one by one to the end marker or the error token.
+using TokenRow = std::tuple<TokenKind, TokenFlags, std::uint32_t, std::uint32_t>;
+
+TokenRow row(const Token& token) {
+    return {token.kind, token.flags, token.start, token.end};
+}
+
+std::vector<TokenRow> rows_one_by_one(Tokenizer& tokenizer, std::size_t limit = SIZE_MAX) {
+    std::vector<TokenRow> rows;
+    while (rows.size() < limit) {
+        const Token token = tokenizer.next();
+        rows.push_back(row(token));
+        if (token.kind == TokenKind::end_marker || token.kind == TokenKind::error) {
+            break;
+        }
+    }
+    return rows;
+}
+
+// Sources whose steps give several tokens at once (dedents, the end of a field, the end of the
+// source) or fail after giving some (a bad dedent, an unclosed f-string or bracket).
+TEST(Tokenizer, ReadAllGivesTheTokensOfNext) {
+    for (const std::string_view source :
+         {"x"sv, ""sv, "if a:\n    if b:\n        c\nd # end\n"sv, "if a:\n    b\n  c\n"sv,
+          "f'{a!r:>{w}} {b=}' t'{x}'\n"sv, "f'{a\n"sv, "(1,\n 2"sv, "x = 1 $ 2\n"sv,
+          "\xEF\xBB\xBFif x:\n\tpass\n"sv, "def f():\n    return f'''{\n1}'''\n"sv}) {
+        Tokenizer stepwise(source);
+        const std::vector<TokenRow> expected = rows_one_by_one(stepwise);
+        Tokenizer whole(source);
+        std::vector<TokenRow> got;
+        for (const Token& token : whole.read_all()) {
+            got.push_back(row(token));
+        }
+        EXPECT_EQ(got, expected) << source;
+        EXPECT_EQ(whole.failed(), stepwise.failed()) << source;
+        EXPECT_EQ(whole.comments().size(), stepwise.comments().size()) << source;
+        // Read partly one by one, then the rest in one go.
+        for (std::size_t first = 1; first < expected.size(); ++first) {
+            Tokenizer mixed(source);
+            std::vector<TokenRow> rows = rows_one_by_one(mixed, first);
+            for (const Token& token : mixed.read_all()) {
+                rows.push_back(row(token));
+            }
+            EXPECT_EQ(rows, expected) << source << " after " << first;
+        }
+    }
 }
 
 TEST(Tokenizer, TokenRangesAreByteOffsets) {

@@ -51,7 +51,15 @@ TEST(Properties, FollowTheCharacterDatabaseRatherThanCLocaleClasses) {
     EXPECT_TRUE(is_white_space(U'\x0B'));
     EXPECT_FALSE(is_white_space(U'\u200B'));  // zero-width space is not White_Space
     EXPECT_FALSE(is_white_space(U'\x1C'));
+    EXPECT_TRUE(is_uppercase(U'Q'));
+    EXPECT_TRUE(is_uppercase(U'\u00C9'));   // Lu
+    EXPECT_TRUE(is_uppercase(U'\u2160'));   // Roman numeral one (Nl, Other_Uppercase)
+    EXPECT_TRUE(is_uppercase(U'\u24B6'));   // circled capital A (So, Other_Uppercase)
+    EXPECT_FALSE(is_uppercase(U'\u01C5'));  // titlecase Dz is not Uppercase
+    EXPECT_FALSE(is_uppercase(U'q'));
+    EXPECT_FALSE(is_uppercase(U'1'));
     // Undecodable bytes have no properties.
+    EXPECT_FALSE(is_uppercase(kUndecodableByte + 0xC3));
     EXPECT_FALSE(is_alphanumeric(kUndecodableByte + 0xC3));
     EXPECT_FALSE(is_white_space(kUndecodableByte + 0xA0));
 }

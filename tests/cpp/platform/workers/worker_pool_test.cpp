@@ -1,6 +1,9 @@
 #include "platform/workers/worker_pool.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -83,6 +86,79 @@ TEST(WorkerPool, WorkersHaveALargeStack) {
     const auto results = parallel_map(inputs, [](int n) { return depth(n); });
     for (int result : results) {
         EXPECT_EQ(result, 20000);
+    }
+}
+
+}  // namespace
+}  // namespace tovra::platform::workers
+
+namespace tovra::platform::workers {
+namespace {
+
+// A value that the first caller computes while later callers wait for it, as the fact caches
+// of programs do.
+class FirstFills {
+public:
+    template <class Fill>
+    void get(Fill&& fill) {
+        std::unique_lock lock(mutex_);
+        if (!started_) {
+            started_ = true;
+            lock.unlock();
+            fill();
+            lock.lock();
+            done_ = true;
+            finished_.notify_all();
+            return;
+        }
+        finished_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool started_ = false;
+    bool done_ = false;
+};
+
+TEST(WorkerPool, NestedWorkNeverWaitsOnTheWorkAroundIt) {
+    // Every outer item waits for one shared value whose fill runs nested parallel work. A worker
+    // that picked up an outer item while waiting for its own nested work would wait for itself.
+    const std::size_t workers = worker_count();
+    for (const std::size_t outer : {workers / 2 + 1, workers + 1, 4 * workers}) {
+        for (int round = 0; round < 30; ++round) {
+            FirstFills shared;
+            std::atomic<int> nested = 0;
+            for_each_index(outer, [&](std::size_t) {
+                shared.get([&] {
+                    for_each_index(64, [&](std::size_t) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        ++nested;
+                    });
+                });
+            });
+            EXPECT_EQ(nested.load(), 64);
+        }
+    }
+}
+
+TEST(WorkerPool, SeveralCallersShareThePool) {
+    std::vector<std::thread> callers;
+    std::vector<std::size_t> sums(8);
+    for (std::size_t c = 0; c < sums.size(); ++c) {
+        callers.emplace_back([&, c] {
+            std::atomic<std::size_t> sum = 0;
+            for_each_index(100, [&](std::size_t i) {
+                for_each_index(10, [&](std::size_t j) { sum += i * 10 + j; });
+            });
+            sums[c] = sum.load();
+        });
+    }
+    for (auto& caller : callers) {
+        caller.join();
+    }
+    for (const std::size_t sum : sums) {
+        EXPECT_EQ(sum, 999u * 1000u / 2u);
     }
 }
 

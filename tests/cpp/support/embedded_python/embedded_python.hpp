@@ -44,4 +44,18 @@ inline std::string take_error() {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
+// The object's repr(), or "error: " and the pending exception (cleared) for a null object.
+inline std::string repr(const OwnedRef& object) {
+    if (!object) {
+        return "error: " + take_error();
+    }
+    OwnedRef text(PyObject_Repr(object.get()));
+    Py_ssize_t size = 0;
+    const char* data = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
+    if (data == nullptr) {
+        return "error: " + take_error();
+    }
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
 }  // namespace tovra::platform::cpython::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "facts/snapshot/main/build_repository_observation_index.hpp"
+#include "facts/snapshot/build_repository_observation_index.hpp"
 
 namespace tovra::native::cache::detail::generation {
 namespace {
@@ -47,7 +47,7 @@ class RecordedQuestions {
         for (const NativeDependencyObservation& observation : observations.observations) {
             queries_.push_back(query_of(observation.key));
         }
-        index_ = snapshot::main::build_repository_observation_index(repo_root, queries_);
+        index_ = snapshot::build_repository_observation_index(repo_root, queries_);
     }
 
     // False when there is nothing to ask or the repository root cannot be resolved.

@@ -7,7 +7,7 @@
 #include "native/cache/detail/generation/observation_check.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/schema_fields.hpp"
-#include "native/cache/main/record_store.hpp"
+#include "native/cache/record_store.hpp"
 
 namespace tovra::native::cache::detail::generation {
 namespace {

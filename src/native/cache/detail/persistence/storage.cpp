@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "native/cache/detail/persistence/record_keys.hpp"
-#include "native/cache/main/record_codec.hpp"
+#include "native/cache/record_codec.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::persistence {

@@ -8,7 +8,7 @@
 #include "native/cache/detail/publication/publication_merge.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/observations.hpp"
-#include "native/cache/main/record_codec.hpp"
+#include "native/cache/record_codec.hpp"
 
 namespace tovra::native::cache::detail::publication {
 namespace {

@@ -1,6 +1,6 @@
 #include "event_dump.hpp"
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::testing {
 

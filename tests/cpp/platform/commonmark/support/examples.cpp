@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tovra_test_paths.hpp"
+
 namespace tovra::platform::commonmark::testing {
 
 namespace {
@@ -29,12 +31,8 @@ std::string with_tabs(std::string text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> markdown_testdata() {
-    const std::filesystem::path path = std::filesystem::path(TOVRA_SHARED_TESTDATA) / "markdown";
-    if (!std::filesystem::is_directory(path)) {
-        return std::nullopt;
-    }
-    return path;
+std::filesystem::path markdown_testdata() {
+    return std::filesystem::path(TOVRA_SOURCE_DIR) / "tests/cpp/platform/commonmark/data";
 }
 
 std::vector<Example> read_example_file(const std::filesystem::path& path) {
@@ -81,7 +79,7 @@ std::vector<Example> read_commonmark_json(const std::filesystem::path& path) {
     std::vector<Example> examples;
     for (const auto& entry : nlohmann::json::parse(read_file(path))) {
         Example example;
-        example.file = "spec.json";
+        example.file = path.filename().string();
         example.number = entry.at("number").get<int>();
         example.section = entry.at("section").get<std::string>();
         example.markdown = with_tabs(entry.at("markdown").get<std::string>());

@@ -18,14 +18,14 @@ struct Example {
     std::string html;
 };
 
-// The shared markdown test data (../shared/testdata/markdown), when it is there.
-std::optional<std::filesystem::path> markdown_testdata();
+// The conformance data beside these tests (data/, see its README).
+std::filesystem::path markdown_testdata();
 
 // Examples of a file in the CommonMark example format (32 backticks and "example", the
 // markdown, a line ".", the HTML, 32 backticks); disabled examples are left out.
 std::vector<Example> read_example_file(const std::filesystem::path& path);
 
-// The CommonMark examples of spec.json.
+// The CommonMark conformance examples of a JSON example file.
 std::vector<Example> read_commonmark_json(const std::filesystem::path& path);
 
 // The GFM examples of one section of gfm-0.29-tests.json.

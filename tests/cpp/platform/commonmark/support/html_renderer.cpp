@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::testing {
 

@@ -4,7 +4,7 @@
 
 #include "event_dump.hpp"
 #include "platform/commonmark/detail/entities.hpp"
-#include "platform/commonmark/main/parser.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::testing {
 

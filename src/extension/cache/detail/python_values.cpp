@@ -1,0 +1,197 @@
+#include "extension/cache/detail/python_values.hpp"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "native/cache/errors.hpp"
+#include "platform/cpython/conversions.hpp"
+#include "platform/cpython/owned_ref.hpp"
+#include "platform/cpython/values.hpp"
+
+namespace tovra::extension::cache::detail {
+namespace {
+
+namespace cpython = platform::cpython;
+using native::cache::CanonicalValue;
+using native::cache::DecodedRecord;
+
+bool refuse() {
+    cpython::raise_value_error(record_error_message(native::cache::RecordError::not_canonical));
+    return false;
+}
+
+// The integer's own decimal digits, never what a subclass's __str__ would say.
+bool integer_from_python(PyObject* object, CanonicalValue& out) {
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(object, &overflow);
+    if (value == -1 && PyErr_Occurred()) {
+        return false;
+    }
+    if (overflow == 0) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out = CanonicalValue::integer(std::string(buffer, end));
+        return true;
+    }
+    // Beyond 64 bits: the exact int that PyNumber_Index makes of an int (sub)class instance,
+    // spelled by int's own conversion.
+    cpython::OwnedRef exact(PyNumber_Index(object));
+    cpython::OwnedRef digits(exact ? PyObject_Str(exact.get()) : nullptr);
+    std::string text;
+    if (!digits || !cpython::to_utf8_copy(digits.get(), text)) {
+        return false;
+    }
+    out = CanonicalValue::integer(std::move(text));
+    return true;
+}
+
+bool from_python(PyObject* object, CanonicalValue& out, std::size_t depth_left);
+
+bool list_from_python(PyObject* list, CanonicalValue& out, std::size_t depth_left) {
+    CanonicalValue::List items;
+    items.reserve(static_cast<std::size_t>(PyList_Size(list)));
+    // The length is read again at every step: the list is the caller's and stays its own.
+    for (Py_ssize_t i = 0; i < PyList_Size(list); ++i) {
+        cpython::OwnedRef item = cpython::OwnedRef::borrow(PyList_GetItem(list, i));
+        if (!item) {
+            return false;
+        }
+        items.emplace_back();
+        if (!from_python(item.get(), items.back(), depth_left)) {
+            return false;
+        }
+    }
+    out = CanonicalValue::list(std::move(items));
+    return true;
+}
+
+bool dict_from_python(PyObject* dict, CanonicalValue& out, std::size_t depth_left) {
+    const Py_ssize_t size = PyDict_Size(dict);
+    CanonicalValue::Object members;
+    members.reserve(static_cast<std::size_t>(size));
+    Py_ssize_t position = 0;
+    PyObject* borrowed_key = nullptr;
+    PyObject* borrowed_value = nullptr;
+    while (PyDict_Next(dict, &position, &borrowed_key, &borrowed_value)) {
+        const auto key = cpython::OwnedRef::borrow(borrowed_key);
+        const auto value = cpython::OwnedRef::borrow(borrowed_value);
+        if (members.size() == static_cast<std::size_t>(size)) {
+            throw std::runtime_error("dictionary keys changed during iteration");
+        }
+        if (!PyUnicode_Check(key.get())) {
+            return refuse();
+        }
+        CanonicalValue::Member& member = members.emplace_back();
+        if (!cpython::to_utf8_copy(key.get(), member.first) ||
+            !from_python(value.get(), member.second, depth_left)) {
+            return false;
+        }
+        if (PyDict_Size(dict) != size) {
+            throw std::runtime_error("dictionary changed size during iteration");
+        }
+    }
+    if (members.size() != static_cast<std::size_t>(size)) {
+        throw std::runtime_error("dictionary keys changed during iteration");
+    }
+    out = CanonicalValue::object(std::move(members));
+    return true;
+}
+
+bool from_python(PyObject* object, CanonicalValue& out, std::size_t depth_left) {
+    if (object == Py_None) {
+        out = CanonicalValue();
+        return true;
+    }
+    if (PyBool_Check(object)) {
+        out = CanonicalValue::boolean(object == Py_True);
+        return true;
+    }
+    if (PyLong_Check(object)) {
+        return integer_from_python(object, out);
+    }
+    if (PyUnicode_Check(object)) {
+        std::string text;
+        if (!cpython::to_utf8_copy(object, text)) {
+            return false;
+        }
+        out = CanonicalValue::string(std::move(text));
+        return true;
+    }
+    const bool is_list = PyList_Check(object);
+    if (!is_list && !PyDict_Check(object)) {
+        return refuse();
+    }
+    if (depth_left == 0) {
+        return refuse();  // nested deeper than a record can hold (or a list holding itself)
+    }
+    return is_list ? list_from_python(object, out, depth_left - 1)
+                   : dict_from_python(object, out, depth_left - 1);
+}
+
+PyObject* text_to_python(std::string_view text) {
+    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+PyObject* object_to_python(const CanonicalValue::Object& members) {
+    cpython::OwnedRef dict(PyDict_New());
+    if (!dict) {
+        return nullptr;
+    }
+    for (const CanonicalValue::Member& member : members) {
+        cpython::OwnedRef key(text_to_python(member.first));
+        cpython::OwnedRef value(key ? value_to_python(member.second) : nullptr);
+        if (!value || PyDict_SetItem(dict.get(), key.get(), value.get()) < 0) {
+            return nullptr;
+        }
+    }
+    return dict.release();
+}
+
+}  // namespace
+
+bool canonical_from_python(PyObject* object, CanonicalValue& out) {
+    return from_python(object, out, native::cache::kMaximumPayloadDepth);
+}
+
+PyObject* value_to_python(const CanonicalValue& value) {
+    switch (value.kind()) {
+        case CanonicalValue::Kind::null:
+            return Py_NewRef(Py_None);
+        case CanonicalValue::Kind::boolean:
+            return PyBool_FromLong(*value.as_bool() ? 1 : 0);
+        case CanonicalValue::Kind::integer:
+            return PyLong_FromString(value.integer_text()->c_str(), nullptr, 10);
+        case CanonicalValue::Kind::string:
+            return text_to_python(*value.as_str());
+        case CanonicalValue::Kind::list:
+            return list_to_python(*value.items(), value_to_python);
+        case CanonicalValue::Kind::object:
+            return object_to_python(*value.members());
+    }
+    return nullptr;
+}
+
+PyObject* records_to_python(const std::vector<std::optional<DecodedRecord>>& records) {
+    return list_to_python(records, decoded_to_python);
+}
+
+PyObject* decoded_to_python(const std::optional<DecodedRecord>& record) {
+    if (!record) {
+        return Py_NewRef(Py_None);
+    }
+    cpython::OwnedRef kind(text_to_python(record->kind));
+    cpython::OwnedRef payload(kind ? value_to_python(record->payload) : nullptr);
+    cpython::OwnedRef fingerprint(payload ? text_to_python(record->fingerprint) : nullptr);
+    if (!fingerprint) {
+        return nullptr;
+    }
+    return PyTuple_Pack(3, kind.get(), payload.get(), fingerprint.get());
+}
+
+cpython::OwnedRef optional_str(const std::optional<std::string>& text) {
+    return text ? cpython::new_str(*text) : cpython::none();
+}
+
+}  // namespace tovra::extension::cache::detail

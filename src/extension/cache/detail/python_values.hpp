@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/cache/models.hpp"
+#include "platform/cpython/owned_ref.hpp"
+#include "platform/cpython/python.hpp"
+
+namespace tovra::extension::cache::detail {
+
+// A record payload from Python objects: None, bool, int (and subclasses, written with the
+// integer's own decimal digits), str, list and dict with str keys (and their subclasses), nested
+// at most as deep as a record holds. False with the Python error set: ValueError with the
+// encoder's non-canonical message for anything else (floats, tuples, bytes, non-str keys, too
+// deep), or the error Python raised (a str without UTF-8 form). A dict that changes while it is
+// walked throws std::runtime_error, an internal fault.
+bool canonical_from_python(PyObject* object, native::cache::CanonicalValue& out);
+
+// The payload as new Python objects (None, bool, int, str, list, dict); null with the Python
+// error set when building one failed.
+PyObject* value_to_python(const native::cache::CanonicalValue& value);
+
+// None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
+PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
+
+// None, or a str of the text.
+platform::cpython::OwnedRef optional_str(const std::optional<std::string>& text);
+
+// A list of decoded_to_python of every record, in order.
+PyObject* records_to_python(
+    const std::vector<std::optional<native::cache::DecodedRecord>>& records);
+
+// A new list of convert(item) for every item, in order; null with the Python error set when a
+// conversion fails (convert answers a new reference or null).
+template <class Items, class Convert>
+PyObject* list_to_python(const Items& items, Convert&& convert) {
+    platform::cpython::OwnedRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = convert(items[i]);
+        if (item == nullptr || PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item) < 0) {
+            return nullptr;
+        }
+    }
+    return list.release();
+}
+
+}  // namespace tovra::extension::cache::detail

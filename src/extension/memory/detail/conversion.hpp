@@ -1,0 +1,69 @@
+#pragma once
+
+#include "memory/engine/models.hpp"
+#include "platform/cpython/owned_ref.hpp"
+
+namespace tovra::extension::memory::detail {
+
+// Python shapes of the memory engine's results. Each consumes the engine value and returns a new
+// object, or null with the Python error set. Every list becomes a tuple in the same order.
+
+// (schema_version, parser_contract_version, ((name, kind, description), ...)).
+platform::cpython::OwnedRef memory_schema_object(tovra::memory::engine::MemorySchema schema);
+
+// (name, kind, description, ((column, type, nullable, description), ...)).
+platform::cpython::OwnedRef memory_relation_schema_object(
+    tovra::memory::engine::MemorySchemaRelation relation);
+
+// The nine counters of a build shown to callers, in their fixed order: documents, sections,
+// list items, links, tags, skill files and the three diagnostic counts.
+platform::cpython::OwnedRef index_summary_object(
+    const tovra::memory::engine::IndexSummary& summary);
+
+// The same nine counters of a summary made without an index.
+platform::cpython::OwnedRef memory_summary_object(
+    const tovra::memory::engine::MemorySummary& summary);
+
+// (code, path, line or None, column or None, message, remediation).
+platform::cpython::OwnedRef memory_diagnostic_object(
+    tovra::memory::engine::MemoryDiagnostic diagnostic);
+
+// (tuple of diagnostic tuples, summary tuple or None).
+platform::cpython::OwnedRef memory_check_result_object(
+    tovra::memory::engine::MemoryCheckResult result);
+
+// (added, changed, moved, removed, unchanged, rebuilt, source_changed, documents, sections,
+// links).
+platform::cpython::OwnedRef sync_summary_object(const tovra::memory::engine::SyncSummary& summary);
+
+// (((source, destination), ...), sync tuple or None).
+platform::cpython::OwnedRef memory_archive_result_object(
+    tovra::memory::engine::MemoryArchiveResult result);
+
+// The twelve counts of the overview, in field order.
+platform::cpython::OwnedRef memory_overview_object(
+    const tovra::memory::engine::MemoryOverview& overview);
+
+// One query value: None, True or False, the result of calling `int_type` with an integer's
+// decimal text, a float, a str, a list or a dict (a key given twice keeps the later value).
+platform::cpython::OwnedRef query_value_object(const tovra::memory::engine::MemoryQueryValue& value,
+                                               PyObject* int_type);
+
+// (columns, types, rows, truncated): rows as tuples of query values. Python's `int` is fetched
+// once from `builtins` for the whole result, rows or not.
+platform::cpython::OwnedRef memory_query_result_object(
+    tovra::memory::engine::MemoryQueryResult result);
+
+// (identity, artifact_kind, archive_state, repository_relative_path, basename, slug,
+// title or None, depth, is_root).
+platform::cpython::OwnedRef memory_graph_node_object(tovra::memory::engine::MemoryGraphNode node);
+
+// (source_identity, ordinal, relationship, target, resolution_status,
+// resolved_document_identity or None, on_cycle).
+platform::cpython::OwnedRef memory_graph_edge_object(tovra::memory::engine::MemoryGraphEdge edge);
+
+// (match_kind, roots, nodes, edges, node_limit_reached, edge_limit_reached).
+platform::cpython::OwnedRef memory_graph_result_object(
+    tovra::memory::engine::MemoryGraphResult result);
+
+}  // namespace tovra::extension::memory::detail

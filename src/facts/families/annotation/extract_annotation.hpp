@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "facts/families/annotation/models.hpp"
+#include "facts/positions/models.hpp"
+#include "platform/python_syntax/tree.hpp"
+
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
+namespace tovra::facts::families::annotation {
+
+// The annotation family of a module: unannotated parameters, functions without a return
+// annotation and first unannotated local bindings (in visiting order: a function's parameters,
+// its return, then its body, nested functions included), unannotated top-level variables, and
+// unannotated attributes of every class that is not an enumeration (classes breadth first).
+AnnotationRows extract_annotations(const platform::python_syntax::Module& module,
+                                   const positions::LineIndex& lines, std::string_view source);
+
+// The same, finding the classes in the walk of the module that the program shares between
+// families.
+AnnotationRows extract_annotations(const program::ProgramData& program);
+
+}  // namespace tovra::facts::families::annotation

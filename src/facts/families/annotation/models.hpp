@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovra::facts::families::annotation {
+
+// A name and where it stands: 1-based line, 0-based byte column.
+struct NamedLocationRow {
+    std::string name;
+    std::uint32_t line = 1;
+    std::uint32_t column = 0;
+
+    friend bool operator==(const NamedLocationRow&, const NamedLocationRow&) = default;
+};
+
+// The first unannotated binding of a local name inside a function, at the bound name.
+struct LocalAnnotationRow {
+    std::string name;
+    std::uint32_t line = 1;
+    std::uint32_t column = 0;
+    // The binding is `name = <literal>`: one plain-name target and, under any number of unary
+    // `+` and `-`, a string, bytes, f-string, number or boolean literal.
+    bool is_literal_assignment = false;
+
+    friend bool operator==(const LocalAnnotationRow&, const LocalAnnotationRow&) = default;
+};
+
+// Where a module lacks type annotations.
+struct AnnotationRows {
+    // Unannotated parameters, at the parameter's name.
+    std::vector<NamedLocationRow> parameters;
+    // Functions without a return annotation, at the `def` (or `async`) keyword.
+    std::vector<NamedLocationRow> returns;
+    std::vector<LocalAnnotationRow> locals;
+    // Plain-name assignments among the module's top-level statements.
+    std::vector<NamedLocationRow> module_variables;
+    // Plain-name assignments among the statements of class bodies (enumerations left out).
+    std::vector<NamedLocationRow> class_attributes;
+
+    friend bool operator==(const AnnotationRows&, const AnnotationRows&) = default;
+};
+
+}  // namespace tovra::facts::families::annotation

@@ -1,0 +1,89 @@
+#include "facts/families/class_declaration/extract_class_declaration.hpp"
+
+#include "facts/naming/classes.hpp"
+#include "facts/naming/names.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+
+namespace tovra::facts::families::class_declaration {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::NodesWithParents;
+
+std::vector<std::string> decorator_names(ps::NodeList<ps::Decorator> decorators) {
+    std::vector<std::string> names;
+    for (const ps::Decorator* decorator : decorators) {
+        std::string name = naming::decorator_name(*decorator->expression);
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> base_names(const ps::ClassDef& definition) {
+    std::vector<std::string> names;
+    for (const ps::Expression* base : naming::class_base_expressions(definition)) {
+        if (const auto name = naming::subscript_base_name(*base)) {
+            names.emplace_back(*name);
+        }
+    }
+    return names;
+}
+
+// The `def` and `async def` statements of the class body itself, not those in its blocks.
+std::vector<ClassMethodRow> direct_methods(const ps::ClassDef& definition,
+                                           const DefinitionIdentityRow& owner,
+                                           const positions::LineIndex& lines,
+                                           std::string_view source) {
+    std::vector<ClassMethodRow> methods;
+    for (const ps::Statement* statement : definition.body) {
+        if (const auto* function = statement->as<ps::FunctionDef>()) {
+            const DefinitionIdentityRow identity =
+                common::definition_identity(*function, lines, source);
+            methods.push_back({identity.name, decorator_names(function->decorators), identity.line,
+                               identity.column, owner});
+        }
+    }
+    return methods;
+}
+
+const ps::ClassDef* class_of(const syntax::ShapeNode& node) noexcept {
+    return node.kind() == syntax::ShapeKind::statement ? node.statement().as<ps::ClassDef>()
+                                                       : nullptr;
+}
+
+ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
+                                            const positions::LineIndex& lines,
+                                            std::string_view source) {
+    ClassDeclarationRows rows;
+    for (std::size_t position = 0; position < walk.nodes.size(); ++position) {
+        const ps::ClassDef* definition = class_of(walk.nodes[position]);
+        if (definition == nullptr) {
+            continue;
+        }
+        const DefinitionIdentityRow identity =
+            common::definition_identity(*definition, lines, source);
+        // The module is the first node of the walk.
+        const bool top_level = walk.parents[position] == 0;
+        rows.push_back({identity.name, base_names(*definition),
+                        decorator_names(definition->decorators), identity.line, identity.column,
+                        top_level, direct_methods(*definition, identity, lines, source)});
+    }
+    return rows;
+}
+
+}  // namespace
+
+ClassDeclarationRows extract_class_declarations(const ps::Module& module,
+                                                const positions::LineIndex& lines,
+                                                std::string_view source) {
+    return class_declaration_rows(syntax::breadth_first_with_parents(module), lines, source);
+}
+
+ClassDeclarationRows extract_class_declarations(const program::ProgramData& program) {
+    return class_declaration_rows(program.module_nodes(), program.lines, program.parsed.source());
+}
+
+}  // namespace tovra::facts::families::class_declaration

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include "facts/families/class_declaration/models.hpp"
+#include "facts/positions/models.hpp"
+#include "platform/python_syntax/tree.hpp"
+
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
+namespace tovra::facts::families::class_declaration {
+
+// Every class statement of a module, at any depth, breadth first (so the module's own classes
+// come before the classes nested in them), with its direct methods in body order.
+ClassDeclarationRows extract_class_declarations(const platform::python_syntax::Module& module,
+                                                const positions::LineIndex& lines,
+                                                std::string_view source);
+
+// The same over the walk of the module that the program shares between families.
+ClassDeclarationRows extract_class_declarations(const program::ProgramData& program);
+
+}  // namespace tovra::facts::families::class_declaration

@@ -1,0 +1,157 @@
+#include "facts/families/contract/extract_contract.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "facts/common/function_lookups.hpp"
+#include "facts/families/contract/detail/category.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/start_of.hpp"
+
+namespace tovra::facts::families::contract {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::ShapeKind;
+using syntax::ShapeNode;
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+struct PlacedFunction {
+    std::size_t node;  // its position in the walk
+    positions::LinePosition start;
+};
+
+// Every definition of the module (plain ones, then `async` ones, each breadth first), sorted
+// stably by where each starts, line first.
+std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& walk,
+                                              const positions::LineIndex& lines,
+                                              std::string_view source) {
+    std::vector<PlacedFunction> functions;
+    for (const std::size_t position : common::function_positions(walk.nodes)) {
+        functions.push_back({position, syntax::start_of(walk.nodes[position], lines, source)});
+    }
+    std::ranges::stable_sort(functions, [](const PlacedFunction& a, const PlacedFunction& b) {
+        return std::pair(a.start.line, a.start.column) < std::pair(b.start.line, b.start.column);
+    });
+    return functions;
+}
+
+// What a function's body does: where its first value-returning `return` starts (a byte offset)
+// and whether it yields.
+struct BodyFacts {
+    std::uint32_t value_return = kNone;
+    bool yields = false;
+};
+
+// The nodes below which a body's facts are not looked for: nested definitions, classes and
+// lambdas, and the value of a `return` or the operand of a `yield`.
+bool stops_search(const ShapeNode& node) noexcept {
+    if (node.kind() == ShapeKind::statement) {
+        const ps::Statement& statement = node.statement();
+        return statement.is<ps::FunctionDef>() || statement.is<ps::ClassDef>() ||
+               statement.is<ps::Return>();
+    }
+    if (node.kind() == ShapeKind::expression) {
+        const ps::Expression& expression = node.expression();
+        return expression.is<ps::Lambda>() || expression.is<ps::Yield>() ||
+               expression.is<ps::YieldFrom>();
+    }
+    return false;
+}
+
+// One pass over the walk (parents before children): each node knows the nearest node above it
+// that stops the search, and whether it stands in the body of that node when it is a definition
+// (its body statements are its only statement children). A `return` or `yield` found that way
+// belongs to that definition. Returns are statements, and statements below a body come in the
+// walk's depth-first order exactly when they come in source order, so the first value return is
+// the one that starts first.
+std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
+                                  const std::vector<std::uint32_t>& row_of, std::size_t row_count) {
+    std::vector<BodyFacts> facts(row_count);
+    const std::size_t count = walk.nodes.size();
+    std::vector<std::uint32_t> scope(count, kNone);
+    std::vector<bool> in_body(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t parent = walk.parents[i];
+        if (parent == syntax::NodesWithParents::kNoParent) {
+            continue;
+        }
+        const ShapeNode& node = walk.nodes[i];
+        if (stops_search(walk.nodes[parent])) {
+            scope[i] = parent;
+            in_body[i] = row_of[parent] != kNone && node.kind() == ShapeKind::statement;
+        } else {
+            scope[i] = scope[parent];
+            in_body[i] = in_body[parent];
+        }
+        if (!in_body[i]) {
+            continue;
+        }
+        BodyFacts& body = facts[row_of[scope[i]]];
+        if (node.kind() == ShapeKind::statement) {
+            const auto* found = node.statement().as<ps::Return>();
+            if (found != nullptr && found->value != nullptr &&
+                !found->value->is<ps::NoneLiteral>()) {
+                body.value_return = std::min(body.value_return, found->range.start);
+            }
+        } else if (node.kind() == ShapeKind::expression) {
+            body.yields = body.yields || node.expression().is<ps::Yield>() ||
+                          node.expression().is<ps::YieldFrom>();
+        }
+    }
+    return facts;
+}
+
+FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
+                                   const positions::LineIndex& lines, std::string_view source,
+                                   std::uint8_t major, std::uint8_t minor) {
+    const std::vector<PlacedFunction> functions = ordered_functions(walk, lines, source);
+    std::vector<std::uint32_t> row_of(walk.nodes.size(), kNone);
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        row_of[functions[row].node] = static_cast<std::uint32_t>(row);
+    }
+    const std::vector<BodyFacts> bodies = body_facts(walk, row_of, functions.size());
+    FunctionContractRows rows;
+    rows.reserve(functions.size());
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        const PlacedFunction& placed = functions[row];
+        const ps::FunctionDef& function =
+            *walk.nodes[placed.node].statement().as<ps::FunctionDef>();
+        detail::AnnotationCategory annotation =
+            detail::annotation_category(function.returns, major, minor);
+        std::optional<positions::LinePosition> value_return;
+        if (bodies[row].value_return != kNone) {
+            value_return = lines.locate(bodies[row].value_return);
+        }
+        rows.push_back({
+            .name = std::string(function.name),
+            .category = annotation.category,
+            .annotation_text = std::move(annotation.text),
+            .value_return = value_return,
+            .line = placed.start.line,
+            .column = placed.start.column,
+            .yields = bodies[row].yields,
+        });
+    }
+    return rows;
+}
+
+}  // namespace
+
+FunctionContractRows function_contract_rows(const ps::Module& module,
+                                            const positions::LineIndex& lines,
+                                            std::string_view source, std::uint8_t major,
+                                            std::uint8_t minor) {
+    return contract_rows(syntax::breadth_first_with_parents(module), lines, source, major, minor);
+}
+
+FunctionContractRows function_contract_rows(const program::ProgramData& program) {
+    return contract_rows(program.module_nodes(), program.lines, program.parsed.source(),
+                         program.major, program.minor);
+}
+
+}  // namespace tovra::facts::families::contract

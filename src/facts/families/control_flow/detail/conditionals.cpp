@@ -1,0 +1,31 @@
+#include "facts/families/control_flow/detail/conditionals.hpp"
+
+#include <algorithm>
+
+#include "facts/syntax/spans.hpp"
+
+namespace tovra::facts::families::control_flow::detail {
+
+FunctionConditionalRow conditional_row(std::string_view function_name,
+                                       std::span<const std::string> decorator_names,
+                                       const syntax::ShapeNode& node,
+                                       const positions::LineIndex& lines, std::string_view source) {
+    FunctionConditionalRow row{
+        std::string(function_name), {decorator_names.begin(), decorator_names.end()}, {}};
+    const auto range = syntax::node_range(node);
+    const auto span = syntax::span(node, lines, source);
+    if (range && span) {
+        row.range = {span->start_line, span->start_column, range->start,
+                     span->end_line,   span->end_column,   range->end};
+    }
+    return row;
+}
+
+void sort_positions(std::vector<positions::LinePosition>& positions) {
+    std::ranges::sort(positions, [](const auto& a, const auto& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
+}  // namespace tovra::facts::families::control_flow::detail

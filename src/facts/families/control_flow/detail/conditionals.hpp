@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "facts/families/control_flow/models.hpp"
+#include "facts/positions/models.hpp"
+#include "facts/syntax/types.hpp"
+
+namespace tovra::facts::families::control_flow::detail {
+
+// The row of one conditional of a function: its name and decorator names copied, and the node
+// located by its own byte range.
+FunctionConditionalRow conditional_row(std::string_view function_name,
+                                       std::span<const std::string> decorator_names,
+                                       const syntax::ShapeNode& node,
+                                       const positions::LineIndex& lines, std::string_view source);
+
+// Ascending by line, then column, without duplicates.
+void sort_positions(std::vector<positions::LinePosition>& positions);
+
+}  // namespace tovra::facts::families::control_flow::detail

@@ -1,0 +1,45 @@
+#include "facts/families/declaration/extract_declaration.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "facts/common/statement_order.hpp"
+#include "facts/families/declaration/detail/rows.hpp"
+#include "facts/naming/statements.hpp"
+
+namespace tovra::facts::families::declaration {
+namespace {
+
+namespace python_syntax = platform::python_syntax;
+
+std::uint32_t count_classes(const python_syntax::Module& module) {
+    const auto count = std::count_if(module.body.begin(), module.body.end(),
+                                     [](const python_syntax::Statement* statement) {
+                                         return statement->is<python_syntax::ClassDef>();
+                                     });
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(count), std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& module,
+                                                  const positions::LineIndex& lines,
+                                                  std::string_view source) {
+    const common::ModuleSource located{module, lines, source};
+    const auto statements = common::statements_breadth_first(module);
+    ModuleDeclarationRows rows;
+    detail::collect_class_rows(statements, located, rows);
+    detail::collect_statement_rows(located, rows);
+    detail::collect_alias_rows(statements, located, rows);
+    rows.is_empty_or_docstring_only = naming::is_empty_or_docstring_only(module);
+    rows.is_pure_reexport = detail::is_pure_reexport(module);
+    rows.top_level_class_count = count_classes(module);
+    detail::collect_import_time_calls(located, rows);
+    rows.main_entry_names = detail::imported_main_entry_names(module);
+    rows.main_calls = detail::main_call_rows(located);
+    return rows;
+}
+
+}  // namespace tovra::facts::families::declaration

@@ -1,0 +1,232 @@
+#include "facts/families/function/extract_function.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "facts/common/function_lookups.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/start_of.hpp"
+
+namespace tovra::facts::families::function {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::ShapeKind;
+using syntax::ShapeNode;
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t saturated(std::size_t count) noexcept {
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Names as small numbers, in the order first met. Looking up a name met before copies nothing.
+template <class Key>
+class Interner {
+  public:
+    std::uint32_t id(std::string_view text) {
+        const auto found = ids_.find(text);
+        if (found != ids_.end()) {
+            return found->second;
+        }
+        const auto id = static_cast<std::uint32_t>(ids_.size());
+        return ids_.emplace(Key(text), id).first->second;
+    }
+    std::size_t size() const noexcept { return ids_.size(); }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<Key, std::uint32_t, Hash, std::equal_to<>> ids_;
+};
+
+// (row, name) pairs, and for each row the number of distinct names among its pairs: the pairs
+// are grouped by row (a counting sort), then each name is marked with the last row that
+// counted it.
+class NamesPerRow {
+  public:
+    void add(std::uint32_t row, std::uint32_t name) { pairs_.emplace_back(row, name); }
+
+    std::vector<std::size_t> distinct_counts(std::size_t row_count, std::size_t name_count) const {
+        std::vector<std::size_t> start(row_count + 1, 0);
+        for (const auto& [row, name] : pairs_) {
+            ++start[row + 1];
+        }
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<std::uint32_t> grouped(pairs_.size());
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (const auto& [row, name] : pairs_) {
+            grouped[next[row]++] = name;
+        }
+        std::vector<std::size_t> counts(row_count, 0);
+        std::vector<std::uint32_t> marks(name_count, kNone);
+        for (std::size_t row = 0; row < row_count; ++row) {
+            for (std::size_t k = start[row]; k < start[row + 1]; ++k) {
+                if (marks[grouped[k]] != row) {
+                    marks[grouped[k]] = static_cast<std::uint32_t>(row);
+                    ++counts[row];
+                }
+            }
+        }
+        return counts;
+    }
+
+  private:
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
+};
+
+// One pass over the module's nodes breadth first (parents before children): each node that
+// counts gives its contribution to the rows of every definition around it, found through the
+// nearest one of each.
+class MetricPass {
+  public:
+    MetricPass(const syntax::NodesWithParents& walk, const positions::LineIndex& lines,
+               std::string_view source)
+        : walk_(walk),
+          functions_(common::function_positions(walk.nodes)),
+          lines_(lines),
+          source_(source),
+          statements_(functions_.size(), 0) {}
+
+    FunctionMetricRows run() {
+        link_rows();
+        for (std::size_t i = 0; i < walk_.nodes.size(); ++i) {
+            if (enclosing_[i] != kNone) {
+                tally(walk_.nodes[i], enclosing_[i]);
+            }
+        }
+        return {rows(), module_level_indexes()};
+    }
+
+  private:
+    // The row of every definition's node, and for every node the row of the nearest definition
+    // above it.
+    void link_rows() {
+        const std::size_t count = walk_.nodes.size();
+        row_of_.assign(count, kNone);
+        for (std::size_t row = 0; row < functions_.size(); ++row) {
+            row_of_[functions_[row]] = static_cast<std::uint32_t>(row);
+        }
+        enclosing_.assign(count, kNone);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t parent = walk_.parents[i];
+            if (parent != syntax::NodesWithParents::kNoParent) {
+                enclosing_[i] = row_of_[parent] != kNone ? row_of_[parent] : enclosing_[parent];
+            }
+        }
+    }
+
+    std::uint32_t outer_row(std::uint32_t row) const { return enclosing_[functions_[row]]; }
+
+    void tally(const ShapeNode& node, std::uint32_t nearest) {
+        bool statement = false;
+        std::optional<std::uint32_t> call;
+        std::vector<std::string_view> locals;
+        if (node.kind() == ShapeKind::elif_clause) {
+            statement = true;
+        } else if (node.kind() == ShapeKind::statement) {
+            statement = true;
+            if (node.statement().is<ps::Assign>() || node.statement().is<ps::AnnAssign>()) {
+                locals = common::assigned_target_names(node);
+            }
+        } else if (node.kind() == ShapeKind::expression) {
+            const auto* found = node.expression().as<ps::Call>();
+            if (found != nullptr && common::dotted_call_name(*found->func, name_)) {
+                call = call_ids_.id(name_);
+            }
+        }
+        for (std::uint32_t row = nearest; row != kNone; row = outer_row(row)) {
+            statements_[row] += statement ? 1 : 0;
+            if (call) {
+                calls_.add(row, *call);
+            }
+            for (const std::string_view local : locals) {
+                locals_.add(row, local_ids_.id(local));
+            }
+        }
+    }
+
+    std::vector<FunctionMetricRow> rows() const {
+        const auto calls = calls_.distinct_counts(functions_.size(), call_ids_.size());
+        const auto locals = locals_.distinct_counts(functions_.size(), local_ids_.size());
+        std::vector<FunctionMetricRow> rows;
+        rows.reserve(functions_.size());
+        for (std::size_t row = 0; row < functions_.size(); ++row) {
+            const ShapeNode& node = walk_.nodes[functions_[row]];
+            const ps::FunctionDef& function = *node.statement().as<ps::FunctionDef>();
+            const positions::LinePosition start = syntax::start_of(node, lines_, source_);
+            rows.push_back({
+                .name = std::string(function.name),
+                .line = start.line,
+                .column = start.column,
+                .statement_count = saturated(statements_[row]),
+                .distinct_call_count = saturated(calls[row]),
+                .local_count = saturated(locals[row]),
+                .argument_count = saturated(common::nonreceiver_parameter_names(function).size()),
+                .positional_argument_count = positional_argument_count(*function.parameters),
+                .is_dunder = common::is_dunder_name(function.name),
+            });
+        }
+        return rows;
+    }
+
+    // The children of the module node are the statements of its body, in order.
+    std::vector<std::size_t> module_level_indexes() const {
+        std::vector<std::size_t> indexes;
+        for (std::size_t i = 1; i < walk_.nodes.size() && walk_.parents[i] == 0; ++i) {
+            if (row_of_[i] != kNone) {
+                indexes.push_back(row_of_[i]);
+            }
+        }
+        return indexes;
+    }
+
+    static std::uint32_t positional_argument_count(const ps::Parameters& parameters) {
+        std::size_t count = 0;
+        for (const auto list : {parameters.posonly, parameters.args}) {
+            count += static_cast<std::size_t>(std::ranges::count_if(
+                list, [](const ps::Parameter* p) { return !common::is_receiver_name(p->name); }));
+        }
+        return saturated(count);
+    }
+
+    const syntax::NodesWithParents& walk_;
+    const std::vector<std::size_t> functions_;
+    const positions::LineIndex& lines_;
+    std::string_view source_;
+    std::vector<std::uint32_t> row_of_;
+    std::vector<std::uint32_t> enclosing_;
+    std::vector<std::size_t> statements_;
+    NamesPerRow calls_;
+    NamesPerRow locals_;
+    Interner<std::string> call_ids_;
+    Interner<std::string_view> local_ids_;
+    std::string name_;  // the callee name being looked up
+};
+
+}  // namespace
+
+FunctionMetricRows function_metric_rows(const ps::Module& module, const positions::LineIndex& lines,
+                                        std::string_view source) {
+    return MetricPass(syntax::breadth_first_with_parents(module), lines, source).run();
+}
+
+FunctionMetricRows function_metric_rows(const program::ProgramData& program) {
+    return MetricPass(program.module_nodes(), program.lines, program.parsed.source()).run();
+}
+
+}  // namespace tovra::facts::families::function

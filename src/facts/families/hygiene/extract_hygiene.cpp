@@ -1,0 +1,77 @@
+#include "facts/families/hygiene/extract_hygiene.hpp"
+
+#include <span>
+#include <vector>
+
+#include "facts/families/hygiene/detail/collector.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+
+namespace tovra::facts::families::hygiene {
+namespace {
+
+namespace ps = platform::python_syntax;
+using Body = ps::NodeList<ps::Statement>;
+
+// The bodies that may open with a docstring, in the order their rows take.
+struct DocumentedBodies {
+    std::vector<Body> functions;
+    std::vector<Body> async_functions;
+    std::vector<Body> classes;
+
+    void add(const syntax::ShapeNode& node) {
+        if (node.kind() != syntax::ShapeKind::statement) {
+            return;
+        }
+        if (const auto* function = node.statement().as<ps::FunctionDef>()) {
+            (function->is_async ? async_functions : functions).push_back(function->body);
+        } else if (const auto* definition = node.statement().as<ps::ClassDef>()) {
+            classes.push_back(definition->body);
+        }
+    }
+};
+
+const ps::Compare* compare_of(const syntax::ShapeNode& node) {
+    return node.kind() == syntax::ShapeKind::expression ? node.expression().as<ps::Compare>()
+                                                        : nullptr;
+}
+
+// One pass over the module's nodes, breadth first; the docstrings and comparisons it meets are
+// looked at afterwards, in the order of their lists.
+HygieneRows hygiene_rows(const ps::Module& module, std::span<const syntax::ShapeNode> nodes,
+                         const positions::LineIndex& lines, std::string_view source) {
+    detail::HygieneCollector collector(lines, source);
+    DocumentedBodies bodies;
+    std::vector<const ps::Compare*> comparisons;
+    for (const syntax::ShapeNode& node : nodes) {
+        bodies.add(node);
+        collector.collect_statement_shape(node);
+        if (const auto* compare = compare_of(node)) {
+            comparisons.push_back(compare);
+        }
+    }
+    collector.collect_docstring(module.body);
+    for (const auto* group : {&bodies.functions, &bodies.async_functions, &bodies.classes}) {
+        for (const Body body : *group) {
+            collector.collect_docstring(body);
+        }
+    }
+    collector.collect_decisions(comparisons, true);
+    collector.collect_decisions(comparisons, false);
+    return std::move(collector.rows);
+}
+
+}  // namespace
+
+HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex& lines,
+                            std::string_view source) {
+    return hygiene_rows(module, syntax::breadth_first_from(syntax::ShapeNode(module)), lines,
+                        source);
+}
+
+HygieneRows extract_hygiene(const program::ProgramData& program) {
+    return hygiene_rows(program.parsed.module(), program.module_nodes().nodes, program.lines,
+                        program.parsed.source());
+}
+
+}  // namespace tovra::facts::families::hygiene

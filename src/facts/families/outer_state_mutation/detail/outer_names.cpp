@@ -1,0 +1,54 @@
+#include "facts/families/outer_state_mutation/detail/outer_names.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace tovra::facts::families::outer_state_mutation::detail {
+
+std::size_t OuterNameQuestions::ask(std::uint32_t scope, std::string_view name) {
+    questions_.push_back({scope, name});
+    return questions_.size() - 1;
+}
+
+void OuterNameQuestions::answer(const ScopeAncestry& ancestry, mutations::Resolver& resolver) {
+    // The scopes asked about and every scope above them, as a tree below the module (0).
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> asked;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> inner_scopes;
+    std::unordered_set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+        asked[questions_[i].scope].push_back(i);
+        for (std::uint32_t scope = questions_[i].scope; scope != 0 && seen.insert(scope).second;
+             scope = ancestry.scope(scope)) {
+            inner_scopes[ancestry.scope(scope)].push_back(scope);
+        }
+    }
+    // Down the tree: entering a scope answers its questions with the names bound above it, then
+    // counts its own local names for the scopes inside; leaving it takes them back.
+    std::unordered_map<std::string_view, std::uint32_t> enclosing;
+    std::vector<std::pair<std::uint32_t, bool>> pending{{0, false}};
+    while (!pending.empty()) {
+        const auto [scope, leaving] = pending.back();
+        pending.pop_back();
+        if (leaving) {
+            for (const std::string_view name : resolver.ensure_local_scope(scope).local_names) {
+                --enclosing[name];
+            }
+            continue;
+        }
+        for (const std::size_t i : asked[scope]) {
+            const auto found = enclosing.find(questions_[i].name);
+            questions_[i].outer = resolver.module_names().contains(questions_[i].name) ||
+                                  (found != enclosing.end() && found->second > 0);
+        }
+        for (const std::string_view name : resolver.ensure_local_scope(scope).local_names) {
+            ++enclosing[name];
+        }
+        pending.emplace_back(scope, true);
+        for (const std::uint32_t inner : inner_scopes[scope]) {
+            pending.emplace_back(inner, false);
+        }
+    }
+}
+
+}  // namespace tovra::facts::families::outer_state_mutation::detail

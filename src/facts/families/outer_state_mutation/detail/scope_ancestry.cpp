@@ -1,0 +1,66 @@
+#include "facts/families/outer_state_mutation/detail/scope_ancestry.hpp"
+
+#include <cstddef>
+
+namespace tovra::facts::families::outer_state_mutation::detail {
+
+namespace ps = platform::python_syntax;
+using syntax::ShapeKind;
+using syntax::ShapeNode;
+
+bool ScopeAncestry::is_scope(const ShapeNode& node) noexcept {
+    switch (node.kind()) {
+        case ShapeKind::module:
+            return true;
+        case ShapeKind::statement:
+            return node.statement().is<ps::FunctionDef>() || node.statement().is<ps::ClassDef>();
+        case ShapeKind::expression:
+            return node.expression().is<ps::Lambda>();
+        default:
+            return false;
+    }
+}
+
+bool ScopeAncestry::is_comprehension(const ShapeNode& node) noexcept {
+    if (node.kind() == ShapeKind::generator_argument) {
+        return true;
+    }
+    if (node.kind() != ShapeKind::expression) {
+        return false;
+    }
+    switch (node.expression().kind) {
+        case ps::ExpressionKind::ListComp:
+        case ps::ExpressionKind::SetComp:
+        case ps::ExpressionKind::DictComp:
+        case ps::ExpressionKind::GeneratorExp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+ScopeAncestry::ScopeAncestry(const syntax::NodesWithParents& walk)
+    : scope_(walk.nodes.size(), kNone),
+      scope_child_(walk.nodes.size(), kNone),
+      comprehension_(walk.nodes.size(), kNone) {
+    std::vector<bool> scopes(walk.nodes.size());
+    for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
+        scopes[i] = is_scope(walk.nodes[i]);
+        const std::uint32_t parent = walk.parents[i];
+        if (parent == syntax::NodesWithParents::kNoParent) {
+            continue;
+        }
+        const auto node = static_cast<std::uint32_t>(i);
+        if (scopes[parent]) {
+            scope_[i] = parent;
+            scope_child_[i] = node;
+            continue;
+        }
+        scope_[i] = scope_[parent];
+        scope_child_[i] = scope_child_[parent];
+        comprehension_[i] =
+            is_comprehension(walk.nodes[parent]) ? parent : comprehension_[parent];
+    }
+}
+
+}  // namespace tovra::facts::families::outer_state_mutation::detail

@@ -1,0 +1,239 @@
+#include "facts/families/project/extract_project.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "facts/common/function_lookups.hpp"
+#include "facts/common/statement_order.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/children.hpp"
+#include "facts/syntax/nodes.hpp"
+#include "facts/syntax/start_of.hpp"
+
+namespace tovra::facts::families::project {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::ShapeKind;
+using syntax::ShapeNode;
+
+bool is_no_result_name(std::string_view name) noexcept {
+    return name == "None" || name == "NoReturn" || name == "Never";
+}
+
+// Where a called name or module name leads, as the module body defines and imports it.
+struct QualifiedCallee {
+    std::optional<std::string_view> qualifier;
+    std::string_view callee;
+};
+
+// The functions and imports of the module body, first one of each name.
+class ModuleNames {
+  public:
+    explicit ModuleNames(const ps::Module& module) {
+        for (const ps::Statement* statement : module.body) {
+            if (const auto* function = statement->as<ps::FunctionDef>()) {
+                functions_.insert(function->name);
+            } else if (const auto* import = statement->as<ps::ImportFrom>()) {
+                add_from_import(*import);
+            } else if (const auto* import = statement->as<ps::Import>()) {
+                add_import(*import);
+            }
+        }
+    }
+
+    // A called name: a function of the module, else a name a `from` import binds.
+    std::optional<QualifiedCallee> called_name(std::string_view name) const {
+        if (functions_.contains(name)) {
+            return QualifiedCallee{std::nullopt, name};
+        }
+        const auto found = from_imported_.find(name);
+        if (found == from_imported_.end()) {
+            return std::nullopt;
+        }
+        return QualifiedCallee{found->second.first, found->second.second};
+    }
+
+    // The module an `import` binds to a name.
+    std::optional<std::string_view> imported_module(std::string_view name) const {
+        const auto found = imported_.find(name);
+        return found == imported_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+  private:
+    void add_from_import(const ps::ImportFrom& import) {
+        if (import.level != 0 || import.module.empty()) {
+            return;
+        }
+        for (const ps::Alias* alias : import.names) {
+            from_imported_.emplace(alias->asname.empty() ? alias->name : alias->asname,
+                                   std::pair(import.module, alias->name));
+        }
+    }
+
+    void add_import(const ps::Import& import) {
+        for (const ps::Alias* alias : import.names) {
+            if (!alias->asname.empty()) {
+                imported_.emplace(alias->asname, alias->name);
+            } else if (alias->name.find('.') == std::string_view::npos) {
+                imported_.emplace(alias->name, alias->name);
+            }
+        }
+    }
+
+    std::unordered_set<std::string_view> functions_;
+    // bound name -> (module, imported name)
+    std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
+        from_imported_;
+    // bound name -> module
+    std::unordered_map<std::string_view, std::string_view> imported_;
+};
+
+// The names a function binds: its parameters ("self" and "cls" too) and every name stored to at
+// any depth below its node (nested functions, classes and lambdas included).
+std::unordered_set<std::string_view> shadowed_names(const ps::FunctionDef& function) {
+    const auto parameters = common::argument_names(*function.parameters);
+    std::unordered_set<std::string_view> names(parameters.begin(), parameters.end());
+    for (const ShapeNode& node : syntax::breadth_first_from(ShapeNode(function))) {
+        if (syntax::expression_context(node) == ps::ExpressionContext::store) {
+            if (const auto* name = node.expression().as<ps::Name>()) {
+                names.insert(name->id);
+            }
+        }
+    }
+    return names;
+}
+
+// The call of a statement that is a call or an awaited call, else none.
+const ps::Call* bare_call(const ps::Statement& statement) noexcept {
+    const auto* expression = statement.as<ps::ExpressionStatement>();
+    if (expression == nullptr) {
+        return nullptr;
+    }
+    const ps::Expression* value = expression->value;
+    if (const auto* awaited = value->as<ps::Await>()) {
+        value = awaited->value;
+    }
+    return value->as<ps::Call>();
+}
+
+class BareCallCollector {
+  public:
+    BareCallCollector(std::vector<DiscardedCallRow>& out, const ModuleNames& module,
+                      const positions::LineIndex& lines, std::string_view source)
+        : out_(out), module_(module), lines_(lines), source_(source) {}
+
+    // The discarded calls of one function, its statements in source order (nested blocks where
+    // they stand), not entering nested functions and classes.
+    void collect(const ps::FunctionDef& function) {
+        shadowed_ = shadowed_names(function);
+        pending_.clear();
+        for (auto it = function.body.rbegin(); it != function.body.rend(); ++it) {
+            pending_.emplace_back(**it);
+        }
+        while (!pending_.empty()) {
+            const ShapeNode node = pending_.back();
+            pending_.pop_back();
+            visit(node);
+        }
+    }
+
+  private:
+    void visit(const ShapeNode& node) {
+        if (node.kind() == ShapeKind::statement) {
+            const ps::Statement& statement = node.statement();
+            if (statement.is<ps::FunctionDef>() || statement.is<ps::ClassDef>()) {
+                return;
+            }
+            if (const ps::Call* call = bare_call(statement)) {
+                return record(node, *call);
+            }
+        }
+        children_.clear();
+        children_.collect(node);
+        // Expressions hold no statements: only the nodes that may are walked.
+        for (auto it = children_.end(); it != children_.begin();) {
+            --it;
+            if (common::holds_statements(*it)) {
+                pending_.push_back(*it);
+            }
+        }
+    }
+
+    void record(const ShapeNode& statement, const ps::Call& call) {
+        const auto found = resolve(*call.func);
+        if (!found) {
+            return;
+        }
+        const auto start = syntax::start_of(statement, lines_, source_);
+        out_.push_back({start.line, start.column,
+                        found->qualifier ? std::optional<std::string>(*found->qualifier)
+                                         : std::nullopt,
+                        std::string(found->callee)});
+    }
+
+    std::optional<QualifiedCallee> resolve(const ps::Expression& callee) const {
+        if (const auto* name = callee.as<ps::Name>()) {
+            if (shadowed_.contains(name->id)) {
+                return std::nullopt;
+            }
+            return module_.called_name(name->id);
+        }
+        const auto* attribute = callee.as<ps::Attribute>();
+        const auto* base = attribute != nullptr ? attribute->value->as<ps::Name>() : nullptr;
+        if (base == nullptr) {
+            return std::nullopt;
+        }
+        if (const auto module = module_.imported_module(base->id)) {
+            return QualifiedCallee{module, attribute->attr};
+        }
+        return std::nullopt;
+    }
+
+    std::vector<DiscardedCallRow>& out_;
+    const ModuleNames& module_;
+    const positions::LineIndex& lines_;
+    const std::string_view source_;
+    std::unordered_set<std::string_view> shadowed_;
+    std::vector<ShapeNode> pending_;
+    syntax::ChildCollector children_;
+};
+
+}  // namespace
+
+bool project_function_meaningful_result(const ps::FunctionDef& function) {
+    const ps::Expression* annotation = function.returns;
+    if (annotation == nullptr || annotation->is<ps::NoneLiteral>()) {
+        return false;
+    }
+    if (const auto* name = annotation->as<ps::Name>()) {
+        return !is_no_result_name(name->id);
+    }
+    if (const auto* attribute = annotation->as<ps::Attribute>()) {
+        return !is_no_result_name(attribute->attr);
+    }
+    if (const auto* text = annotation->as<ps::StringLiteral>()) {
+        const std::string_view value = text->value;
+        const auto dot = value.rfind('.');
+        return !is_no_result_name(dot == std::string_view::npos ? value : value.substr(dot + 1));
+    }
+    return true;
+}
+
+ProjectRows extract_project_facts(const ps::Module& module, const positions::LineIndex& lines,
+                                  std::string_view source) {
+    ProjectRows rows;
+    const ModuleNames names(module);
+    BareCallCollector collector(rows.discarded_calls, names, lines, source);
+    for (const ps::Statement* statement : module.body) {
+        if (const auto* function = statement->as<ps::FunctionDef>()) {
+            rows.functions.push_back({std::string(function->name),
+                                      project_function_meaningful_result(*function)});
+            collector.collect(*function);
+        }
+    }
+    return rows;
+}
+
+}  // namespace tovra::facts::families::project

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "facts/families/project/models.hpp"
+#include "facts/positions/models.hpp"
+#include "platform/python_syntax/tree.hpp"
+
+namespace tovra::facts::families::project {
+
+// The project family of a module (see ProjectRows). Calls are resolved within the module only:
+// against the functions of its body and the imports of its body (`from` imports without leading
+// dots for a called name, `import` statements for a call through a module name); names a
+// function binds itself (parameters, assignment, loop, `with` and walrus targets at any depth
+// below it) hide the functions and `from` imports. Calls inside nested functions, classes and
+// lambdas are not looked at, nor calls inside the arguments of a discarded call.
+ProjectRows extract_project_facts(const platform::python_syntax::Module& module,
+                                  const positions::LineIndex& lines, std::string_view source);
+
+// Whether a function's return annotation says it gives back something (see ProjectFunctionRow).
+bool project_function_meaningful_result(const platform::python_syntax::FunctionDef& function);
+
+}  // namespace tovra::facts::families::project

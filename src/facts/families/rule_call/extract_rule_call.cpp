@@ -1,0 +1,98 @@
+#include "facts/families/rule_call/extract_rule_call.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "facts/common/enclosing_definitions.hpp"
+#include "facts/families/rule_call/detail/literal_arguments.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/start_of.hpp"
+
+namespace tovra::facts::families::rule_call {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::NodesWithParents;
+using syntax::ShapeKind;
+using syntax::ShapeNode;
+
+const ps::Call* call_of(const ShapeNode& node) noexcept {
+    return node.kind() == ShapeKind::expression ? node.expression().as<ps::Call>() : nullptr;
+}
+
+// Whether the node is the whole of an expression statement.
+bool is_discarded(const NodesWithParents& walk, std::uint32_t position) noexcept {
+    const std::uint32_t parent = walk.parents[position];
+    if (parent == NodesWithParents::kNoParent) {
+        return false;
+    }
+    const ShapeNode& owner = walk.nodes[parent];
+    return owner.kind() == ShapeKind::statement && owner.statement().is<ps::ExpressionStatement>();
+}
+
+bool calls_super(const ps::Call& call) noexcept {
+    const auto* name = call.func->as<ps::Name>();
+    return name != nullptr && name->id == "super";
+}
+
+RuleNamedCallRow named_call_row(const ps::Call& call, std::uint32_t position,
+                                const NodesWithParents& walk,
+                                const common::EnclosingDefinitions& owners,
+                                const positions::LineIndex& lines, std::string_view source) {
+    RuleNamedCallRow row;
+    const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
+    row.line = start.line;
+    row.column = start.column;
+    row.callee = common::qualified_reference(*call.func);
+    row.callee_name = row.callee.dotted_name;
+    row.enclosing_classes = owners.enclosing_classes(position);
+    row.enclosing_functions = owners.enclosing_functions(position);
+    if (!row.enclosing_classes.empty()) {
+        row.nearest_class = row.enclosing_classes.front();
+    }
+    if (!row.enclosing_functions.empty()) {
+        row.nearest_function = row.enclosing_functions.front();
+    }
+    row.in_loop = owners.has_loop_ancestor(position);
+    row.literal_arguments = detail::literal_arguments(call, source);
+    row.discarded = is_discarded(walk, position);
+    row.calls_super = calls_super(call);
+    return row;
+}
+
+RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineIndex& lines,
+                            std::string_view source) {
+    const common::EnclosingDefinitions owners(walk, lines, source);
+    RuleCallRows rows;
+    auto& calls = rows.first;
+    auto& edges = rows.second;
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        const ps::Call* call = call_of(walk.nodes[position]);
+        if (call == nullptr) {
+            continue;
+        }
+        const RuleNamedCallRow& named =
+            calls.emplace_back(named_call_row(*call, position, walk, owners, lines, source));
+        owners.for_each_enclosing_function(
+            position, [&](const DefinitionIdentityRow& caller,
+                          std::optional<DefinitionIdentityRow> owner) {
+                edges.push_back({named.line, named.column, caller, std::move(owner), named.callee,
+                                 named.in_loop});
+            });
+    }
+    return rows;
+}
+
+}  // namespace
+
+RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineIndex& lines,
+                                std::string_view source) {
+    return rule_call_rows(syntax::breadth_first_with_parents(module), lines, source);
+}
+
+RuleCallRows extract_rule_calls(const program::ProgramData& program) {
+    return rule_call_rows(program.module_nodes(), program.lines, program.parsed.source());
+}
+
+}  // namespace tovra::facts::families::rule_call

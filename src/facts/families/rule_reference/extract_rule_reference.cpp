@@ -1,0 +1,99 @@
+#include "facts/families/rule_reference/extract_rule_reference.hpp"
+
+#include "facts/common/enclosing_definitions.hpp"
+#include "facts/families/rule_reference/detail/assignments.hpp"
+#include "facts/program/program_handle.hpp"
+#include "facts/syntax/breadth.hpp"
+#include "facts/syntax/start_of.hpp"
+
+namespace tovra::facts::families::rule_reference {
+namespace {
+
+namespace ps = platform::python_syntax;
+using syntax::NodesWithParents;
+using syntax::ShapeNode;
+
+// A name, or an attribute whose chain starts from a name (subscripts read through).
+std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value) {
+    if (value == nullptr || !(value->is<ps::Name>() || value->is<ps::Attribute>())) {
+        return std::nullopt;
+    }
+    QualifiedReferenceRow reference = common::qualified_reference(*value);
+    if (reference.parts.empty()) {
+        return std::nullopt;
+    }
+    return reference;
+}
+
+AssignmentReferenceRow assignment_row(const detail::AssignmentParts& parts, std::uint32_t position,
+                                      const NodesWithParents& walk,
+                                      const common::EnclosingDefinitions& owners,
+                                      const positions::LineIndex& lines, std::string_view source) {
+    AssignmentReferenceRow row;
+    const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
+    row.line = start.line;
+    row.column = start.column;
+    row.nearest_class = owners.nearest_class(position);
+    row.nearest_function = owners.nearest_function(position);
+    for (const ps::Expression* target : parts.targets) {
+        detail::stored_target_names(*target, row.target_names);
+    }
+    row.value_reference = value_reference(parts.value);
+    return row;
+}
+
+std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& operand) {
+    if (operand.is<ps::Name>() || operand.is<ps::Attribute>() || operand.is<ps::Subscript>()) {
+        return common::qualified_reference(operand);
+    }
+    return std::nullopt;
+}
+
+ComparisonRow comparison_row(const ps::Compare& compare, const ShapeNode& node,
+                             const positions::LineIndex& lines, std::string_view source) {
+    ComparisonRow row;
+    const positions::LinePosition start = syntax::start_of(node, lines, source);
+    row.line = start.line;
+    row.column = start.column;
+    row.operands.reserve(compare.comparators.size() + 1);
+    row.operands.push_back(operand_reference(*compare.left));
+    for (const ps::Expression* operand : compare.comparators) {
+        row.operands.push_back(operand_reference(*operand));
+    }
+    return row;
+}
+
+const ps::Compare* compare_of(const ShapeNode& node) noexcept {
+    return node.kind() == syntax::ShapeKind::expression ? node.expression().as<ps::Compare>()
+                                                        : nullptr;
+}
+
+RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
+                                      const positions::LineIndex& lines, std::string_view source) {
+    const common::EnclosingDefinitions owners(walk, lines, source);
+    RuleReferenceRows rows;
+    auto& [assignments, comparisons] = rows;
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        const ShapeNode& node = walk.nodes[position];
+        if (const auto parts = detail::assignment_parts(node)) {
+            assignments.push_back(assignment_row(*parts, position, walk, owners, lines, source));
+        } else if (const ps::Compare* compare = compare_of(node)) {
+            comparisons.push_back(comparison_row(*compare, node, lines, source));
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+RuleReferenceRows extract_rule_references(const ps::Module& module,
+                                          const positions::LineIndex& lines,
+                                          std::string_view source) {
+    return rule_reference_rows(syntax::breadth_first_with_parents(module), lines, source);
+}
+
+RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
+    return rule_reference_rows(program.module_nodes(), program.lines, program.parsed.source());
+}
+
+}  // namespace tovra::facts::families::rule_reference

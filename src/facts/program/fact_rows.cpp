@@ -1,0 +1,53 @@
+// The fact families of a program, as TOVRA_FACT_SLOTS and TOVRA_FACT_FAMILIES list them: how each
+// slot is filled, the accessor of each family, and which slot each family code names.
+#include <stdexcept>
+#include <string>
+
+#include "facts/program/program_handle.hpp"
+#include "facts/program/run_extractor.hpp"
+
+namespace tovra::facts::program {
+namespace {
+
+// `fill_<slot>(data)`: the slot's value, extracted unless it is there already. The lambda stands
+// for every overload of the extractor.
+#define TOVRA_FACT_SLOT(slot, value, extractor)                             \
+    const value& fill_##slot(const ProgramData& data) {                     \
+        return data.cache.slot.get([&data] {                                \
+            return run_extractor(                                           \
+                [](const auto&... input) -> decltype(extractor(input...)) { \
+                    return extractor(input...);                             \
+                },                                                          \
+                data);                                                      \
+        });                                                                 \
+    }
+TOVRA_FACT_SLOTS(TOVRA_FACT_SLOT)
+#undef TOVRA_FACT_SLOT
+
+}  // namespace
+
+#define TOVRA_FACT_ACCESSOR(family, slot, part)                             \
+    const fact_parts::Rows<fact_parts::part, decltype(FactRowCache::slot)>& \
+        ProgramHandle::family##_rows() const {                              \
+        return fact_parts::part::of(fill_##slot(*data_));                   \
+    }
+TOVRA_FACT_FAMILIES(TOVRA_FACT_ACCESSOR)
+#undef TOVRA_FACT_ACCESSOR
+
+void ProgramHandle::extract_rows(FactFamily family) const {
+    switch (family) {
+#define TOVRA_FACT_CASE(family, slot, part) \
+    case FactFamily::family:                \
+        family##_rows();                    \
+        return;
+        TOVRA_FACT_FAMILIES(TOVRA_FACT_CASE)
+#undef TOVRA_FACT_CASE
+        default:
+            // A family whose extractor is not built yet.
+            break;
+    }
+    throw std::logic_error("no extractor for fact family " +
+                           std::to_string(static_cast<unsigned>(family)));
+}
+
+}  // namespace tovra::facts::program

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "facts/syntax/types.hpp"
+
+namespace tovra::facts::syntax {
+
+// `node` and every node below it, breadth first (the order of Python's `ast.walk`).
+std::vector<ShapeNode> breadth_first_from(const ShapeNode& node);
+
+// Every node of the module breadth first, starting with the module node, and for each node the
+// position of its parent in the same list (kNoParent for the module node). Positions fit in 32
+// bits: a source is below 4 GiB and holds fewer nodes than bytes.
+struct NodesWithParents {
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+
+    std::vector<ShapeNode> nodes;
+    std::vector<std::uint32_t> parents;
+};
+NodesWithParents breadth_first_with_parents(const python_syntax::Module& module);
+
+// The same from any node: `root` first, with no parent.
+NodesWithParents breadth_first_with_parents(const ShapeNode& root);
+
+}  // namespace tovra::facts::syntax

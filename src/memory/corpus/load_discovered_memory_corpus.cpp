@@ -1,0 +1,65 @@
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "memory/corpus/detail/loading.hpp"
+#include "platform/workers/worker_pool.hpp"
+
+namespace tovra::memory::corpus {
+namespace {
+
+template <class Record>
+void sort_by_path(std::vector<Record>& records) {
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return a.repository_relative_path < b.repository_relative_path;
+    });
+}
+
+template <class Diagnostic>
+void sort_by_path_and_kind(std::vector<Diagnostic>& diagnostics) {
+    std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                         if (a.path != b.path) {
+                             return a.path < b.path;
+                         }
+                         return a.kind < b.kind;
+                     });
+}
+
+// Loads every document in parallel; result i belongs to document i.
+std::vector<detail::LoadedDocument> load_all(std::vector<source::DiscoveredDocument>& documents,
+                                             std::size_t max_workers) {
+    std::vector<detail::LoadedDocument> loaded(documents.size());
+    platform::workers::for_each_index(
+        documents.size(),
+        [&](std::size_t i) { loaded[i] = detail::load_document(std::move(documents[i])); },
+        max_workers);
+    return loaded;
+}
+
+}  // namespace
+
+MemoryCorpus load_discovered_memory_corpus(source::DiscoveryResult discovery,
+                                           std::size_t max_workers) {
+    sort_by_path(discovery.documents);
+    sort_by_path(discovery.skill_files);
+    sort_by_path_and_kind(discovery.diagnostics);
+
+    MemoryCorpus corpus;
+    std::vector<detail::LoadedDocument> loaded = load_all(discovery.documents, max_workers);
+    corpus.documents.reserve(loaded.size());
+    for (detail::LoadedDocument& result : loaded) {
+        corpus.documents.push_back(std::move(result.document));
+        std::move(result.diagnostics.begin(), result.diagnostics.end(),
+                  std::back_inserter(corpus.corpus_diagnostics));
+    }
+    sort_by_path_and_kind(corpus.corpus_diagnostics);
+    corpus.skill_files = std::move(discovery.skill_files);
+    corpus.discovery_diagnostics = std::move(discovery.diagnostics);
+    return corpus;
+}
+
+}  // namespace tovra::memory::corpus

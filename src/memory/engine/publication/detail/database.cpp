@@ -1,0 +1,75 @@
+#include "memory/engine/publication/detail/database.hpp"
+
+#include <sqlite3.h>
+
+#include "memory/engine/errors.hpp"
+#include "memory/engine/schema/memory_schema.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+namespace {
+
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+constexpr const char* kConfiguration =
+    "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+    "PRAGMA temp_store = MEMORY;";
+
+}  // namespace
+
+Result<platform::sqlite::Connection> open_index(const std::string& absolute_path) {
+    auto opened = platform::sqlite::Connection::open(absolute_path, kOpenFlags);
+    if (!opened) {
+        return sqlite_failure("open temporary memory index", std::move(opened).error());
+    }
+    platform::sqlite::Connection connection = std::move(opened).value();
+    const struct {
+        std::string sql;
+        std::string_view operation;
+    } steps[] = {
+        {kConfiguration, "configure temporary memory index"},
+        {"BEGIN DEFERRED", "begin memory index transaction"},
+        {std::string(schema::memory_schema_sql()), "create memory schema"},
+    };
+    for (const auto& step : steps) {
+        if (auto done = connection.execute_script(step.sql); !done) {
+            auto error = sqlite_failure(step.operation, std::move(done).error());
+            abandon_index(connection);
+            return error;
+        }
+    }
+    return connection;
+}
+
+Result<void> finish_index(platform::sqlite::Connection& connection, bool commit) {
+    auto ended = connection.execute_script(commit ? "COMMIT" : "ROLLBACK");
+    if (!ended) {
+        auto error = sqlite_failure(
+            commit ? "commit memory index transaction" : "rollback invalid memory index",
+            std::move(ended).error());
+        abandon_index(connection);
+        return error;
+    }
+    if (auto closed = connection.close(); !closed) {
+        return sqlite_failure("close temporary memory index", std::move(closed).error());
+    }
+    return {};
+}
+
+void abandon_index(platform::sqlite::Connection& connection) noexcept {
+    if (connection.handle() == nullptr) {
+        return;
+    }
+    if (!connection.autocommit()) {
+        try {
+            static_cast<void>(connection.execute_script("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    try {
+        static_cast<void>(connection.close());
+    } catch (...) {
+    }
+}
+
+}  // namespace tovra::memory::engine::publication::detail

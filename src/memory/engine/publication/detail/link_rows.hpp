@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "memory/corpus/models.hpp"
+#include "memory/engine/errors.hpp"
+#include "memory/graph/models.hpp"
+#include "platform/sqlite/connection.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+
+// Writes one `links` row per authored link of every document with parsed content, documents in
+// corpus order and links in link order, each with its outcome: the outcomes come in the same
+// order (`LinkTable`). A link beyond the last outcome fails with `MissingGraphLink`. Returns the
+// number of rows.
+Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
+                                   std::span<const corpus::CorpusDocument> documents,
+                                   std::span<const graph::LinkOutcome> outcomes);
+
+}  // namespace tovra::memory::engine::publication::detail

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/batch_document.hpp"
+#include "platform/sqlite/connection.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+
+// The most list-item rows one statement writes (18 parameters each).
+inline constexpr std::size_t kListItemsPerStatement = 1000;
+
+// One buffered list-item row: the item and the key of its document.
+struct ListItemRow {
+    std::uint64_t document_key = 0;
+    const markdown::MarkdownListItem* item = nullptr;
+};
+
+struct ListItemCounts {
+    std::uint64_t rows = 0;
+    std::uint64_t statements = 0;
+};
+
+// Writes every list item of the batch's parsed documents, documents in batch order and items in
+// item order, in multi-row statements of up to 1000 rows. A statement never spans two batches.
+Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
+                                         std::span<const BatchDocument> batch);
+
+// Writes the rows with one statement.
+Result<void> append_list_item_batch(platform::sqlite::Connection& connection,
+                                    std::span<const ListItemRow> rows);
+
+}  // namespace tovra::memory::engine::publication::detail

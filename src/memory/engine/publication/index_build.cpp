@@ -1,0 +1,281 @@
+#include "memory/engine/publication/index_build.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
+#include "memory/engine/diagnostics/memory_diagnostics.hpp"
+#include "memory/engine/publication/detail/batch_document.hpp"
+#include "memory/engine/publication/detail/database.hpp"
+#include "memory/engine/publication/detail/discovery_order.hpp"
+#include "memory/engine/publication/detail/document_rows.hpp"
+#include "memory/engine/publication/detail/link_rows.hpp"
+#include "memory/engine/publication/detail/list_item_rows.hpp"
+#include "memory/engine/publication/detail/section_rows.hpp"
+#include "memory/engine/publication/detail/skill_file_rows.hpp"
+#include "memory/engine/publication/detail/tag_rows.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
+
+namespace tovra::memory::engine::publication {
+namespace {
+
+using corpus::CorpusDocument;
+using detail::abandon_index;
+using detail::BatchDocument;
+using detail::DocumentRow;
+using detail::finish_index;
+using detail::insert_documents;
+using detail::insert_links;
+using detail::insert_list_items;
+using detail::insert_sections;
+using detail::insert_skill_files;
+using detail::insert_tags;
+using detail::open_index;
+using detail::prepare_discovery;
+using markdown::ParsedMarkdown;
+using platform::sqlite::Connection;
+
+// Adds the time since the last lap to a phase of the timings, when there are timings.
+class PhaseClock {
+  public:
+    explicit PhaseClock(BuildTimings* timings)
+        : timings_(timings), last_(Clock::now()), last_processor_(processor_seconds()) {}
+
+    void lap(double PhaseSeconds::*phase) {
+        if (timings_ != nullptr) {
+            const auto now = Clock::now();
+            const double processor = processor_seconds();
+            timings_->elapsed.*phase += std::chrono::duration<double>(now - last_).count();
+            timings_->processor.*phase += processor - last_processor_;
+            last_ = now;
+            last_processor_ = processor;
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    static double processor_seconds() {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    BuildTimings* timings_;
+    Clock::time_point last_;
+    double last_processor_;
+};
+
+// What a build keeps between batches.
+struct BuildState {
+    corpus::MemoryCorpus retained;
+    IndexSummary summary;
+    PhaseClock phases;
+};
+
+template <class Value>
+void release(Value& value) {
+    Value().swap(value);
+}
+
+// Whether a written document still holds content that the rest of the build does not need.
+bool holds_parsed_content(const ParsedMarkdown& parsed) {
+    const auto heading_content = [](const auto& h) { return !h.raw_markdown.empty(); };
+    const auto section_content = [](const auto& s) {
+        return !s.raw_markdown.empty() || !s.plain_text.empty();
+    };
+    return !parsed.plain_text.empty() || !parsed.preamble_markdown.empty() ||
+           !parsed.preamble_plain_text.empty() ||
+           std::any_of(parsed.headings.begin(), parsed.headings.end(), heading_content) ||
+           std::any_of(parsed.sections.begin(), parsed.sections.end(), section_content) ||
+           !parsed.list_items.empty() || !parsed.code_blocks.empty() || !parsed.tags.empty();
+}
+
+// Gives back what only the batch's rows needed. Kept: the document record, its text and title,
+// its links, and of headings and sections what link resolution and the link rows read.
+void strip(ParsedMarkdown& parsed) {
+    release(parsed.plain_text);
+    release(parsed.preamble_markdown);
+    release(parsed.preamble_plain_text);
+    for (auto& heading : parsed.headings) {
+        release(heading.heading_path);
+        release(heading.raw_markdown);
+        heading.phase_key.reset();
+        heading.phase_title.reset();
+    }
+    for (auto& section : parsed.sections) {
+        release(section.heading_path);
+        release(section.raw_markdown);
+        release(section.plain_text);
+    }
+    release(parsed.list_items);
+    release(parsed.code_blocks);
+    release(parsed.tags);
+}
+
+std::uint64_t documents_holding_content(const std::vector<CorpusDocument>& documents) {
+    return static_cast<std::uint64_t>(
+        std::count_if(documents.begin(), documents.end(), [](const CorpusDocument& document) {
+            return document.parsed && holds_parsed_content(*document.parsed);
+        }));
+}
+
+// The rows of one batch: documents with their keys, then sections, list items and tags.
+Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64_t first_key,
+                        IndexSummary& summary) {
+    std::unordered_map<std::string_view, std::uint64_t> diagnostic_counts;
+    for (const auto& diagnostic : batch.corpus_diagnostics) {
+        ++diagnostic_counts[diagnostic.path];
+    }
+    std::vector<DocumentRow> rows;
+    std::vector<BatchDocument> parsed;
+    rows.reserve(batch.documents.size());
+    for (std::size_t i = 0; i < batch.documents.size(); ++i) {
+        const CorpusDocument& document = batch.documents[i];
+        const ParsedMarkdown* content = document.parsed ? &*document.parsed : nullptr;
+        const auto count = diagnostic_counts.find(document.document.repository_relative_path);
+        rows.push_back({&document.document, content, first_key + i,
+                        count == diagnostic_counts.end() ? 0 : count->second});
+        if (content != nullptr) {
+            parsed.push_back({document.document.identity, first_key + i, content});
+        }
+    }
+    if (auto done = insert_documents(db, rows); !done) {
+        return done;
+    }
+    auto sections = insert_sections(db, parsed);
+    if (!sections) {
+        return failure(std::move(sections).error());
+    }
+    auto items = insert_list_items(db, parsed);
+    if (!items) {
+        return failure(std::move(items).error());
+    }
+    auto tags = insert_tags(db, parsed);
+    if (!tags) {
+        return failure(std::move(tags).error());
+    }
+    summary.sections += sections.value();
+    summary.list_items += items.value().rows;
+    summary.list_item_statements += items.value().statements;
+    summary.tags += tags.value();
+    return {};
+}
+
+// Loads, writes and strips one batch, then keeps its documents and diagnostics.
+Result<void> write_batch(Connection& db, BuildState& state,
+                         std::vector<source::DiscoveredDocument> documents,
+                         const CorpusLoader& load) {
+    source::DiscoveryResult request;
+    request.documents = std::move(documents);
+    corpus::MemoryCorpus batch = load(std::move(request));
+    state.phases.lap(&PhaseSeconds::loading);
+    auto& retained = state.retained;
+    state.summary.peak_documents =
+        std::max(state.summary.peak_documents,
+                 documents_holding_content(retained.documents) + batch.documents.size());
+    if (auto written = write_rows(db, batch, retained.documents.size(), state.summary); !written) {
+        return written;
+    }
+    state.summary.documents += batch.documents.size();
+    for (auto& document : batch.documents) {
+        if (document.parsed) {
+            strip(*document.parsed);
+        }
+        retained.documents.push_back(std::move(document));
+    }
+    std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
+              std::back_inserter(retained.corpus_diagnostics));
+    state.phases.lap(&PhaseSeconds::rows);
+    return {};
+}
+
+// Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
+Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult discovery, bool check,
+                                      const CorpusLoader& load, BuildTimings* timings) {
+    BuildState state{{}, {}, PhaseClock(timings)};
+    PhaseClock& phases = state.phases;
+    auto& retained = state.retained;
+    retained.skill_files = std::move(discovery.skill_files);
+    retained.discovery_diagnostics = std::move(discovery.diagnostics);
+    auto& documents = discovery.documents;
+    retained.documents.reserve(documents.size());
+    for (std::size_t start = 0; start < documents.size(); start += kBatchDocuments) {
+        const std::size_t end = std::min(documents.size(), start + kBatchDocuments);
+        std::vector<source::DiscoveredDocument> batch(
+            std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
+            std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(end)));
+        if (auto written = write_batch(db, state, std::move(batch), load); !written) {
+            return failure(std::move(written).error());
+        }
+    }
+    release(documents);
+    std::stable_sort(retained.corpus_diagnostics.begin(), retained.corpus_diagnostics.end(),
+                     [](const corpus::CorpusDiagnostic& a, const corpus::CorpusDiagnostic& b) {
+                         return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
+                     });
+    auto skill_files = insert_skill_files(db, retained.skill_files);
+    if (!skill_files) {
+        return failure(std::move(skill_files).error());
+    }
+    phases.lap(&PhaseSeconds::skill_files);
+    // The index keeps no candidate lists of link problems, so the graph leaves them out.
+    const graph::LinkTable table =
+        graph::resolve_link_table(retained, graph::CandidateLists::left_out);
+    const graph::MemoryGraph& graph = table.graph;
+    phases.lap(&PhaseSeconds::graph);
+    auto links = insert_links(db, retained.documents, table.outcomes);
+    if (!links) {
+        return failure(std::move(links).error());
+    }
+    phases.lap(&PhaseSeconds::links);
+    PublicationResult result;
+    result.diagnostics = diagnostics::collect_diagnostics(retained, graph);
+    result.published = !check || result.diagnostics.empty();
+    phases.lap(&PhaseSeconds::diagnostics);
+    if (auto finished = finish_index(db, result.published); !finished) {
+        return failure(std::move(finished).error());
+    }
+    phases.lap(&PhaseSeconds::commit);
+    IndexSummary& summary = state.summary;
+    summary.skill_files = skill_files.value();
+    summary.links = links.value();
+    summary.source_diagnostics = retained.discovery_diagnostics.size();
+    summary.corpus_diagnostics = retained.corpus_diagnostics.size();
+    summary.graph_diagnostics = graph.diagnostics.size();
+    result.summary = summary;
+    return result;
+}
+
+}  // namespace
+
+Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
+                                      bool check) {
+    const CorpusLoader load = [](source::DiscoveryResult documents) {
+        return corpus::load_discovered_memory_corpus(std::move(documents));
+    };
+    return build_index(std::move(discovery), path, check, load);
+}
+
+Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
+                                      bool check, const CorpusLoader& load, BuildTimings* timings) {
+    prepare_discovery(discovery);
+    auto opened = open_index(path);
+    if (!opened) {
+        return failure(std::move(opened).error());
+    }
+    Connection& db = opened.value();
+    auto written = write_index(db, std::move(discovery), check, load, timings);
+    if (!written) {
+        abandon_index(db);
+    }
+    return written;
+}
+
+}  // namespace tovra::memory::engine::publication

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "memory/corpus/models.hpp"
+#include "memory/engine/errors.hpp"
+#include "memory/engine/models.hpp"
+#include "memory/source/models.hpp"
+
+namespace tovra::memory::engine::publication {
+
+// The most documents parsed and written as one batch.
+inline constexpr std::size_t kBatchDocuments = 512;
+
+// Loads the documents of a discovery result (only documents, no skill files or diagnostics)
+// into a corpus with one document per discovered document, in the same order.
+using CorpusLoader = std::function<corpus::MemoryCorpus(source::DiscoveryResult)>;
+
+// Seconds spent in each phase of one build, for measurements.
+struct PhaseSeconds {
+    double loading = 0;      // reading and parsing the documents, all batches
+    double rows = 0;         // document, key, section, list-item and tag rows
+    double skill_files = 0;  // skill-file rows
+    double graph = 0;        // link resolution
+    double links = 0;        // link rows
+    double diagnostics = 0;  // collecting and sorting the diagnostics
+    double commit = 0;       // commit (or rollback) and close
+};
+
+// The phases of one build in elapsed time and in processor time of the whole process (the
+// steadier figure on a busy machine; loading counts every worker).
+struct BuildTimings {
+    PhaseSeconds elapsed;
+    PhaseSeconds processor;
+};
+
+// Builds a complete index from a discovery result into the new, empty database file at the
+// absolute path, in one transaction: documents are loaded and written in batches of at most 512
+// and give back their parsed content once written; then skill files, the resolved links and the
+// diagnostics follow. In check mode a build with diagnostics is rolled back and not to be
+// published. The connection is closed when the build returns, whatever the outcome.
+Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
+                                      bool check);
+
+// The same with another corpus loader (for hand-built corpora), adding the time of each phase to
+// `timings` when it is given.
+Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
+                                      bool check, const CorpusLoader& load,
+                                      BuildTimings* timings = nullptr);
+
+}  // namespace tovra::memory::engine::publication

@@ -1,0 +1,55 @@
+#include "memory/graph/resolve_memory_graph.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <utility>
+
+#include "memory/graph/detail/dependencies.hpp"
+#include "memory/graph/detail/document_targets.hpp"
+#include "memory/graph/detail/link_resolution.hpp"
+
+namespace tovra::memory::graph {
+namespace {
+
+// Sorts the diagnostics stably by their order, moving each diagnostic once: the sort itself
+// moves positions only.
+void sort_diagnostics(std::vector<GraphDiagnostic>& diagnostics) {
+    std::vector<std::size_t> order(diagnostics.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&diagnostics](std::size_t a, std::size_t b) {
+        return diagnostics[a] < diagnostics[b];
+    });
+    std::vector<GraphDiagnostic> sorted;
+    sorted.reserve(diagnostics.size());
+    for (const std::size_t position : order) {
+        sorted.push_back(std::move(diagnostics[position]));
+    }
+    diagnostics = std::move(sorted);
+}
+
+}  // namespace
+
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, CandidateLists candidates) {
+    const detail::DocumentTargets targets(corpus);
+    detail::LinkResolution resolution = detail::resolve_links(corpus, targets, candidates);
+    detail::DependencyAnalysis dependencies = detail::analyze(corpus, resolution.outcomes, targets);
+
+    LinkTable table;
+    MemoryGraph& graph = table.graph;
+    graph.diagnostics = std::move(resolution.diagnostics);
+    std::move(dependencies.diagnostics.begin(), dependencies.diagnostics.end(),
+              std::back_inserter(graph.diagnostics));
+    sort_diagnostics(graph.diagnostics);
+    graph.dependencies = std::move(dependencies.edges);
+    table.outcomes = std::move(resolution.outcomes);
+    return table;
+}
+
+MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
+    LinkTable table = resolve_link_table(corpus, CandidateLists::kept);
+    table.graph.links = detail::resolved_links(corpus, table.outcomes);
+    return std::move(table.graph);
+}
+
+}  // namespace tovra::memory::graph

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "memory/corpus/models.hpp"
+#include "memory/graph/models.hpp"
+
+namespace tovra::memory::graph {
+
+// Resolves every authored link of the loaded documents to the document and section it names,
+// turns the "depends-on" links of tasks into dependency edges, and reports unresolved and
+// ambiguous targets, self-dependencies and dependency cycles. Reads nothing but the corpus and
+// never fails.
+MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus);
+
+// The same graph with the links as outcomes by position, which copy nothing of the corpus, and
+// the candidate lists of link problems kept or left out (the order of the problems is the same
+// either way: no two problems of links differ only in their candidates).
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, CandidateLists candidates);
+
+}  // namespace tovra::memory::graph

@@ -1,0 +1,75 @@
+#include "memory/markdown/parse.hpp"
+
+#include <iterator>
+#include <utility>
+
+#include "memory/markdown/detail/blocks.hpp"
+#include "memory/markdown/detail/dialect/markdown_mask.hpp"
+#include "memory/markdown/detail/dialect/scan.hpp"
+#include "memory/markdown/detail/event_walk.hpp"
+#include "memory/markdown/detail/headings.hpp"
+#include "memory/markdown/detail/line_index.hpp"
+#include "memory/markdown/detail/link_normalisation.hpp"
+#include "memory/markdown/detail/links.hpp"
+#include "memory/markdown/detail/lists.hpp"
+#include "memory/markdown/detail/outline.hpp"
+#include "memory/markdown/detail/plain_text.hpp"
+#include "memory/markdown/detail/source_text.hpp"
+
+namespace tovra::memory::markdown {
+
+namespace {
+
+// Sets the title, the preamble and the sections, each section with the plain text of its own
+// source (a fragment parsed on its own, so references defined elsewhere stay text).
+void add_outline(ParsedMarkdown& parsed, std::string_view text, const detail::LineIndex& index) {
+    detail::Outline outline = detail::build_outline(parsed.headings, text, index);
+    parsed.title = detail::title_of(parsed.headings, outline);
+    parsed.preamble_markdown =
+        detail::source_text(text, index.source_range(outline.preamble.start, outline.preamble.end));
+    parsed.preamble_plain_text = detail::plain_text(parsed.preamble_markdown);
+    for (MarkdownSection& section : outline.sections) {
+        section.plain_text = detail::plain_text(section.raw_markdown);
+    }
+    detail::assign_item_sections(parsed.list_items, outline.sections, outline.preamble);
+    parsed.sections = std::move(outline.sections);
+}
+
+void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdown_links,
+                        detail::dialect::Mask mask, std::string_view text,
+                        const detail::LineIndex& index) {
+    detail::dialect::DialectScan dialect =
+        detail::dialect::scan_dialect(text, index, std::move(mask));
+    parsed.links = std::move(markdown_links);
+    parsed.links.insert(parsed.links.end(), std::make_move_iterator(dialect.links.begin()),
+                        std::make_move_iterator(dialect.links.end()));
+    detail::normalise_links(parsed.links, parsed.list_items);
+    parsed.tags = std::move(dialect.tags);
+}
+
+}  // namespace
+
+ParsedMarkdown parse(std::string_view text) {
+    const detail::LineIndex index(text);
+    // One parser pass feeds every extraction over the whole text; their outputs are the same as
+    // with a pass each.
+    detail::HeadingPass headings(text, index);
+    detail::ListPass lists(text, index);
+    detail::CodeBlockPass code_blocks(text, index);
+    detail::MarkdownLinkPass markdown_links(text, index);
+    detail::dialect::MarkdownMaskPass mask(text.size());
+    detail::PlainTextPass plain_text;
+    detail::walk_events(text, headings, lists, code_blocks, markdown_links, mask, plain_text);
+
+    ParsedMarkdown parsed;
+    parsed.headings = headings.take();
+    parsed.list_items = lists.take();
+    add_outline(parsed, text, index);
+    parsed.code_blocks = code_blocks.take();
+    add_links_and_tags(parsed, markdown_links.take(), mask.take(), text, index);
+    parsed.raw_markdown = std::string(text);
+    parsed.plain_text = plain_text.take();
+    return parsed;
+}
+
+}  // namespace tovra::memory::markdown

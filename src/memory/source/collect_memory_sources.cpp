@@ -1,0 +1,56 @@
+#include "memory/source/collect_memory_sources.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+
+#include "memory/source/append_collision_diagnostics.hpp"
+#include "memory/source/classify.hpp"
+#include "memory/source/detail/messages.hpp"
+#include "memory/source/detail/scan.hpp"
+#include "memory/source/detail/tree.hpp"
+#include "platform/files/directory.hpp"
+
+namespace tovra::memory::source {
+namespace {
+
+void walk_memory_folder(detail::DiscoveryScan& scan) {
+    const std::string& root = scan.root();
+    auto directory = platform::files::Directory::open(root.empty() ? "." : root);
+    if (!directory) {
+        // The root is not a folder one can look into: ".ai" below it cannot be inspected.
+        if (directory.error().code != ENOENT) {
+            scan.report(scan.memory_folder(), DiscoveryDiagnosticKind::filesystem_error,
+                        detail::kCannotInspectDirectory, directory.error().text());
+        }
+        return;
+    }
+    detail::RepositoryScanner(scan).scan_memory_folder(directory.value());
+}
+
+template <class Record>
+void sort_by_path(std::vector<Record>& records) {
+    std::stable_sort(records.begin(), records.end(), [](const Record& left, const Record& right) {
+        return left.repository_relative_path < right.repository_relative_path;
+    });
+}
+
+}  // namespace
+
+DiscoveryResult collect_memory_sources(const std::string& repository_root) {
+    detail::DiscoveryScan scan(repository_root);
+    walk_memory_folder(scan);
+    DiscoveryResult result = scan.take_result();
+    classify(repository_root, result);
+    append_collision_diagnostics(repository_root, result);
+    sort_by_path(result.documents);
+    sort_by_path(result.skill_files);
+    std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
+                     [](const DiscoveryDiagnostic& left, const DiscoveryDiagnostic& right) {
+                         return std::tie(left.path, left.kind, left.message) <
+                                std::tie(right.path, right.kind, right.message);
+                     });
+    return result;
+}
+
+}  // namespace tovra::memory::source

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tovra::native::batch {
+
+// One file a check may evaluate, as the owner planning sees it.
+struct ExecutionTarget {
+    std::string path;
+    std::string scope;
+    std::string root;                       // the root of the scope; qualifies every group
+    std::vector<std::string> module_parts;  // the components below the scope root, file name last
+    bool eligible = false;                  // whether the target may own rules at all
+};
+
+// One rule to place: its code, its family name and the anchor that groups its targets.
+struct ExecutionRule {
+    std::string code;
+    std::string family;
+    std::string anchor;
+};
+
+// One rule that a target owns, with the key of the group it answers for.
+struct RuleOwnership {
+    std::string code;
+    std::string owner_key;
+};
+
+// The files a selection keeps, as ascending indices into the discovered paths.
+struct FileSelection {
+    std::vector<std::size_t> selected;
+    std::size_t not_selected = 0;
+};
+
+}  // namespace tovra::native::batch

@@ -1,0 +1,86 @@
+#include "native/rules/catalogue/fact_family_names.hpp"
+
+#include <array>
+#include <bitset>
+#include <utility>
+
+#include "facts/program/fact_table.hpp"
+#include "native/rules/catalogue/rule_catalogue.hpp"
+
+namespace tovra::native::rules::catalogue {
+namespace {
+
+using facts::program::FactFamily;
+
+constexpr std::array<std::pair<std::string_view, FactFamily>, 22> kFactFamilyNames = {{
+    {"annotations", FactFamily::annotation},
+    {"comments", FactFamily::comment},
+    {"assignment_references", FactFamily::assignment_reference},
+    {"class_declarations", FactFamily::class_declaration},
+    {"comparisons", FactFamily::comparison},
+    {"function_contracts", FactFamily::contract},
+    {"function_conditionals", FactFamily::control_flow},
+    {"complex_comprehensions", FactFamily::control_flow},
+    {"dataclasses", FactFamily::dataclass},
+    {"module_declarations", FactFamily::declaration},
+    {"functions", FactFamily::function},
+    {"hygiene", FactFamily::hygiene},
+    {"local_call_edges", FactFamily::local_call_edge},
+    {"named_calls", FactFamily::named_call},
+    {"outer_state_mutations", FactFamily::outer_state_mutation},
+    {"parameter_mutation_occurrences", FactFamily::parameter_mutation_occurrence},
+    {"parameter_mutations", FactFamily::parameter_mutation},
+    {"project_calls", FactFamily::project},
+    {"project_functions", FactFamily::project},
+    {"references", FactFamily::reference},
+    {"test_functions", FactFamily::test_function},
+    {"test_module", FactFamily::test_module},
+}};
+
+// Whether programs can extract the family yet. Forcing a family that has no extractor does
+// nothing: no rule built so far reads it.
+constexpr bool has_extractor(FactFamily family) noexcept {
+    switch (family) {
+#define TOVRA_EXTRACTED_FAMILY(family, slot, part) \
+    case FactFamily::family:                       \
+        return true;
+        TOVRA_FACT_FAMILIES(TOVRA_EXTRACTED_FAMILY)
+#undef TOVRA_EXTRACTED_FAMILY
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
+    for (const auto& [known, family] : kFactFamilyNames) {
+        if (known == name) {
+            return family;
+        }
+    }
+    return std::nullopt;
+}
+
+void force_fact_families(const facts::program::ProgramHandle& program,
+                         std::span<const std::string> codes) {
+    std::bitset<kRuleCount> selected;
+    for (const auto& code : codes) {
+        if (const RuleEntry* entry = find_rule(code)) {
+            selected.set(catalogue_index(*entry));
+        }
+    }
+    for (std::size_t i = 0; i < kRuleCount; ++i) {
+        if (!selected.test(i)) {
+            continue;
+        }
+        for (const std::string_view name : RULE_FACT_FAMILIES[i].fact_families) {
+            const auto family = fact_family_code(name);
+            if (family && has_extractor(*family)) {
+                program.extract_rows(*family);
+            }
+        }
+    }
+}
+
+}  // namespace tovra::native::rules::catalogue

@@ -1,0 +1,252 @@
+#include "native/rules/catalogue/rule_catalogue.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "native/rules/annotation/missing_annotations.hpp"
+#include "native/rules/hygiene/comments.hpp"
+#include "native/rules/hygiene/hygiene_positions.hpp"
+#include "native/rules/hygiene/import_time_calls.hpp"
+#include "native/rules/hygiene/tooling_comprehensions.hpp"
+#include "native/rules/layer/domain_boundaries.hpp"
+#include "native/rules/layer/helper_classes.hpp"
+#include "native/rules/layer/import_statements.hpp"
+#include "native/rules/layer/public_entries.hpp"
+#include "native/rules/naming/naming_faults.hpp"
+#include "native/rules/role/custom_rule_coverage.hpp"
+#include "native/rules/role/direct_scripts.hpp"
+#include "native/rules/role/entry_modules.hpp"
+#include "native/rules/role/file_names.hpp"
+#include "native/rules/role/helpers_role.hpp"
+#include "native/rules/role/layout_containers.hpp"
+#include "native/rules/role/layout_domains.hpp"
+#include "native/rules/role/line_budgets.hpp"
+#include "native/rules/role/outside_role.hpp"
+#include "native/rules/role/package_nesting.hpp"
+#include "native/rules/role/package_shape.hpp"
+#include "native/rules/role/private_definitions.hpp"
+#include "native/rules/role/role_content.hpp"
+#include "native/rules/role/tool_packages.hpp"
+#include "native/rules/shape/function_metrics.hpp"
+#include "native/rules/shape/module_shape.hpp"
+#include "native/rules/shape/mutations.hpp"
+#include "native/rules/shape/project_results.hpp"
+
+namespace tovra::native::rules::catalogue {
+namespace {
+
+using sv = std::string_view;
+
+// The fact-family lists of the catalogue rows.
+constexpr sv kAnnotations[] = {"annotations"};
+constexpr sv kHygiene[] = {"hygiene"};
+constexpr sv kComments[] = {"comments"};
+constexpr sv kComplexComprehensions[] = {"complex_comprehensions"};
+constexpr sv kModuleDeclarations[] = {"module_declarations"};
+constexpr sv kFunctionContracts[] = {"function_contracts"};
+constexpr sv kFunctions[] = {"functions"};
+constexpr sv kProjectCalls[] = {"project_calls", "project_functions"};
+constexpr sv kParameterMutations[] = {"parameter_mutations"};
+constexpr sv kOuterStateMutations[] = {"outer_state_mutations"};
+constexpr sv kDataclasses[] = {"dataclasses"};
+constexpr sv kReferences[] = {"references"};
+constexpr std::span<const sv> kNone;
+constexpr sv kTestModule[] = {"test_module"};
+constexpr sv kTestConditionals[] = {"test_functions", "function_conditionals"};
+constexpr sv kTestFunctions[] = {"test_functions"};
+constexpr sv kTestFunctionReferences[] = {"test_functions", "references"};
+constexpr sv kFunctionReferences[] = {"functions", "references"};
+constexpr sv kFunctionDeclarations[] = {"functions", "module_declarations"};
+constexpr sv kNamedCalls[] = {"named_calls"};
+constexpr sv kClassFunctions[] = {"class_declarations", "functions"};
+constexpr sv kNamedCallReferences[] = {"named_calls", "references"};
+constexpr sv kDeclarationReferences[] = {"module_declarations", "references"};
+
+using enum RuleFamily;
+
+// The options the rules declare: (rule code, option name).
+constexpr std::pair<sv, sv> kDeclaredOptions[] = {
+    {"TPDG024", "approved_loader_boundaries"},
+};
+
+}  // namespace
+
+// A row without a rule names a code whose rules are not built yet: it yields nothing.
+constexpr std::array<RuleEntry, kRuleCount> RULE_FACT_FAMILIES = {{
+    {"TFA001", annotation, kAnnotations, annotation::unannotated_parameters},
+    {"TFA002", annotation, kAnnotations, annotation::missing_return_annotations},
+    {"TFA101", annotation, kAnnotations, annotation::unannotated_module_variables},
+    {"TFA102", annotation, kAnnotations, annotation::unannotated_class_attributes},
+    {"TFA103", annotation, kAnnotations, annotation::unannotated_locals},
+    {"TFH001", hygiene, kHygiene, hygiene::multiline_docstrings},
+    {"TFH002", hygiene, kComments, hygiene::comments},
+    {"TFH003", hygiene, kHygiene, hygiene::generic_raises},
+    {"TFH004", hygiene, kHygiene, hygiene::asserts},
+    {"TFH005", hygiene, kHygiene, hygiene::swallowing_handlers},
+    {"TFH006", hygiene, kComplexComprehensions, hygiene::tooling_comprehensions},
+    {"TFH007", hygiene, kHygiene, hygiene::comparison_strings},
+    {"TFH008", hygiene, kHygiene, hygiene::comparison_numbers},
+    {"TFH009", hygiene, kModuleDeclarations, hygiene::import_time_calls},
+    {"TFN001", naming, kFunctionContracts, naming::naming_faults},
+    {"TFN002", naming, kFunctionContracts, naming::naming_faults},
+    {"TFN003", naming, kFunctionContracts, naming::naming_faults},
+    {"TFN004", naming, kFunctionContracts, naming::naming_faults},
+    {"TFS001", shape, kFunctions, shape::module_function_statements},
+    {"TFS002", shape, kFunctions, shape::module_function_calls},
+    {"TFS003", shape, kFunctions, shape::module_function_locals},
+    {"TFS101", shape, kProjectCalls, shape::discarded_project_results},
+    {"TFS010", shape, kFunctions, shape::function_arguments},
+    {"TFS011", shape, kFunctions, shape::function_statements},
+    {"TFS102", shape, kParameterMutations, shape::helper_parameter_mutations},
+    {"TFS110", shape, kParameterMutations, shape::parameter_mutations},
+    {"TFS120", shape, kFunctions, shape::positional_arguments},
+    {"TFS130", shape, kOuterStateMutations, shape::outer_state_mutations},
+    {"TFS131", shape, kComplexComprehensions, shape::complex_comprehensions},
+    {"TFS201", shape, kDataclasses, shape::unfrozen_model_dataclasses},
+    {"TFL001", layer, kReferences, layer::relative_imports},
+    {"TFL002", layer, kReferences, layer::star_imports},
+    {"TFL101", layer, kReferences, layer::internal_imports},
+    {"TFL102", layer, kReferences, layer::internal_imports},
+    {"TFL103", layer, kReferences, layer::own_package_imports},
+    {"TFL104", layer, kReferences, layer::private_main_entry_imports},
+    {"TFL105", layer, kReferences, layer::unimported_public_entries},
+    {"TFL110", layer, kReferences, layer::private_helper_classes},
+    {"TFL301", layer, kReferences, layer::tooling_imports},
+    {"TFR001", role, kModuleDeclarations, role::models_content},
+    {"TFR002", role, kModuleDeclarations, role::types_content},
+    {"TFR003", role, kModuleDeclarations, role::constants_content},
+    {"TFR004", role, kModuleDeclarations, role::exceptions_content},
+    {"TFR101", role, kModuleDeclarations, role::models_outside_role},
+    {"TFR102", role, kModuleDeclarations, role::types_outside_role},
+    {"TFR103", role, kModuleDeclarations, role::constants_outside_role},
+    {"TFR104", role, kModuleDeclarations, role::exceptions_outside_role},
+    {"TFR201", role, kNone, role::purpose_hiding_file},
+    {"TFR202", role, kNone, role::helpers_module_file},
+    {"TFR203", role, kNone, role::classes_module_file},
+    {"TFR204", role, kNone, role::generic_owner_directories},
+    {"TFR205", role, kModuleDeclarations, role::helper_classes},
+    {"TFR301", role, kNone, role::helpers_containers},
+    {"TFR302", role, kNone, role::main_containers},
+    {"TFR303", role, kNone, role::role_file_below_helpers},
+    {"TFR304", role, kNone, role::nested_direct_modules},
+    {"TFR305", role, kNone, role::nested_direct_subpackages},
+    {"TFR307", role, kNone, role::top_level_direct_modules},
+    {"TFR306", role, kNone, role::mixed_domains},
+    {"TFR308", role, kNone, role::shared_owner_prefixes},
+    {"TFR309", role, kNone, role::leaf_main_entries},
+    {"TFR401", role, kModuleDeclarations, role::entry_module_shape},
+    {"TFR402", role, kModuleDeclarations, role::nested_initialiser_content},
+    {"TFR403", role, kModuleDeclarations, role::reexport_shims},
+    {"TFR404", role, kModuleDeclarations, role::helper_exports},
+    {"TFR405", role, kNone, role::main_entry_collisions},
+    {"TFR406", role, kModuleDeclarations, role::public_surface},
+    {"TFR501", role, kModuleDeclarations, role::one_class_per_module},
+    {"TFR502", role, kNone, role::main_module_below_helpers},
+    {"TFR503", role, kModuleDeclarations, role::private_definitions_after_functions},
+    {"TFR601", role, kNone, role::source_file_lines},
+    {"TFR701", role, kModuleDeclarations, role::direct_script_shape},
+    {"TFR702", role, kModuleDeclarations, role::direct_script_delegation},
+    {"TFR703", role, kNone, role::direct_script_lines},
+    {"TFR704", role, kModuleDeclarations, role::rules_content},
+    {"TFR705", role, kNone, role::tool_package_layout},
+    {"TFR706", role, kNone, role::rule_code_file_name},
+    {"TFR707", role, kNone, role::custom_rule_coverage},
+    {"TFT001", test, kNone, nullptr},
+    {"TFT002", test, kNone, nullptr},
+    {"TFT003", test, kNone, nullptr},
+    {"TFT004", test, kNone, nullptr},
+    {"TFT005", test, kNone, nullptr},
+    {"TFT006", test, kNone, nullptr},
+    {"TFT007", test, kNone, nullptr},
+    {"TFT008", test, kNone, nullptr},
+    {"TFT101", test, kTestModule, nullptr},
+    {"TFT102", test, kReferences, nullptr},
+    {"TFT103", test, kTestModule, nullptr},
+    {"TFT104", test, kTestConditionals, nullptr},
+    {"TFT105", test, kTestModule, nullptr},
+    {"TFT106", test, kComplexComprehensions, nullptr},
+    {"TFT201", test, kDataclasses, nullptr},
+    {"TFT202", test, kDataclasses, nullptr},
+    {"TFT203", test, kReferences, nullptr},
+    {"TFT204", test, kNone, nullptr},
+    {"TFT301", test, kNone, nullptr},
+    {"TFT302", test, kTestFunctions, nullptr},
+    {"TFT401", test, kTestFunctions, nullptr},
+    {"TFT402", test, kTestFunctions, nullptr},
+    {"TFT403", test, kTestFunctionReferences, nullptr},
+    {"TFT404", test, kTestFunctions, nullptr},
+    {"TFT405", test, kTestFunctions, nullptr},
+    {"TFT406", test, kTestFunctions, nullptr},
+    {"TFT407", test, kTestFunctions, nullptr},
+    {"TFT408", test, kTestFunctions, nullptr},
+    {"TFT411", test, kTestFunctions, nullptr},
+    {"TFT412", test, kTestFunctions, nullptr},
+    {"TFT413", test, kTestFunctionReferences, nullptr},
+    {"TFT414", test, kTestFunctions, nullptr},
+    {"TPDG001", dagster, kModuleDeclarations, nullptr},
+    {"TPDG002", dagster, kFunctions, nullptr},
+    {"TPDG003", dagster, kFunctionReferences, nullptr},
+    {"TPDG004", dagster, kFunctionDeclarations, nullptr},
+    {"TPDG007", dagster, kFunctions, nullptr},
+    {"TPDG008", dagster, kReferences, nullptr},
+    {"TPDG009", dagster, kModuleDeclarations, nullptr},
+    {"TPDG010", dagster, kModuleDeclarations, nullptr},
+    {"TPDG011", dagster, kReferences, nullptr},
+    {"TPDG012", dagster, kModuleDeclarations, nullptr},
+    {"TPDG013", dagster, kNamedCalls, nullptr},
+    {"TPDG014", dagster, kClassFunctions, nullptr},
+    {"TPDG015", dagster, kNamedCallReferences, nullptr},
+    {"TPDG016", dagster, kModuleDeclarations, nullptr},
+    {"TPDG017", dagster, kModuleDeclarations, nullptr},
+    {"TPDG018", dagster, kDeclarationReferences, nullptr},
+    {"TPDG019", dagster, kModuleDeclarations, nullptr},
+    {"TPDG020", dagster, kNone, nullptr},
+    {"TPDG021", dagster, kReferences, nullptr},
+    {"TPDG022", dagster, kNone, nullptr},
+    {"TPDG023", dagster, kNone, nullptr},
+    {"TPDG024", dagster, kNamedCallReferences, nullptr},
+    {"TPDG025", dagster, kModuleDeclarations, nullptr},
+}};
+
+namespace {
+
+using EntriesByCode = std::array<const RuleEntry*, kRuleCount>;
+
+// The catalogue's entries ordered by code, for lookups.
+EntriesByCode entries_by_code() noexcept {
+    EntriesByCode entries{};
+    for (std::size_t i = 0; i < kRuleCount; ++i) {
+        entries[i] = &RULE_FACT_FAMILIES[i];
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const RuleEntry* a, const RuleEntry* b) { return a->code < b->code; });
+    return entries;
+}
+
+}  // namespace
+
+const RuleEntry* find_rule(std::string_view code) noexcept {
+    static const EntriesByCode by_code = entries_by_code();
+    const auto found = std::lower_bound(
+        by_code.begin(), by_code.end(), code,
+        [](const RuleEntry* entry, std::string_view key) { return entry->code < key; });
+    if (found == by_code.end() || (*found)->code != code) {
+        return nullptr;
+    }
+    return *found;
+}
+
+bool declares_option(std::string_view code, std::string_view name) noexcept {
+    for (const auto& [rule, option] : kDeclaredOptions) {
+        if (rule == code && option == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t catalogue_index(const RuleEntry& entry) noexcept {
+    return static_cast<std::size_t>(&entry - RULE_FACT_FAMILIES.data());
+}
+
+}  // namespace tovra::native::rules::catalogue

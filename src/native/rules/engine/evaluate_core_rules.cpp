@@ -1,0 +1,48 @@
+#include "native/rules/engine/evaluate_core_rules.hpp"
+
+#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/rules/engine/detail/option_validation.hpp"
+#include "native/rules/engine/rule_call.hpp"
+
+namespace tovra::native::rules::engine {
+namespace {
+
+using platform::result::failure;
+
+// Runs the rule of one catalogue code.
+RuleStatus run_rule(const catalogue::RuleEntry& entry, const RuleCall& call, Findings& findings) {
+    if (entry.family == catalogue::RuleFamily::dagster) {
+        // The Dagster rule pack, with its own table of rules, is not part of the engine yet:
+        // its codes yield nothing.
+        return {};
+    }
+    if (entry.rule == nullptr) {
+        return {};
+    }
+    return entry.rule(call, findings);
+}
+
+}  // namespace
+
+CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
+                                    std::span<const std::string> codes,
+                                    const NativeRuleContext& context,
+                                    const NativeProjectPlane& plane) {
+    if (auto error = detail::option_error(context.options, codes)) {
+        return failure(std::move(*error));
+    }
+    Findings findings;
+    for (const auto& code : codes) {
+        const catalogue::RuleEntry* entry = catalogue::find_rule(code);
+        if (entry == nullptr) {
+            continue;
+        }
+        const RuleCall call{program, code, context, plane};
+        if (auto status = run_rule(*entry, call, findings); !status) {
+            return failure(std::move(status).error());
+        }
+    }
+    return findings;
+}
+
+}  // namespace tovra::native::rules::engine

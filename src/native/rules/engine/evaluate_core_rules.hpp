@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "facts/program/program_handle.hpp"
+#include "native/rules/engine/findings.hpp"
+#include "native/rules/engine/project_plane.hpp"
+#include "native/rules/engine/rule_context.hpp"
+#include "platform/result/result.hpp"
+
+namespace tovra::native::rules::engine {
+
+// The findings of one request, or the text of the error that failed it.
+using CoreRulesResult = platform::result::Result<Findings, std::string>;
+
+// Evaluates one request: checks its options against the selected codes, then runs the rule of
+// each code in the given order and collects the findings, grouped by code. Codes outside the
+// catalogue, and codes whose rules are not built yet, yield nothing; a code listed twice reports
+// twice. The first rule error ends the evaluation and discards the findings gathered so far.
+// Reads the program only through its fact rows; may run for many requests at once.
+CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
+                                    std::span<const std::string> codes,
+                                    const NativeRuleContext& context,
+                                    const NativeProjectPlane& plane);
+
+}  // namespace tovra::native::rules::engine

@@ -1,0 +1,79 @@
+#include "facts/common/qualified_reference.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "facts/parsing/parse_strict.hpp"
+
+namespace tovra::facts::common {
+namespace {
+
+std::string optional_text(const std::optional<std::string>& text) {
+    return text ? *text : "-";
+}
+
+// A reference in one line: kind, dotted name, terminal name, receiver name, parts.
+std::string describe(const QualifiedReferenceRow& row) {
+    std::string parts;
+    for (const std::string& part : row.parts) {
+        parts += (parts.empty() ? "" : ".") + part;
+    }
+    return row.kind + " " + optional_text(row.dotted_name) + " " +
+           optional_text(row.terminal_name) + " " + optional_text(row.receiver_name) + " [" +
+           parts + "]";
+}
+
+std::string reference_of(const std::string& expression) {
+    const auto parsed = parsing::parse_expression_strict(expression, 3, 13);
+    EXPECT_TRUE(parsed.ok()) << expression;
+    return parsed.ok() ? describe(qualified_reference(*parsed.value().expression())) : "";
+}
+
+TEST(QualifiedReference, HowEachShapeIsDescribed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x", "name x x - [x]"},
+        {"super", "name super super - [super]"},
+        {"os.path.join", "attribute os.path.join join path [os.path.join]"},
+        {"self.y", "attribute self.y y self [self.y]"},
+        {"self.x.y", "attribute self.x.y y x [self.x.y]"},
+        // A chain that starts from something other than a name keeps what stands above it.
+        {"f().a", "attribute a a - []"},
+        {"super().run", "attribute run run - []"},
+        {"x[0].a", "attribute a a x [x.a]"},
+        {"a[0].b.c", "attribute b.c c b [a.b.c]"},
+        {"f().a.b", "attribute a.b b a []"},
+        {"'s'.join", "attribute join join - []"},
+        // Subscripts have no dotted name; their terminal name is read through them.
+        {"handlers[0]", "subscript - handlers - [handlers]"},
+        {"a.b[0][1]", "subscript - b - [a.b]"},
+        {"f()[0]", "subscript - - - []"},
+        {"f()", "other - - - []"},
+        {"(a, b)", "other - - - []"},
+        {"(lambda: 0)", "other - - - []"},
+        {"1", "other - - - []"},
+    };
+    for (const auto& [expression, expected] : cases) {
+        EXPECT_EQ(reference_of(expression), expected) << expression;
+    }
+}
+
+TEST(QualifiedReference, LongChainsAreReadInLoops) {
+    std::string chain = "a";
+    for (int i = 0; i < 30000; ++i) {
+        chain += i % 3 == 0 ? "[0]" : ".b";
+    }
+    const auto parsed = parsing::parse_expression_strict(chain + ".c", 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    const QualifiedReferenceRow row = qualified_reference(*parsed.value().expression());
+    EXPECT_EQ(row.kind, "attribute");
+    EXPECT_EQ(row.terminal_name, "c");
+    EXPECT_EQ(row.receiver_name, "b");
+    EXPECT_EQ(row.parts.size(), 20002u);
+    // The dotted name keeps what stands above the last subscript.
+    EXPECT_EQ(row.dotted_name, "b.b.c");
+}
+
+}  // namespace
+}  // namespace tovra::facts::common

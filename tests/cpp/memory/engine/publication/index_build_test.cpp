@@ -1,0 +1,211 @@
+#include "memory/engine/publication/index_build.hpp"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "memory/engine/index_fixture.hpp"
+#include "memory/engine/parsed_fixture.hpp"
+#include "support/temporary_tree.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+namespace {
+
+using engine::testing::ParsedBuilder;
+using engine::testing::rows;
+using Rows = std::vector<engine::testing::Row>;
+
+source::DiscoveredDocument note(int number) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "20240101T%06d_000000Z", number % 240000);
+    source::DiscoveredDocument document;
+    document.identity = std::string("note:") + stamp + "-" + std::to_string(number);
+    document.basename = std::string(stamp) + "__NOTE-n" + std::to_string(number) + ".md";
+    document.repository_relative_path = ".ai/knowledge/repo/notes/" + document.basename;
+    document.filesystem_path = "/repo/" + document.repository_relative_path;
+    document.slug = "n" + std::to_string(number);
+    document.content_sha256 = std::string(64, '0');
+    document.creation_timestamp = stamp;
+    document.artifact_kind = source::ArtifactKind::note;
+    return document;
+}
+
+// A loader of hand-built content: every document parses into a copy of `parsed`, except those
+// whose path is in `invalid`, which get a corpus diagnostic of the given kind and no content.
+struct FakeLoader {
+    markdown::ParsedMarkdown parsed;
+    std::map<std::string, int> invalid;
+    std::vector<std::size_t>* batches = nullptr;
+
+    corpus::MemoryCorpus operator()(source::DiscoveryResult discovery) const {
+        EXPECT_TRUE(discovery.skill_files.empty());
+        EXPECT_TRUE(discovery.diagnostics.empty());
+        if (batches != nullptr) {
+            batches->push_back(discovery.documents.size());
+        }
+        corpus::MemoryCorpus corpus;
+        for (auto& document : discovery.documents) {
+            const auto bad = invalid.find(document.repository_relative_path);
+            if (bad == invalid.end()) {
+                corpus.documents.push_back({std::move(document), parsed});
+                continue;
+            }
+            const auto kind = static_cast<corpus::CorpusDiagnosticKind>(bad->second);
+            corpus.corpus_diagnostics.push_back({document.repository_relative_path, "bad", kind});
+            corpus.corpus_diagnostics.push_back({document.repository_relative_path, "worse", kind});
+            corpus.documents.push_back({std::move(document), std::nullopt});
+        }
+        return corpus;
+    }
+};
+
+markdown::ParsedMarkdown small_document() {
+    ParsedBuilder builder("# T\n\nIntro #x\n\n## S\n\n- a\n- b\n");
+    builder.heading(1, "T", {"T"}, "# T")
+        .heading(2, "S", {"T", "S"}, "## S")
+        .section(2, "## S", "$")
+        .item("- a")
+        .item("- b")
+        .tag("x")
+        .preamble("\n\nIntro #x\n\n", "Intro #x");
+    builder.parsed().title = "T";
+    return builder.parsed();
+}
+
+class StreamingTest : public ::testing::Test {
+  protected:
+    Result<PublicationResult> build(source::DiscoveryResult discovery, bool check,
+                                    const FakeLoader& loader) {
+        return build_index(std::move(discovery), path_, check, loader);
+    }
+
+    platform::sqlite::Connection index() {
+        return platform::sqlite::Connection::open(path_, SQLITE_OPEN_READONLY).value();
+    }
+
+    testing_support::TemporaryTree tree_{"streaming"};
+    std::string path_ = tree_.path("index.db");
+};
+
+TEST_F(StreamingTest, NoDocumentsGiveTheSchemaAlone) {
+    source::DiscoveryResult discovery;
+    discovery.diagnostics.push_back({".ai/x", "root entry", source::DiscoveryDiagnosticKind{0}});
+    const auto built = build(std::move(discovery), false, FakeLoader{small_document(), {}});
+    ASSERT_TRUE(built.ok()) << built.error().message();
+    IndexSummary expected;
+    expected.source_diagnostics = 1;
+    EXPECT_EQ(built.value().summary, expected);
+    EXPECT_TRUE(built.value().published);
+    ASSERT_EQ(built.value().diagnostics.size(), 1u);
+    EXPECT_EQ(built.value().diagnostics[0].code, "MEM002");
+    auto db = index();
+    EXPECT_EQ(rows(db, "SELECT * FROM meta"), (Rows{{"3", "1"}}));
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM documents"), (Rows{{"0"}}));
+}
+
+TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
+    const struct {
+        int documents;
+        std::vector<std::size_t> batches;
+    } cases[] = {{512, {512}}, {513, {512, 1}}, {1300, {512, 512, 276}}, {1, {1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.documents);
+        std::filesystem::remove(path_);
+        source::DiscoveryResult discovery;
+        for (int i = c.documents - 1; i >= 0; --i) {  // the build sorts them
+            discovery.documents.push_back(note(i));
+        }
+        std::vector<std::size_t> batches;
+        FakeLoader loader{small_document(), {}, &batches};
+        const auto built = build(std::move(discovery), false, loader);
+        ASSERT_TRUE(built.ok()) << built.error().message();
+        EXPECT_EQ(batches, c.batches);
+        const IndexSummary& summary = built.value().summary;
+        const auto n = static_cast<std::uint64_t>(c.documents);
+        EXPECT_EQ(summary.documents, n);
+        EXPECT_EQ(summary.peak_documents, c.batches.front());
+        EXPECT_EQ(summary.sections, 2 * n);
+        EXPECT_EQ(summary.list_items, 2 * n);
+        EXPECT_EQ(summary.tags, n);
+        std::uint64_t statements = 0;  // two items a document, at most 1000 rows a statement
+        for (const std::size_t batch : c.batches) {
+            statements += (2 * batch + 999) / 1000;
+        }
+        EXPECT_EQ(summary.list_item_statements, statements);
+        auto db = index();
+        EXPECT_EQ(rows(db,
+                       "SELECT count(*) FROM _document_keys AS k JOIN documents AS d "
+                       "ON d.identity = k.identity WHERE k.document_key = "
+                       "(SELECT count(*) FROM documents AS e "
+                       "WHERE e.repository_relative_path < d.repository_relative_path)"),
+                  (Rows{{std::to_string(c.documents)}}));
+        EXPECT_EQ(rows(db, "SELECT min(document_key), max(document_key) FROM _document_keys"),
+                  (Rows{{"0", std::to_string(c.documents - 1)}}));
+    }
+}
+
+TEST_F(StreamingTest, ChecksRollBackWhenThereAreDiagnostics) {
+    const auto discovery = [] {
+        source::DiscoveryResult result;
+        result.documents = {note(1), note(2)};
+        return result;
+    };
+    const std::string bad = note(2).repository_relative_path;
+    const FakeLoader invalid{small_document(), {{bad, 5}}};
+
+    const auto checked = build(discovery(), true, invalid);
+    ASSERT_TRUE(checked.ok()) << checked.error().message();
+    EXPECT_FALSE(checked.value().published);
+    EXPECT_EQ(checked.value().summary.documents, 2u);
+    EXPECT_EQ(checked.value().summary.corpus_diagnostics, 2u);
+    ASSERT_EQ(checked.value().diagnostics.size(), 2u);
+    EXPECT_EQ(checked.value().diagnostics[0].path, bad);
+    EXPECT_EQ(checked.value().diagnostics[0].line, 1u);
+    EXPECT_EQ(checked.value().diagnostics[0].remediation,
+              "Keep one level-one title and convert later headings to subordinate levels.");
+
+    std::filesystem::remove(path_);
+    const auto rebuilt = build(discovery(), false, invalid);
+    ASSERT_TRUE(rebuilt.ok());
+    EXPECT_TRUE(rebuilt.value().published);
+    EXPECT_EQ(rebuilt.value().diagnostics.size(), 2u);
+    auto db = index();
+    EXPECT_EQ(rows(db,
+                   "SELECT parse_status, diagnostic_count, raw_markdown IS NULL, title "
+                   "FROM documents ORDER BY repository_relative_path"),
+              (Rows{{"valid", "0", "0", "T"}, {"invalid", "2", "1", "NULL"}}));
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM sections"), (Rows{{"2"}}));
+
+    std::filesystem::remove(path_);
+    const auto clean = build(discovery(), true, FakeLoader{small_document(), {}});
+    ASSERT_TRUE(clean.ok());
+    EXPECT_TRUE(clean.value().published);
+    EXPECT_TRUE(clean.value().diagnostics.empty());
+}
+
+TEST_F(StreamingTest, TwoDocumentsOfOneIdentityFailTheBuild) {
+    source::DiscoveryResult discovery;
+    discovery.documents = {note(1), note(2)};
+    discovery.documents[1].identity = discovery.documents[0].identity;
+    const auto failed = build(std::move(discovery), false, FakeLoader{small_document(), {}});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(),
+              "insert document: UNIQUE constraint failed: documents.identity");
+}
+
+TEST_F(StreamingTest, SkillFilesOfMissingSkillsFailTheBuild) {
+    source::DiscoveryResult discovery;
+    discovery.skill_files.push_back({});
+    discovery.skill_files.back().skill_identity = "skill:none";
+    discovery.skill_files.back().repository_relative_path = ".ai/knowledge/repo/skills/none/x";
+    const auto failed = build(std::move(discovery), false, FakeLoader{small_document(), {}});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(), "insert skill file: FOREIGN KEY constraint failed");
+}
+
+}  // namespace
+}  // namespace tovra::memory::engine::publication::detail

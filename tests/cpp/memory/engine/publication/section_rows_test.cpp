@@ -1,0 +1,160 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "memory/engine/index_fixture.hpp"
+#include "memory/engine/parsed_fixture.hpp"
+#include "memory/engine/publication/detail/list_item_rows.hpp"
+#include "memory/engine/publication/detail/section_rows.hpp"
+#include "memory/engine/publication/detail/tag_rows.hpp"
+#include "memory/markdown/section_locator.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+namespace {
+
+using engine::testing::ParsedBuilder;
+using engine::testing::rows;
+using engine::testing::run;
+using engine::testing::schema_database;
+using Rows = std::vector<engine::testing::Row>;
+using markdown::preamble_range;
+using markdown::SectionLocator;
+using markdown::SemanticKind;
+
+const char kText[] =
+    "---\ntags: #front\n---\n# Title\n\nIntro #pre text.\n\n## Phase 1: Build\n\n- first\n"
+    "\n### Deep \xC3\xA9\n\nbody #deep\n";
+
+ParsedBuilder task_document() {
+    ParsedBuilder builder(kText);
+    builder.heading(1, "Title", {"Title"}, "# Title")
+        .heading(2, "Phase 1: Build", {"Title", "Phase 1: Build"}, "## Phase 1: Build",
+                 SemanticKind::phase)
+        .heading(3, "Deep \xC3\xA9", {"Title", "Phase 1: Build", "Deep \xC3\xA9"},
+                 "### Deep \xC3\xA9")
+        .section(2, "## Phase", "###")
+        .section(3, "###", "$")
+        .tag("front")
+        .tag("pre")
+        .tag("deep")
+        .preamble("\n\nIntro #pre text.\n\n", "Intro #pre text.");
+    builder.parsed().headings[1].phase_key = "1";
+    builder.parsed().headings[1].phase_title = "Build";
+    return builder;
+}
+
+void insert_document(platform::sqlite::Connection& db, const std::string& identity) {
+    run(db, "INSERT INTO documents VALUES ('" + identity +
+                "', 'task', 'feature', 'in-progress', "
+                "'active', '" +
+                identity + ".md', '/r/" + identity +
+                ".md', 'b', 's', NULL, 'h', 1, 0, NULL, 'tracked', 'valid', 0, NULL, NULL, NULL)");
+}
+
+TEST(SectionLocator, SectionsThenThePreambleBoundsThenNone) {
+    ParsedBuilder builder = task_document();
+    const auto& parsed = builder.parsed();
+    const SectionLocator locator(parsed);
+    EXPECT_EQ(locator.locate(parsed.tags[0].range.start_byte), std::nullopt);  // front matter
+    EXPECT_EQ(locator.locate(parsed.tags[1].range.start_byte), 0u);
+    EXPECT_EQ(locator.locate(parsed.tags[2].range.start_byte), 2u);
+    EXPECT_EQ(locator.locate(parsed.sections[0].range.start_byte), 1u);
+    EXPECT_EQ(locator.locate(parsed.sections[0].range.end_byte), 2u);
+    EXPECT_EQ(locator.locate(parsed.raw_markdown.size()), std::nullopt);
+    EXPECT_EQ(locator.locate(parsed.headings[0].range.start_byte), std::nullopt);  // the title
+    EXPECT_EQ(locator.locate(parsed.headings[0].range.end_byte), 0u);
+
+    // The same answers when the sections are not in order (the search then scans them all).
+    ParsedBuilder reversed = task_document();
+    std::swap(reversed.parsed().sections[0], reversed.parsed().sections[1]);
+    const SectionLocator scanning(reversed.parsed());
+    for (std::uint64_t offset = 0; offset <= parsed.raw_markdown.size(); ++offset) {
+        EXPECT_EQ(scanning.locate(offset), locator.locate(offset)) << offset;
+    }
+}
+
+TEST(SectionLocator, PreambleRange) {
+    ParsedBuilder builder = task_document();
+    const auto range = preamble_range(builder.parsed());
+    ASSERT_TRUE(range.has_value());
+    const std::string text = kText;
+    EXPECT_EQ(range->start_byte, text.find("# Title") + 7);
+    EXPECT_EQ(range->end_byte, text.find("## Phase"));
+    EXPECT_EQ(range->start_line, 4u);  // the line of the title's end
+    EXPECT_EQ(range->end_line, 8u);    // one past the blank line before "## Phase"
+
+    // A blank preamble has no row, yet its bounds still locate offsets as the preamble.
+    builder.preamble("\n \t\n", " \xE2\x80\x83\n");  // spaces, tab, an em space
+    EXPECT_EQ(preamble_range(builder.parsed()), std::nullopt);
+    EXPECT_EQ(SectionLocator(builder.parsed()).locate(builder.parsed().tags[1].range.start_byte),
+              0u);
+
+    // Without headings the preamble is the whole text; an empty text gives an empty range.
+    ParsedBuilder plain("just text\nand more");
+    plain.preamble("just text\nand more", "just text and more");
+    EXPECT_EQ(preamble_range(plain.parsed()), (markdown::SourceRange{0, 18, 1, 3}));
+    ParsedBuilder empty("");
+    empty.preamble("", "x");
+    EXPECT_EQ(preamble_range(empty.parsed()), (markdown::SourceRange{0, 0, 1, 1}));
+}
+
+TEST(SectionRows, PreambleAndAuthoredSections) {
+    auto db = schema_database();
+    insert_document(db, "task:a");
+    ParsedBuilder builder = task_document();
+    builder.parsed().sections[1].heading_ordinal = 9;  // names no heading
+    const BatchDocument batch[] = {{"task:a", 0, &builder.parsed()}};
+    const auto written = insert_sections(db, batch);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value(), 3u);
+    EXPECT_EQ(rows(db,
+                   "SELECT ordinal, heading_ordinal, heading_level, heading_text, "
+                   "heading_slug, heading_path, semantic_kind, phase_key, phase_title, "
+                   "plain_text, start_line, end_line FROM sections ORDER BY ordinal"),
+              (Rows{
+                  {"0", "NULL", "NULL", "NULL", "NULL", "Title", "NULL", "NULL", "NULL",
+                   "Intro #pre text.", "4", "8"},
+                  {"1", "2", "2", "Phase 1: Build", "Phase 1: Build", "Title > Phase 1: Build",
+                   "phase", "1", "Build", "plain 2", "8", "12"},
+                  {"2", "9", "NULL", "NULL", "NULL", "Title > Phase 1: Build > Deep \xC3\xA9",
+                   "NULL", "NULL", "NULL", "plain 3", "12", "15"},
+              }));
+    EXPECT_EQ(rows(db, "SELECT raw_markdown FROM sections WHERE ordinal = 0"),
+              (Rows{{"\n\nIntro #pre text.\n\n"}}));
+
+    // Without a level-1 heading the preamble's heading path is empty.
+    builder.parsed().headings[0].level = 2;
+    run(db, "DELETE FROM sections");
+    ASSERT_TRUE(insert_sections(db, batch).ok());
+    EXPECT_EQ(rows(db, "SELECT heading_path FROM sections WHERE ordinal = 0"), (Rows{{""}}));
+    // A second section with an ordinal already written fails its key.
+    const auto again = insert_sections(db, batch);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().message(),
+              "insert preamble section: UNIQUE constraint failed: sections.document_identity, "
+              "sections.ordinal");
+}
+
+TEST(TagRows, EachTagWithTheSectionOfItsStart) {
+    auto db = schema_database();
+    insert_document(db, "task:a");
+    ParsedBuilder builder = task_document();
+    const BatchDocument batch[] = {{"task:a", 0, &builder.parsed()}};
+    const auto written = insert_tags(db, batch);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.value(), 3u);
+    EXPECT_EQ(rows(db,
+                   "SELECT ordinal, section_ordinal, name, raw_source, source_line, "
+                   "start_line, end_line FROM tags ORDER BY ordinal"),
+              (Rows{{"1", "NULL", "front", "#front", "2", "2", "3"},
+                    {"2", "0", "pre", "#pre", "6", "6", "7"},
+                    {"3", "2", "deep", "#deep", "14", "14", "15"}}));
+    const BatchDocument missing[] = {{"task:none", 0, &builder.parsed()}};
+    const auto refused = insert_tags(db, missing);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "insert tag: FOREIGN KEY constraint failed");
+}
+
+}  // namespace
+}  // namespace tovra::memory::engine::publication::detail

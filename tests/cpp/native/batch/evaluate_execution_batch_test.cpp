@@ -1,0 +1,140 @@
+#include "native/batch/evaluate_execution_batch.hpp"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "native/batch/batch_fixtures.hpp"
+#include "native/rules/support/printing.hpp"
+#include "native/batch/plan_execution_batch.hpp"
+
+namespace tovra::native::batch {
+namespace {
+
+using rules::engine::location_fault;
+using rules::engine::Observations;
+using testing::request;
+
+// Sources with a few remarks each, some that do not parse, over many files.
+std::vector<std::string> corpus(std::size_t count) {
+    std::vector<std::string> sources;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string source;
+        for (std::size_t j = 0; j < i % 5; ++j) {
+            source += "x" + std::to_string(j) + " = " + std::to_string(i) + "  # remark\n";
+        }
+        if (i % 11 == 7) {
+            source += "def broken(:\n";
+        }
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+PlannedBatch plan_corpus(const std::vector<std::string>& sources) {
+    std::vector<RequestInput> requests;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        requests.push_back(request(sources[i], {"TFH002", "TFA001", "TFH002"},
+                                   "src/pkg/m" + std::to_string(i) + ".py"));
+    }
+    return plan_execution_batch(std::move(requests), {}, {}, 3, 13);
+}
+
+std::vector<rules::engine::Findings> evaluated(const NativeExecutionBatch& batch) {
+    auto findings = evaluate_execution_batch(batch, std::vector<Observations>(batch.requests.size()));
+    if (!findings) {
+        throw std::runtime_error(findings.error());
+    }
+    return std::move(findings).value();
+}
+
+TEST(EvaluateExecutionBatch, ObservationsMustMatchTheRequestsInNumber) {
+    std::vector<RequestInput> requests;
+    requests.push_back(request("# a\n", {"TFH002"}));
+    requests.push_back(request("# b\n", {"TFH002"}));
+    const auto planned = plan_execution_batch(std::move(requests), {}, {}, 3, 13);
+    const auto fewer = evaluate_execution_batch(planned.batch, std::vector<Observations>(1));
+    ASSERT_FALSE(fewer);
+    EXPECT_EQ(fewer.error(),
+              "Native execution batch has 2 requests but 1 observation maps were supplied.");
+    const auto more = evaluate_execution_batch(planned.batch, std::vector<Observations>(3));
+    ASSERT_FALSE(more);
+    EXPECT_EQ(more.error(),
+              "Native execution batch has 2 requests but 3 observation maps were supplied.");
+}
+
+TEST(EvaluateExecutionBatch, TheLowestIndexedFailingRequestNamesTheError) {
+    std::vector<std::string> sources(64, "# remark\n");
+    std::vector<RequestInput> requests;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        requests.push_back(request(sources[i], {"TFH002"}));
+        if (i == 9 || i == 20 || i == 63) {
+            requests.back().context.options["TFX" + std::to_string(100 + i)];
+        }
+    }
+    const auto planned = plan_execution_batch(std::move(requests), {}, {}, 3, 13);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto result =
+            evaluate_execution_batch(planned.batch, std::vector<Observations>(sources.size()));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Native options supplied for unselected rule TFX109.");
+    }
+}
+
+TEST(EvaluateExecutionBatch, FindingsComeInRequestAndCodeOrder) {
+    std::vector<RequestInput> requests;
+    requests.push_back(request("# a\nx = 1  # b\n", {"TFH002", "TFX001", "TFH002"}));
+    requests.push_back(request("y = 2\n", {"TFH002"}));
+    requests.push_back(request("# c\n", {}));
+    const auto planned = plan_execution_batch(std::move(requests), {}, {}, 3, 13);
+    const std::vector<rules::engine::Findings> expected = {
+        {location_fault("TFH002", 1, 0), location_fault("TFH002", 2, 7),
+         location_fault("TFH002", 1, 0), location_fault("TFH002", 2, 7)},
+        {},
+        {},
+    };
+    EXPECT_EQ(evaluated(planned.batch), expected);
+}
+
+TEST(EvaluateExecutionBatch, RepeatedAndConcurrentEvaluationsAgree) {
+    const auto sources = corpus(300);
+    const auto planned = plan_corpus(sources);
+    const auto first = evaluated(planned.batch);
+    EXPECT_EQ(evaluated(planned.batch), first);
+    std::vector<std::vector<rules::engine::Findings>> results(6);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&] { result = evaluated(planned.batch); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result, first);
+    }
+}
+
+TEST(EvaluateExecutionBatch, ThreadsPlanAndEvaluateAtOnce) {
+    const auto sources = corpus(200);
+    const auto expected = evaluated(plan_corpus(sources).batch);
+    std::vector<std::vector<rules::engine::Findings>> results(8);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round) {
+                result = evaluated(plan_corpus(sources).batch);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result, expected);
+    }
+}
+
+}  // namespace
+}  // namespace tovra::native::batch
