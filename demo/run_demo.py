@@ -1,62 +1,141 @@
 """Drives the native module the way the front end does, on the sample project.
 
+The sample project is a small code location of an orchestration framework (src/shop: assets,
+jobs, schedules, sensors and resources below defs/, an inventory domain beside them) with a test
+tree that mirrors it and a markdown memory in .ai/. A check runs on a copy of it: walk and hash,
+select and plan owners, replay or plan the generation, plan the batch, answer its questions from
+the disk, evaluate, publish and store the output. The check loop and the answers live in
+tests/python/support/front_end, shared with the tests and the benchmarks.
+
 The module builds the front end's model objects (`tovra.analysis.models`), which belong to the
 front end and are not part of this repository; scripts/demo puts the stand-in classes that the
 tests use (tests/python/support) on the path in their place, as the front end's package would be.
 """
 
-import hashlib
 import os
 import pathlib
 import shutil
 import sys
 import tempfile
-
-import tovra._native as native
+import textwrap
 
 SAMPLE = pathlib.Path(__file__).resolve().parent / "sample_project"
+sys.path.insert(0, str(SAMPLE.parent.parent / "tests" / "python" / "support"))
+
+import tovra._native as native  # noqa: E402
+from front_end.check import Project, check  # noqa: E402
+
 TARGET = (3, 12)
+EDITED = "src/shop/inventory/stock.py"
 
 
 def show_registration():
-    print(f"tovra._native {native.backend_version()} on Python {sys.version.split()[0]}")
-    functions = [name for name in native.__all__ if callable(getattr(native, name))
-                 and not isinstance(getattr(native, name), type)]
-    classes = [name for name in native.__all__ if isinstance(getattr(native, name), type)]
-    print(f"{len(functions)} functions and {len(classes)} classes registered: {', '.join(classes)}")
-    for name in functions:
-        print(f"  {name}{getattr(native, name).__text_signature__}")
+    names = list(native.__all__)
+    classes = [name for name in names if isinstance(getattr(native, name), type)]
+    print(f"tovra._native {native.backend_version()} on Python {sys.version.split()[0]}: "
+          f"{len(names) - len(classes)} functions and {len(classes)} classes "
+          f"({', '.join(classes)})")
+    codes = native.native_rule_fact_families()
+    families = {}
+    for code, _ in codes:
+        family = code[:4] if code.startswith("TPDG") else code[:3]
+        families[family] = families.get(family, 0) + 1
+    print(f"rule catalogue: {len(codes)} codes, "
+          + ", ".join(f"{family} {count}" for family, count in families.items()))
 
 
-def show_programs():
-    paths = sorted(SAMPLE.rglob("*.py"))
-    sources = [path.read_text(encoding="utf-8") for path in paths]
-    programs = native.parse_programs(sources, *TARGET)
-    print(f"\nparse_programs: {len(paths)} files of {SAMPLE.name}/ parsed for Python "
-          f"{TARGET[0]}.{TARGET[1]} in one call")
-    for path, source, program in zip(paths, sources, programs):
-        relative = path.relative_to(SAMPLE)
-        if program is None:
-            print(f"  {relative}: refused")
-            continue
-        kinds = [kind for kind, _ in native.list_syntax_nodes(source, *TARGET)]
-        functions = kinds.count("FunctionDef") + kinds.count("AsyncFunctionDef")
-        print(f"  {relative}: {len(kinds)} syntax nodes, {functions} functions, "
-              f"{kinds.count('ClassDef')} classes")
-        for comment in native.comment_facts(program, relative):
-            print(f"    comment at {comment.path}:{comment.line}:{comment.column}: {comment.text}")
+def show_stages(run):
+    total = sum(seconds for _, seconds in run.stages)
+    stages = ", ".join(f"{name} {seconds * 1000:.1f}" for name, seconds in run.stages)
+    print(f"  stages in ms: {stages}; total {total * 1000:.1f}")
 
 
-def show_files():
-    (walked,) = native.walk_python_files([SAMPLE])
-    relative = [str(path.relative_to(SAMPLE)) for path, _, _ in walked]
-    digests = native.hash_source_files([absolute for _, absolute, _ in walked])
-    print(f"\nwalk_python_files and hash_source_files: {len(walked)} files")
-    for name, digest in zip(relative, digests):
-        print(f"  {name}  sha256 {digest[:16]}...")
-    selected, not_selected = native.select_native_execution_files(relative, ["src/**"], [])
-    print(f"select_native_execution_files with include src/**: "
-          f"{[relative[i] for i in selected]}, {not_selected} not selected")
+def show_cache(run):
+    if run.replayed:
+        print(f"  replayed the stored output of {len(run.targets)} files: nothing parsed or "
+              f"evaluated")
+        return
+    shown = run.evaluated if len(run.evaluated) <= 4 else run.evaluated[:3] + ["..."]
+    print(f"  {run.mode} plan: {run.reused} stored results reused, {len(run.evaluated)} "
+          f"file{'s' if len(run.evaluated) != 1 else ''} "
+          f"evaluated ({', '.join(shown)}), {run.observations} file-system observations kept")
+    published, skipped, not_applied, rejected, _ = run.published
+    kept = (f"  published {published} results" if not not_applied else "  nothing published")
+    if skipped:
+        kept += (f", {skipped} not kept (framework-pack findings, which the cache does not "
+                 f"keep, or a syntax error): those files are checked again next time")
+    print(f"{kept}; output stored: {run.stored}")
+
+
+def show_report(run, only=None):
+    """The findings as the user reads them, grouped by file, then the counts per code."""
+    if only is None:
+        print(textwrap.indent(run.output, "  "), end="")
+        return
+    for path in run.targets:
+        faults = [fault for fault in run.faults.get(path, []) if fault["code"].startswith(only)]
+        if faults:
+            print(f"  {path}")
+            for fault in faults:
+                where = (f"{fault['line']}:{fault['column']}" if fault["line"] is not None
+                         else "-")
+                print(f"    {where:>8}  {fault['code']}  {fault['message']}".rstrip())
+    counts = {code: count for code, count in run.counts().items() if code.startswith(only)}
+    print(f"  {sum(counts.values())} {only} findings"
+          + (": " + ", ".join(f"{code} {count}" for code, count in counts.items())
+             if counts else " (the pack's rules have not landed in this build)"))
+
+
+def show_checks():
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder) / "sample_project"
+        shutil.copytree(SAMPLE, root)
+        core = Project(root, "shop", target=TARGET)
+        print(f"\ncheck 1 of the sample project, every core rule code selected "
+              f"({len(core.codes)} codes):")
+        run = check(core)
+        show_report(run)
+        show_stages(run)
+        show_cache(run)
+
+        print("\ncheck 2, nothing changed:")
+        run = check(core)
+        show_stages(run)
+        show_cache(run)
+
+        with open(root / EDITED, "a", encoding="utf-8") as stream:
+            stream.write("\n\ndef reserve(item, amount: int) -> Item:\n"
+                         "    return take(item, amount)\n")
+        print(f"\ncheck 3, after an edit of {EDITED}:")
+        run = check(core)
+        show_stages(run)
+        show_cache(run)
+        print(f"  {EDITED} now:")
+        for fault in run.faults[EDITED]:
+            where = f"{fault['line']}:{fault['column']}" if fault["line"] is not None else "-"
+            print(f"    {where:>8}  {fault['code']}  {fault['message']}".rstrip())
+
+        print("\ncheck 4, nothing changed since:")
+        run = check(core)
+        show_stages(run)
+        show_cache(run)
+
+        pack = Project(root, "shop", target=TARGET, framework_pack=True)
+        print(f"\ncheck 5, the framework pack enabled as well ({len(pack.codes)} codes), "
+              f"its findings:")
+        run = check(pack)
+        show_report(run, only="TPDG")
+        show_stages(run)
+        show_cache(run)
+
+        print("\ncheck 6, nothing changed:")
+        run = check(pack)
+        show_stages(run)
+        show_cache(run)
+
+        written = sorted(str(path.relative_to(root)) for path in root.rglob("*")
+                         if ".tovra" in path.parts and path.is_file())
+        print(f"\nwritten below the project: {', '.join(written)}")
 
 
 def show_memory():
@@ -83,55 +162,6 @@ def show_memory():
             print(f"  {source} -{relationship}-> {target} ({state})")
 
 
-def check_findings(root, path, source):
-    """What a check of one file reports to the cache: here one finding per TODO comment."""
-    text = (root / path).read_text(encoding="utf-8")
-    faults = [{"code": "TFX900", "column": 0, "line": number, "message": "TODO left in the code",
-               "path": path, "remediation": None}
-              for number, line in enumerate(text.splitlines(), 1) if "TODO" in line]
-    return {"applied_exception_keys": [], "dependencies": [], "faults": faults, "path": path,
-            "source_fingerprint": source, "threshold_override_uses": [], "warnings": []}
-
-
-def check_cycle(root, fingerprint, paths):
-    """One run of the front end's check: replay the stored output, or plan, evaluate what the
-    plan names, publish and store the output."""
-    no_limit = 2**64 - 1
-    targets = list(zip(paths, native.hash_source_files([root / path for path in paths])))
-    replayed, _ = native.cache_replay_generation(root, fingerprint, targets, no_limit)
-    if replayed is not None:
-        print(f"  replayed the stored output: {replayed[1]!r}")
-        return
-    plan, _ = native.cache_plan_generation(root, fingerprint, targets, True, no_limit)
-    kind, expected_index, retained, _, _, evaluate = plan[:6]
-    print(f"  {kind} plan: evaluate {evaluate}, keep {len(retained)} stored results")
-    sources = dict(targets)
-    evaluations = [check_findings(root, path, sources[path]) for path in evaluate]
-    (published, skipped, _, _, index), _ = native.cache_publish_generation(
-        root, fingerprint, expected_index, retained, evaluations, (False, no_limit))
-    findings = sum(len(evaluation["faults"]) for evaluation in evaluations)
-    output = f"{len(paths)} files checked, {findings} new findings"
-    stored, _ = native.cache_store_check_output(root, fingerprint, index,
-                                                (paths, output, output, 0), no_limit)
-    print(f"  published the results of {published} files ({skipped} skipped), output stored: {stored}")
-
-
-def show_cache():
-    print("\nthe result cache over four check runs (plan, publish, store, replay):")
-    fingerprint = hashlib.sha256(b"demo rules v1").hexdigest()
-    with tempfile.TemporaryDirectory() as folder:
-        root = pathlib.Path(folder) / "project"
-        shutil.copytree(SAMPLE, root, ignore=shutil.ignore_patterns(".ai"))
-        paths = sorted(str(path.relative_to(root)) for path in root.rglob("*.py"))
-        check_cycle(root, fingerprint, paths)
-        check_cycle(root, fingerprint, paths)
-        with open(root / paths[1], "a", encoding="utf-8") as stream:
-            stream.write("# TODO: reservations\n")
-        print(f"  ({paths[1]} changes)")
-        check_cycle(root, fingerprint, paths)
-        check_cycle(root, fingerprint, paths)
-
-
 def show_refusal():
     broken = "def take(item, amount)\n    return item\n"
     line, column, message = native.check_syntax(broken, *TARGET)
@@ -141,10 +171,8 @@ def show_refusal():
 
 def main():
     show_registration()
-    show_files()
-    show_programs()
+    show_checks()
     show_refusal()
-    show_cache()
     show_memory()
 
 

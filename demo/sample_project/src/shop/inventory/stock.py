@@ -1,6 +1,6 @@
 """Stock keeping."""
 
-from inventory.models import InventoryError, Item
+from shop.inventory.models import InventoryError, Item
 
 
 def take(item: Item, amount: int) -> Item:
@@ -14,4 +14,12 @@ def restock(items, amount):
     for item in items:
         item.quantity += amount
     assert amount > 0
+    items.append(Item("restocked", amount))
     return items
+
+
+def has_stock(item: Item) -> str:
+    # TODO: count reservations
+    if item.sku == "gift-card":
+        return "always"
+    return "yes" if item.quantity > 10 else "no"

@@ -1,0 +1,1 @@
+"""The shop's data platform: a code location of orchestrated assets."""

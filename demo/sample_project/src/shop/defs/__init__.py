@@ -1,0 +1,1 @@
+"""Assets, jobs, schedules, sensors and resources of the shop."""

@@ -1,0 +1,2 @@
+"""The front end's side of a check, as the demo, the tests and the benchmarks drive the module:
+the check loop (`check`) and the project questions answered from the disk (`answers`)."""

@@ -1,0 +1,254 @@
+"""Project questions answered from a tree on disk, as the front end answers them, together with
+the file-system observations a check records with its results.
+
+The answer of a question is what the rules read. The observation is what the result cache keeps
+and asks the repository again before it reuses a result: it must come out exactly as the
+module's own re-observation gives it (the same dependency path, the same answer, lists in the same
+order), or a stored generation never replays. So listings come in the order the operating system
+lists a directory, recursive globs walk directories depth first in that order, and links to
+directories are not entered, as the module's repository walk does.
+"""
+
+import hashlib
+import os
+import posixpath
+import stat
+
+TRUTH = {True: ["true"], False: ["false"]}
+
+
+def _python_name(name):
+    return name.endswith(".py")
+
+
+class DiskAnswers:
+    """Answers the questions of one check below `root`.
+
+    `modules` maps a dotted module name to the project path of its file (for the
+    "module_function" question); `programs` maps a project path to a parsed program, so that a
+    file the check has parsed already is not parsed again to answer a question about it.
+    """
+
+    def __init__(self, root, modules=None, programs=None, target=(3, 12)):
+        self.root = os.path.realpath(root)
+        self.modules = modules or {}
+        self.programs = programs or {}
+        self.target = target
+        self._facts = {}
+
+    # Paths.
+
+    def relative(self, path):
+        """The repository-relative form of a question's path ("." for the root), or None when it
+        leads outside the root. Layout questions carry the root joined with the path; the other
+        questions are relative to the root, and a leading "/" (a runtime root without a parent)
+        is read as relative too."""
+        if path == self.root or path.startswith(self.root + "/"):
+            path = path[len(self.root):]
+        path = path.lstrip("/")
+        normal = posixpath.normpath(path) if path else "."
+        if normal == ".." or normal.startswith("../"):
+            return None
+        return normal
+
+    def full(self, relative):
+        return self.root if relative == "." else os.path.join(self.root, relative)
+
+    def dependency_path(self, relative):
+        """Where the question's target resolves, relative to the root; None outside it."""
+        resolved = os.path.realpath(self.full(relative))
+        if resolved == self.root:
+            return "."
+        if not resolved.startswith(self.root + "/"):
+            return None
+        return resolved[len(self.root) + 1:]
+
+    def below(self, relative, name):
+        return name if relative == "." else f"{relative}/{name}"
+
+    # Observations of the repository, each (answer, observation without requester).
+
+    def observe(self, kind, relative, pattern=None, recursive=False):
+        dependency = self.dependency_path(relative)
+        if dependency is None:
+            return None
+        answer = self._observed_answer(kind, relative, pattern, recursive)
+        return {"answer": answer, "dependency_path": dependency, "kind": kind,
+                "pattern": pattern, "query_path": relative, "recursive": recursive}
+
+    def _observed_answer(self, kind, relative, pattern, recursive):
+        full = self.full(relative)
+        if kind in ("exists", "is_file", "is_dir"):
+            try:
+                mode = os.stat(full).st_mode
+            except (OSError, ValueError):
+                return False
+            return {"exists": True, "is_file": stat.S_ISREG(mode),
+                    "is_dir": stat.S_ISDIR(mode)}[kind]
+        if kind == "source":
+            try:
+                with open(full, "rb") as stream:
+                    return hashlib.sha256(stream.read()).hexdigest()
+            except (OSError, ValueError):
+                return None
+        if kind == "directory_entries":
+            return [self.below(relative, name) for name in self._listing(full)]
+        if kind == "glob":
+            return self._glob(relative, pattern, recursive)
+        if kind == "python_anchor":
+            return self._python_anchor(relative)
+        raise ValueError(kind)
+
+    @staticmethod
+    def _listing(full):
+        try:
+            return os.listdir(full)
+        except OSError:
+            return []
+
+    def _directories(self, relative):
+        """The directory and every directory below it, in the order the module's repository
+        index covers them: a directory's subdirectories, in listing order, come when the
+        directory is opened, and the directories are opened depth first. Links to directories
+        are not entered."""
+        order, stack = [relative], [relative]
+        while stack:
+            current = stack.pop()
+            children = []
+            for name in self._listing(self.full(current)):
+                child = self.below(current, name)
+                try:
+                    if stat.S_ISDIR(os.lstat(self.full(child)).st_mode):
+                        children.append(child)
+                except OSError:
+                    pass
+            order.extend(children)
+            stack.extend(reversed(children))
+        return order
+
+    def _glob(self, relative, pattern, recursive):
+        if pattern != "*.py":
+            raise ValueError(f"unexpected glob pattern {pattern!r}")
+        if not os.path.isdir(self.full(relative)):
+            return []
+        bases = self._directories(relative) if recursive else [relative]
+        return [self.below(base, name) for base in bases
+                for name in self._listing(self.full(base))
+                if _python_name(name)]
+
+    def _files_below(self, relative):
+        files = []
+        for folder in self._directories(relative):
+            for name in self._listing(self.full(folder)):
+                path = self.below(folder, name)
+                if os.path.isfile(self.full(path)):
+                    files.append(path)
+        return files
+
+    def _python_anchor(self, relative):
+        if not os.path.isdir(self.full(relative)):
+            return []
+        initializer = self.below(relative, "__init__.py")
+        if os.path.isfile(self.full(initializer)):
+            return [initializer]
+        direct = [self.below(relative, name) for name in self._listing(self.full(relative))
+                  if _python_name(name)]
+        direct = [path for path in direct if os.path.isfile(self.full(path))]
+        if direct:
+            return [min(direct, key=_bytes)]
+        below = [path for path in self._files_below(relative) if _python_name(path)]
+        return [min(below, key=_bytes)] if below else []
+
+    # Facts of other project files.
+
+    def _program(self, relative):
+        import tovra._native as native
+
+        if relative in self.programs:
+            return self.programs[relative]
+        try:
+            with open(self.full(relative), encoding="utf-8") as stream:
+                source = stream.read()
+        except (OSError, UnicodeDecodeError, ValueError):
+            return None
+        (program,) = native.parse_programs([source], *self.target)
+        self.programs[relative] = program
+        return program
+
+    def _module_file(self, dotted):
+        """The project path of a dotted module name, or None."""
+        return self.modules.get(dotted)
+
+    def _meaningful(self, relative, function):
+        import tovra._native as native
+
+        key = ("project", relative)
+        if key not in self._facts:
+            program = self._program(relative)
+            functions = native.project_facts(program, relative)[0] if program else ()
+            self._facts[key] = {fact.name for fact in functions if fact.meaningful_result}
+        return function in self._facts[key]
+
+    def _dataclasses(self, relative):
+        import tovra._native as native
+
+        key = ("dataclasses", relative)
+        if key not in self._facts:
+            program = self._program(relative) if os.path.isfile(self.full(relative)) else None
+            facts = native.dataclass_facts(program, relative) if program else ()
+            self._facts[key] = sorted(fact.name for fact in facts)
+        return self._facts[key]
+
+    # Questions.
+
+    def answer(self, operation, path, argument):
+        """(answer list, observations) for one question; the observations lack requester_path."""
+        if operation == "custom_rule_coverage":
+            return [], []
+        if operation == "module_function":
+            relative = self._module_file(path)
+            if relative is None:
+                return [], []
+            seen = self.observe("source", relative)
+            answer = ["meaningful"] if self._meaningful(relative, argument) else []
+            return answer, [seen] if seen else []
+        relative = self.relative(path)
+        if relative is None:
+            return ([] if operation in ("directory_entries", "glob", "python_anchor",
+                                        "dataclasses") else TRUTH[False]), []
+        if operation == "dataclasses":
+            seen = self.observe("source", relative)
+            return self._dataclasses(relative), [seen] if seen else []
+        if operation == "package_anchor":
+            seen = self.observe("is_file", self.below(relative, "__init__.py"))
+            return TRUTH[bool(seen and seen["answer"])], [seen] if seen else []
+        if operation in ("exists", "is_file", "is_dir"):
+            seen = self.observe(operation, relative)
+            return TRUTH[bool(seen and seen["answer"])], [seen] if seen else []
+        if operation == "glob":
+            pattern, _, recursive = argument.partition("\0")
+            seen = self.observe("glob", relative, pattern, recursive == "true")
+            return (seen["answer"] if seen else []), [seen] if seen else []
+        if operation in ("directory_entries", "python_anchor"):
+            seen = self.observe(operation, relative)
+            return (seen["answer"] if seen else []), [seen] if seen else []
+        return [], []
+
+    def answers(self, requester, questions):
+        """The answer map of one request and its observations (requester_path set, no key twice),
+        in question order."""
+        answers, observations, keys = {}, [], set()
+        for key, operation, path, argument in questions:
+            answer, seen = self.answer(operation, path, argument)
+            answers[key] = answer
+            for observation in seen:
+                identity = (observation["query_path"], observation["kind"],
+                            observation["pattern"], observation["recursive"])
+                if identity not in keys:
+                    keys.add(identity)
+                    observations.append(dict(observation, requester_path=requester))
+        return answers, observations
+
+
+def _bytes(path):
+    return path.encode("utf-8", "surrogateescape")
