@@ -1,5 +1,6 @@
 #include "native/rules/engine/evaluate_core_rules.hpp"
 
+#include "native/dagster/rule_table.hpp"
 #include "native/rules/catalogue/rule_catalogue.hpp"
 #include "native/rules/engine/detail/option_validation.hpp"
 #include "native/rules/engine/rule_call.hpp"
@@ -12,9 +13,9 @@ using platform::result::failure;
 // Runs the rule of one catalogue code.
 RuleStatus run_rule(const catalogue::RuleEntry& entry, const RuleCall& call, Findings& findings) {
     if (entry.family == catalogue::RuleFamily::dagster) {
-        // The Dagster rule pack, with its own table of rules, is not part of the engine yet:
-        // its codes yield nothing.
-        return {};
+        // The Dagster rule pack answers from its own table.
+        const RuleFunction rule = native::dagster::find_rule(entry.code);
+        return rule == nullptr ? RuleStatus{} : rule(call, findings);
     }
     if (entry.rule == nullptr) {
         return {};

@@ -1,0 +1,44 @@
+#include "native/dagster/rule_table.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tovra::native::dagster {
+namespace {
+
+// One line per code, in numeric order (there is no TPDG005 and no TPDG006).
+constexpr DagsterRule kRules[] = {
+    {"TPDG001", nullptr},
+    {"TPDG002", nullptr},
+    {"TPDG003", nullptr},
+    {"TPDG004", nullptr},
+    {"TPDG007", nullptr},
+    {"TPDG008", nullptr},
+    {"TPDG009", nullptr},
+    {"TPDG010", nullptr},
+    {"TPDG011", nullptr},
+    {"TPDG012", nullptr},
+    {"TPDG013", nullptr},
+    {"TPDG014", nullptr},
+    {"TPDG015", nullptr},
+    {"TPDG016", nullptr},
+    {"TPDG017", nullptr},
+    {"TPDG018", nullptr},
+    {"TPDG019", nullptr},
+    {"TPDG020", nullptr},
+    {"TPDG021", nullptr},
+    {"TPDG022", nullptr},
+    {"TPDG023", nullptr},
+    {"TPDG024", nullptr},
+    {"TPDG025", nullptr},
+};
+
+}  // namespace
+
+rules::engine::RuleFunction find_rule(std::string_view code) noexcept {
+    const auto found = std::find_if(std::begin(kRules), std::end(kRules),
+                                    [&](const DagsterRule& rule) { return rule.code == code; });
+    return found == std::end(kRules) ? nullptr : found->rule;
+}
+
+}  // namespace tovra::native::dagster

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "facts/program/program_handle.hpp"
+
+namespace tovra::native::dagster::shared {
+
+// The lines of a program's source, split at every line feed alone: a carriage return stays at
+// the end of its line. Line numbers are 1-based as in the fact rows; line 0 reads as line 1 and
+// a line past the end reads as empty. The views point into the program's source.
+class SourceLines {
+  public:
+    explicit SourceLines(std::string_view source);
+    explicit SourceLines(const facts::program::ProgramHandle& program)
+        : SourceLines(program.source()) {}
+
+    std::size_t count() const noexcept { return lines_.size(); }
+    // Whether the line number (0 read as 1) names a line of the source.
+    bool contains(std::uint32_t number) const noexcept;
+    // The line's text without its line feed; empty past the end.
+    std::string_view line(std::uint32_t number) const noexcept;
+    // The line's text without its "\n" or "\r\n" end.
+    std::string_view bare_line(std::uint32_t number) const noexcept;
+
+  private:
+    std::vector<std::string_view> lines_;
+};
+
+// The short names of the decorators above the definition at the line, nearest first: the walk
+// goes upward over the lines above, skips blank ones and ends at the first line that does not
+// begin with "@" (so a decorator call spanning lines, or a comment between decorators, ends it).
+// A short name is the text after "@", cut at the first "(", then after its last ".".
+std::vector<std::string_view> decorators(const SourceLines& lines, std::uint32_t line);
+
+// Whether some decorator short name of the definition at the line is one of the names.
+bool has_decorator(const SourceLines& lines, std::uint32_t line,
+                   std::span<const std::string_view> names);
+
+// The definition at the line and every following line that is blank or more indented (leading
+// white space counted in bytes), joined with "\n"; decorator lines are not part of it. Empty for
+// a line past the end.
+std::string function_source(const SourceLines& lines, std::uint32_t line);
+
+// The definition's signature: the trimmed lines from the given one on, joined without
+// separator, up to the first line at which the bracket depth is back to 0 or less and which
+// holds a ":". Empty for a line past the end.
+std::string signature_source(const SourceLines& lines, std::uint32_t line);
+
+// The names of the positional parameters of the definition at the line, read from its
+// signature: the text after the first "(", cut at the first "*", split at ",". Pieces that are
+// empty or "/" are dropped, "self" and "cls" too; a name may be empty ("def f():" gives one).
+std::vector<std::string> positional_parameter_names(const SourceLines& lines, std::uint32_t line);
+
+// The byte length of the line's leading white space.
+std::size_t leading_white_space(std::string_view line);
+
+}  // namespace tovra::native::dagster::shared
