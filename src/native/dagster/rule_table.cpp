@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <iterator>
 
+#include "native/dagster/assets/asset_rules.hpp"
+
 namespace tovra::native::dagster {
 namespace {
 
 // One line per code, in numeric order (there is no TPDG005 and no TPDG006).
 constexpr DagsterRule kRules[] = {
-    {"TPDG001", nullptr},
-    {"TPDG002", nullptr},
-    {"TPDG003", nullptr},
-    {"TPDG004", nullptr},
-    {"TPDG007", nullptr},
-    {"TPDG008", nullptr},
+    {"TPDG001", assets::asset_package_layout},
+    {"TPDG002", assets::assets_module_shape},
+    {"TPDG003", assets::assets_delegate_to_main},
+    {"TPDG004", assets::main_module_shape},
+    {"TPDG007", assets::asset_callback_signature},
+    {"TPDG008", assets::import_boundaries},
     {"TPDG009", nullptr},
     {"TPDG010", nullptr},
     {"TPDG011", nullptr},

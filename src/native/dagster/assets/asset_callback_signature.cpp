@@ -1,0 +1,25 @@
+#include <string>
+#include <vector>
+
+#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/shared/module_paths.hpp"
+#include "native/dagster/shared/program_facts.hpp"
+
+namespace tovra::native::dagster::assets {
+
+RuleStatus asset_callback_signature(const RuleCall& call, Findings& findings) {
+    if (!shared::file_name_is(call.context, "assets.py")) {
+        return {};
+    }
+    const shared::SourceLines lines(call.program);
+    const std::vector<std::string> expected = {"context"};
+    for (const shared::FunctionMetricRow* callback : shared::asset_callbacks(call.program, lines)) {
+        if (shared::positional_parameter_names(lines, callback->line) != expected) {
+            findings.push_back(
+                rules::engine::location_fault(call.code, callback->line, callback->column));
+        }
+    }
+    return {};
+}
+
+}  // namespace tovra::native::dagster::assets
