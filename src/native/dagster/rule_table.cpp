@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/definitions/definition_rules.hpp"
 
 namespace tovra::native::dagster {
 namespace {
@@ -16,12 +17,12 @@ constexpr DagsterRule kRules[] = {
     {"TPDG004", assets::main_module_shape},
     {"TPDG007", assets::asset_callback_signature},
     {"TPDG008", assets::import_boundaries},
-    {"TPDG009", nullptr},
-    {"TPDG010", nullptr},
-    {"TPDG011", nullptr},
-    {"TPDG012", nullptr},
-    {"TPDG013", nullptr},
-    {"TPDG014", nullptr},
+    {"TPDG009", definitions::definition_public_surface},
+    {"TPDG010", definitions::definition_module_layout},
+    {"TPDG011", definitions::private_support_imports},
+    {"TPDG012", definitions::operational_resource_layout},
+    {"TPDG013", definitions::provider_type_honesty},
+    {"TPDG014", definitions::asset_config_shape},
     {"TPDG015", nullptr},
     {"TPDG016", nullptr},
     {"TPDG017", nullptr},
