@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -32,18 +33,27 @@ bool returns_materialisation(const shared::SourceLines& lines, const FunctionMet
     });
 }
 
+// The lines of the module-level functions, sorted.
+std::vector<std::uint32_t> sorted_lines(const std::vector<const FunctionMetricRow*>& functions) {
+    std::vector<std::uint32_t> lines;
+    lines.reserve(functions.size());
+    for (const FunctionMetricRow* function : functions) {
+        lines.push_back(function->line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // Every function defined inside main: rows below main's line, not on the line of a module-level
 // function, whose "def <name>" occurs in main's text.
 void report_inner_functions(const RuleCall& call, const shared::SourceLines& lines,
                             const FunctionMetricRow& main,
-                            const std::vector<const FunctionMetricRow*>& top_level,
+                            const std::vector<std::uint32_t>& top_level_lines,
                             Findings& findings) {
     const std::string body = shared::function_source(lines, main.line);
     for (const FunctionMetricRow& function : call.program.function_rows().rows) {
         if (function.line <= main.line ||
-            std::any_of(top_level.begin(), top_level.end(), [&](const FunctionMetricRow* other) {
-                return other->line == function.line;
-            })) {
+            std::binary_search(top_level_lines.begin(), top_level_lines.end(), function.line)) {
             continue;
         }
         if (body.find("def " + function.name) != std::string::npos) {
@@ -80,11 +90,12 @@ RuleStatus main_module_shape(const RuleCall& call, Findings& findings) {
         findings.push_back(shared::path_fault(call.code));
     }
     const shared::SourceLines lines(call.program);
+    const std::vector<std::uint32_t> top_level_lines = sorted_lines(top_level);
     for (const FunctionMetricRow* main : mains) {
         if (!returns_materialisation(lines, *main)) {
             findings.push_back(rules::engine::location_fault(call.code, main->line, main->column));
         }
-        report_inner_functions(call, lines, *main, top_level, findings);
+        report_inner_functions(call, lines, *main, top_level_lines, findings);
     }
     return {};
 }
