@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <iterator>
 
+#include "native/dagster/allowlists/root_allowlists.hpp"
 #include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/boundaries/dynamic_module_references.hpp"
+#include "native/dagster/boundaries/private_classes_shape.hpp"
+#include "native/dagster/boundaries/private_helper_boundary.hpp"
+#include "native/dagster/boundaries/runtime_package_owner.hpp"
+#include "native/dagster/boundaries/tooling_import_boundary.hpp"
 #include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/placement/placement.hpp"
 
 namespace tovra::native::dagster {
 namespace {
@@ -23,17 +30,17 @@ constexpr DagsterRule kRules[] = {
     {"TPDG012", definitions::operational_resource_layout},
     {"TPDG013", definitions::provider_type_honesty},
     {"TPDG014", definitions::asset_config_shape},
-    {"TPDG015", nullptr},
-    {"TPDG016", nullptr},
-    {"TPDG017", nullptr},
-    {"TPDG018", nullptr},
-    {"TPDG019", nullptr},
-    {"TPDG020", nullptr},
-    {"TPDG021", nullptr},
-    {"TPDG022", nullptr},
-    {"TPDG023", nullptr},
+    {"TPDG015", boundaries::no_dynamic_module_references},
+    {"TPDG016", placement::model_placement},
+    {"TPDG017", placement::exception_placement},
+    {"TPDG018", boundaries::private_helper_boundary},
+    {"TPDG019", boundaries::private_classes_shape},
+    {"TPDG020", allowlists::source_root_allowlist},
+    {"TPDG021", boundaries::tooling_import_boundary},
+    {"TPDG022", boundaries::runtime_package_owner},
+    {"TPDG023", allowlists::test_root_allowlist},
     {"TPDG024", nullptr},
-    {"TPDG025", nullptr},
+    {"TPDG025", placement::type_placement},
 };
 
 }  // namespace
