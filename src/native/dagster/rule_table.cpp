@@ -11,6 +11,7 @@
 #include "native/dagster/boundaries/runtime_package_owner.hpp"
 #include "native/dagster/boundaries/tooling_import_boundary.hpp"
 #include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/loader/autoload_external_discovery.hpp"
 #include "native/dagster/placement/placement.hpp"
 
 namespace tovra::native::dagster {
@@ -39,7 +40,7 @@ constexpr DagsterRule kRules[] = {
     {"TPDG021", boundaries::tooling_import_boundary},
     {"TPDG022", boundaries::runtime_package_owner},
     {"TPDG023", allowlists::test_root_allowlist},
-    {"TPDG024", nullptr},
+    {"TPDG024", loader::autoload_external_discovery},
     {"TPDG025", placement::type_placement},
 };
 
