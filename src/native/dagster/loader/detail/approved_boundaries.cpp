@@ -74,7 +74,8 @@ std::size_t skip_element(std::string_view text, std::size_t at) {
 // Where the element of the accepted array starts: the document's value itself when `element`
 // is none.
 std::size_t value_offset(std::string_view text, const std::size_t* element) {
-    std::size_t at = skip_space(text, 0);
+    // The reader passes over a byte-order mark at the start.
+    std::size_t at = skip_space(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     if (element == nullptr) {
         return at;
     }

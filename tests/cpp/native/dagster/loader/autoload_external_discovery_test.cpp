@@ -274,6 +274,8 @@ TEST(AutoloadExternalDiscovery, UnreadableOptionsFailTheRequest) {
          "expected a JSON array of strings, found a boolean as element 3 at line 2, column 3"},
         {"[\"a\", [\"b\"]]",
          "expected a JSON array of strings, found an array as element 2 at line 1, column 7"},
+        {"\xEF\xBB\xBF [1]",
+         "expected a JSON array of strings, found a number as element 1 at line 1, column 6"},
         {"[{\"a\": 1}]",
          "expected a JSON array of strings, found an object as element 1 at line 1, column 2"},
         // What the reader refuses of any JSON text.
