@@ -1,13 +1,24 @@
-"""One check batch over a source corpus: plan plus evaluate, on one core and on all cores.
+"""A check over a source corpus: the batch alone, the front end's loop, and the result cache.
 
 Reads every `.py` file below the roots (default: the running interpreter's standard library) as
-Python decodes source files, keeps those that CPython's `ast.parse` accepts, and makes each one
-request of a single batch that selects every rule code of the catalogue
-(`native_rule_fact_families`). Times, best of three, in the same run:
+Python decodes source files and keeps those that CPython's `ast.parse` accepts. Times, best of
+three, in the same run:
 
-- `ast.parse` of every source in turn (CPython's parser, one thread), the peer;
-- `plan_native_execution_batch` plus `evaluate_native_execution_batch`, in a child process bound
-  to one processor (the worker pool then has one thread) and in one that may use them all.
+- `ast.parse` of every source in turn (CPython's parser, one thread): the peer;
+- the batch: each source one request of a single batch selecting every rule code of the
+  catalogue (`native_rule_fact_families`), `plan_native_execution_batch` plus
+  `evaluate_native_execution_batch`;
+- the loop: the sources written (as UTF-8) into a temporary project, src/lib/..., and checked as
+  the front end checks it (tests/python/support/front_end), every code of the catalogue selected:
+  walk and hash, read, plan the owners of the codes (the layout of a domain or a scope is judged
+  by one file of it), plan the batch, answer its project questions from the disk, evaluate; with
+  the time of each stage;
+
+the batch and the loop each in a child process bound to one processor (the worker pool then has
+one thread) and in one that may use them all. Then a cold check of the project (nothing stored:
+owners, generation plan, batch, answers, evaluation, publication of every file, stored output)
+against a warm one that replays the stored output, in the same child. The cold check selects the
+core codes only: the cache keeps no framework-pack finding, so a project with one never replays.
 
 Usage: PYTHONPATH=build/python python3.13 bench/check_batch.py [ROOT ...]
 """
@@ -15,15 +26,20 @@ Usage: PYTHONPATH=build/python python3.13 bench/check_batch.py [ROOT ...]
 import ast
 import json
 import os
+import shutil
 import subprocess
 import sys
 import sysconfig
+import tempfile
 import time
+import tokenize
 import warnings
 
-from sources import parseable_sources
-from timing import best_times, cores
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "python", "support"))
 
+from sources import parseable_sources  # noqa: E402
+from timing import best_times, cores  # noqa: E402
 
 # Limits and naming contracts as a project might set them, so that the rules that read them work.
 THRESHOLDS = {"max_statements": 50, "max_distinct_calls": 20, "max_locals": 15,
@@ -31,10 +47,11 @@ THRESHOLDS = {"max_statements": 50, "max_distinct_calls": 20, "max_locals": 15,
               "max_file_lines": 1000, "max_script_entrypoint_lines": 100}
 CONTRACTS = [("is_*", "returns-bool"), ("has_*", "returns-bool"), ("get_*", "returns-value"),
              ("iter_*", "returns-iterator"), ("set_*", "no-return")]
+ROUNDS = 3
 
 
-def check_run(roots):
-    """In the child: times plan plus evaluate, and the two apart; prints JSON."""
+def batch_run(roots):
+    """In the child: times plan plus evaluate of one batch, and the two apart."""
     import tovra._native as native
 
     codes = [code for code, _ in native.native_rule_fact_families()]
@@ -45,7 +62,7 @@ def check_run(roots):
     minor = sys.version_info.minor
     timings = {"plan": float("inf"), "evaluate": float("inf"), "total": float("inf")}
     findings = 0
-    for _ in range(3):
+    for _ in range(ROUNDS):
         start = time.perf_counter()
         batch, _, _ = native.plan_native_execution_batch(requests, [], [], 3, minor)
         planned = time.perf_counter()
@@ -55,40 +72,170 @@ def check_run(roots):
         timings["evaluate"] = min(timings["evaluate"], done - planned)
         timings["total"] = min(timings["total"], done - start)
         findings = sum(len(r) for r in results)
-    print(json.dumps({"timings": timings, "findings": findings, "processors": cores()}))
+    return {"timings": timings, "findings": findings}
 
 
-def child(roots, processors):
+def loop_project(root):
+    from front_end.check import Project
+
+    return Project(root, "lib", includes=["src/**"], framework_pack=True,
+                   target=sys.version_info[:2])
+
+
+def loop_run(root):
+    """In the child: the front end's loop up to the findings, every code for every file."""
+    import tovra._native as native
+    from front_end.check import (answer_batch, owned_codes, plan_batch, read_sources,
+                                 walk_and_hash)
+
+    project = loop_project(root)
+    best = {}
+    findings = 0
+    for _ in range(ROUNDS):
+        marks = [("start", time.perf_counter(), time.process_time())]
+
+        def mark(stage):
+            marks.append((stage, time.perf_counter(), time.process_time()))
+
+        files = walk_and_hash(root)
+        paths = [path for path, _ in files]
+        mark("walk and hash")
+        sources = read_sources(root, paths)
+        mark("read")
+        codes = owned_codes(project, paths)
+        mark("owners")
+        batch, questions, _ = plan_batch(project, sources, codes, paths)
+        mark("plan batch")
+        answers = [answer for answer, _ in
+                   answer_batch(project, batch, paths, questions, paths)]
+        mark("answer questions")
+        results = native.evaluate_native_execution_batch(batch, answers)
+        mark("evaluate")
+        findings = sum(len(r) for r in results)
+        spans = {stage: (wall - marks[i][1], cpu - marks[i][2])
+                 for i, (stage, wall, cpu) in enumerate(marks[1:])}
+        spans["total"] = (marks[-1][1] - marks[0][1], marks[-1][2] - marks[0][2])
+        del batch, results
+        for stage, span in spans.items():
+            old = best.get(stage, (float("inf"), float("inf")))
+            best[stage] = (min(old[0], span[0]), min(old[1], span[1]))
+    return {"stages": best, "findings": findings, "files": len(paths)}
+
+
+def cache_run(root):
+    """In the child: a cold check (no store) against a warm one that replays it."""
+    from front_end.check import Project, check
+
+    project = Project(root, "lib", includes=["src/**"], target=sys.version_info[:2])
+    best = {"cold": float("inf"), "replay": float("inf")}
+    processor = dict(best)
+    stages = {}
+    for _ in range(ROUNDS):
+        shutil.rmtree(os.path.join(root, ".tovra"), ignore_errors=True)
+        start, start_cpu = time.perf_counter(), time.process_time()
+        cold = check(project)
+        middle, middle_cpu = time.perf_counter(), time.process_time()
+        warm = check(project)
+        end, end_cpu = time.perf_counter(), time.process_time()
+        if not warm.replayed or cold.mode != "cold":
+            raise SystemExit("the warm check did not replay the cold one")
+        if middle - start < best["cold"]:
+            stages = {"cold": cold.stages, "replay": warm.stages}
+        best["cold"] = min(best["cold"], middle - start)
+        best["replay"] = min(best["replay"], end - middle)
+        processor["cold"] = min(processor["cold"], middle_cpu - start_cpu)
+        processor["replay"] = min(processor["replay"], end_cpu - middle_cpu)
+    size = os.path.getsize(os.path.join(root, ".tovra", "cache", "v4.db"))
+    return {"timings": best, "processor": processor, "stages": stages,
+            "published": cold.published[0], "findings": sum(map(len, cold.faults.values())),
+            "output": len(cold.output), "store": size}
+
+
+def child(mode, argument, processors):
     def bind():
         if processors is not None:
             os.sched_setaffinity(0, processors)
 
-    run = subprocess.run([sys.executable, __file__, "--child", *roots], capture_output=True,
-                         text=True, preexec_fn=bind, check=True)
+    run = subprocess.run([sys.executable, __file__, "--child", mode, *argument],
+                         capture_output=True, text=True, preexec_fn=bind, check=False)
+    if run.returncode != 0:
+        raise SystemExit(f"{mode} child failed:\n{run.stderr}")
     return json.loads(run.stdout)
+
+
+def write_project(roots, folder):
+    """The parseable sources below the roots, as UTF-8, in folder/src/lib; returns the root."""
+    root = os.path.join(folder, "project")
+    for base in roots:
+        for directory, _, names in os.walk(base):
+            for name in sorted(names):
+                if not name.endswith(".py"):
+                    continue
+                path = os.path.join(directory, name)
+                try:
+                    with tokenize.open(path) as handle:
+                        text = handle.read()
+                    ast.parse(text)
+                except (SyntaxError, ValueError, UnicodeDecodeError, OSError, RecursionError):
+                    continue
+                below = os.path.relpath(path, base)
+                target = os.path.join(root, "src", "lib", below)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target, "w", encoding="utf-8", errors="surrogatepass") as out:
+                    out.write(text)
+    return root
 
 
 def main():
     warnings.simplefilter("ignore")
     if sys.argv[1:2] == ["--child"]:
-        check_run(sys.argv[2:])
+        mode, rest = sys.argv[2], sys.argv[3:]
+        run = {"batch": batch_run, "loop": lambda r: loop_run(r[0]),
+               "cache": lambda r: cache_run(r[0])}[mode](rest)
+        run["processors"] = cores()
+        print(json.dumps(run))
         return
     roots = sys.argv[1:] or [sysconfig.get_paths()["stdlib"]]
     sources = parseable_sources(roots)
     megabytes = sum(len(t.encode("utf-8", "surrogatepass")) for t in sources) / 1e6
     print(f"{len(sources)} sources, {megabytes:.1f} MB, Python {sys.version.split()[0]}, "
           f"{cores()} processors")
-    best = best_times({"ast.parse": lambda _: [ast.parse(t) for t in sources]}, 3)
+    best = best_times({"ast.parse": lambda _: [ast.parse(t) for t in sources]}, ROUNDS)
     cpython = best["ast.parse"][0]
-    print(f"ast.parse, one by one            {cpython:7.3f} s  {megabytes / cpython:7.1f} MB/s")
+    print(f"ast.parse, one by one                    {cpython:7.3f} s  "
+          f"{megabytes / cpython:7.1f} MB/s")
     first = min(os.sched_getaffinity(0))
     for label, processors in (("one core", {first}), ("all cores", None)):
-        result = child(roots, processors)
+        result = child("batch", roots, processors)
         t = result["timings"]
-        print(f"plan + evaluate, {label:<9}       {t['total']:7.3f} s  "
+        print(f"batch plan + evaluate, {label:<9}         {t['total']:7.3f} s  "
               f"{megabytes / t['total']:7.1f} MB/s  {cpython / t['total']:5.1f}x ast.parse  "
               f"(plan {t['plan']:.3f} s, evaluate {t['evaluate']:.3f} s, "
               f"{result['findings']} findings)")
+    with tempfile.TemporaryDirectory(prefix="tovra-check-bench-") as folder:
+        root = write_project(roots, folder)
+        for label, processors in (("one core", {first}), ("all cores", None)):
+            result = child("loop", [root], processors)
+            stages = result["stages"]
+            wall, cpu = stages.pop("total")
+            print(f"walk + hash + plan + evaluate, {label:<9} {wall:7.3f} s  "
+                  f"{megabytes / wall:7.1f} MB/s  {cpython / wall:5.1f}x ast.parse  "
+                  f"(processor {cpu:.3f} s, {result['files']} files, "
+                  f"{result['findings']} findings)")
+            print("    " + ", ".join(f"{stage} {span[0]:.3f} s" for stage, span in
+                                     stages.items()))
+        result = child("cache", [root], None)
+        t, p = result["timings"], result["processor"]
+        print(f"cold check, core codes, all cores        {t['cold']:7.3f} s  "
+              f"(processor {p['cold']:.3f} s; {result['published']} results published, "
+              f"{result['findings']} findings, {result['output'] / 1e6:.1f} MB of output, "
+              f"store {result['store'] / 1e6:.1f} MB)")
+        print(f"warm check replaying it                  {t['replay']:7.3f} s  "
+              f"{t['cold'] / t['replay']:5.1f}x faster  (processor {p['replay']:.3f} s, "
+              f"{p['cold'] / p['replay']:.1f}x less)")
+        for run, stages in result["stages"].items():
+            print(f"    {run}: " + ", ".join(f"{stage} {seconds:.3f} s"
+                                             for stage, seconds in stages))
 
 
 if __name__ == "__main__":

@@ -35,6 +35,10 @@ class DiskAnswers:
         self.programs = programs or {}
         self.target = target
         self._facts = {}
+        # One check sees the disk at one moment: each observation and listing is made once and
+        # shared by every request that asks for it.
+        self._observed = {}
+        self._listings = {}
 
     # Paths.
 
@@ -69,12 +73,14 @@ class DiskAnswers:
     # Observations of the repository, each (answer, observation without requester).
 
     def observe(self, kind, relative, pattern=None, recursive=False):
-        dependency = self.dependency_path(relative)
-        if dependency is None:
-            return None
-        answer = self._observed_answer(kind, relative, pattern, recursive)
-        return {"answer": answer, "dependency_path": dependency, "kind": kind,
-                "pattern": pattern, "query_path": relative, "recursive": recursive}
+        key = (kind, relative, pattern, recursive)
+        if key not in self._observed:
+            dependency = self.dependency_path(relative)
+            self._observed[key] = None if dependency is None else {
+                "answer": self._observed_answer(kind, relative, pattern, recursive),
+                "dependency_path": dependency, "kind": kind, "pattern": pattern,
+                "query_path": relative, "recursive": recursive}
+        return self._observed[key]
 
     def _observed_answer(self, kind, relative, pattern, recursive):
         full = self.full(relative)
@@ -99,12 +105,13 @@ class DiskAnswers:
             return self._python_anchor(relative)
         raise ValueError(kind)
 
-    @staticmethod
-    def _listing(full):
-        try:
-            return os.listdir(full)
-        except OSError:
-            return []
+    def _listing(self, full):
+        if full not in self._listings:
+            try:
+                self._listings[full] = os.listdir(full)
+            except OSError:
+                self._listings[full] = []
+        return self._listings[full]
 
     def _directories(self, relative):
         """The directory and every directory below it, in the order the module's repository
