@@ -37,6 +37,10 @@ std::vector<std::filesystem::path> main_entries(const ProjectTree& tree,
 
 // The file that represents the directory: its "__init__.py" when that is a file, else its first
 // direct module, else its first Python file anywhere beneath; nothing when it has none.
+// The repository observation index, which answers the "python_anchor" question the planner asks
+// for this, can name another file: it takes the smallest path by whole text (a file in "a.b"
+// before one in "a"), walks no directory link, and counts regular files whose names end in ".py"
+// (".py" too, but no folder "x.py").
 std::optional<std::filesystem::path> python_anchor(const ProjectTree& tree,
                                                    const std::filesystem::path& directory);
 
