@@ -104,12 +104,38 @@ TEST_F(ProjectLayoutQueriesTest, SharedPrefixQuestionsNeedTheThreshold) {
 TEST_F(ProjectLayoutQueriesTest, OtherCodesAndOutsideRootsAskNothing) {
     EXPECT_EQ(project_layout_queries("TFR303", context_of("billing/x.py")), std::nullopt);
     EXPECT_EQ(project_layout_queries("TFR30", context_of("billing/x.py")), std::nullopt);
-    auto context = context_of("billing/main/jobs/x.py");
-    context.configured_roots = {{"root", "/"}};
+    disk_.file("outside/billing/main/jobs/x.py");
     thresholds_["min_shared_domain_prefix_packages"] = 1;
-    for (const char* code : {"TFR301", "TFR302", "TFR306", "TFR308", "TFR309"}) {
-        EXPECT_THAT(project_layout_queries(code, context).value(), IsEmpty()) << code;
+    for (const std::string& root : {std::string("/"), std::string(".."), std::string("src/../.."),
+                                    disk_.path("outside"), disk_.path()}) {
+        auto context = context_of("billing/main/jobs/x.py");
+        context.project_root = disk_.path("src");
+        context.configured_roots = {{"root", root}};
+        for (const char* code : {"TFR301", "TFR302", "TFR306", "TFR308", "TFR309"}) {
+            EXPECT_THAT(project_layout_queries(code, context).value(), IsEmpty())
+                << code << " " << root;
+        }
     }
+    // A requesting path that climbs out asks nothing about its folder either.
+    auto climbing = context_of("billing/main/jobs/x.py");
+    climbing.path = "../outside/billing/main/jobs/x.py";
+    EXPECT_THAT(project_layout_queries("TFR302", climbing).value(), IsEmpty());
+}
+
+TEST_F(ProjectLayoutQueriesTest, ContainerWalkStaysBelowTheRolePackage) {
+    // The file's path and its module parts disagree: the scope has no configured root, so the
+    // role package is <project>/billing/main while the file lies in <project>/src/billing/main.
+    // Its folder is not below the role package, so no upward walk starts.
+    file("billing/main/deep/x.py");
+    auto context = context_of("billing/main/deep/x.py");
+    context.configured_roots = {};
+    const auto planned = project_layout_queries("TFR302", context).value();
+    std::vector<std::string> operations;
+    for (const auto& question : planned) {
+        EXPECT_TRUE(question.path.starts_with(disk_.path() + "/")) << question.path;
+        operations.push_back(question.operation);
+    }
+    EXPECT_THAT(operations, ElementsAre("exists", "glob", "glob"));
 }
 
 }  // namespace

@@ -155,18 +155,62 @@ TEST_F(ProjectLayoutTest, LeafWithoutMainEntry) {
 TEST_F(ProjectLayoutTest, ConfiguredRootsOutsideTheProjectReadNothing) {
     disk_.file("outside/billing_api/a.py");
     disk_.file("outside/billing_core/a.py");
+    disk_.file("outside/billing_api/main/a.py");
+    disk_.file("outside/billing_api/main/b.py");
+    disk_.file("outside/billing_api/main/deep/c.py");
     thresholds_["min_shared_domain_prefix_packages"] = 2;
-    auto context = context_of("billing_api/a.py");
-    for (const std::string& root : {disk_.path("outside"), std::string("../outside")}) {
-        context.project_root = disk_.path("src");
-        context.configured_roots = {{"root", root}};
-        const std::vector<std::string> codes{"TFR308", "TFR306", "TFR309"};
-        EXPECT_THAT(engine::evaluate_core_rules(testing::parsed(""), codes, context,
-                                                engine::NativeProjectPlane{})
-                        .value(),
-                    IsEmpty())
-            << root;
+    for (const char* file : {"billing_api/a.py", "billing_api/main/a.py"}) {
+        auto context = context_of(file);
+        for (const std::string& root : {disk_.path("outside"), std::string("../outside")}) {
+            context.project_root = disk_.path("src");
+            context.configured_roots = {{"root", root}};
+            const std::vector<std::string> codes{"TFR308", "TFR306", "TFR309", "TFR302"};
+            EXPECT_THAT(engine::evaluate_core_rules(testing::parsed(""), codes, context,
+                                                    engine::NativeProjectPlane{})
+                            .value(),
+                        IsEmpty())
+                << root;
+        }
     }
+}
+
+TEST_F(ProjectLayoutTest, LinkCyclesEndAndLinksOutAreNotFollowed) {
+    // Here the project root is src/ itself, so that outside/ lies beside it.
+    disk_.file("outside/secret_x/leak.py");
+    file("billing/models.py");
+    file("billing/invoices/a.py");
+    file("billing_api/a.py");
+    disk_.link("..", "src/billing/invoices/up");  // back to billing/: a cycle
+    disk_.link("..", "src/billing_api/loop");     // back to the project root
+    disk_.link(disk_.path("outside/secret_x"), "src/billing_out");
+    disk_.link("../outside/secret_x", "src/billing_rel");
+    thresholds_["min_shared_domain_prefix_packages"] = 2;
+    auto texts = [&](const char* code, const std::string& below_src) {
+        auto context = context_of(below_src);
+        context.project_root = disk_.path("src");
+        context.path = below_src;
+        context.configured_roots = {};
+        const std::vector<std::string> codes{code};
+        const auto result = engine::evaluate_core_rules(testing::parsed(""), codes, context,
+                                                        engine::NativeProjectPlane{});
+        std::vector<std::string> found;
+        for (const auto& row : result.value()) {
+            found.push_back(row.message.value_or("-") + " | " + row.path.value_or("-"));
+        }
+        return found;
+    };
+    EXPECT_THAT(texts("TFR306", "billing/models.py"),
+                ElementsAre("top-level domain mixes direct roles and named subdomains | "
+                            "billing/invoices/a.py"));
+    // The links out hold no Python file as the project sees them and join no group; billing_api
+    // alone is a group of one, below the threshold.
+    EXPECT_THAT(texts("TFR308", "billing_api/a.py"), IsEmpty());
+    thresholds_["min_shared_domain_prefix_packages"] = 1;
+    EXPECT_THAT(texts("TFR308", "billing_api/a.py"),
+                ElementsAre("sibling domains billing_api share the billing_ owner prefix | "
+                            "billing/invoices/a.py"));
+    EXPECT_THAT(texts("TFR309", "billing/invoices/a.py"),
+                ElementsAre(::testing::HasSubstr("'billing/invoices/'")));
 }
 
 TEST(NaturalListTest, EnglishLists) {
