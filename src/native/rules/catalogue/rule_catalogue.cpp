@@ -31,6 +31,7 @@
 #include "native/rules/shape/module_shape.hpp"
 #include "native/rules/shape/mutations.hpp"
 #include "native/rules/shape/project_results.hpp"
+#include "native/rules/test/test_layout.hpp"
 
 namespace tovra::native::rules::catalogue {
 namespace {
@@ -151,14 +152,14 @@ constexpr std::array<RuleEntry, kRuleCount> RULE_FACT_FAMILIES = {{
     {"TFR705", role, kNone, role::tool_package_layout},
     {"TFR706", role, kNone, role::rule_code_file_name},
     {"TFR707", role, kNone, role::custom_rule_coverage},
-    {"TFT001", test, kNone, nullptr},
-    {"TFT002", test, kNone, nullptr},
-    {"TFT003", test, kNone, nullptr},
-    {"TFT004", test, kNone, nullptr},
-    {"TFT005", test, kNone, nullptr},
-    {"TFT006", test, kNone, nullptr},
-    {"TFT007", test, kNone, nullptr},
-    {"TFT008", test, kNone, nullptr},
+    {"TFT001", test, kNone, test::layout_faults},
+    {"TFT002", test, kNone, test::layout_faults},
+    {"TFT003", test, kNone, test::layout_faults},
+    {"TFT004", test, kNone, test::layout_faults},
+    {"TFT005", test, kNone, test::layout_faults},
+    {"TFT006", test, kNone, test::layout_faults},
+    {"TFT007", test, kNone, test::layout_faults},
+    {"TFT008", test, kNone, test::layout_faults},
     {"TFT101", test, kTestModule, nullptr},
     {"TFT102", test, kReferences, nullptr},
     {"TFT103", test, kTestModule, nullptr},

@@ -8,10 +8,10 @@
 #include "native/rules/layer/import_questions.hpp"
 #include "native/rules/layer/module_paths.hpp"
 #include "native/rules/questions/project_layout_queries.hpp"
-#include "native/rules/questions/test_area.hpp"
 #include "native/rules/role/path_name_sets.hpp"
 #include "native/rules/role/path_questions.hpp"
 #include "native/rules/shape/project_results.hpp"
+#include "native/rules/test/test_files.hpp"
 
 namespace tovra::native::rules::questions {
 namespace {
@@ -58,9 +58,6 @@ private:
 constexpr std::array<std::string_view, 8> kTestLayoutCodes = {
     "TFT001", "TFT002", "TFT003", "TFT004", "TFT005", "TFT006", "TFT007", "TFT008"};
 
-constexpr std::array<std::string_view, 5> kTestSupportFiles = {
-    "helpers.py", "__init__.py", "conftest.py", "_test_types.py", "_test_helpers.py"};
-
 constexpr std::array<std::string_view, 4> kToolRoleFiles = {"types.py", "constants.py",
                                                             "models.py", "exceptions.py"};
 
@@ -98,24 +95,23 @@ void import_questions(const facts::program::ProgramHandle& program, const Native
     }
 }
 
+// A file without module parts counts as an ordinary test file.
 bool is_test_support_file(const NativeRuleContext& context) {
-    return !context.module_parts.empty() &&
-           std::find(kTestSupportFiles.begin(), kTestSupportFiles.end(),
-                     context.module_parts.back()) != kTestSupportFiles.end();
+    return !context.module_parts.empty() && test::is_support_file(context.module_parts.back());
 }
 
 // The mirrored package area and the test types module beside the file.
 void test_questions(const NativeRuleContext& context, const Selection& selected,
                     QuestionList& list) {
     if (selected.any_of(kTestLayoutCodes)) {
-        if (auto area = test_layout_area_path(context)) {
+        if (auto area = test::test_layout_area_path(context)) {
             list.add(NativeProjectQuery{"exists", std::move(*area), ""});
         }
     }
     if (context.scope != "test" || is_test_support_file(context)) {
         return;
     }
-    const std::string types = test_types_path(context);
+    const std::string types = test::sibling_path(context);
     if (selected.has("TFT204")) {
         list.add(NativeProjectQuery{"is_file", types, ""});
     }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/rules/questions/test_area.hpp"
+#include "native/rules/test/test_files.hpp"
 #include "native/rules/support/programs.hpp"
 
 namespace tovra::native::rules::engine {
@@ -131,16 +131,35 @@ TEST(PlanProjectQueries, TestAreaAndTestTypesModule) {
               (Questions{{"is_file", "_test_types.py", ""}}));
 }
 
+TEST(PlanProjectQueries, TestQuestionsNeedTheirCodesAndTheTestScope) {
+    const auto billing = test_file("tests/unit/src/pkg/billing/test_x.py",
+                                   {"unit", "src", "pkg", "billing", "test_x.py"});
+    EXPECT_EQ(plan("", {"TFT204", "TFT101", "TFT302"}, billing),
+              (Questions{{"is_file", "tests/unit/src/pkg/billing/_test_types.py", ""}}))
+        << "no layout code, no area question";
+    EXPECT_EQ(plan("", {"TFT008", "TFT413"}, billing),
+              (Questions{{"exists", "src/pkg/billing", ""},
+                         {"dataclasses", "tests/unit/src/pkg/billing/_test_types.py", ""}}));
+    auto runtime = billing;
+    runtime.scope = "root";
+    EXPECT_EQ(plan("", {"TFT001", "TFT204", "TFT403"}, runtime), Questions{});
+    // Without module parts the file counts as an ordinary test file.
+    auto partless = billing;
+    partless.module_parts.clear();
+    EXPECT_EQ(plan("", {"TFT001", "TFT204"}, partless),
+              (Questions{{"is_file", "tests/unit/src/pkg/billing/_test_types.py", ""}}));
+}
+
 TEST(PlanProjectQueries, TestAreaPrefersTheDeepestLaterRoot) {
     auto context = test_file("t/unit/app/core/area/test_x.py",
                              {"unit", "app", "core", "area", "test_x.py"});
     context.configured_roots = {{"root", "app"}, {"tooling", "app/core"}, {"root", "app/core"}};
-    EXPECT_EQ(test_layout_area_path(context), "app/core/area");
+    EXPECT_EQ(test::test_layout_area_path(context), "app/core/area");
     context.module_parts = {"unit", "app", "__root__", "test_x.py"};
     context.configured_roots = {{"root", "app"}};
-    EXPECT_EQ(test_layout_area_path(context), std::nullopt);
+    EXPECT_EQ(test::test_layout_area_path(context), std::nullopt);
     context.configured_roots = {{"tooling", "app"}};
-    EXPECT_EQ(test_layout_area_path(context), "app/__root__");
+    EXPECT_EQ(test::test_layout_area_path(context), "app/__root__");
 }
 
 TEST(PlanProjectQueries, RolePathQuestions) {
