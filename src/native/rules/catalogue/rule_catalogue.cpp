@@ -31,7 +31,9 @@
 #include "native/rules/shape/module_shape.hpp"
 #include "native/rules/shape/mutations.hpp"
 #include "native/rules/shape/project_results.hpp"
+#include "native/rules/test/module_rules.hpp"
 #include "native/rules/test/test_layout.hpp"
+#include "native/rules/test/test_types.hpp"
 
 namespace tovra::native::rules::catalogue {
 namespace {
@@ -160,17 +162,17 @@ constexpr std::array<RuleEntry, kRuleCount> RULE_FACT_FAMILIES = {{
     {"TFT006", test, kNone, test::layout_faults},
     {"TFT007", test, kNone, test::layout_faults},
     {"TFT008", test, kNone, test::layout_faults},
-    {"TFT101", test, kTestModule, nullptr},
-    {"TFT102", test, kReferences, nullptr},
-    {"TFT103", test, kTestModule, nullptr},
-    {"TFT104", test, kTestConditionals, nullptr},
-    {"TFT105", test, kTestModule, nullptr},
-    {"TFT106", test, kComplexComprehensions, nullptr},
-    {"TFT201", test, kDataclasses, nullptr},
-    {"TFT202", test, kDataclasses, nullptr},
-    {"TFT203", test, kReferences, nullptr},
-    {"TFT204", test, kNone, nullptr},
-    {"TFT301", test, kNone, nullptr},
+    {"TFT101", test, kTestModule, test::init_module_faults},
+    {"TFT102", test, kReferences, test::relative_imports},
+    {"TFT103", test, kTestModule, test::non_test_functions},
+    {"TFT104", test, kTestConditionals, test::test_conditionals},
+    {"TFT105", test, kTestModule, test::private_assignments_after_tests},
+    {"TFT106", test, kComplexComprehensions, test::complex_comprehensions},
+    {"TFT201", test, kDataclasses, test::undescribed_case_types},
+    {"TFT202", test, kDataclasses, test::case_types_without_expectations},
+    {"TFT203", test, kReferences, test::local_test_types_import_faults},
+    {"TFT204", test, kNone, test::missing_test_types_module},
+    {"TFT301", test, kNone, test::unprefixed_file_name},
     {"TFT302", test, kTestFunctions, nullptr},
     {"TFT401", test, kTestFunctions, nullptr},
     {"TFT402", test, kTestFunctions, nullptr},
