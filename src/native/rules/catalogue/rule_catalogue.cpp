@@ -32,6 +32,7 @@
 #include "native/rules/shape/mutations.hpp"
 #include "native/rules/shape/project_results.hpp"
 #include "native/rules/test/module_rules.hpp"
+#include "native/rules/test/test_function_conventions.hpp"
 #include "native/rules/test/test_layout.hpp"
 #include "native/rules/test/test_types.hpp"
 
@@ -173,19 +174,19 @@ constexpr std::array<RuleEntry, kRuleCount> RULE_FACT_FAMILIES = {{
     {"TFT203", test, kReferences, test::local_test_types_import_faults},
     {"TFT204", test, kNone, test::missing_test_types_module},
     {"TFT301", test, kNone, test::unprefixed_file_name},
-    {"TFT302", test, kTestFunctions, nullptr},
-    {"TFT401", test, kTestFunctions, nullptr},
-    {"TFT402", test, kTestFunctions, nullptr},
-    {"TFT403", test, kTestFunctionReferences, nullptr},
-    {"TFT404", test, kTestFunctions, nullptr},
-    {"TFT405", test, kTestFunctions, nullptr},
-    {"TFT406", test, kTestFunctions, nullptr},
-    {"TFT407", test, kTestFunctions, nullptr},
-    {"TFT408", test, kTestFunctions, nullptr},
-    {"TFT411", test, kTestFunctions, nullptr},
-    {"TFT412", test, kTestFunctions, nullptr},
-    {"TFT413", test, kTestFunctionReferences, nullptr},
-    {"TFT414", test, kTestFunctions, nullptr},
+    {"TFT302", test, kTestFunctions, test::test_function_conventions},
+    {"TFT401", test, kTestFunctions, test::test_function_conventions},
+    {"TFT402", test, kTestFunctions, test::test_function_conventions},
+    {"TFT403", test, kTestFunctionReferences, test::test_function_conventions},
+    {"TFT404", test, kTestFunctions, test::test_function_conventions},
+    {"TFT405", test, kTestFunctions, test::test_function_conventions},
+    {"TFT406", test, kTestFunctions, test::test_function_conventions},
+    {"TFT407", test, kTestFunctions, test::test_function_conventions},
+    {"TFT408", test, kTestFunctions, test::test_function_conventions},
+    {"TFT411", test, kTestFunctions, test::test_function_conventions},
+    {"TFT412", test, kTestFunctions, test::test_function_conventions},
+    {"TFT413", test, kTestFunctionReferences, test::test_function_conventions},
+    {"TFT414", test, kTestFunctions, test::test_function_conventions},
     {"TPDG001", dagster, kModuleDeclarations, nullptr},
     {"TPDG002", dagster, kFunctions, nullptr},
     {"TPDG003", dagster, kFunctionReferences, nullptr},
