@@ -22,8 +22,11 @@ struct SearchFrame {
     std::size_t next = 0;
 };
 
-// A search of the Python files beneath one directory, in search order, on a stack of its own
-// rather than the call stack, so that no depth of folders can exhaust it.
+// A search of the Python files beneath one directory, on a stack of its own rather than the call
+// stack, so that no depth of folders can exhaust it. Each directory's entries are taken in
+// bytewise name order, so files are found in path order: the first one found is the first in
+// path order, and a directory reached twice (through links) is searched under the path that
+// comes first in path order, whatever order the file system lists entries in.
 class PythonSearch {
   public:
     explicit PythonSearch(const ProjectTree& tree) : tree_(tree) {}
@@ -58,6 +61,10 @@ class PythonSearch {
             return;
         }
         auto entries = tree_.entries(directory);
+        std::sort(entries.begin(), entries.end(),
+                  [](const files::DirectoryEntry& a, const files::DirectoryEntry& b) {
+                      return a.name < b.name;
+                  });
         stack_.push_back(SearchFrame{std::move(directory), std::move(entries), 0});
     }
 
@@ -84,8 +91,17 @@ void collect_python(const ProjectTree& tree, const fs::path& directory,
 
 std::vector<fs::path> recursive_python(const ProjectTree& tree, const fs::path& directory) {
     std::vector<fs::path> found;
-    collect_python(tree, directory, found);
-    return in_path_order(std::move(found));
+    collect_python(tree, directory, found);  // found in path order
+    return found;
+}
+
+std::optional<fs::path> first_python(const ProjectTree& tree, const fs::path& directory) {
+    std::optional<fs::path> first;
+    PythonSearch(tree).run(directory, [&](fs::path path) {
+        first = std::move(path);
+        return false;
+    });
+    return first;
 }
 
 bool holds_python(const ProjectTree& tree, const fs::path& directory) {
@@ -122,11 +138,7 @@ std::optional<fs::path> python_anchor(const ProjectTree& tree, const fs::path& d
     if (!modules.empty()) {
         return std::move(modules.front());
     }
-    auto beneath = recursive_python(tree, directory);
-    if (!beneath.empty()) {
-        return std::move(beneath.front());
-    }
-    return std::nullopt;
+    return first_python(tree, directory);
 }
 
 }  // namespace tovra::native::rules::layout_paths

@@ -11,17 +11,22 @@
 // directly in "a" sorts before one in "a.b".
 namespace tovra::native::rules::layout_paths {
 
-// Appends every Python file beneath the directory, depth first: each entry in listing order, a
-// directory (or a link to one inside the project) searched before the next entry is taken, any
-// other entry appended when its name has the extension "py". A directory met a second time in
-// one search (through a link, or a link cycle) is not searched again, so every search ends and
-// reads each directory once.
+// Appends every Python file beneath the directory, depth first: each entry in bytewise name
+// order, a directory (or a link to one inside the project) searched before the next entry is
+// taken, any other entry appended when its name has the extension "py"; the files come in path
+// order. A directory met a second time in one search (through a link, or a link cycle) is not
+// searched again, so every search ends and reads each directory once.
 void collect_python(const ProjectTree& tree, const std::filesystem::path& directory,
                     std::vector<std::filesystem::path>& accumulator);
 
 // The Python files beneath the directory, in path order.
 std::vector<std::filesystem::path> recursive_python(const ProjectTree& tree,
                                                     const std::filesystem::path& directory);
+
+// The first Python file beneath the directory in path order, the first of `recursive_python`;
+// the search stops there.
+std::optional<std::filesystem::path> first_python(const ProjectTree& tree,
+                                                  const std::filesystem::path& directory);
 
 // Whether any Python file lies beneath the directory; stops at the first one.
 bool holds_python(const ProjectTree& tree, const std::filesystem::path& directory);

@@ -20,11 +20,7 @@ std::optional<fs::path> package_anchor(const ProjectTree& tree, const fs::path& 
     if (tree.kind(initialiser) == layout_paths::PathKind::file) {
         return initialiser;
     }
-    auto beneath = layout_paths::recursive_python(tree, folder);
-    if (beneath.empty()) {
-        return std::nullopt;
-    }
-    return std::move(beneath.front());
+    return layout_paths::first_python(tree, folder);
 }
 
 // The name without every leading repetition of the owner, as a folder.

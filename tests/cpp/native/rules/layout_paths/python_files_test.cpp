@@ -83,7 +83,14 @@ TEST_F(PythonFilesTest, LinksInsideAreFollowedAndCyclesCut) {
     link(".", "pkg/loop");  // pkg/loop -> pkg: a cycle
     file("pkg/own.py");
     const auto found = relative(recursive_python(tree(), at("pkg")));
-    EXPECT_THAT(found, UnorderedElementsAre("pkg/linked/a.py", "pkg/own.py"));
+    EXPECT_THAT(found, ElementsAre("pkg/linked/a.py", "pkg/own.py"));
+    // A folder reached twice is searched under its first path in path order, however the file
+    // system lists the two.
+    file("two/real/x.py");
+    link("real", "two/a_link");
+    link("real", "two/z_link");
+    EXPECT_THAT(relative(recursive_python(tree(), at("two"))), ElementsAre("two/a_link/x.py"));
+    EXPECT_EQ(relative({first_python(tree(), at("two")).value()}).front(), "two/a_link/x.py");
 }
 
 TEST_F(PythonFilesTest, LinksLeavingTheProjectAreNotFollowed) {
