@@ -26,7 +26,6 @@
 #include "facts/families/hygiene/extract_hygiene.hpp"
 #include "facts/families/outer_state_mutation/extract_outer_state_mutation.hpp"
 #include "facts/families/parameter_mutation/extract_parameter_mutation.hpp"
-#include "facts/families/parameter_mutation_occurrence/extract_parameter_mutation_occurrence.hpp"
 #include "facts/families/project/extract_project.hpp"
 #include "facts/families/reference/extract_reference.hpp"
 #include "facts/families/rule_call/extract_rule_call.hpp"
@@ -51,11 +50,8 @@
     X(hygiene, families::hygiene::HygieneRows, families::hygiene::extract_hygiene)                 \
     X(outer_state_mutation, families::outer_state_mutation::OuterStateMutationRows,                \
       families::outer_state_mutation::extract_outer_state_mutations)                               \
-    X(parameter_mutation, families::parameter_mutation::ParameterMutationRows,                     \
-      families::parameter_mutation::parameter_mutation_rows)                                       \
-    X(parameter_mutation_occurrence,                                                               \
-      families::parameter_mutation_occurrence::ParameterMutationOccurrenceRows,                    \
-      families::parameter_mutation_occurrence::parameter_mutation_occurrence_rows)                 \
+    X(parameter_mutation, families::parameter_mutation::ParameterMutationFamilies,                 \
+      families::parameter_mutation::extract_parameter_mutations)                                   \
     X(project, families::project::ProjectRows, families::project::extract_project_facts)           \
     X(reference, families::reference::ReferenceRows, families::reference::reference_rows)          \
     X(rule_call, families::rule_call::RuleCallRows, families::rule_call::extract_rule_calls)       \
@@ -83,8 +79,8 @@
     X(local_call_edge, rule_call, second)                                  \
     X(named_call, rule_call, first)                                        \
     X(outer_state_mutation, outer_state_mutation, whole)                   \
-    X(parameter_mutation, parameter_mutation, whole)                       \
-    X(parameter_mutation_occurrence, parameter_mutation_occurrence, whole) \
+    X(parameter_mutation, parameter_mutation, first)                       \
+    X(parameter_mutation_occurrence, parameter_mutation, second)           \
     X(project, project, whole)                                             \
     X(reference, reference, whole)                                         \
     X(test_function, test_function, whole)                                 \

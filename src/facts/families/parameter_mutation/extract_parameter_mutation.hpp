@@ -1,8 +1,11 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "facts/families/parameter_mutation/models.hpp"
+#include "facts/families/parameter_mutation_occurrence/models.hpp"
+#include "facts/mutations/parameter_scan.hpp"
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
@@ -18,7 +21,17 @@ ParameterMutationRows parameter_mutation_rows(const platform::python_syntax::Mod
                                               const positions::LineIndex& lines,
                                               std::string_view source);
 
-// The same over the walk of the module that the program shares between families.
-ParameterMutationRows parameter_mutation_rows(const program::ProgramData& program);
+// The row of a mutation that the scan found.
+ParameterMutationRow parameter_mutation_row(const mutations::MutatingFunction& function,
+                                            const mutations::ParameterMutation& mutation,
+                                            positions::LinePosition start);
+
+// This family and the occurrence family of a module from one scan, over the walk of the module
+// that the program shares between families: the first mutation of each parameter is among every
+// mutation, so one scan for every mutation serves both.
+using ParameterMutationFamilies =
+    std::pair<ParameterMutationRows,
+              parameter_mutation_occurrence::ParameterMutationOccurrenceRows>;
+ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData& program);
 
 }  // namespace tovra::facts::families::parameter_mutation

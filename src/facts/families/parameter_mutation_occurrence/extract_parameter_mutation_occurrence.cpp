@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "facts/mutations/parameter_scan.hpp"
-#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::parameter_mutation_occurrence {
 namespace {
@@ -45,17 +43,7 @@ ParameterMutationOccurrenceRows rows_of(const syntax::NodesWithParents& walk,
         walk, lines, source, mutations::Occurrences::every,
         [&rows](const mutations::MutatingFunction& function,
                 const mutations::ParameterMutation& mutation, positions::LinePosition start) {
-            rows.push_back({
-                .function_name = std::string(function.function->name),
-                .parameter_name = std::string(mutation.parameter),
-                .parameter_kind = std::string(
-                    parameter_kind(*function.function->parameters, mutation.parameter)),
-                .line = start.line,
-                .column = start.column,
-                .is_returned = mutation.is_returned,
-                .is_dunder = function.is_dunder,
-                .is_setter = function.is_setter,
-            });
+            rows.push_back(occurrence_row(function, mutation, start));
         });
     return rows;
 }
@@ -67,9 +55,20 @@ ParameterMutationOccurrenceRows parameter_mutation_occurrence_rows(
     return rows_of(syntax::breadth_first_with_parents(module), lines, source);
 }
 
-ParameterMutationOccurrenceRows parameter_mutation_occurrence_rows(
-    const program::ProgramData& program) {
-    return rows_of(program.module_nodes(), program.lines, program.parsed.source());
+ParameterMutationOccurrenceRow occurrence_row(const mutations::MutatingFunction& function,
+                                              const mutations::ParameterMutation& mutation,
+                                              positions::LinePosition start) {
+    return {
+        .function_name = std::string(function.function->name),
+        .parameter_name = std::string(mutation.parameter),
+        .parameter_kind =
+            std::string(parameter_kind(*function.function->parameters, mutation.parameter)),
+        .line = start.line,
+        .column = start.column,
+        .is_returned = mutation.is_returned,
+        .is_dunder = function.is_dunder,
+        .is_setter = function.is_setter,
+    };
 }
 
 }  // namespace tovra::facts::families::parameter_mutation_occurrence

@@ -3,12 +3,9 @@
 #include <string_view>
 
 #include "facts/families/parameter_mutation_occurrence/models.hpp"
+#include "facts/mutations/parameter_scan.hpp"
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
-
-namespace tovra::facts::program {
-struct ProgramData;
-}  // namespace tovra::facts::program
 
 namespace tovra::facts::families::parameter_mutation_occurrence {
 
@@ -20,8 +17,9 @@ ParameterMutationOccurrenceRows parameter_mutation_occurrence_rows(
     const platform::python_syntax::Module& module, const positions::LineIndex& lines,
     std::string_view source);
 
-// The same over the walk of the module that the program shares between families.
-ParameterMutationOccurrenceRows parameter_mutation_occurrence_rows(
-    const program::ProgramData& program);
+// The row of a mutation that the scan found.
+ParameterMutationOccurrenceRow occurrence_row(const mutations::MutatingFunction& function,
+                                              const mutations::ParameterMutation& mutation,
+                                              positions::LinePosition start);
 
 }  // namespace tovra::facts::families::parameter_mutation_occurrence
