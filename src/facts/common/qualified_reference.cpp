@@ -1,5 +1,7 @@
 #include "facts/common/qualified_reference.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 #include "facts/syntax/references.hpp"
@@ -24,25 +26,34 @@ const char* kind_of(const ps::Expression& expression) noexcept {
 
 }  // namespace
 
+// Measured first, then written from the end back, like the chain is walked: one allocation at
+// most, however long the chain.
 std::optional<std::string> lenient_reference_name(const ps::Expression& expression) {
-    // The attributes from the outside in, then what the chain starts from.
-    std::vector<std::string_view> attributes;
+    std::size_t length = 0;
+    std::size_t attributes = 0;
     const ps::Expression* inner = &expression;
     while (const auto* attribute = inner->as<ps::Attribute>()) {
-        attributes.push_back(attribute->attr);
+        length += attribute->attr.size();
+        ++attributes;
         inner = attribute->value;
     }
-    std::string dotted;
-    if (const auto* name = inner->as<ps::Name>()) {
-        dotted = name->id;
-    } else if (attributes.empty()) {
+    const auto* name = inner->as<ps::Name>();
+    if (name == nullptr && attributes == 0) {
         return std::nullopt;
     }
-    for (auto piece = attributes.rbegin(); piece != attributes.rend(); ++piece) {
-        if (!dotted.empty()) {
-            dotted += '.';
-        }
-        dotted += *piece;
+    // A dot between two pieces, the name counting as the first when there is one.
+    const std::size_t pieces = attributes + (name != nullptr ? 1 : 0);
+    length += pieces - 1 + (name != nullptr ? name->id.size() : 0);
+    std::string dotted(length, '.');
+    std::size_t end = length;
+    for (const ps::Expression* at = &expression; const auto* attribute = at->as<ps::Attribute>();
+         at = attribute->value) {
+        end -= attribute->attr.size();
+        std::ranges::copy(attribute->attr, dotted.begin() + static_cast<std::ptrdiff_t>(end));
+        end -= end > 0 ? 1 : 0;  // the dot before the piece
+    }
+    if (name != nullptr) {
+        std::ranges::copy(name->id, dotted.begin());
     }
     return dotted;
 }

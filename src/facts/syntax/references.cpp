@@ -1,31 +1,52 @@
 #include "facts/syntax/references.hpp"
 
+#include <cstddef>
 #include <string_view>
 
 namespace tovra::facts::syntax {
 
 namespace ps = platform::python_syntax;
 
+namespace {
+
+// The next piece down a chain from `at` (subscripts read past): its text, and where the chain
+// goes on (null after the name it starts from). False when the chain does not start from a name.
+bool next_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
+    while (const auto* subscript = at->as<ps::Subscript>()) {
+        at = subscript->value;
+    }
+    if (const auto* name = at->as<ps::Name>()) {
+        piece = name->id;
+        at = nullptr;
+        return true;
+    }
+    const auto* attribute = at->as<ps::Attribute>();
+    if (attribute == nullptr) {
+        return false;
+    }
+    piece = attribute->attr;
+    at = attribute->value;
+    return true;
+}
+
+}  // namespace
+
+// Walked twice from the outermost attribute down to the base name: once to count the pieces,
+// once to write them from the back, so the list is the only allocation.
 std::vector<std::string> strict_reference_parts(const ps::Expression& expression) {
-    // Walk from the outermost attribute down to the base name, then reverse.
-    std::vector<std::string_view> pieces;
-    const ps::Expression* at = &expression;
-    for (;;) {
-        while (const auto* subscript = at->as<ps::Subscript>()) {
-            at = subscript->value;
-        }
-        if (const auto* name = at->as<ps::Name>()) {
-            pieces.push_back(name->id);
-            break;
-        }
-        const auto* attribute = at->as<ps::Attribute>();
-        if (attribute == nullptr) {
+    std::size_t count = 0;
+    std::string_view piece;
+    for (const ps::Expression* at = &expression; at != nullptr; ++count) {
+        if (!next_piece(at, piece)) {
             return {};
         }
-        pieces.push_back(attribute->attr);
-        at = attribute->value;
     }
-    return {pieces.rbegin(), pieces.rend()};
+    std::vector<std::string> parts(count);
+    for (const ps::Expression* at = &expression; at != nullptr;) {
+        next_piece(at, piece);
+        parts[--count] = piece;
+    }
+    return parts;
 }
 
 }  // namespace tovra::facts::syntax

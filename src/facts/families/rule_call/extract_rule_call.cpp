@@ -1,5 +1,7 @@
 #include "facts/families/rule_call/extract_rule_call.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -36,11 +38,10 @@ bool calls_super(const ps::Call& call) noexcept {
     return name != nullptr && name->id == "super";
 }
 
-RuleNamedCallRow named_call_row(const ps::Call& call, std::uint32_t position,
-                                const NodesWithParents& walk,
-                                const common::EnclosingDefinitions& owners,
-                                const positions::LineIndex& lines, std::string_view source) {
-    RuleNamedCallRow row;
+// Fills a new row in place (rows are large).
+void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint32_t position,
+                         const NodesWithParents& walk, const common::EnclosingDefinitions& owners,
+                         const positions::LineIndex& lines, std::string_view source) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -58,7 +59,6 @@ RuleNamedCallRow named_call_row(const ps::Call& call, std::uint32_t position,
     row.literal_arguments = detail::literal_arguments(call, source);
     row.discarded = is_discarded(walk, position);
     row.calls_super = calls_super(call);
-    return row;
 }
 
 RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineIndex& lines,
@@ -67,13 +67,19 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineI
     RuleCallRows rows;
     auto& calls = rows.first;
     auto& edges = rows.second;
+    // Rows are large: counted first, so none is moved while the list grows. Most calls stand in
+    // exactly one function, so as many edges as calls is the likely need.
+    const auto count = static_cast<std::size_t>(std::ranges::count_if(
+        walk.nodes, [](const ShapeNode& node) { return call_of(node) != nullptr; }));
+    calls.reserve(count);
+    edges.reserve(count);
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
         const ps::Call* call = call_of(walk.nodes[position]);
         if (call == nullptr) {
             continue;
         }
-        const RuleNamedCallRow& named =
-            calls.emplace_back(named_call_row(*call, position, walk, owners, lines, source));
+        RuleNamedCallRow& named = calls.emplace_back();
+        fill_named_call_row(named, *call, position, walk, owners, lines, source);
         owners.for_each_enclosing_function(
             position, [&](const DefinitionIdentityRow& caller,
                           std::optional<DefinitionIdentityRow> owner) {
