@@ -37,7 +37,8 @@ struct RoleParts {
     std::span<const std::string> rest;  // the module parts after the role, possibly none
 };
 
-// The role and the module parts after it, when the file lies below defs/<role>.
+// The role and the module parts after it, when the file lies below defs/<role>; views into the
+// context's module parts.
 std::optional<RoleParts> role_parts(const rules::engine::NativeRuleContext& context);
 
 // Whether the file is private support of a definition package: "_types.py", "_models.py",

@@ -51,11 +51,14 @@ TEST(ModulePaths, FileNamesAndStems) {
 }
 
 TEST(ModulePaths, RoleParts) {
-    const auto nightly = role_parts(context_of("p", {"defs", "jobs", "nightly", "job.py"}));
+    // The parts are views into the context, which must outlive them.
+    const auto nightly_context = context_of("p", {"defs", "jobs", "nightly", "job.py"});
+    const auto nightly = role_parts(nightly_context);
     ASSERT_TRUE(nightly.has_value());
     EXPECT_EQ(nightly->role, "jobs");
     EXPECT_EQ(Strings(nightly->rest.begin(), nightly->rest.end()), (Strings{"nightly", "job.py"}));
-    const auto bare = role_parts(context_of("p", {"defs", "sensors"}));
+    const auto bare_context = context_of("p", {"defs", "sensors"});
+    const auto bare = role_parts(bare_context);
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->role, "sensors");
     EXPECT_TRUE(bare->rest.empty());
