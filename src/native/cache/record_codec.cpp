@@ -117,7 +117,12 @@ void sort_objects(CanonicalValue& value) {
         for (CanonicalValue::Member& member : *members) {
             sort_objects(member.second);
         }
-        std::stable_sort(members->begin(), members->end(), key_before);
+        // Objects built in key order (every record the generation code builds, most payloads
+        // from Python) are left as they are: a stable sort of a sorted range moves every member
+        // through its buffer and changes nothing.
+        if (!std::is_sorted(members->begin(), members->end(), key_before)) {
+            std::stable_sort(members->begin(), members->end(), key_before);
+        }
     }
 }
 

@@ -190,6 +190,15 @@ TEST(RecordCodec, SortsObjectsAtEveryDepthByKeyBytes) {
     const Value& inner = sorted.field("b")->items()->front();
     EXPECT_EQ(inner.members()->front().first, "x");
 
+    // An object already in key order keeps its members, and still has its own values sorted.
+    const Value ordered = sorted_objects(Value::object({
+        {"a", Value::integer("1")},
+        {"a", Value::integer("2")},
+        {"b", Value::object({{"y", Value()}, {"x", Value()}})},
+    }));
+    EXPECT_EQ(*ordered.members()->front().second.integer_text(), "1");
+    EXPECT_EQ(ordered.field("b")->members()->front().first, "x");
+
     const auto blob =
         encode_canonical_record("k", Value::object({{"b", Value()}, {"a", Value()}}), kNoLimit);
     ASSERT_TRUE(blob.has_value());
