@@ -56,11 +56,14 @@ class Project:
 
     def __init__(self, root, package, *, source_root="src", test_root="tests",
                  includes=("src/**", "tests/**"), excludes=(), thresholds=None, contracts=None,
-                 framework_pack=False, target=(3, 12), options=None):
+                 test_scopes=("unit", "integration", "e2e"), framework_pack=False,
+                 target=(3, 12), options=None):
         self.root = os.path.realpath(root)
         self.package = package
         self.runtime_root = f"{source_root}/{package}"
         self.test_root = test_root
+        # The folders directly below the test root that hold tests of one kind.
+        self.test_scopes = list(test_scopes)
         self.includes = list(includes)
         self.excludes = list(excludes)
         self.thresholds = dict(THRESHOLDS if thresholds is None else thresholds)
@@ -76,6 +79,7 @@ class Project:
         """The global fingerprint: everything besides the sources that decides the findings."""
         settings = {"version": native.backend_version(), "rules": self.rules,
                     "roots": self.configured_roots, "package": self.package,
+                    "test_scopes": self.test_scopes,
                     "thresholds": sorted(self.thresholds.items()), "contracts": self.contracts,
                     "target": list(self.target), "options": self.options}
         return hashlib.sha256(json.dumps(settings, sort_keys=True).encode()).hexdigest()
@@ -115,7 +119,7 @@ class Project:
     def request(self, path, source, codes):
         parts = self.module_parts(path)
         scope, _ = self.scope(path)
-        rest = ([], self.configured_roots, {}, [], self.root, self.options, ["test"])
+        rest = ([], self.configured_roots, {}, [], self.root, self.options, self.test_scopes)
         # Entry modules are those of a main/ folder.
         entry = "main" in parts[:-1]
         return (source, codes, scope, self.role(parts), True, self.thresholds, path,
