@@ -1,5 +1,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 
+#include <cstddef>
+
 namespace tovra::facts::common {
 namespace {
 
@@ -27,7 +29,7 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         const std::uint32_t parent = walk.parents[i];
         const bool root = parent == syntax::NodesWithParents::kNoParent;
         inner_[i] = root ? kNone : inner_[parent];
-        loop_inside_[i] = !root && loop_inside_[parent];
+        loop_inside_[i] = root ? 0 : loop_inside_[parent];
         const ps::Statement* statement = statement_of(walk.nodes[i]);
         if (statement == nullptr) {
             continue;
@@ -39,7 +41,7 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
             definitions_.push_back(
                 {definition_identity(*definition, lines, source), inner_[i], true});
         } else {
-            loop_inside_[i] = loop_inside_[i] || is_loop(*statement);
+            loop_inside_[i] = loop_inside_[i] != 0 || is_loop(*statement) ? 1 : 0;
             continue;
         }
         inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
@@ -58,8 +60,15 @@ std::optional<DefinitionIdentityRow> EnclosingDefinitions::first_from(std::uint3
 
 std::vector<DefinitionIdentityRow> EnclosingDefinitions::every_from(std::uint32_t start,
                                                                     bool is_class) const {
-    std::vector<DefinitionIdentityRow> found;
+    // Counted first: the list is allocated once.
+    std::size_t count = 0;
     for (std::uint32_t at = start; at != kNone; at = definitions_[at].outer) {
+        count += definitions_[at].is_class == is_class ? 1 : 0;
+    }
+    std::vector<DefinitionIdentityRow> found;
+    found.reserve(count);
+    for (std::uint32_t at = start; at != kNone && found.size() < count;
+         at = definitions_[at].outer) {
         if (definitions_[at].is_class == is_class) {
             found.push_back(definitions_[at].identity);
         }
@@ -89,7 +98,7 @@ std::optional<DefinitionIdentityRow> EnclosingDefinitions::nearest_function(
 
 bool EnclosingDefinitions::has_loop_ancestor(std::uint32_t position) const noexcept {
     const std::uint32_t parent = (*parents_)[position];
-    return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent];
+    return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;
 }
 
 }  // namespace tovra::facts::common

@@ -67,9 +67,10 @@ class EnclosingDefinitions {
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
-    // and its ancestors, and whether a loop is among them.
+    // and its ancestors, and whether a loop is among them (a byte per node: read and written once
+    // per node, a byte costs less than a bit).
     std::vector<std::uint32_t> inner_;
-    std::vector<bool> loop_inside_;
+    std::vector<std::uint8_t> loop_inside_;
 };
 
 }  // namespace tovra::facts::common

@@ -47,6 +47,21 @@ std::string_view text_of(ps::ByteRange range, std::string_view source) noexcept 
 
 // A negative number is a unary minus over a literal, so no literal; nor are f-strings,
 // t-strings, names and displays.
+bool is_literal(const ps::Expression& argument) noexcept {
+    switch (argument.kind) {
+        case ps::ExpressionKind::StringLiteral:
+        case ps::ExpressionKind::BytesLiteral:
+        case ps::ExpressionKind::NumberLiteral:
+        case ps::ExpressionKind::BooleanLiteral:
+        case ps::ExpressionKind::NoneLiteral:
+        case ps::ExpressionKind::EllipsisLiteral:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The literal an argument is (the kinds is_literal accepts), or none.
 std::optional<Literal> literal_of(const ps::Expression& argument, std::string_view source) {
     switch (argument.kind) {
         case ps::ExpressionKind::StringLiteral:
@@ -74,6 +89,11 @@ std::optional<Literal> literal_of(const ps::Expression& argument, std::string_vi
 std::vector<LiteralArgumentRow> literal_arguments(const ps::Call& call, std::string_view source) {
     std::vector<LiteralArgumentRow> rows;
     const auto arguments = call.arguments.positional;
+    // Most calls have no literal argument, and those that have one rarely have more: a list of
+    // the right size when there are some, and no allocation when there are none.
+    const auto literals = std::ranges::count_if(
+        arguments, [](const ps::Expression* argument) { return is_literal(*argument); });
+    rows.reserve(static_cast<std::size_t>(literals));
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         if (auto literal = literal_of(*arguments[index], source)) {
             rows.push_back({index, literal->kind, std::move(literal->value)});
