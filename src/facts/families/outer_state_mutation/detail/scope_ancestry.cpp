@@ -43,15 +43,16 @@ ScopeAncestry::ScopeAncestry(const syntax::NodesWithParents& walk)
     : scope_(walk.nodes.size(), kNone),
       scope_child_(walk.nodes.size(), kNone),
       comprehension_(walk.nodes.size(), kNone) {
-    std::vector<bool> scopes(walk.nodes.size());
+    // A byte per node: read and written once per node, a byte costs less than a bit.
+    std::vector<std::uint8_t> scopes(walk.nodes.size());
     for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
-        scopes[i] = is_scope(walk.nodes[i]);
+        scopes[i] = is_scope(walk.nodes[i]) ? 1 : 0;
         const std::uint32_t parent = walk.parents[i];
         if (parent == syntax::NodesWithParents::kNoParent) {
             continue;
         }
         const auto node = static_cast<std::uint32_t>(i);
-        if (scopes[parent]) {
+        if (scopes[parent] != 0) {
             scope_[i] = parent;
             scope_child_[i] = node;
             continue;
