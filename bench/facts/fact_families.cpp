@@ -6,7 +6,8 @@
 //     program, as the rule engine asks for them;
 //   - walk: the breadth-first walk of every module that the families looking at every node share;
 //   - each slot of the table extracted from the parsed programs, the shared walk already made.
-// Prints one JSON line. bench/facts/fact_families.py runs it beside CPython's ast.parse.
+// Prints one JSON line, with the family codes each slot serves (a slot that one extraction fills
+// for two families serves both). bench/facts/fact_families.py runs it beside CPython's ast.parse.
 //
 // With `--only NAME` it times nothing and does one piece of work once, for an instruction count
 // under valgrind's callgrind: `none` (the programs made, nothing more), `parse` (every source
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/program/fact_table.hpp"
@@ -67,6 +69,28 @@ constexpr program::FactFamily kFamilies[] = {
     TOVRA_FACT_FAMILIES(TOVRA_BENCH_FAMILY)
 #undef TOVRA_BENCH_FAMILY
 };
+
+// Each family code with the slot that holds its rows.
+struct FamilySlot {
+    const char* family;
+    const char* slot;
+};
+constexpr FamilySlot kFamilySlots[] = {
+#define TOVRA_BENCH_FAMILY_SLOT(family, slot, part) {#family, #slot},
+    TOVRA_FACT_FAMILIES(TOVRA_BENCH_FAMILY_SLOT)
+#undef TOVRA_BENCH_FAMILY_SLOT
+};
+
+// The families of a slot as a JSON list.
+std::string families_of(const char* slot) {
+    std::string list;
+    for (const FamilySlot& entry : kFamilySlots) {
+        if (std::string_view(entry.slot) == slot) {
+            list += (list.empty() ? "[\"" : ", \"") + std::string(entry.family) + "\"";
+        }
+    }
+    return list.empty() ? "[]" : list + "]";
+}
 
 std::vector<ProgramHandle> parse_all(const std::vector<std::string>& sources) {
     std::vector<ProgramHandle> programs;
@@ -142,7 +166,10 @@ int main(int argc, char** argv) {
         handle.data().module_nodes();
     }
     std::string slots;
+    std::string served;
     for (const Slot& slot : kSlots) {
+        served += (served.empty() ? "\"" : ", \"") + std::string(slot.name) +
+                  "\": " + families_of(slot.name);
         const double spent = best_seconds(rounds, [&] {
             for (const ProgramHandle& handle : programs) {
                 slot.extract(handle.data());
@@ -153,7 +180,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "{\"files\": %zu, \"parsed\": %zu, \"bytes\": %zu, \"parse\": %.6f, "
-        "\"parse_and_facts\": %.6f, \"walk\": %.6f, \"families\": {%s}}\n",
-        sources.size(), programs.size(), bytes, parse, parse_and_facts, walk, slots.c_str());
+        "\"parse_and_facts\": %.6f, \"walk\": %.6f, \"families\": {%s}, \"serves\": {%s}}\n",
+        sources.size(), programs.size(), bytes, parse, parse_and_facts, walk, slots.c_str(),
+        served.c_str());
     return 0;
 }

@@ -16,7 +16,8 @@ thread each:
 - through the module: parse_program of every source, then the fact functions the module has on
   each program (the first request extracts the rows and builds the model objects).
 
-Prints MB/s for each, and the cost of the families against the parse (target: below 1).
+Prints MB/s for each, and the cost of each slot of the fact-family table (with the families it
+serves) and of all of them together against the parse (target: below 1).
 
 On a busy machine times say little: `--instructions` instead counts, under valgrind's callgrind,
 the instructions of the parse, of the shared walk and of each family on every sixteenth file.
@@ -91,21 +92,27 @@ def instructions(tool, request, name):
     raise RuntimeError("callgrind wrote no totals")
 
 
+def slot_label(slot, serves):
+    """The slot's name, with the families it serves when they are not just the one of its name."""
+    families = serves.get(slot, [slot])
+    return slot if families == [slot] else f"{slot} ({' + '.join(families)})"
+
+
 def count_instructions(tool, texts):
     request = encoded(texts[::16])
     base = instructions(tool, request, "none")
     parse = instructions(tool, request, "parse") - base
     walk = instructions(tool, request, "walk") - base
     print(f"instructions on {len(texts[::16])} files (every sixteenth), against the parse:")
-    print(f"  parse          {parse:14,d}")
-    print(f"  shared walk    {walk:14,d}  {walk / parse:5.2f}")
+    print(f"  {'parse':<72} {parse:14,d}")
+    print(f"  {'shared walk':<72} {walk:14,d}  {walk / parse:5.2f}")
     total = walk
     ours = json.loads(subprocess.run([tool, "1"], input=encoded(texts[:1]),
                                      stdout=subprocess.PIPE, check=True).stdout)
-    for family in ours["families"]:
-        spent = instructions(tool, request, family) - base - walk
+    for slot in ours["families"]:
+        spent = instructions(tool, request, slot) - base - walk
         total += spent
-        print(f"  {family:<14} {spent:14,d}  {spent / parse:5.2f}")
+        print(f"  {slot_label(slot, ours['serves']):<72} {spent:14,d}  {spent / parse:5.2f}")
     print(f"families and walk / parse: {total / parse:.2f}")
 
 
@@ -132,10 +139,10 @@ def main():
     print(f"CPython ast.parse                {rate(sides['cpython'])}")
     print(f"ours, parse                      {rate(ours['parse'])}")
     print(f"ours, parse and all families     {rate(ours['parse_and_facts'])}")
-    print(f"  shared module walk             {ours['walk']:7.3f} s  "
+    print(f"  {'shared module walk':<72} {ours['walk']:7.3f} s  "
           f"{ours['walk'] / ours['parse']:5.2f} of the parse")
-    for family, seconds in ours["families"].items():
-        print(f"  {family:<14} extraction    {seconds:7.3f} s  "
+    for slot, seconds in ours["families"].items():
+        print(f"  {slot_label(slot, ours['serves']):<72} {seconds:7.3f} s  "
               f"{seconds / ours['parse']:5.2f} of the parse")
     families = ours["walk"] + sum(ours["families"].values())
     print(f"families and walk / parse: {families / ours['parse']:.2f} "
