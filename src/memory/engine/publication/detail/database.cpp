@@ -15,6 +15,13 @@ constexpr const char* kConfiguration =
     "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
     "PRAGMA temp_store = MEMORY;";
 
+// The file is written once, front to back, in one transaction, and most of its bytes are long
+// texts: 16 KiB pages keep those texts in far fewer overflow pages than SQLite's 4 KiB default,
+// so the build makes about a quarter of the writes and, with the default cache of 2 MiB, reads
+// almost nothing back (a larger cache bought no more and raised the peak memory). Set before the
+// first page exists, so it holds for the whole file.
+constexpr const char* kPageSize = "PRAGMA page_size = 16384;";
+
 }  // namespace
 
 Result<platform::sqlite::Connection> open_index(const std::string& absolute_path) {
@@ -28,6 +35,7 @@ Result<platform::sqlite::Connection> open_index(const std::string& absolute_path
         std::string_view operation;
     } steps[] = {
         {kConfiguration, "configure temporary memory index"},
+        {kPageSize, "configure temporary memory index"},
         {"BEGIN DEFERRED", "begin memory index transaction"},
         {std::string(schema::memory_schema_sql()), "create memory schema"},
     };
