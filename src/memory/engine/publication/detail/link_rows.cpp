@@ -1,6 +1,9 @@
 #include "memory/engine/publication/detail/link_rows.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "memory/engine/errors.hpp"
 #include "memory/markdown/section_locator.hpp"
@@ -11,40 +14,83 @@ namespace {
 using markdown::MarkdownLink;
 using platform::sqlite::Statement;
 
-constexpr std::string_view kInsertLink =
-    "INSERT INTO links VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-    "?16, ?17, ?18, ?19, ?20)";
+constexpr int kColumns = 20;
+constexpr std::string_view kOperation = "insert link";
+constexpr std::string_view kRowGroup =
+    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// "INSERT INTO links VALUES (?, ...), (?, ...)" with one group per row.
+std::string statement_text(std::size_t rows) {
+    std::string text = "INSERT INTO links VALUES ";
+    text.reserve(text.size() + rows * (kRowGroup.size() + 2));
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        text += kRowGroup;
+    }
+    return text;
+}
 
 std::optional<std::string_view> optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-void bind_link(Statement& statement, std::string_view identity, const MarkdownLink& link,
-               const graph::LinkOutcome& outcome, const markdown::SectionLocator& sections) {
-    statement.bind_text(1, identity);
-    statement.bind_unsigned(2, link.ordinal);
-    statement.bind_unsigned_or_null(3, sections.locate(link.range.start_byte));
-    statement.bind_unsigned_or_null(4, link.list_item_ordinal);
-    statement.bind_text(5, markdown::text_of(link.syntax_kind));
-    statement.bind_text(6, link.target);
-    statement.bind_text_or_null(7, link.alias);
-    statement.bind_text_or_null(8, link.display_text);
-    statement.bind_text_or_null(9, link.heading_fragment);
+// One buffered link row: the link, its document's identity, its section and its outcome.
+struct LinkRow {
+    std::string_view identity;
+    const MarkdownLink* link = nullptr;
+    const graph::LinkOutcome* outcome = nullptr;
+    std::optional<std::uint64_t> section;
+};
+
+void bind_link(Statement& statement, int first, const LinkRow& row) {
+    const MarkdownLink& link = *row.link;
+    const graph::LinkOutcome& outcome = *row.outcome;
+    const auto at = [first](int column) { return first + column; };
+    statement.bind_text(at(0), row.identity);
+    statement.bind_unsigned(at(1), link.ordinal);
+    statement.bind_unsigned_or_null(at(2), row.section);
+    statement.bind_unsigned_or_null(at(3), link.list_item_ordinal);
+    statement.bind_text(at(4), markdown::text_of(link.syntax_kind));
+    statement.bind_text(at(5), link.target);
+    statement.bind_text_or_null(at(6), link.alias);
+    statement.bind_text_or_null(at(7), link.display_text);
+    statement.bind_text_or_null(at(8), link.heading_fragment);
     if (outcome.document != nullptr) {
-        statement.bind_text(10, outcome.document->document.identity);
+        statement.bind_text(at(9), outcome.document->document.identity);
     } else {
-        statement.bind_null(10);
+        statement.bind_null(at(9));
     }
-    statement.bind_unsigned_or_null(11, outcome.section);
-    statement.bind_text(12, graph::text_of(outcome.status));
-    statement.bind_text_or_null(13, optional_text(markdown::text_of(link.relationship_kind)));
-    statement.bind_flag(14, true);
-    statement.bind_text(15, link.raw_source);
-    statement.bind_unsigned(16, link.source_line);
-    statement.bind_unsigned(17, link.range.start_byte);
-    statement.bind_unsigned(18, link.range.end_byte);
-    statement.bind_unsigned(19, link.range.start_line);
-    statement.bind_unsigned(20, link.range.end_line);
+    statement.bind_unsigned_or_null(at(10), outcome.section);
+    statement.bind_text(at(11), graph::text_of(outcome.status));
+    statement.bind_text_or_null(at(12), optional_text(markdown::text_of(link.relationship_kind)));
+    statement.bind_flag(at(13), true);
+    statement.bind_text(at(14), link.raw_source);
+    statement.bind_unsigned(at(15), link.source_line);
+    statement.bind_unsigned(at(16), link.range.start_byte);
+    statement.bind_unsigned(at(17), link.range.end_byte);
+    statement.bind_unsigned(at(18), link.range.start_line);
+    statement.bind_unsigned(at(19), link.range.end_line);
+}
+
+// Writes the buffered rows with one statement; `full` is the text for a full buffer.
+Result<void> append_links(platform::sqlite::Connection& connection, const std::string& full,
+                          std::span<const LinkRow> rows) {
+    const std::string partial = rows.size() == kLinksPerStatement ? std::string()
+                                                                  : statement_text(rows.size());
+    auto prepared = connection.cached(partial.empty() ? full : partial);
+    if (!prepared) {
+        return sqlite_failure("prepare link insertion", std::move(prepared).error());
+    }
+    Statement& statement = *prepared.value();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bind_link(statement, static_cast<int>(i) * kColumns + 1, rows[i]);
+    }
+    if (auto done = statement.execute(); !done) {
+        return sqlite_failure(kOperation, std::move(done).error());
+    }
+    return {};
 }
 
 }  // namespace
@@ -52,12 +98,19 @@ void bind_link(Statement& statement, std::string_view identity, const MarkdownLi
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes) {
-    auto prepared = connection.cached(kInsertLink);
-    if (!prepared) {
-        return sqlite_failure("prepare link insertion", std::move(prepared).error());
-    }
-    Statement& statement = *prepared.value();
+    const std::string full = statement_text(kLinksPerStatement);
+    std::vector<LinkRow> buffer;
+    buffer.reserve(kLinksPerStatement);
     std::uint64_t rows = 0;
+    const auto flush = [&]() -> Result<void> {
+        if (auto done = append_links(connection, full, buffer); !done) {
+            return done;
+        }
+        rows += buffer.size();
+        buffer.clear();
+        return {};
+    };
+    std::size_t next = 0;
     for (const auto& document : documents) {
         if (!document.parsed || document.parsed->links.empty()) {
             continue;
@@ -65,14 +118,21 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
         const std::string& identity = document.document.identity;
         const markdown::SectionLocator sections(*document.parsed);
         for (const MarkdownLink& link : document.parsed->links) {
-            if (rows == outcomes.size()) {
+            if (next == outcomes.size()) {
                 return failure(MemoryIndexError::missing_graph_link(identity, link.ordinal));
             }
-            bind_link(statement, identity, link, outcomes[rows], sections);
-            if (auto done = statement.execute(); !done) {
-                return sqlite_failure("insert link", std::move(done).error());
+            buffer.push_back(
+                {identity, &link, &outcomes[next++], sections.locate(link.range.start_byte)});
+            if (buffer.size() == kLinksPerStatement) {
+                if (auto done = flush(); !done) {
+                    return failure(std::move(done).error());
+                }
             }
-            ++rows;
+        }
+    }
+    if (!buffer.empty()) {
+        if (auto done = flush(); !done) {
+            return failure(std::move(done).error());
         }
     }
     return rows;

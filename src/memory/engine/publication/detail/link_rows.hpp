@@ -10,10 +10,14 @@
 
 namespace tovra::memory::engine::publication::detail {
 
+// The most link rows one statement writes (20 parameters each).
+inline constexpr std::size_t kLinksPerStatement = 500;
+
 // Writes one `links` row per authored link of every document with parsed content, documents in
 // corpus order and links in link order, each with its outcome: the outcomes come in the same
-// order (`LinkTable`). A link beyond the last outcome fails with `MissingGraphLink`. Returns the
-// number of rows.
+// order (`LinkTable`). The rows go in multi-row statements of up to 500 rows. A link beyond the
+// last outcome fails with `MissingGraphLink` (nothing of the unfinished statement is written).
+// Returns the number of rows.
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes);

@@ -91,6 +91,43 @@ TEST(LinkRows, EachLinkWithItsOutcomeInOrder) {
               }));
 }
 
+// More links than one statement takes: a full statement, then the rest, spanning documents,
+// every row in corpus and link order; a foreign-key failure of a multi-row statement is the
+// failure of "insert link".
+TEST(LinkRows, LinksBeyondOneStatement) {
+    constexpr std::size_t kDocuments = kLinksPerStatement / 3 + 4;  // 3 links each
+    auto db = schema_database();
+    std::vector<corpus::CorpusDocument> documents;
+    std::vector<graph::LinkOutcome> outcomes;
+    for (std::size_t i = 0; i < kDocuments; ++i) {
+        documents.push_back(linking_document());
+        documents.back().document.identity = "task:" + std::to_string(1000 + i);
+        run(db, "INSERT INTO documents VALUES ('task:" + std::to_string(1000 + i) +
+                    "', 'task', NULL, NULL, 'active', 'p" + std::to_string(i) +
+                    "', 'a', 'b', 's', NULL, 'h', 1, 0, NULL, 'tracked', 'valid', 0, NULL, "
+                    "NULL, NULL)");
+        for (int link = 0; link < 3; ++link) {
+            outcomes.push_back(outcome(1));
+        }
+    }
+    const auto written = insert_links(db, documents, outcomes);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value(), kDocuments * 3);
+    const std::string last = std::to_string(1000 + kDocuments - 1);
+    EXPECT_EQ(rows(db,
+                   "SELECT count(*), min(rowid), max(rowid), "
+                   "sum(document_identity = 'task:" + last + "') FROM links"),
+              (Rows{{std::to_string(kDocuments * 3), "1", std::to_string(kDocuments * 3), "3"}}));
+    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal FROM links WHERE rowid IN (500, 501, 502)"
+                       " ORDER BY rowid"),
+              (Rows{{"task:1166", "2"}, {"task:1166", "3"}, {"task:1167", "1"}}));
+
+    auto unknown = schema_database();
+    const auto failed = insert_links(unknown, documents, outcomes);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(), "insert link: FOREIGN KEY constraint failed");
+}
+
 TEST(LinkRows, ALinkTheGraphDoesNotKnow) {
     auto db = database_with_document();
     const corpus::CorpusDocument documents[] = {linking_document()};
