@@ -149,6 +149,9 @@ class MetricPass {
                 call = call_ids_.id(name_);
             }
         }
+        if (!statement && !call) {
+            return;  // most nodes count for nothing
+        }
         for (std::uint32_t row = nearest; row != kNone; row = outer_row(row)) {
             statements_[row] += statement ? 1 : 0;
             if (call) {
