@@ -1,7 +1,11 @@
 #include "facts/families/test_function/extract_test_function.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "facts/bindings/binding_index.hpp"
 #include "facts/bindings/expression_parts.hpp"
@@ -82,15 +86,44 @@ std::string_view text_of(const python_syntax::FunctionDef& function, std::string
     return source.substr(start, end > start ? end - start : 0);
 }
 
-// Whether a definition's text may hold one of `words`: it holds one, or a byte outside ASCII
-// (an identifier written otherwise may read as one once normalized). A definition that cannot
-// hold any of them needs no walk.
-bool may_hold(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [text](std::string_view word) { return text.find(word) != text.npos; }) ||
-           std::any_of(text.begin(), text.end(),
+// Whether the text holds a byte outside ASCII: eight bytes at a time, then the rest.
+bool has_non_ascii(std::string_view text) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if ((word & kHighBits) != 0) {
+            return true;
+        }
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
                        [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
 }
+
+// Whether a definition's text may hold one of some words: it holds one, or a byte outside ASCII
+// (an identifier written otherwise may read as one once normalized). A definition that cannot
+// hold any of them needs no walk. The text is looked at for bytes outside ASCII once at most.
+class DefinitionText {
+  public:
+    explicit DefinitionText(std::string_view text) : text_(text) {}
+
+    bool may_hold(std::initializer_list<std::string_view> words) {
+        if (std::any_of(words.begin(), words.end(), [this](std::string_view word) {
+                return text_.find(word) != std::string_view::npos;
+            })) {
+            return true;
+        }
+        if (!non_ascii_) {
+            non_ascii_ = has_non_ascii(text_);
+        }
+        return *non_ascii_;
+    }
+
+  private:
+    std::string_view text_;
+    std::optional<bool> non_ascii_;
+};
 
 TestFunctionRow test_function_row(const python_syntax::FunctionDef& function,
                                   const bindings::BindingIndex& index,
@@ -105,12 +138,12 @@ TestFunctionRow test_function_row(const python_syntax::FunctionDef& function,
     if (const python_syntax::Call* call = first_parametrize(function)) {
         row.parametrize = detail::parametrize_row(*call, located.lines, located.text);
     }
-    const std::string_view text = text_of(function, located.text);
+    DefinitionText text(text_of(function, located.text));
     row.reads_expected_attribute =
-        may_hold(text, {"expected_"}) && reads_expected_attribute(function);
+        text.may_hold({"expected_"}) && reads_expected_attribute(function);
     // Every conditional is written with `if` (`elif` and comprehension conditions included) or
     // `match`.
-    if (may_hold(text, {"if", "match"})) {
+    if (text.may_hold({"if", "match"})) {
         const python_syntax::Statement* const definition[] = {&function};
         row.conditional_positions =
             control_flow::test_conditional_rows(definition, located.lines, located.text);
