@@ -13,19 +13,33 @@ namespace tovra::memory::graph {
 namespace {
 
 // Sorts the diagnostics stably by their order, moving each diagnostic once: the sort itself
-// moves positions only.
+// moves positions only, and the diagnostics then follow the cycles of the permutation in place,
+// so no second list of them is ever held.
 void sort_diagnostics(std::vector<GraphDiagnostic>& diagnostics) {
     std::vector<std::size_t> order(diagnostics.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&diagnostics](std::size_t a, std::size_t b) {
         return diagnostics[a] < diagnostics[b];
     });
-    std::vector<GraphDiagnostic> sorted;
-    sorted.reserve(diagnostics.size());
-    for (const std::size_t position : order) {
-        sorted.push_back(std::move(diagnostics[position]));
+    // Position `to` takes the diagnostic at `order[to]`; a position already filled points at
+    // itself.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        GraphDiagnostic held = std::move(diagnostics[start]);
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = order[to];
+            order[to] = to;
+            if (from == start) {
+                diagnostics[to] = std::move(held);
+                break;
+            }
+            diagnostics[to] = std::move(diagnostics[from]);
+            to = from;
+        }
     }
-    diagnostics = std::move(sorted);
 }
 
 }  // namespace

@@ -284,6 +284,10 @@ TEST(RuleScans, AGeneratedMemoryResolvesAsTheScansDecide) {
     std::size_t checked = 0;
     std::map<ResolutionStatus, std::size_t> statuses;
     std::map<std::pair<std::string, std::uint64_t>, const GraphDiagnostic*> diagnostics;
+    // Problems come in their order, each once (no link has two).
+    EXPECT_TRUE(std::is_sorted(memory.graph.diagnostics.begin(), memory.graph.diagnostics.end()));
+    EXPECT_EQ(std::adjacent_find(memory.graph.diagnostics.begin(), memory.graph.diagnostics.end()),
+              memory.graph.diagnostics.end());
     for (const GraphDiagnostic& diagnostic : memory.graph.diagnostics) {
         if (diagnostic.link_ordinal &&
             diagnostic.kind <= GraphDiagnosticKind::ambiguous_heading_target) {
