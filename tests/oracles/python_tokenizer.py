@@ -29,7 +29,11 @@ Deliberate differences, normalised before comparing:
    (tokenize is lenient about numbers such as 0777). A source we refuse must be refused by
    ast.parse as well.
 
-Usage: python_tokenizer.py DUMP_TOOL [--sample N]
+Without --full (or TOVRA_FULL=1) each interpreter compares an even spread of about 400 of its
+files, a fixed sample; --full compares every file, --sample N about N of them. The character names
+are compared in full either way.
+
+Usage: python_tokenizer.py DUMP_TOOL [--full | --sample N]
 """
 import ast
 import bisect
@@ -470,6 +474,11 @@ def run_worker(tool, sample, processes):
                       "refused": refused, "names": named, "differences": differences}))
 
 
+# Files per interpreter without --full: about a seventh of a standard library, which keeps the
+# run near 40 CPU-seconds (every file takes about 300).
+CI_SAMPLE = 400
+
+
 def interpreters():
     build = os.environ.get("TOVRA_BUILD_DIR")
     listing = pathlib.Path(build, "pythons.txt") if build else None
@@ -486,7 +495,12 @@ def interpreters():
 def main():
     arguments = sys.argv[1:]
     tool = arguments[0]
-    sample = int(arguments[arguments.index("--sample") + 1]) if "--sample" in arguments else 0
+    if "--sample" in arguments:
+        sample = int(arguments[arguments.index("--sample") + 1])
+    elif "--full" in arguments or os.environ.get("TOVRA_FULL") == "1" or "--worker" in arguments:
+        sample = 0
+    else:
+        sample = CI_SAMPLE
     if "--worker" in arguments:
         run_worker(tool, sample, int(arguments[arguments.index("--worker") + 1]))
         return 0
