@@ -1,6 +1,3 @@
-#include <string>
-#include <vector>
-
 #include "native/dagster/assets/asset_rules.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
@@ -12,9 +9,9 @@ RuleStatus asset_callback_signature(const RuleCall& call, Findings& findings) {
         return {};
     }
     const shared::SourceLines lines(call.program);
-    const std::vector<std::string> expected = {"context"};
+    shared::SignatureIndex signatures(lines);
     for (const shared::FunctionMetricRow* callback : shared::asset_callbacks(call.program, lines)) {
-        if (shared::positional_parameter_names(lines, callback->line) != expected) {
+        if (signatures.sole_positional_parameter(callback->line) != "context") {
             findings.push_back(
                 rules::engine::location_fault(call.code, callback->line, callback->column));
         }

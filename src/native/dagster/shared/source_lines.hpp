@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +58,66 @@ std::string signature_source(const SourceLines& lines, std::uint32_t line);
 // signature: the text after the first "(", cut at the first "*", split at ",". Pieces that are
 // empty or "/" are dropped, "self" and "cls" too; a name may be empty ("def f():" gives one).
 std::vector<std::string> positional_parameter_names(const SourceLines& lines, std::uint32_t line);
+
+// The signatures of every definition of one source, read once: each query gives what
+// `signature_source` and `positional_parameter_names` would, without reading the lines again, so
+// a rule that asks for many definitions costs about the size of the source, not the product of
+// the two (a signature whose brackets never balance runs to the end of the source).
+class SignatureIndex {
+  public:
+    // A signature as a range of `joined()`.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    explicit SignatureIndex(const SourceLines& lines);
+    // The views it hands out point into the index itself.
+    SignatureIndex(const SignatureIndex&) = delete;
+    SignatureIndex& operator=(const SignatureIndex&) = delete;
+
+    // Every trimmed line of the source, joined without separator.
+    std::string_view joined() const noexcept { return joined_; }
+    // Where the signature of the definition at the line lies in `joined()`; empty past the end.
+    Span span(std::uint32_t line) const noexcept;
+    // The signature text, equal to `signature_source`.
+    std::string_view text(std::uint32_t line) const noexcept;
+    // The one positional parameter name of the definition at the line, when
+    // `positional_parameter_names` gives exactly one; absent otherwise.
+    std::optional<std::string_view> sole_positional_parameter(std::uint32_t line);
+
+  private:
+    struct Piece {
+        bool kept = false;
+        std::string_view name;
+    };
+    Piece read_piece(std::size_t begin, std::size_t end) const;
+    Piece read_edge_piece(std::size_t begin, std::size_t end);
+
+    std::string joined_;
+    // Where each line starts in `joined_`, one more entry for the end.
+    std::vector<std::size_t> starts_;
+    // The last line of the signature that starts at each line (0-based).
+    std::vector<std::size_t> last_lines_;
+    // Positions in `joined_` of "(", of "*", of ",", and of "=", ":" or ")".
+    std::vector<std::size_t> opens_;
+    std::vector<std::size_t> stars_;
+    std::vector<std::size_t> commas_;
+    std::vector<std::size_t> name_ends_;
+    // The pieces between two neighbouring commas: those kept, by the index of their first comma.
+    std::vector<std::size_t> kept_between_;
+    std::vector<std::string_view> names_between_;
+    // Pieces at the ends of a parameter list, read once per range.
+    std::map<std::pair<std::size_t, std::size_t>, Piece> edge_pieces_;
+};
+
+// Each start of the needle in the text, ascending (overlapping ones included).
+std::vector<std::size_t> occurrences(std::string_view text, std::string_view needle);
+
+// Whether one of the starts (from `occurrences` of a needle of the size) begins a whole needle
+// inside the span.
+bool occurs_within(const std::vector<std::size_t>& starts, std::size_t needle_size,
+                   SignatureIndex::Span span);
 
 // The byte length of the line's leading white space.
 std::size_t leading_white_space(std::string_view line);

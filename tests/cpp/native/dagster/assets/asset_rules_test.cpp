@@ -238,5 +238,21 @@ TEST(ImportBoundaries, Tpdg008) {
     });
 }
 
+
+// Callbacks whose default "(" never closes: each signature runs to the end of the file. The
+// callbacks named a read context and then only pieces named self; those named b read x first.
+TEST(AssetCallbackSignature, Tpdg007ManyUnbalancedSignatures) {
+    std::string source = "from shop.defs.assets.orders.main import main\n";
+    constexpr int kPairs = 10000;
+    for (int index = 0; index < kPairs; ++index) {
+        source += "@asset\ndef a(context='(', self=0):\n    return main(context)\n"
+                  "@asset\ndef b(x='(', self=0):\n    return main(context)\n";
+    }
+    const Findings findings = evaluate_first({{kOrdersAssets, source}}, {"TPDG007"});
+    ASSERT_EQ(findings.size(), static_cast<std::size_t>(kPairs));
+    EXPECT_EQ(findings.front(), at("TPDG007", 6));
+    EXPECT_EQ(findings.back(), at("TPDG007", 6 * kPairs));
+}
+
 }  // namespace
 }  // namespace tovra::native::dagster::testing

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +149,81 @@ TEST(PositionalParameterNames, ReadFromTheSignatureText) {
     }
     const SourceLines lines("def f(a):\n");
     EXPECT_EQ(positional_parameter_names(lines, 7), Strings{});
+}
+
+
+// The signature index must answer exactly what the line-by-line reading gives, for every line.
+void expect_index_matches_reading(std::string_view source) {
+    const SourceLines lines(source);
+    SignatureIndex index(lines);
+    constexpr std::string_view kNeedles[] = {"Never", "Iterator[", ")(", "x"};
+    std::vector<std::vector<std::size_t>> starts;
+    for (const std::string_view needle : kNeedles) {
+        starts.push_back(occurrences(index.joined(), needle));
+    }
+    for (std::uint32_t line = 0; line <= lines.count() + 1; ++line) {
+        const std::string reading = signature_source(lines, line);
+        ASSERT_EQ(index.text(line), reading) << "line " << line << " of\n" << source;
+        for (std::size_t n = 0; n < std::size(kNeedles); ++n) {
+            EXPECT_EQ(occurs_within(starts[n], kNeedles[n].size(), index.span(line)),
+                      reading.find(kNeedles[n]) != std::string::npos)
+                << kNeedles[n] << " at line " << line << " of\n" << source;
+        }
+        const Strings names = positional_parameter_names(lines, line);
+        const std::optional<std::string> sole =
+            names.size() == 1 ? std::optional<std::string>(names.front()) : std::nullopt;
+        const std::optional<std::string_view> indexed = index.sole_positional_parameter(line);
+        EXPECT_EQ(indexed ? std::optional<std::string>(*indexed) : std::nullopt, sole)
+            << "line " << line << " of\n" << source;
+    }
+}
+
+TEST(SignatureIndex, AgreesWithTheLineReadingOnHostileSources) {
+    const std::string_view sources[] = {
+        "",
+        "\n",
+        "def f(context):\n    pass\n",
+        "def f(context='('):\n    pass\ndef g(context, x='('):\n    pass\n",
+        "def f(a=')'):\n    pass\ndef g(b):\n    pass\n",
+        "@asset(\n    name='x',\n)\ndef f(\r\n    context,\r\n):\r\n    return main(context)\r\n",
+        "def f(context, self, cls, /, , *, a):\n",
+        "def f\\\n(context):\n",
+        "def f(context: dict[str, int]) -> Iterator[X]:\n",
+        "def f(   context   ,   ):\n",
+        "def f(\xc2\xa0" "context\xc2\xa0):\n",
+        "def f(\xe2\n\x80\x80" "context, x):\n",
+        "def f((((:\n  ]]]:\n  ):\n  ):\ndef g(context):\n",
+        "def f(context='(', self):\n  pass\ndef g(x='(', cls):\n  pass\ndef h(context):\n",
+        "def f(x = 1, context):\n    y = [\n  ]:\n",
+        ")))):\ndef f(context)\n:\n",
+        "def main() -> Never:\n    def helper(): pass\n",
+    };
+    for (const std::string_view source : sources) {
+        expect_index_matches_reading(source);
+    }
+}
+
+TEST(SignatureIndex, AgreesWithTheLineReadingOnRandomSources) {
+    // Pieces that move the reading: brackets, colons, commas, stars, names, white space of
+    // both kinds, line ends and broken UTF-8.
+    constexpr std::string_view kPieces[] = {
+        "(",     ")",    "[",       "]",     ":",   ",",     "*",    "=",       "/",
+        " ",     "\t",   "\r",      "\n",    "\n",  "\n    ", "def f", "self",   "cls",
+        "context", "'('", "@asset", "Never", "Iterator[", "x", "\xc2\xa0", "\xe2\x80", "\x80",
+    };
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string source;
+        for (int count = length(random); count > 0; --count) {
+            source += kPieces[piece(random)];
+        }
+        expect_index_matches_reading(source);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
 }
 
 }  // namespace
