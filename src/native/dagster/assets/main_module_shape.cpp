@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "native/dagster/assets/asset_rules.hpp"
@@ -26,12 +29,30 @@ std::string sibling_assets(std::string_view path) {
     return std::string(path) + "assets.py";
 }
 
-bool returns_materialisation(const shared::SourceLines& lines, const FunctionMetricRow& main) {
-    const std::string signature = shared::signature_source(lines, main.line);
-    return std::any_of(std::begin(kMainReturns), std::end(kMainReturns), [&](std::string_view text) {
-        return signature.find(text) != std::string::npos;
-    });
-}
+// Whether some accepted return text occurs in main's signature, with each text found once in
+// the whole source beforehand.
+class MainReturns {
+  public:
+    explicit MainReturns(const shared::SourceLines& lines) : signatures_(lines) {
+        for (const std::string_view text : kMainReturns) {
+            starts_.push_back(shared::occurrences(signatures_.joined(), text));
+        }
+    }
+
+    bool accepted(const FunctionMetricRow& main) const {
+        const auto span = signatures_.span(main.line);
+        for (std::size_t index = 0; index < std::size(kMainReturns); ++index) {
+            if (shared::occurs_within(starts_[index], kMainReturns[index].size(), span)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    shared::SignatureIndex signatures_;
+    std::vector<std::vector<std::size_t>> starts_;
+};
 
 // The lines of the module-level functions, sorted.
 std::vector<std::uint32_t> sorted_lines(const std::vector<const FunctionMetricRow*>& functions) {
@@ -44,24 +65,94 @@ std::vector<std::uint32_t> sorted_lines(const std::vector<const FunctionMetricRo
     return lines;
 }
 
-// Every function defined inside main: rows below main's line, not on the line of a module-level
-// function, whose "def <name>" occurs in main's text.
-void report_inner_functions(const RuleCall& call, const shared::SourceLines& lines,
-                            const FunctionMetricRow& main,
-                            const std::vector<std::uint32_t>& top_level_lines,
-                            Findings& findings) {
-    const std::string body = shared::function_source(lines, main.line);
-    for (const FunctionMetricRow& function : call.program.function_rows().rows) {
-        if (function.line <= main.line ||
-            std::binary_search(top_level_lines.begin(), top_level_lines.end(), function.line)) {
-            continue;
+// The function rows that a main may define, found by name from the text after each "def " of a
+// main's source: the names of the rows that are not on the line of a module-level function, in a
+// tree of their bytes, so that a main's source is read once however many rows and mains there are.
+class InnerDefinitions {
+  public:
+    InnerDefinitions(const std::vector<FunctionMetricRow>& rows,
+                     const std::vector<std::uint32_t>& top_level_lines)
+        : names_of_nodes_(1, kNoName) {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            const FunctionMetricRow& row = rows[index];
+            if (std::binary_search(top_level_lines.begin(), top_level_lines.end(), row.line)) {
+                continue;
+            }
+            std::uint32_t node = 0;
+            for (const char byte : row.name) {
+                node = child(node, byte);
+            }
+            if (names_of_nodes_[node] == kNoName) {
+                names_of_nodes_[node] = static_cast<std::uint32_t>(rows_by_name_.size());
+                rows_by_name_.emplace_back();
+            }
+            rows_by_name_[names_of_nodes_[node]].emplace_back(row.line, index);
         }
-        if (body.find("def " + function.name) != std::string::npos) {
-            findings.push_back(
-                rules::engine::location_fault(call.code, function.line, function.column));
+        for (auto& named : rows_by_name_) {
+            std::sort(named.begin(), named.end());
         }
     }
-}
+
+    // The indices, ascending, of the rows below the line whose "def <name>" occurs in the text.
+    std::vector<std::size_t> defined_in(std::string_view text, std::uint32_t line) const {
+        std::vector<std::uint32_t> names;
+        constexpr std::string_view kDef = "def ";
+        for (std::size_t at = text.find(kDef); at != std::string_view::npos;
+             at = text.find(kDef, at + 1)) {
+            std::uint32_t node = 0;
+            std::size_t next = at + kDef.size();
+            while (true) {
+                if (names_of_nodes_[node] != kNoName) {
+                    names.push_back(names_of_nodes_[node]);
+                }
+                if (next == text.size()) {
+                    break;
+                }
+                const auto edge = edges_.find(edge_key(node, text[next]));
+                if (edge == edges_.end()) {
+                    break;
+                }
+                node = edge->second;
+                ++next;
+            }
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        std::vector<std::size_t> found;
+        for (const std::uint32_t name : names) {
+            const auto& named = rows_by_name_[name];
+            auto below = std::upper_bound(
+                named.begin(), named.end(), line,
+                [](std::uint32_t limit, const auto& entry) { return limit < entry.first; });
+            for (; below != named.end(); ++below) {
+                found.push_back(below->second);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+  private:
+    static constexpr std::uint32_t kNoName = std::numeric_limits<std::uint32_t>::max();
+
+    static std::uint64_t edge_key(std::uint32_t node, char byte) {
+        return (static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(byte);
+    }
+
+    std::uint32_t child(std::uint32_t node, char byte) {
+        const auto [edge, added] = edges_.try_emplace(
+            edge_key(node, byte), static_cast<std::uint32_t>(names_of_nodes_.size()));
+        if (added) {
+            names_of_nodes_.push_back(kNoName);
+        }
+        return edge->second;
+    }
+
+    std::unordered_map<std::uint64_t, std::uint32_t> edges_;
+    std::vector<std::uint32_t> names_of_nodes_;
+    // For each name: (line, row index) of its rows, ascending.
+    std::vector<std::vector<std::pair<std::uint32_t, std::size_t>>> rows_by_name_;
+};
 
 }  // namespace
 
@@ -89,13 +180,23 @@ RuleStatus main_module_shape(const RuleCall& call, Findings& findings) {
     if (mains.size() != 1) {
         findings.push_back(shared::path_fault(call.code));
     }
+    if (mains.empty()) {
+        return {};
+    }
     const shared::SourceLines lines(call.program);
-    const std::vector<std::uint32_t> top_level_lines = sorted_lines(top_level);
+    const MainReturns returns(lines);
+    const auto& rows = call.program.function_rows().rows;
+    const InnerDefinitions inner(rows, sorted_lines(top_level));
     for (const FunctionMetricRow* main : mains) {
-        if (!returns_materialisation(lines, *main)) {
+        if (!returns.accepted(*main)) {
             findings.push_back(rules::engine::location_fault(call.code, main->line, main->column));
         }
-        report_inner_functions(call, lines, *main, top_level_lines, findings);
+        // Every function defined inside main.
+        for (const std::size_t index : inner.defined_in(shared::function_source(lines, main->line),
+                                                        main->line)) {
+            findings.push_back(
+                rules::engine::location_fault(call.code, rows[index].line, rows[index].column));
+        }
     }
     return {};
 }

@@ -157,6 +157,47 @@ TEST(MainModuleShape, Tpdg004) {
     });
 }
 
+TEST(MainModuleShape, Tpdg004FunctionsDefinedInsideMainAreFoundByName) {
+    const ProjectFile assets{kOrdersAssets, kDelegatingAssets};
+    expect_cases({
+        // Any later nested row whose "def <name>" is in main's text counts, wherever it lies; so
+        // does a name that is only the start of the defined one.
+        {"later rows of the same name, and a shorter name",
+         {{kOrdersMain,
+           "class Early:\n    def helper(self):\n        pass\n\n\n"
+           "def main() -> Never:\n    def helper2():\n        pass\n\n\n"
+           "class Late:\n    def helper(self):\n        pass\n\n"
+           "    def help(self):\n        pass\n\n    def other(self):\n        pass\n"},
+          assets},
+         {"TPDG004"},
+         {at("TPDG004", 1), at("TPDG004", 11), at("TPDG004", 7, 4), at("TPDG004", 12, 4),
+          at("TPDG004", 15, 4)}},
+        {"a module-level function of the name is not inside",
+         {{kOrdersMain, "def main() -> Never:\n    def inner():\n        pass\n\n\n"
+                        "def inner():\n    pass\n"},
+          assets},
+         {"TPDG004"}, {at("TPDG004", 6), at("TPDG004", 2, 4)}},
+    });
+}
+
+// Signatures whose brackets never balance run to the end of the file; thousands of them must
+// still be read in about the time of one pass. Every main here reads "Never" from the last one.
+TEST(MainModuleShape, Tpdg004ManyUnbalancedMains) {
+    std::string source;
+    constexpr int kMains = 20000;
+    for (int index = 0; index < kMains; ++index) {
+        source += "def main(run='('):\n    def helper_" + std::to_string(index) +
+                  "():\n        pass\n";
+    }
+    source += "def main() -> Never:\n    pass\n";
+    const Findings findings =
+        evaluate_first({{kOrdersMain, source}, {kOrdersAssets, kDelegatingAssets}}, {"TPDG004"});
+    // One finding for the count of mains, one per helper defined inside a main.
+    ASSERT_EQ(findings.size(), 1u + kMains);
+    EXPECT_EQ(findings[1], at("TPDG004", 2, 4));
+    EXPECT_EQ(findings.back(), at("TPDG004", 3 * kMains - 1, 4));
+}
+
 TEST(AssetCallbackSignature, Tpdg007) {
     const auto callback = [](std::string_view signature) {
         return std::string("@asset\n") + std::string(signature) + "\n    return main(context)\n";
