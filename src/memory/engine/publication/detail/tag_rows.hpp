@@ -9,8 +9,12 @@
 
 namespace tovra::memory::engine::publication::detail {
 
+// The most tag rows one statement writes (10 parameters each).
+inline constexpr std::size_t kTagsPerStatement = 1000;
+
 // Writes one row per tag of the batch's parsed documents, documents in batch order and tags in
-// tag order, each with the section that holds its start. Returns the number of rows.
+// tag order, each with the section that holds its start, in multi-row statements of up to 1000
+// rows. A statement never spans two batches. Returns the number of rows.
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
                                   std::span<const BatchDocument> batch);
 

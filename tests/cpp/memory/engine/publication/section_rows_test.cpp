@@ -156,5 +156,32 @@ TEST(TagRows, EachTagWithTheSectionOfItsStart) {
     EXPECT_EQ(refused.error().message(), "insert tag: FOREIGN KEY constraint failed");
 }
 
+// More tags than one statement takes: a full statement, then the rest, across documents, in
+// batch and tag order.
+TEST(TagRows, TagsBeyondOneStatement) {
+    constexpr std::size_t kDocuments = kTagsPerStatement / 3 + 1;  // 3 tags each
+    auto db = schema_database();
+    ParsedBuilder builder = task_document();
+    std::vector<std::string> identities;
+    for (std::size_t i = 0; i < kDocuments; ++i) {
+        identities.push_back("task:" + std::to_string(1000 + i));
+        insert_document(db, identities.back());
+    }
+    std::vector<BatchDocument> batch;
+    for (std::size_t i = 0; i < kDocuments; ++i) {
+        batch.push_back({identities[i], i, &builder.parsed()});
+    }
+    const auto written = insert_tags(db, batch);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value(), kDocuments * 3);
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM tags"), (Rows{{std::to_string(kDocuments * 3)}}));
+    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal, name FROM tags WHERE rowid >= 999 "
+                       "ORDER BY rowid"),
+              (Rows{{"task:1332", "3", "deep"},
+                    {"task:1333", "1", "front"},
+                    {"task:1333", "2", "pre"},
+                    {"task:1333", "3", "deep"}}));
+}
+
 }  // namespace
 }  // namespace tovra::memory::engine::publication::detail
