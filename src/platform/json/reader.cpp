@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -132,9 +133,330 @@ class Builder {
     std::string error_;
 };
 
+// A reader for the documents this system writes itself, which are most of what it reads: it
+// copies runs of plain text in bulk where the general reader takes a character at a time. It
+// gives up (answers false) on anything it does not know for certain to be valid, and on any
+// refusal by the builder; the general reader then reads the whole text again, so that values
+// and messages do not depend on which of the two read it.
+class QuickReader {
+  public:
+    QuickReader(std::string_view text, Builder& builder)
+        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+    bool read() {
+        // Each open container: true for an object, false for a list.
+        std::vector<bool> open;
+        skip_space();
+        for (;;) {
+            // A value is expected here.
+            if (at_ == end_) {
+                return false;
+            }
+            const char c = *at_;
+            if (c == '{' || c == '[') {
+                ++at_;
+                const bool object = c == '{';
+                if (!(object ? builder_.start_object(std::size_t(-1))
+                             : builder_.start_array(std::size_t(-1)))) {
+                    return false;
+                }
+                skip_space();
+                if (at_ != end_ && *at_ == (object ? '}' : ']')) {
+                    ++at_;
+                    if (!(object ? builder_.end_object() : builder_.end_array())) {
+                        return false;
+                    }
+                } else {
+                    open.push_back(object);
+                    if (object && !member_name()) {
+                        return false;
+                    }
+                    continue;
+                }
+            } else if (!scalar()) {
+                return false;
+            }
+            // After a value: the end of a container, the next item, or the end of the text.
+            for (;;) {
+                skip_space();
+                if (open.empty()) {
+                    return at_ == end_;
+                }
+                if (at_ == end_) {
+                    return false;
+                }
+                const bool object = open.back();
+                if (*at_ == ',') {
+                    ++at_;
+                    skip_space();
+                    if (object && !member_name()) {
+                        return false;
+                    }
+                    break;
+                }
+                if (*at_ != (object ? '}' : ']')) {
+                    return false;
+                }
+                ++at_;
+                open.pop_back();
+                if (!(object ? builder_.end_object() : builder_.end_array())) {
+                    return false;
+                }
+            }
+        }
+    }
+
+  private:
+    void skip_space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
+            ++at_;
+        }
+    }
+
+    // `"name"`, then the colon, leaving the reader at the member's value.
+    bool member_name() {
+        if (at_ == end_ || *at_ != '"' || !string_text()) {
+            return false;
+        }
+        if (!builder_.key(text_)) {
+            return false;
+        }
+        skip_space();
+        if (at_ == end_ || *at_ != ':') {
+            return false;
+        }
+        ++at_;
+        skip_space();
+        return true;
+    }
+
+    bool scalar() {
+        switch (*at_) {
+            case '"':
+                return string_text() && builder_.string(text_);
+            case 't':
+                return word("true") && builder_.boolean(true);
+            case 'f':
+                return word("false") && builder_.boolean(false);
+            case 'n':
+                return word("null") && builder_.null();
+            default:
+                return integer();
+        }
+    }
+
+    bool word(std::string_view expected) {
+        if (static_cast<std::size_t>(end_ - at_) < expected.size() ||
+            std::memcmp(at_, expected.data(), expected.size()) != 0) {
+            return false;
+        }
+        at_ += expected.size();
+        return true;
+    }
+
+    // An integer without fraction or exponent that fits its 64-bit range; anything else is left
+    // to the general reader.
+    bool integer() {
+        const char* start = at_;
+        const bool negative = *at_ == '-';
+        const char* digits = at_ + (negative ? 1 : 0);
+        const char* stop = digits;
+        while (stop != end_ && *stop >= '0' && *stop <= '9') {
+            ++stop;
+        }
+        if (stop == digits || (*digits == '0' && stop - digits > 1)) {
+            return false;
+        }
+        if (stop != end_ && (*stop == '.' || *stop == 'e' || *stop == 'E')) {
+            return false;
+        }
+        at_ = stop;
+        if (negative) {
+            std::int64_t value = 0;
+            const auto result = std::from_chars(start, stop, value);
+            return result.ec == std::errc() && result.ptr == stop &&
+                   builder_.number_integer(value);
+        }
+        std::uint64_t value = 0;
+        const auto result = std::from_chars(start, stop, value);
+        return result.ec == std::errc() && result.ptr == stop && builder_.number_unsigned(value);
+    }
+
+    static bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+    // Whether one of eight bytes is a quote, a backslash, a control byte or not ASCII.
+    static bool special_in(std::uint64_t block) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        return (block & highs) != 0 || ((block - ones * 0x20) & ~block & highs) != 0 ||
+               has_zero(block ^ (ones * '"')) || has_zero(block ^ (ones * '\\'));
+    }
+
+    // The string at the reader (its opening quote) into text_, the reader after its closing quote.
+    bool string_text() {
+        ++at_;
+        text_.clear();
+        for (;;) {
+            const char* run = at_;
+            while (end_ - at_ >= 8) {
+                std::uint64_t block;
+                std::memcpy(&block, at_, 8);
+                if (special_in(block)) {
+                    break;
+                }
+                at_ += 8;
+            }
+            while (at_ != end_ && plain(static_cast<unsigned char>(*at_))) {
+                ++at_;
+            }
+            text_.append(run, at_);
+            if (at_ == end_) {
+                return false;
+            }
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape()) {
+                    return false;
+                }
+            } else if (c >= 0x80) {
+                if (!utf8_sequence()) {
+                    return false;
+                }
+            } else {
+                return false;  // a control byte
+            }
+        }
+    }
+
+    // Four hexadecimal digits after the reader, or -1.
+    long hex4() {
+        if (end_ - at_ < 4) {
+            return -1;
+        }
+        long value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = at_[i];
+            int digit;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return -1;
+            }
+            value = value * 16 + digit;
+        }
+        at_ += 4;
+        return value;
+    }
+
+    bool escape() {
+        if (end_ - at_ < 2) {
+            return false;
+        }
+        const char kind = at_[1];
+        at_ += 2;
+        switch (kind) {
+            case '"': text_ += '"'; return true;
+            case '\\': text_ += '\\'; return true;
+            case '/': text_ += '/'; return true;
+            case 'b': text_ += '\b'; return true;
+            case 'f': text_ += '\f'; return true;
+            case 'n': text_ += '\n'; return true;
+            case 'r': text_ += '\r'; return true;
+            case 't': text_ += '\t'; return true;
+            case 'u': break;
+            default: return false;
+        }
+        long code = hex4();
+        if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) {
+            return false;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') {
+                return false;
+            }
+            at_ += 2;
+            const long low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0x80) {
+            text_ += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text_ += static_cast<char>(0xC0 | (code >> 6));
+            text_ += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text_ += static_cast<char>(0xE0 | (code >> 12));
+            text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text_ += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text_ += static_cast<char>(0xF0 | (code >> 18));
+            text_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text_ += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        return true;
+    }
+
+    // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no surrogates,
+    // nothing above U+10FFFF), copied.
+    bool utf8_sequence() {
+        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
+        const unsigned char lead = byte(0);
+        std::ptrdiff_t length;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end_ - at_ < length || byte(1) < low || byte(1) > high) {
+            return false;
+        }
+        for (std::ptrdiff_t i = 2; i < length; ++i) {
+            if (byte(i) < 0x80 || byte(i) > 0xBF) {
+                return false;
+            }
+        }
+        text_.append(at_, at_ + length);
+        at_ += length;
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+    Builder& builder_;
+    std::string text_;
+};
+
 }  // namespace
 
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
+    {
+        Builder builder(maximum_depth);
+        if (QuickReader(text, builder).read()) {
+            return builder.take_value();
+        }
+    }
     Builder builder(maximum_depth);
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
         return result::failure(builder.take_error());

@@ -33,6 +33,12 @@ TEST(JsonReader, KeepsMemberOrderAndIntegerTexts) {
         {R"("\u00e9\ud83d\ude00\/")", R"("\u00e9\ud83d\ude00/")"},
         {"\"caf\xc3\xa9\"", R"("caf\u00e9")"},
         {"[]", "[]"},
+        // Long texts, whose plain runs are copied eight bytes at a time, with escapes and
+        // multi-byte characters at and across the block edges.
+        {"[\"0123456789abcdef\\n01234567\\u001b[31mred\\u001b[0m caf\xc3\xa9 1234567\xf0\x9f\x98\x80"
+         "\xe0\xa0\x80\\\"\\\\ tail text\", \"\\u0000\"]",
+         R"(["0123456789abcdef\n01234567\u001b[31mred\u001b[0m caf\u00e9 1234567\ud83d\ude00\u0800\"\\ tail text","\u0000"])"},
+        {"{\"key with a long name\" : [ -12 , 0 , 7 ]\r\n}", R"({"key with a long name":[-12,0,7]})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(reread(c.text), c.expected) << c.text;
@@ -60,6 +66,14 @@ TEST(JsonReader, RefusesWhatThisSystemDoesNotKeep) {
         {R"("\ud800")", "surrogate"},
         {"\"a\0b\""sv, "control character"},
         {"[0123]", "syntax error"},
+        {"[-]", "syntax error"},
+        {"\"abcdefgh\xed\xa0\x80\"", "invalid string"},
+        {"\"abcdefgh\xe0\x9f\xbf\"", "invalid string"},
+        {"\"abcdefgh\xf4\x90\x80\x80\"", "invalid string"},
+        {"\"abcdefghijklmnop\x1f\"", "control character"},
+        {R"("abcdefgh\ude00")", "surrogate"},
+        {R"("abcdefgh\ud83dx")", "surrogate"},
+        {R"({"a":1} )" "x", "syntax error"},
     };
     for (const auto& c : cases) {
         const std::string result = reread(c.text);
