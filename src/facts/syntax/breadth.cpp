@@ -1,42 +1,40 @@
 #include "facts/syntax/breadth.hpp"
 
+#include <utility>
+
 #include "facts/syntax/children.hpp"
 
 namespace tovra::facts::syntax {
 
-// The result list is its own queue: the node at `next` is the front, children go to the back.
+// The collector's own list is the result and its own queue: the node at `next` is the front,
+// each node's children are collected straight to the back.
 std::vector<ShapeNode> breadth_first_from(const ShapeNode& node) {
-    std::vector<ShapeNode> nodes{node};
-    ChildCollector children;
+    ChildCollector nodes;
+    nodes.append(node);
     for (std::size_t next = 0; next < nodes.size(); ++next) {
-        children.clear();
-        children.collect(nodes[next]);
-        // One at a time: a node has few children, too few for a range insert to pay.
-        for (const ShapeNode& child : children) {
-            nodes.push_back(child);
-        }
+        const ShapeNode front = nodes[next];  // a copy: collecting may move the list
+        nodes.collect(front);
     }
-    return nodes;
+    return nodes.take();
 }
 
 NodesWithParents breadth_first_with_parents(const python_syntax::Module& module) {
     return breadth_first_with_parents(ShapeNode(module));
 }
 
+// The same queue, with the parent of each node beside it.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root) {
-    NodesWithParents result;
-    result.nodes.push_back(root);
-    result.parents.push_back(NodesWithParents::kNoParent);
-    ChildCollector children;
-    for (std::size_t next = 0; next < result.nodes.size(); ++next) {
-        children.clear();
-        children.collect(result.nodes[next]);
-        for (const ShapeNode& child : children) {
-            result.nodes.push_back(child);
-            result.parents.push_back(static_cast<std::uint32_t>(next));
+    ChildCollector walk;
+    walk.append(root);
+    std::vector<std::uint32_t> parents{NodesWithParents::kNoParent};
+    for (std::size_t next = 0; next < walk.size(); ++next) {
+        const ShapeNode node = walk[next];  // a copy: collecting may move the list
+        walk.collect(node);
+        while (parents.size() < walk.size()) {
+            parents.push_back(static_cast<std::uint32_t>(next));
         }
     }
-    return result;
+    return {walk.take(), std::move(parents)};
 }
 
 }  // namespace tovra::facts::syntax

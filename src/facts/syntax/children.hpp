@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "facts/syntax/types.hpp"
@@ -24,6 +25,12 @@ class ChildCollector {
     auto begin() const noexcept { return nodes_.begin(); }
     auto end() const noexcept { return nodes_.end(); }
     void clear() noexcept { nodes_.clear(); }
+
+    // Adds a node behind those collected, as if collected.
+    void append(const ShapeNode& node) { nodes_.push_back(node); }
+
+    // The nodes collected, taken out: the collector is left empty.
+    std::vector<ShapeNode> take() noexcept { return std::move(nodes_); }
 
   private:
     void collect_statement(const python_syntax::Statement& statement);
