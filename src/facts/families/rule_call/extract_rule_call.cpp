@@ -83,8 +83,14 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineI
         owners.for_each_enclosing_function(
             position, [&](const DefinitionIdentityRow& caller,
                           std::optional<DefinitionIdentityRow> owner) {
-                edges.push_back({named.line, named.column, caller, std::move(owner), named.callee,
-                                 named.in_loop});
+                // Filled where it stands, like the call rows.
+                LocalCallEdgeRow& edge = edges.emplace_back();
+                edge.line = named.line;
+                edge.column = named.column;
+                edge.caller = caller;
+                edge.caller_class = std::move(owner);
+                edge.callee = named.callee;
+                edge.in_loop = named.in_loop;
             });
     }
     return rows;
