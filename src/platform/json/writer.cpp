@@ -1,5 +1,8 @@
 #include "platform/json/writer.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/text/utf8.hpp"
 
 namespace tovra::platform::json {
@@ -48,6 +51,16 @@ bool needs_escape(unsigned char character) {
     return character < 0x20 || character >= 0x7F || character == '"' || character == '\\';
 }
 
+// Whether one of eight bytes needs an escape (see needs_escape).
+bool escape_in(std::uint64_t block) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    return (block & highs) != 0 || ((block - ones * 0x20) & ~block & highs) != 0 ||
+           has_zero(block ^ (ones * 0x7F)) || has_zero(block ^ (ones * '"')) ||
+           has_zero(block ^ (ones * '\\'));
+}
+
 bool write_list(const Value::List& items, std::string& out, std::size_t depth_left) {
     out.push_back('[');
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -88,6 +101,14 @@ bool write_string(std::string_view text, std::string& out) {
     while (index < text.size()) {
         // Characters that stand for themselves are copied in runs.
         std::size_t run_end = index;
+        while (text.size() - run_end >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + run_end, 8);
+            if (escape_in(block)) {
+                break;
+            }
+            run_end += 8;
+        }
         while (run_end < text.size() && !needs_escape(static_cast<unsigned char>(text[run_end]))) {
             ++run_end;
         }

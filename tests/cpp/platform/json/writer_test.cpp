@@ -38,6 +38,29 @@ TEST(JsonWriter, EscapesEveryCharacterClass) {
     }
 }
 
+// Plain runs are scanned eight bytes at a time: an escaped character is found wherever it falls
+// in a block, and a long plain text is copied whole.
+TEST(JsonWriter, EscapesAtEveryPlaceOfALongText) {
+    const struct {
+        std::string character;
+        std::string escape;
+    } cases[] = {
+        {"\"", R"(\")"}, {"\\", R"(\\)"},       {"\x1f", R"(\u001f)"},
+        {"\x7f", R"(\u007f)"}, {"\n", R"(\n)"}, {"\xc3\xa9", R"(\u00e9)"},
+        {"~", "~"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t offset = 0; offset <= 17; ++offset) {
+            const std::string before(offset, 'a');
+            const std::string after(20, 'b');
+            EXPECT_EQ(string_text(before + c.character + after),
+                      "\"" + before + c.escape + after + "\"")
+                << c.escape << " at " << offset;
+        }
+    }
+    EXPECT_EQ(string_text(std::string(9, 'a') + "\xff" + std::string(9, 'b')), "refused");
+}
+
 TEST(JsonWriter, RefusesTextThatIsNotUtf8) {
     const char* const cases[] = {
         "\xff",              // not a lead byte
