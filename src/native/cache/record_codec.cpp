@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <system_error>
 
 #include "native/cache/detail/records/compression.hpp"
 #include "native/cache/detail/records/document.hpp"
@@ -24,6 +26,19 @@ std::optional<std::string> frame_document(std::string document) {
     return blob;
 }
 
+// Documents from this size on are compressed again on a thread of their own while the calling
+// thread reads and rewrites them; below it a thread costs more than it saves.
+constexpr std::size_t kConcurrentRecompression = std::size_t{1} << 20;
+
+// The stream of a document behind the marker, as encoding frames it, or nothing.
+std::optional<std::string> framed_again(std::string_view document) {
+    std::string framed(records::kCompressionMarker);
+    if (!records::append_compressed(document, framed)) {
+        return std::nullopt;
+    }
+    return framed;
+}
+
 std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
                                              std::uint64_t maximum_bytes) {
     const bool compressed = blob.starts_with(records::kCompressionMarker);
@@ -43,18 +58,31 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
     if ((document.size() >= records::kCompressionThreshold) != compressed) {
         return std::nullopt;  // framed otherwise than its size demands
     }
+    // The blob is accepted only as exactly what encoding the record again gives: the document
+    // written again from what was read, and, when compressed, that document compressed again.
+    // The two are equal when the check passes, so a large document is compressed again from the
+    // inflated text alongside the reading. The future is declared after the texts it reads, so
+    // that any return waits for it before they go.
+    std::future<std::optional<std::string>> recompressed;
+    if (compressed && document.size() >= kConcurrentRecompression) {
+        try {
+            recompressed = std::async(std::launch::async, framed_again, document);
+        } catch (const std::system_error&) {
+            // No thread to spare: compressed again below, on this one.
+        }
+    }
     std::optional<CanonicalValue> payload = records::read_document(document, expected_kind);
     if (!payload) {
         return std::nullopt;
     }
-    // The blob is accepted only as exactly what encoding the record again gives.
     std::string again;
     if (!records::write_document(expected_kind, *payload, again) || again != document) {
         return std::nullopt;
     }
     if (compressed) {
-        std::string framed(records::kCompressionMarker);
-        if (!records::append_compressed(again, framed) || framed != blob) {
+        const std::optional<std::string> framed =
+            recompressed.valid() ? recompressed.get() : framed_again(again);
+        if (!framed || *framed != blob) {
             return std::nullopt;
         }
     }

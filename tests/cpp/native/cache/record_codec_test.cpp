@@ -160,6 +160,43 @@ TEST(RecordCodec, DamagedStreamsAreNoRecord) {
     }
 }
 
+// Documents of a megabyte and more are compressed again on a second thread while the first reads
+// them: the same blobs must pass and fail as they do for small ones.
+TEST(RecordCodec, LargeDocumentsAreCheckedLikeSmallOnes) {
+    const std::size_t size = 3 << 20;
+    const Value payload = text_payload_for_document_size(size);
+    const std::string document = document_with_text(*payload.as_str());
+    const std::string blob = encode(payload);
+    ASSERT_EQ(blob, compressed_blob(document));
+    const auto level_9 = [](const std::string& text) {
+        uLongf bound = compressBound(text.size());
+        std::string out(bound, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &bound,
+                  reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+        out.resize(bound);
+        return kMarker + out;
+    };
+    std::string spaced = document;
+    spaced.insert(1, " ");
+    std::string unreadable = document;
+    unreadable.back() = ']';
+    const struct {
+        const char* name;
+        std::string blob;
+        bool decodes;
+    } cases[] = {
+        {"canonical", blob, true},
+        {"level 9 stream", level_9(document), false},
+        {"a space in the document", compressed_blob(spaced), false},
+        {"not JSON", compressed_blob(unreadable), false},
+        {"extra byte", blob + "x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodes(c.blob), c.decodes) << c.name;
+    }
+    EXPECT_FALSE(decodes(blob, size - 1)) << "one byte over the limit";
+}
+
 TEST(RecordCodec, HostileBlobsEndAsMisses) {
     // A million unclosed brackets, plain and compressed: refused by the depth bound.
     const std::string brackets = R"({"kind":"k","payload":)" + std::string(1'000'000, '[');
