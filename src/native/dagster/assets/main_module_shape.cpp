@@ -187,12 +187,13 @@ RuleStatus main_module_shape(const RuleCall& call, Findings& findings) {
     const MainReturns returns(lines);
     const auto& rows = call.program.function_rows().rows;
     const InnerDefinitions inner(rows, sorted_lines(top_level));
+    const shared::FunctionSourceIndex sources(lines);
     for (const FunctionMetricRow* main : mains) {
         if (!returns.accepted(*main)) {
             findings.push_back(rules::engine::location_fault(call.code, main->line, main->column));
         }
         // Every function defined inside main.
-        for (const std::size_t index : inner.defined_in(shared::function_source(lines, main->line),
+        for (const std::size_t index : inner.defined_in(sources.text(main->line),
                                                         main->line)) {
             findings.push_back(
                 rules::engine::location_fault(call.code, rows[index].line, rows[index].column));

@@ -294,6 +294,44 @@ std::optional<std::string_view> SignatureIndex::sole_positional_parameter(std::u
     return names_between_[static_cast<std::size_t>(kept_begin - kept_between_.begin())];
 }
 
+FunctionSourceIndex::FunctionSourceIndex(const SourceLines& lines) : lines_(lines) {
+    const std::size_t count = lines.count();
+    // A text starting at line L ends before the first later line that is not blank and whose
+    // leading white space is at most L's. Going upward, the stack keeps the non-blank lines that
+    // can still be such a line: nearer lines on top, their leading white space strictly rising
+    // towards the top.
+    last_lines_.assign(count, count == 0 ? 0 : count - 1);
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    for (std::size_t index = count; index-- > 0;) {
+        const std::string_view line = lines.line(static_cast<std::uint32_t>(index + 1));
+        const std::size_t base = leading_white_space(line);
+        const auto beyond = std::upper_bound(
+            stack.begin(), stack.end(), base,
+            [](std::size_t limit, const auto& entry) { return limit < entry.first; });
+        if (beyond != stack.begin()) {
+            last_lines_[index] = std::prev(beyond)->second - 1;
+        }
+        if (!trim(line).empty()) {
+            while (!stack.empty() && stack.back().first >= base) {
+                stack.pop_back();
+            }
+            stack.emplace_back(base, index);
+        }
+    }
+}
+
+std::string_view FunctionSourceIndex::text(std::uint32_t line) const noexcept {
+    if (!lines_.contains(line)) {
+        return {};
+    }
+    const std::size_t first = read_line_number(line) - 1;
+    const std::string_view head = lines_.line(static_cast<std::uint32_t>(first + 1));
+    const std::string_view tail =
+        lines_.line(static_cast<std::uint32_t>(last_lines_[first] + 1));
+    return std::string_view(head.data(),
+                            static_cast<std::size_t>(tail.data() + tail.size() - head.data()));
+}
+
 std::vector<std::size_t> occurrences(std::string_view text, std::string_view needle) {
     std::vector<std::size_t> starts;
     for (std::size_t at = text.find(needle); at != std::string_view::npos;

@@ -111,6 +111,21 @@ class SignatureIndex {
     std::map<std::pair<std::size_t, std::size_t>, Piece> edge_pieces_;
 };
 
+// The text of every definition of one source, as `function_source` gives it, found once for all
+// lines: a definition's text is a view of the source, however deeply definitions nest.
+class FunctionSourceIndex {
+  public:
+    explicit FunctionSourceIndex(const SourceLines& lines);
+
+    // The text of the definition at the line, equal to `function_source`.
+    std::string_view text(std::uint32_t line) const noexcept;
+
+  private:
+    const SourceLines& lines_;
+    // The last line (0-based) of the text that starts at each line.
+    std::vector<std::size_t> last_lines_;
+};
+
 // Each start of the needle in the text, ascending (overlapping ones included).
 std::vector<std::size_t> occurrences(std::string_view text, std::string_view needle);
 

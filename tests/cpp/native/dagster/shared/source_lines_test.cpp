@@ -156,6 +156,7 @@ TEST(PositionalParameterNames, ReadFromTheSignatureText) {
 void expect_index_matches_reading(std::string_view source) {
     const SourceLines lines(source);
     SignatureIndex index(lines);
+    const FunctionSourceIndex functions(lines);
     constexpr std::string_view kNeedles[] = {"Never", "Iterator[", ")(", "x"};
     std::vector<std::vector<std::size_t>> starts;
     for (const std::string_view needle : kNeedles) {
@@ -169,6 +170,8 @@ void expect_index_matches_reading(std::string_view source) {
                       reading.find(kNeedles[n]) != std::string::npos)
                 << kNeedles[n] << " at line " << line << " of\n" << source;
         }
+        ASSERT_EQ(functions.text(line), function_source(lines, line))
+            << "line " << line << " of\n" << source;
         const Strings names = positional_parameter_names(lines, line);
         const std::optional<std::string> sole =
             names.size() == 1 ? std::optional<std::string>(names.front()) : std::nullopt;
@@ -197,6 +200,9 @@ TEST(SignatureIndex, AgreesWithTheLineReadingOnHostileSources) {
         "def f(x = 1, context):\n    y = [\n  ]:\n",
         ")))):\ndef f(context)\n:\n",
         "def main() -> Never:\n    def helper(): pass\n",
+        "\fdef main():\n\f\fdef main():\n\f\f    x\n\n\fy\n",
+        "def f():\n\n    a\n  b\n\n\n    c\nd\n   \n",
+        "  def f():\n\r\n  \xc2\xa0x\n\xc2\xa0 y\n",
     };
     for (const std::string_view source : sources) {
         expect_index_matches_reading(source);
@@ -208,7 +214,7 @@ TEST(SignatureIndex, AgreesWithTheLineReadingOnRandomSources) {
     // both kinds, line ends and broken UTF-8.
     constexpr std::string_view kPieces[] = {
         "(",     ")",    "[",       "]",     ":",   ",",     "*",    "=",       "/",
-        " ",     "\t",   "\r",      "\n",    "\n",  "\n    ", "def f", "self",   "cls",
+        " ",     "\t",   "\r",      "\n",    "\n",  "\n    ", "\n  ", "\f", "def f", "self",   "cls",
         "context", "'('", "@asset", "Never", "Iterator[", "x", "\xc2\xa0", "\xe2\x80", "\x80",
     };
     std::mt19937 random(20261216);
