@@ -22,18 +22,16 @@ Without --tree, a fixed sample of one library file in four is judged unless --fu
 Usage: batch_rules.py [--tree DIR] [--full]   (under CPython 3.12 and 3.13, each judging its own)
 """
 
-import argparse
 import ast
 import io
 import multiprocessing
 import os
 import sys
-import sysconfig
 import tokenize
 import unicodedata
 import warnings
 
-from module_corpus import drive, library_files, python_files, read_source, sampled
+from module_corpus import read_source, tree_main
 
 import tovra._native as native
 
@@ -181,25 +179,7 @@ def check_tree(root, files, label):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", action="store_true",
-                        help="judge with this interpreter only")
-    parser.add_argument("--tree", metavar="DIR",
-                        help="judge the Python files below DIR instead of the standard library")
-    parser.add_argument("--full", action="store_true",
-                        help="judge every file of the libraries, not a sample")
-    arguments = parser.parse_args()
-    tree = None if arguments.tree is None else os.path.abspath(arguments.tree)
-    if arguments.corpus:
-        if tree is not None:
-            return check_tree(tree, python_files(tree), tree)
-        library = sysconfig.get_paths()["stdlib"]
-        if arguments.full:
-            return check_tree(library, library_files(), library)
-        return check_tree(library, sampled(library_files(), SAMPLE_SHARE),
-                          f"{library} (sample of one file in {SAMPLE_SHARE})")
-    forwarded = ([] if tree is None else ["--tree", tree]) + (["--full"] if arguments.full else [])
-    return drive(os.path.abspath(sys.argv[0]), forwarded)
+    return tree_main(check_tree, __doc__.splitlines()[0], SAMPLE_SHARE)
 
 
 if __name__ == "__main__":

@@ -183,6 +183,34 @@ def compare_with_model(source, ours, expected):
     return "compared", None
 
 
+def tree_main(check_tree, description, sample_share, corpus="the standard library",
+              corpus_folder=lambda: sysconfig.get_paths()["stdlib"]):
+    """For an oracle that judges a folder as a whole: `check_tree(root, files, label)`.
+
+    Judges `corpus_folder()` (the standard library unless given) under each required interpreter,
+    a fixed sample of about one file in `sample_share` unless `--full` is given, or every Python
+    file below the folder given with `--tree`."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--corpus", action="store_true",
+                        help="judge with this interpreter only")
+    parser.add_argument("--tree", metavar="DIR",
+                        help=f"judge the Python files below DIR instead of {corpus}")
+    parser.add_argument("--full", action="store_true",
+                        help=f"judge every file of {corpus}, not a sample")
+    arguments = parser.parse_args()
+    tree = None if arguments.tree is None else os.path.abspath(arguments.tree)
+    if arguments.corpus:
+        if tree is not None:
+            return check_tree(tree, python_files(tree), tree)
+        folder = corpus_folder()
+        if arguments.full:
+            return check_tree(folder, python_files(folder), folder)
+        return check_tree(folder, sampled(python_files(folder), sample_share),
+                          f"{folder} (sample of one file in {sample_share})")
+    forwarded = ([] if tree is None else ["--tree", tree]) + (["--full"] if arguments.full else [])
+    return drive(os.path.abspath(sys.argv[0]), forwarded)
+
+
 def main(name, check, description, tool_variable=None, sample_share=None):
     """`check(source) -> (outcome, difference or None)`, outcome "compared" (or a text starting
     with it, to count compared files by what they showed) when it compared.

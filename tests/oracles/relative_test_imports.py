@@ -16,7 +16,6 @@ Usage: relative_test_imports.py [--tree DIR] [--full]   (under CPython 3.12 and 
 its own)
 """
 
-import argparse
 import ast
 import collections
 import os
@@ -24,7 +23,7 @@ import sys
 import sysconfig
 import warnings
 
-from module_corpus import drive, python_files, read_source, sampled
+from module_corpus import read_source, tree_main
 
 import tovra._native as native
 
@@ -108,25 +107,8 @@ def check_tree(root, files, label):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", action="store_true",
-                        help="judge with this interpreter only")
-    parser.add_argument("--tree", metavar="DIR",
-                        help="judge the Python files below DIR instead of the test package")
-    parser.add_argument("--full", action="store_true",
-                        help="judge every file of the test packages, not a sample")
-    arguments = parser.parse_args()
-    tree = None if arguments.tree is None else os.path.abspath(arguments.tree)
-    if arguments.corpus:
-        if tree is not None:
-            return check_tree(tree, python_files(tree), tree)
-        package = os.path.join(sysconfig.get_paths()["stdlib"], "test")
-        if arguments.full:
-            return check_tree(package, python_files(package), package)
-        return check_tree(package, sampled(python_files(package), SAMPLE_SHARE),
-                          f"{package} (sample of one file in {SAMPLE_SHARE})")
-    forwarded = ([] if tree is None else ["--tree", tree]) + (["--full"] if arguments.full else [])
-    return drive(os.path.abspath(sys.argv[0]), forwarded)
+    return tree_main(check_tree, __doc__.splitlines()[0], SAMPLE_SHARE, "the test package",
+                     lambda: os.path.join(sysconfig.get_paths()["stdlib"], "test"))
 
 
 if __name__ == "__main__":
