@@ -76,6 +76,7 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
         return std::nullopt;
     }
     std::string again;
+    again.reserve(document.size());  // what it must come to: written without growing
     if (!records::write_document(expected_kind, *payload, again) || again != document) {
         return std::nullopt;
     }
