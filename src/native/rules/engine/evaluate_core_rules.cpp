@@ -33,12 +33,13 @@ CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program
         return failure(std::move(*error));
     }
     Findings findings;
+    RequestMemo memo;
     for (const auto& code : codes) {
         const catalogue::RuleEntry* entry = catalogue::find_rule(code);
         if (entry == nullptr) {
             continue;
         }
-        const RuleCall call{program, code, context, plane};
+        const RuleCall call{program, code, context, plane, memo};
         if (auto status = run_rule(*entry, call, findings); !status) {
             return failure(std::move(status).error());
         }

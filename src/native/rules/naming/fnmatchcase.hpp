@@ -1,8 +1,27 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "native/rules/naming/detail/glob_tokens.hpp"
 
 namespace tovra::native::rules::naming {
+
+// The text as Unicode scalar values, the form names are matched in.
+std::u32string scalar_values(std::string_view text);
+
+// A glob pattern compiled once, to be matched against many names.
+class CompiledGlob {
+public:
+    explicit CompiledGlob(std::string_view pattern);
+
+    // Whether the whole name, given as scalar values, matches the pattern (see fnmatchcase).
+    bool matches(std::u32string_view name) const;
+
+private:
+    std::vector<detail::GlobToken> tokens_;
+};
 
 // Whether the whole name matches the glob pattern, case-sensitively, both read as Unicode scalar
 // values: `*` matches any run of characters, `?` any one character, `[...]` one character of a

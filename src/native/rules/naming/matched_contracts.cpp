@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "native/rules/naming/fnmatchcase.hpp"
-
 namespace tovra::native::rules::naming {
 namespace {
 
@@ -31,13 +29,23 @@ std::string conflict_message(std::string_view function_name, std::string_view pa
 
 }  // namespace
 
-std::vector<ContractMatch> matched_contracts(std::string_view function_name,
-                                             std::span<const engine::NamingContract> contracts) {
-    std::vector<ContractMatch> matches;
+std::vector<CompiledContract> compiled_contracts(
+    std::span<const engine::NamingContract> contracts) {
+    std::vector<CompiledContract> compiled;
     for (const engine::NamingContract& contract : contracts) {
-        const auto behavior = behavior_of_text(contract.behaviour);
-        if (behavior && fnmatchcase(function_name, contract.glob)) {
-            matches.push_back({contract.glob, *behavior});
+        if (const auto behavior = behavior_of_text(contract.behaviour)) {
+            compiled.push_back({contract.glob, *behavior, CompiledGlob(contract.glob)});
+        }
+    }
+    return compiled;
+}
+
+std::vector<ContractMatch> matched_contracts(std::u32string_view function_name,
+                                             std::span<const CompiledContract> contracts) {
+    std::vector<ContractMatch> matches;
+    for (const CompiledContract& contract : contracts) {
+        if (contract.pattern.matches(function_name)) {
+            matches.push_back({contract.glob, contract.behavior});
         }
     }
     std::stable_sort(
@@ -46,12 +54,22 @@ std::vector<ContractMatch> matched_contracts(std::string_view function_name,
     return matches;
 }
 
+std::vector<ContractMatch> matched_contracts(std::string_view function_name,
+                                             std::span<const engine::NamingContract> contracts) {
+    return matched_contracts(scalar_values(function_name), compiled_contracts(contracts));
+}
+
 platform::result::Result<std::vector<MatchedContract>, std::string> resolve_contracts(
     const facts::families::contract::FunctionContractRows& rows,
     std::span<const engine::NamingContract> contracts, std::string_view path) {
+    const std::vector<CompiledContract> compiled = compiled_contracts(contracts);
     std::vector<MatchedContract> bound;
+    if (compiled.empty()) {
+        return bound;
+    }
     for (const auto& row : rows) {
-        const std::vector<ContractMatch> matches = matched_contracts(row.name, contracts);
+        const std::vector<ContractMatch> matches =
+            matched_contracts(scalar_values(row.name), compiled);
         if (matches.empty()) {
             continue;
         }

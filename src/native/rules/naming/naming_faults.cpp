@@ -117,6 +117,12 @@ std::optional<engine::NativeFaultRow> broken_contract(std::string_view code,
     return std::nullopt;
 }
 
+// The module's functions bound by a contract, or the conflict that fails the request: worked out
+// once per request and shared by the four codes.
+struct ResolvedContracts {
+    platform::result::Result<std::vector<MatchedContract>, std::string> bound;
+};
+
 }  // namespace
 
 engine::RuleStatus naming_faults(const engine::RuleCall& call, engine::Findings& findings) {
@@ -125,11 +131,14 @@ engine::RuleStatus naming_faults(const engine::RuleCall& call, engine::Findings&
     if (!behavior || rows.empty()) {
         return {};
     }
-    auto bound = resolve_contracts(rows, call.context.naming_contracts, call.context.path);
-    if (!bound) {
-        return failure(std::move(bound).error());
+    const auto& resolved = call.memo.get_or_build<ResolvedContracts>([&] {
+        return ResolvedContracts{
+            resolve_contracts(rows, call.context.naming_contracts, call.context.path)};
+    });
+    if (!resolved.bound) {
+        return failure(resolved.bound.error());
     }
-    for (const MatchedContract& matched : bound.value()) {
+    for (const MatchedContract& matched : resolved.bound.value()) {
         if (matched.behavior != *behavior) {
             continue;
         }

@@ -207,6 +207,23 @@ TEST(NamingFaults, TheFirstConflictingFunctionIsNamed) {
               "(returns-bool).");
 }
 
+TEST(NamingFaults, FourCodesOfOneRequestEachReportTheirOwnFunctions) {
+    const auto context = with_contracts({{"set_*", "no-return"},
+                                         {"is_*", "returns-bool"},
+                                         {"get_*", "returns-value"},
+                                         {"iter_*", "returns-iterator"}});
+    const auto findings = testing::findings_in(
+        "def iter_a() -> int: ...\ndef get_a() -> None: ...\ndef is_a() -> int: ...\n"
+        "def set_a():\n    return 1\n",
+        {"TFN004", "TFN001", "TFN003", "TFN002", "TFN004"}, context);
+    std::vector<std::string> reported;
+    for (const auto& finding : findings) {
+        reported.push_back(finding.code + " " + std::to_string(finding.line));
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"TFN004 1", "TFN001 5", "TFN003 2", "TFN002 3",
+                                                  "TFN004 1"}));
+}
+
 TEST(NamingFaults, NoFunctionsNoFindingsWhateverTheContracts) {
     const auto context = with_contracts({{"*", "returns-bool"}, {"*", "no-return"}});
     EXPECT_TRUE(testing::findings_in("x = 1\n", {"TFN001", "TFN002"}, context).empty());
