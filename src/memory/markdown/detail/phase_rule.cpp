@@ -23,7 +23,7 @@ bool is_ascii_alphanumeric(char c) {
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-bool is_ascii_digit(char c) {
+bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -117,7 +117,7 @@ bool is_phase_key(std::string_view key) {
         if (!is_ascii_alphanumeric(c)) {
             return false;
         }
-        has_digit = has_digit || is_ascii_digit(c);
+        has_digit = has_digit || is_digit(c);
     }
     return key.size() <= 8 && has_digit;
 }

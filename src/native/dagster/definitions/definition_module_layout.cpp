@@ -15,13 +15,13 @@ namespace {
 using facts::families::declaration::ModuleStatementRow;
 
 // Module stems that say nothing of what a role-package module defines.
-constexpr std::string_view kForbiddenStems[] = {
-    "common", "config", "job", "_job", "_jobs", "main", "helpers", "schedule", "processing",
-    "definitions", "sensor", "shared", "utils"};
+constexpr std::string_view kLayoutForbiddenStems[] = {
+    "common",   "config",     "job",         "_job",   "_jobs",  "main", "helpers",
+    "schedule", "processing", "definitions", "sensor", "shared", "utils"};
 
 bool forbidden(std::string_view stem) {
-    return std::find(std::begin(kForbiddenStems), std::end(kForbiddenStems), stem) !=
-           std::end(kForbiddenStems);
+    return std::find(std::begin(kLayoutForbiddenStems), std::end(kLayoutForbiddenStems), stem) !=
+           std::end(kLayoutForbiddenStems);
 }
 
 // An ASCII or any other Unicode lower-case letter.

@@ -12,14 +12,14 @@ namespace {
 
 constexpr std::string_view kResourceModuleStems[] = {"types", "models", "constants",
                                                      "exceptions"};
-constexpr std::string_view kHelpersForbiddenStems[] = {
+constexpr std::string_view kResourceHelpersForbiddenStems[] = {
     "types", "models", "resource", "constants", "exceptions", "processing", "definitions"};
 constexpr std::string_view kClassesForbiddenStems[] = {
     "types", "models", "classes", "resource", "constants", "exceptions", "definitions"};
-constexpr std::string_view kDefinitionsDecorator[] = {"definitions"};
+constexpr std::string_view kResourceDefinitionsDecorator[] = {"definitions"};
 
 template <std::size_t N>
-bool among(std::string_view stem, const std::string_view (&stems)[N]) {
+bool among_stems(std::string_view stem, const std::string_view (&stems)[N]) {
     return std::find(std::begin(stems), std::end(stems), stem) != std::end(stems);
 }
 
@@ -29,7 +29,7 @@ bool wires_resources(const RuleCall& call) {
     const shared::FunctionMetricRow* wiring = nullptr;
     std::size_t count = 0;
     for (const shared::FunctionMetricRow* function : shared::top_level_functions(call.program)) {
-        if (shared::has_decorator(lines, function->line, kDefinitionsDecorator)) {
+        if (shared::has_decorator(lines, function->line, kResourceDefinitionsDecorator)) {
             wiring = function;
             ++count;
         }
@@ -47,13 +47,14 @@ bool placed_well(const RuleCall& call) {
         return n == 4 || (n == 5 && (parts[3] == "_classes" || parts[3] == "_helpers"));
     }
     if (n == 4) {
-        return among(stem, kResourceModuleStems) || (stem == "resource" && wires_resources(call));
+        return among_stems(stem, kResourceModuleStems) ||
+               (stem == "resource" && wires_resources(call));
     }
     if (n == 5 && parts[3] == "_helpers") {
-        return !among(stem, kHelpersForbiddenStems);
+        return !among_stems(stem, kResourceHelpersForbiddenStems);
     }
     if (n == 5 && parts[3] == "_classes") {
-        return !among(stem, kClassesForbiddenStems);
+        return !among_stems(stem, kClassesForbiddenStems);
     }
     return false;
 }

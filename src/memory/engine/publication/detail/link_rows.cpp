@@ -14,25 +14,25 @@ namespace {
 using markdown::MarkdownLink;
 using platform::sqlite::Statement;
 
-constexpr int kColumns = 20;
-constexpr std::string_view kOperation = "insert link";
-constexpr std::string_view kRowGroup =
+constexpr int kLinkColumns = 20;
+constexpr std::string_view kLinkOperation = "insert link";
+constexpr std::string_view kLinkRowGroup =
     "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // "INSERT INTO links VALUES (?, ...), (?, ...)" with one group per row.
-std::string statement_text(std::size_t rows) {
+std::string link_statement_text(std::size_t rows) {
     std::string text = "INSERT INTO links VALUES ";
-    text.reserve(text.size() + rows * (kRowGroup.size() + 2));
+    text.reserve(text.size() + rows * (kLinkRowGroup.size() + 2));
     for (std::size_t i = 0; i < rows; ++i) {
         if (i > 0) {
             text += ", ";
         }
-        text += kRowGroup;
+        text += kLinkRowGroup;
     }
     return text;
 }
 
-std::optional<std::string_view> optional_text(std::string_view text) {
+std::optional<std::string_view> link_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
@@ -64,7 +64,8 @@ void bind_link(Statement& statement, int first, const LinkRow& row) {
     }
     statement.bind_unsigned_or_null(at(10), outcome.section);
     statement.bind_text(at(11), graph::text_of(outcome.status));
-    statement.bind_text_or_null(at(12), optional_text(markdown::text_of(link.relationship_kind)));
+    statement.bind_text_or_null(at(12),
+                                link_optional_text(markdown::text_of(link.relationship_kind)));
     statement.bind_flag(at(13), true);
     statement.bind_text(at(14), link.raw_source);
     statement.bind_unsigned(at(15), link.source_line);
@@ -77,18 +78,18 @@ void bind_link(Statement& statement, int first, const LinkRow& row) {
 // Writes the buffered rows with one statement; `full` is the text for a full buffer.
 Result<void> append_links(platform::sqlite::Connection& connection, const std::string& full,
                           std::span<const LinkRow> rows) {
-    const std::string partial = rows.size() == kLinksPerStatement ? std::string()
-                                                                  : statement_text(rows.size());
+    const std::string partial =
+        rows.size() == kLinksPerStatement ? std::string() : link_statement_text(rows.size());
     auto prepared = connection.cached(partial.empty() ? full : partial);
     if (!prepared) {
         return sqlite_failure("prepare link insertion", std::move(prepared).error());
     }
     Statement& statement = *prepared.value();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_link(statement, static_cast<int>(i) * kColumns + 1, rows[i]);
+        bind_link(statement, static_cast<int>(i) * kLinkColumns + 1, rows[i]);
     }
     if (auto done = statement.execute(); !done) {
-        return sqlite_failure(kOperation, std::move(done).error());
+        return sqlite_failure(kLinkOperation, std::move(done).error());
     }
     return {};
 }
@@ -98,7 +99,7 @@ Result<void> append_links(platform::sqlite::Connection& connection, const std::s
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes) {
-    const std::string full = statement_text(kLinksPerStatement);
+    const std::string full = link_statement_text(kLinksPerStatement);
     std::vector<LinkRow> buffer;
     buffer.reserve(kLinksPerStatement);
     std::uint64_t rows = 0;

@@ -11,24 +11,25 @@ namespace {
 using markdown::MarkdownListItem;
 using platform::sqlite::Statement;
 
-constexpr int kColumns = 18;
-constexpr std::string_view kOperation = "insert list item batch";
-constexpr std::string_view kRowGroup = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr int kListItemColumns = 18;
+constexpr std::string_view kListItemOperation = "insert list item batch";
+constexpr std::string_view kListItemRowGroup =
+    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // "INSERT INTO _list_items VALUES (?, ...), (?, ...)" with one group per row.
-std::string statement_text(std::size_t rows) {
+std::string list_item_statement_text(std::size_t rows) {
     std::string text = "INSERT INTO _list_items VALUES ";
-    text.reserve(text.size() + rows * (kRowGroup.size() + 2));
+    text.reserve(text.size() + rows * (kListItemRowGroup.size() + 2));
     for (std::size_t i = 0; i < rows; ++i) {
         if (i > 0) {
             text += ", ";
         }
-        text += kRowGroup;
+        text += kListItemRowGroup;
     }
     return text;
 }
 
-std::optional<std::string_view> optional_text(std::string_view text) {
+std::optional<std::string_view> list_item_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
@@ -57,27 +58,29 @@ void bind_row(Statement& statement, int first, const ListItemRow& row) {
         statement.bind_null(at(15));
     }
     statement.bind_text_or_null(at(16), item.leading_key);
-    statement.bind_text_or_null(at(17), optional_text(markdown::text_of(item.relationship_kind)));
+    statement.bind_text_or_null(at(17),
+                                list_item_optional_text(markdown::text_of(item.relationship_kind)));
 }
 
 }  // namespace
 
 Result<void> append_list_item_batch(platform::sqlite::Connection& connection,
                                     std::span<const ListItemRow> rows) {
-    auto prepared = connection.cached(statement_text(rows.size()));
+    auto prepared = connection.cached(list_item_statement_text(rows.size()));
     if (!prepared) {
-        return sqlite_failure(kOperation, std::move(prepared).error());
+        return sqlite_failure(kListItemOperation, std::move(prepared).error());
     }
     Statement& statement = *prepared.value();
-    if (auto counted = statement.expect_parameters(static_cast<int>(rows.size()) * kColumns);
+    if (auto counted =
+            statement.expect_parameters(static_cast<int>(rows.size()) * kListItemColumns);
         !counted) {
-        return sqlite_failure(kOperation, std::move(counted).error());
+        return sqlite_failure(kListItemOperation, std::move(counted).error());
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_row(statement, static_cast<int>(i) * kColumns + 1, rows[i]);
+        bind_row(statement, static_cast<int>(i) * kListItemColumns + 1, rows[i]);
     }
     if (auto done = statement.execute(); !done) {
-        return sqlite_failure(kOperation, std::move(done).error());
+        return sqlite_failure(kListItemOperation, std::move(done).error());
     }
     return {};
 }

@@ -12,18 +12,18 @@ namespace {
 
 using platform::sqlite::Statement;
 
-constexpr int kColumns = 10;
-constexpr std::string_view kRowGroup = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr int kTagColumns = 10;
+constexpr std::string_view kTagRowGroup = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // "INSERT INTO tags VALUES (?, ...), (?, ...)" with one group per row.
-std::string statement_text(std::size_t rows) {
+std::string tag_statement_text(std::size_t rows) {
     std::string text = "INSERT INTO tags VALUES ";
-    text.reserve(text.size() + rows * (kRowGroup.size() + 2));
+    text.reserve(text.size() + rows * (kTagRowGroup.size() + 2));
     for (std::size_t i = 0; i < rows; ++i) {
         if (i > 0) {
             text += ", ";
         }
-        text += kRowGroup;
+        text += kTagRowGroup;
     }
     return text;
 }
@@ -54,14 +54,14 @@ void bind_tag(Statement& statement, int first, const TagRow& row) {
 Result<void> append_tags(platform::sqlite::Connection& connection, const std::string& full,
                          std::span<const TagRow> rows) {
     const std::string partial =
-        rows.size() == kTagsPerStatement ? std::string() : statement_text(rows.size());
+        rows.size() == kTagsPerStatement ? std::string() : tag_statement_text(rows.size());
     auto prepared = connection.cached(partial.empty() ? full : partial);
     if (!prepared) {
         return sqlite_failure("prepare tag insertion", std::move(prepared).error());
     }
     Statement& statement = *prepared.value();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_tag(statement, static_cast<int>(i) * kColumns + 1, rows[i]);
+        bind_tag(statement, static_cast<int>(i) * kTagColumns + 1, rows[i]);
     }
     if (auto done = statement.execute(); !done) {
         return sqlite_failure("insert tag", std::move(done).error());
@@ -73,7 +73,7 @@ Result<void> append_tags(platform::sqlite::Connection& connection, const std::st
 
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
                                   std::span<const BatchDocument> batch) {
-    const std::string full = statement_text(kTagsPerStatement);
+    const std::string full = tag_statement_text(kTagsPerStatement);
     std::vector<TagRow> buffer;
     buffer.reserve(kTagsPerStatement);
     std::uint64_t rows = 0;

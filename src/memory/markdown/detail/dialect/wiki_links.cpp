@@ -10,7 +10,7 @@ namespace unicode = platform::text;
 
 namespace {
 
-constexpr std::size_t kNoPosition = std::string_view::npos;
+constexpr std::size_t kNoWikiPosition = std::string_view::npos;
 
 // Finds where the construct whose inner text starts at a position closes. A line break or a
 // hidden byte stops the search first. Searches start at ascending positions, and an answer holds
@@ -22,7 +22,7 @@ class ClosingPairFinder {
 
     // Offset of the closing "]]", or nothing.
     std::optional<std::size_t> find(std::size_t start) {
-        if (stop_ == kNoPosition || start < from_ || start > stop_) {
+        if (stop_ == kNoWikiPosition || start < from_ || start > stop_) {
             search(start);
         }
         return closes_ ? std::optional<std::size_t>(stop_) : std::nullopt;
@@ -49,7 +49,7 @@ class ClosingPairFinder {
     std::string_view text_;
     const Mask& mask_;
     std::size_t from_ = 0;
-    std::size_t stop_ = kNoPosition;
+    std::size_t stop_ = kNoWikiPosition;
     bool closes_ = false;
 };
 
