@@ -186,6 +186,13 @@ def write_project(roots, folder):
     return root
 
 
+def parse_each(sources):
+    """`ast.parse` of each source, each tree dropped before the next, as the checks drop
+    theirs: kept alive, two thousand trees make the collector walk them all again and again."""
+    for text in sources:
+        ast.parse(text)
+
+
 def main():
     warnings.simplefilter("ignore")
     if sys.argv[1:2] == ["--child"]:
@@ -200,7 +207,7 @@ def main():
     megabytes = sum(len(t.encode("utf-8", "surrogatepass")) for t in sources) / 1e6
     print(f"{len(sources)} sources, {megabytes:.1f} MB, Python {sys.version.split()[0]}, "
           f"{cores()} processors")
-    best = best_times({"ast.parse": lambda _: [ast.parse(t) for t in sources]}, ROUNDS)
+    best = best_times({"ast.parse": lambda _: parse_each(sources)}, ROUNDS)
     cpython = best["ast.parse"][0]
     print(f"ast.parse, one by one                    {cpython:7.3f} s  "
           f"{megabytes / cpython:7.1f} MB/s")
