@@ -3,28 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "facts/common/literal_expression.hpp"
+
 namespace tovra::facts::families::hygiene::detail {
 namespace {
 
 namespace ps = platform::python_syntax;
+using common::is_literal;
 
 constexpr std::array<std::string_view, 7> kGenericExceptionNames = {
     "Exception", "ValueError",     "TypeError",          "RuntimeError",
     "KeyError",  "AssertionError", "NotImplementedError"};
-
-bool is_literal(const ps::Expression& expression) {
-    switch (expression.kind) {
-        case ps::ExpressionKind::StringLiteral:
-        case ps::ExpressionKind::BytesLiteral:
-        case ps::ExpressionKind::NumberLiteral:
-        case ps::ExpressionKind::BooleanLiteral:
-        case ps::ExpressionKind::NoneLiteral:
-        case ps::ExpressionKind::EllipsisLiteral:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The argument of `frozenset(x)`, or null.
 const ps::Expression* frozenset_argument(const ps::Call& call) {

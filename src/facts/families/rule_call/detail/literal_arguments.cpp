@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "facts/common/literal_expression.hpp"
+
 namespace tovra::facts::families::rule_call::detail {
 namespace {
 
 namespace ps = platform::python_syntax;
+using common::is_literal;
 
 struct Literal {
     const char* kind;
@@ -43,22 +46,6 @@ std::string_view text_of(ps::ByteRange range, std::string_view source) noexcept 
     const std::size_t start = std::min<std::size_t>(range.start, source.size());
     const std::size_t end = std::clamp<std::size_t>(range.end, start, source.size());
     return source.substr(start, end - start);
-}
-
-// A negative number is a unary minus over a literal, so no literal; nor are f-strings,
-// t-strings, names and displays.
-bool is_literal(const ps::Expression& argument) noexcept {
-    switch (argument.kind) {
-        case ps::ExpressionKind::StringLiteral:
-        case ps::ExpressionKind::BytesLiteral:
-        case ps::ExpressionKind::NumberLiteral:
-        case ps::ExpressionKind::BooleanLiteral:
-        case ps::ExpressionKind::NoneLiteral:
-        case ps::ExpressionKind::EllipsisLiteral:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // The literal an argument is (the kinds is_literal accepts), or none.
