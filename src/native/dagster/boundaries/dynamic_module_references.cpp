@@ -43,11 +43,18 @@ rules::engine::RuleStatus no_dynamic_module_references(const rules::engine::Rule
             call_lines.insert(row.line);
         }
     }
-    for (const auto& quoted : detail::quoted_texts(call.program.source())) {
-        if (!call_lines.contains(quoted.line) && names_project_module(quoted.text, call.context)) {
-            found.push_back(rules::engine::location_fault(call.code, quoted.line, quoted.column));
+    // Positions are worked out only for the few texts that name a project module.
+    const std::string_view source = call.program.source();
+    detail::LinePositions lines(source);
+    detail::for_each_quoted_text(source, [&](std::string_view text, std::size_t open) {
+        if (!names_project_module(text, call.context)) {
+            return;
         }
-    }
+        lines.advance_to(open);
+        if (!call_lines.contains(lines.line())) {
+            found.push_back(rules::engine::location_fault(call.code, lines.line(), lines.column()));
+        }
+    });
     const auto position = [](const NativeFaultRow& finding) {
         return std::pair(finding.line, finding.column);
     };

@@ -18,53 +18,34 @@ bool is_segment_byte(char byte) noexcept {
            (byte >= '0' && byte <= '9') || byte == '_';
 }
 
-// Counts the line breaks of the source as the scan passes them, so that every position costs
-// nothing extra.
-class LineCounter {
-  public:
-    // Takes in the bytes up to (not including) `offset`.
-    void advance_to(std::string_view source, std::size_t offset) noexcept {
-        for (; passed_ < offset; ++passed_) {
-            if (source[passed_] == '\n') {
-                ++breaks_;
-                line_start_ = passed_ + 1;
-            }
-        }
-    }
-    std::uint32_t line() const noexcept { return saturated(breaks_ + 1); }
-    std::uint32_t column(std::size_t offset) const noexcept {
-        return saturated(offset - line_start_);
-    }
-
-  private:
-    std::size_t passed_ = 0;
-    std::size_t breaks_ = 0;
-    std::size_t line_start_ = 0;
-};
-
 }  // namespace
+
+void LinePositions::advance_to(std::size_t offset) noexcept {
+    const char* const data = source_.data();
+    while (offset_ < offset) {
+        const void* found = std::memchr(data + offset_, '\n', offset - offset_);
+        if (found == nullptr) {
+            offset_ = offset;
+            break;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        ++breaks_;
+        line_start_ = at + 1;
+        offset_ = at + 1;
+    }
+}
+
+std::uint32_t LinePositions::line() const noexcept { return saturated(breaks_ + 1); }
+
+std::uint32_t LinePositions::column() const noexcept { return saturated(offset_ - line_start_); }
 
 std::vector<QuotedText> quoted_texts(std::string_view source) {
     std::vector<QuotedText> texts;
-    LineCounter lines;
-    std::size_t at = 0;
-    const std::size_t size = source.size();
-    while (at < size) {
-        const std::size_t open = source.find_first_of("'\"", at);
-        if (open == std::string_view::npos) {
-            break;
-        }
-        const char quote = source[open];
-        std::size_t end = open + 1;
-        while (end < size && source[end] != quote) {
-            end += source[end] == '\\' ? 2 : 1;
-        }
-        end = std::min(end, size);  // a backslash as the last byte takes nothing along
-        lines.advance_to(source, open);
-        texts.push_back(
-            QuotedText{source.substr(open + 1, end - open - 1), lines.line(), lines.column(open)});
-        at = end + 1;
-    }
+    LinePositions lines(source);
+    for_each_quoted_text(source, [&](std::string_view text, std::size_t open) {
+        lines.advance_to(open);
+        texts.push_back(QuotedText{text, lines.line(), lines.column()});
+    });
     return texts;
 }
 
