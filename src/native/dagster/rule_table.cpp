@@ -1,7 +1,8 @@
 #include "native/dagster/rule_table.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "native/dagster/allowlists/root_allowlists.hpp"
 #include "native/dagster/assets/asset_rules.hpp"
@@ -46,10 +47,43 @@ constexpr DagsterRule kRules[] = {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kNumbers = 1000;  // TPDG000 to TPDG999
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The number of a code made of "TPDG" and three digits, or kNumbers for any other text.
+constexpr std::size_t code_number(std::string_view code) noexcept {
+    if (code.size() != 7 || !code.starts_with("TPDG") || !is_digit(code[4]) ||
+        !is_digit(code[5]) || !is_digit(code[6])) {
+        return kNumbers;
+    }
+    return static_cast<std::size_t>((code[4] - '0') * 100 + (code[5] - '0') * 10 +
+                                    (code[6] - '0'));
+}
+
+// The rule of each code number, for lookups without comparing texts. A line of another shape,
+// or a code listed twice, stops the build here.
+constexpr std::array<rules::engine::RuleFunction, kNumbers> rules_by_number() {
+    std::array<rules::engine::RuleFunction, kNumbers> by_number{};
+    for (const DagsterRule& rule : kRules) {
+        const std::size_t number = code_number(rule.code);
+        if (number == kNumbers || by_number[number] != nullptr) {
+            throw "every code of the table is TPDG and three digits, listed once";
+        }
+        by_number[number] = rule.rule;
+    }
+    return by_number;
+}
+
+constexpr auto kRulesByNumber = rules_by_number();
+
+}  // namespace
+
 rules::engine::RuleFunction find_rule(std::string_view code) noexcept {
-    const auto found = std::find_if(std::begin(kRules), std::end(kRules),
-                                    [&](const DagsterRule& rule) { return rule.code == code; });
-    return found == std::end(kRules) ? nullptr : found->rule;
+    const std::size_t number = code_number(code);
+    return number == kNumbers ? nullptr : kRulesByNumber[number];
 }
 
 }  // namespace tovra::native::dagster

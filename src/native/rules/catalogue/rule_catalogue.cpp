@@ -214,30 +214,59 @@ constexpr std::array<RuleEntry, kRuleCount> RULE_FACT_FAMILIES = {{
 
 namespace {
 
-using EntriesByCode = std::array<const RuleEntry*, kRuleCount>;
+// A code of up to seven bytes as one number: its bytes and its length, so that two codes have
+// the same key exactly when their texts are equal. Longer texts have none (0).
+constexpr std::uint64_t code_key(std::string_view code) noexcept {
+    if (code.empty() || code.size() > 7) {
+        return 0;
+    }
+    std::uint64_t key = code.size();
+    for (const char byte : code) {
+        key = (key << 8) | static_cast<unsigned char>(byte);
+    }
+    return key;
+}
 
-// The catalogue's entries ordered by code, for lookups.
-EntriesByCode entries_by_code() noexcept {
-    EntriesByCode entries{};
+struct KeyedEntry {
+    std::uint64_t key;
+    const RuleEntry* entry;
+};
+
+using EntriesByKey = std::array<KeyedEntry, kRuleCount>;
+
+// The catalogue's entries ordered by the keys of their codes, for lookups.
+EntriesByKey entries_by_key() noexcept {
+    EntriesByKey entries{};
     for (std::size_t i = 0; i < kRuleCount; ++i) {
-        entries[i] = &RULE_FACT_FAMILIES[i];
+        entries[i] = {code_key(RULE_FACT_FAMILIES[i].code), &RULE_FACT_FAMILIES[i]};
     }
     std::sort(entries.begin(), entries.end(),
-              [](const RuleEntry* a, const RuleEntry* b) { return a->code < b->code; });
+              [](const KeyedEntry& a, const KeyedEntry& b) { return a.key < b.key; });
     return entries;
 }
+
+constexpr bool every_code_has_a_key() noexcept {
+    for (const RuleEntry& entry : RULE_FACT_FAMILIES) {
+        if (code_key(entry.code) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(every_code_has_a_key(), "every catalogue code is one to seven bytes long");
 
 }  // namespace
 
 const RuleEntry* find_rule(std::string_view code) noexcept {
-    static const EntriesByCode by_code = entries_by_code();
-    const auto found = std::lower_bound(
-        by_code.begin(), by_code.end(), code,
-        [](const RuleEntry* entry, std::string_view key) { return entry->code < key; });
-    if (found == by_code.end() || (*found)->code != code) {
+    static const EntriesByKey by_key = entries_by_key();
+    const std::uint64_t key = code_key(code);
+    const auto found =
+        std::lower_bound(by_key.begin(), by_key.end(), key,
+                         [](const KeyedEntry& entry, std::uint64_t k) { return entry.key < k; });
+    if (key == 0 || found == by_key.end() || found->key != key) {
         return nullptr;
     }
-    return *found;
+    return found->entry;
 }
 
 bool declares_option(std::string_view code, std::string_view name) noexcept {
