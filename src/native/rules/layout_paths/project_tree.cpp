@@ -33,9 +33,40 @@ PathKind kind_of(files::EntryType type) {
     return PathKind::other;
 }
 
+// Whether the path's text is already in normal form with nothing to work out: components
+// separated by single "/", none of them "." or "..", no "/" at the end.
+bool plain(std::string_view text) noexcept {
+    if (text.empty() || text.back() == '/') {
+        return false;
+    }
+    std::size_t start = text.front() == '/' ? 1 : 0;
+    while (true) {
+        const std::size_t slash = text.find('/', start);
+        const std::string_view component = text.substr(start, slash - start);
+        if (component.empty() || component == "." || component == "..") {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        start = slash + 1;
+    }
+}
+
 }  // namespace
 
 std::optional<fs::path> relative_within(const fs::path& path, const fs::path& root) {
+    // The common case by text alone: both plain, the path the root itself or below it.
+    const std::string_view text = path.native();
+    const std::string_view root_text = root.native();
+    if (plain(root_text) && plain(text) && text.starts_with(root_text)) {
+        if (text.size() == root_text.size()) {
+            return fs::path(".");
+        }
+        if (text[root_text.size()] == '/') {
+            return fs::path(text.substr(root_text.size() + 1));
+        }
+    }
     const fs::path normal_root = root.lexically_normal();
     const fs::path normal = path.lexically_normal();
     if (normal.is_absolute() != normal_root.is_absolute()) {
