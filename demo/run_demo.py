@@ -3,7 +3,7 @@
 The sample project is a small code location of an orchestration framework (src/shop: assets,
 jobs, schedules, sensors and resources below defs/, an inventory domain beside them) with a test
 tree that mirrors it and a markdown memory in .ai/. A check runs on a copy of it: walk and hash,
-select and plan owners, replay or plan the generation, plan the batch, answer its questions from
+select, replay or plan the owners and the generation, plan the batch, answer its questions from
 the disk, evaluate, publish and store the output. The check loop and the answers live in
 tests/python/support/front_end, shared with the tests and the benchmarks.
 

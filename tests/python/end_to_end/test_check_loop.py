@@ -74,7 +74,7 @@ class CheckLoopTest(unittest.TestCase):
         self.assertEqual(again.output, self.first.output)
         self.assertEqual(again.exit_code, self.first.exit_code)
         self.assertEqual([name for name, _ in again.stages],
-                         ["walk and hash", "select and plan owners", "replay"])
+                         ["walk and hash", "select", "replay"])
 
     def test_batch_evaluates_alike_twice_and_from_two_threads(self):
         # Every code of the catalogue, the framework pack's included.

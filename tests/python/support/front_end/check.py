@@ -1,7 +1,7 @@
 """One check of a project, driven the way the front end drives the native module.
 
 The stages, each consuming what the one before produced: walk and hash the Python files, select
-the targets and plan which rule codes each one owns, try to replay the stored output, plan the
+the targets, try to replay the stored output, plan which rule codes each target owns, plan the
 generation (what the stored results still cover), read the sources and plan the batch, answer its
 project questions from the disk, evaluate, publish the generation and store the rendered output.
 
@@ -196,8 +196,12 @@ def walk_and_hash(root):
     hidden folders (the cache's and the memory's) are no part of the project's code."""
     (walked,) = native.walk_python_files([root])
     relative, absolute = [], []
+    prefix = os.path.join(root, "")
     for _, full, _ in walked:
-        path = os.path.relpath(full, root).replace(os.sep, "/")
+        # The walk gives resolved paths, below the resolved root as a rule: a cut is enough.
+        text = os.fspath(full)
+        path = text[len(prefix):] if text.startswith(prefix) else os.path.relpath(text, root)
+        path = path.replace(os.sep, "/")
         if not any(part.startswith(".") or part == "__pycache__" for part in path.split("/")):
             relative.append(path)
             absolute.append(full)
@@ -262,8 +266,7 @@ def check(project, allow_edit=True, keep_batch=None):
     chosen = files if selected is None else [files[i] for i in selected]
     run.targets = [path for path, _ in chosen]
     digests = dict(chosen)
-    codes = owned_codes(project, run.targets)
-    started = run.stage("select and plan owners", started)
+    started = run.stage("select", started)
 
     targets = list(chosen)
     replayed, _ = native.cache_replay_generation(root, fingerprint, targets, NO_LIMIT)
@@ -272,6 +275,10 @@ def check(project, allow_edit=True, keep_batch=None):
         run.replayed = True
         run.output, run.exit_code = replayed[1], replayed[3]
         return run
+
+    # Only a check that evaluates needs to know which codes each file owns.
+    codes = owned_codes(project, run.targets)
+    started = run.stage("plan owners", started)
 
     plan, _ = native.cache_plan_generation(root, fingerprint, targets, allow_edit, NO_LIMIT)
     if plan is None:  # the store is unavailable: check everything, keep nothing
