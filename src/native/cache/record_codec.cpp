@@ -1,13 +1,13 @@
 #include "native/cache/record_codec.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
-#include <future>
-#include <system_error>
 
 #include "native/cache/detail/records/compression.hpp"
 #include "native/cache/detail/records/document.hpp"
 #include "platform/digest/sha256.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache {
 namespace {
@@ -26,68 +26,72 @@ std::optional<std::string> frame_document(std::string document) {
     return blob;
 }
 
-// Documents from this size on are compressed again on a thread of their own while the calling
-// thread reads and rewrites them; below it a thread costs more than it saves.
-constexpr std::size_t kConcurrentRecompression = std::size_t{1} << 20;
+// Documents from this size on are checked in parts that run side by side on the worker pool;
+// below it a task costs more than it saves, and the parts run in turn on the calling thread.
+constexpr std::size_t kParallelCheck = std::size_t{1} << 20;
 
-// The stream of a document behind the marker, as encoding frames it, or nothing.
-std::optional<std::string> framed_again(std::string_view document) {
-    std::string framed(records::kCompressionMarker);
-    if (!records::append_compressed(document, framed)) {
-        return std::nullopt;
-    }
-    return framed;
-}
+// The parts of the check of a stored blob. A blob is accepted only as exactly what encoding its
+// record again gives: the document read and written again (the writing compared as it goes),
+// and for a compressed blob that document compressed again, whose header and deflate data are
+// compared as they come out while its checksum is computed beside them. Compressing the
+// inflated document is compressing the written one, since the two must be equal.
+enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kPartCount };
 
 std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
                                              std::uint64_t maximum_bytes) {
     const bool compressed = blob.starts_with(records::kCompressionMarker);
-    std::string inflated;
+    records::GrowingBytes inflated;
     std::string_view document = blob;
+    std::string_view stream;
     if (compressed) {
-        std::optional<std::string> stream_content = records::inflate_document(
-            blob.substr(records::kCompressionMarker.size()), maximum_bytes);
-        if (!stream_content) {
+        stream = blob.substr(records::kCompressionMarker.size());
+        std::optional<records::GrowingBytes> bytes =
+            records::inflate_unframed(stream, maximum_bytes);
+        if (!bytes) {
             return std::nullopt;
         }
-        inflated = std::move(*stream_content);
-        document = inflated;
+        inflated = std::move(*bytes);
+        document = inflated.view();
     } else if (blob.size() > maximum_bytes) {
         return std::nullopt;
     }
     if ((document.size() >= records::kCompressionThreshold) != compressed) {
         return std::nullopt;  // framed otherwise than its size demands
     }
-    // The blob is accepted only as exactly what encoding the record again gives: the document
-    // written again from what was read, and, when compressed, that document compressed again.
-    // The two are equal when the check passes, so a large document is compressed again from the
-    // inflated text alongside the reading. The future is declared after the texts it reads, so
-    // that any return waits for it before they go.
-    std::future<std::optional<std::string>> recompressed;
-    if (compressed && document.size() >= kConcurrentRecompression) {
-        try {
-            recompressed = std::async(std::launch::async, framed_again, document);
-        } catch (const std::system_error&) {
-            // No thread to spare: compressed again below, on this one.
+    std::atomic<bool> failed{false};
+    std::optional<CanonicalValue> payload;
+    std::string fingerprint;
+    const auto check = [&](std::size_t part) {
+        bool passed = true;
+        switch (part) {
+            case kRead:
+                payload = records::read_document(document, expected_kind);
+                passed = payload && records::document_matches(expected_kind, *payload, document);
+                break;
+            case kDeflate:
+                passed = !compressed || records::deflates_to(document, stream, failed);
+                break;
+            case kChecksum:
+                passed = !compressed || records::has_checksum_of(document, stream);
+                break;
+            default:
+                fingerprint = hex_digest(blob);
+        }
+        if (!passed) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    if (document.size() >= kParallelCheck) {
+        platform::workers::for_each_index(kPartCount, check);
+    } else {
+        for (std::size_t part = 0; part < kPartCount && !failed.load(); ++part) {
+            check(part);
         }
     }
-    std::optional<CanonicalValue> payload = records::read_document(document, expected_kind);
-    if (!payload) {
+    if (failed.load() || !payload) {
         return std::nullopt;
     }
-    std::string again;
-    again.reserve(document.size());  // what it must come to: written without growing
-    if (!records::write_document(expected_kind, *payload, again) || again != document) {
-        return std::nullopt;
-    }
-    if (compressed) {
-        const std::optional<std::string> framed =
-            recompressed.valid() ? recompressed.get() : framed_again(again);
-        if (!framed || *framed != blob) {
-            return std::nullopt;
-        }
-    }
-    return DecodedRecord{std::string(expected_kind), hex_digest(blob), std::move(*payload)};
+    return DecodedRecord{std::string(expected_kind), std::move(fingerprint), std::move(*payload)};
 }
 
 bool key_before(const CanonicalValue::Member& left, const CanonicalValue::Member& right) {

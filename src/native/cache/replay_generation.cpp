@@ -65,7 +65,7 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
     if (!index) {
         return std::nullopt;
     }
-    const auto stored =
+    auto stored =
         read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
                   records::record_read(records::kDependenciesKey, records::kDependenciesKind),
                   maximum_decoded_bytes);

@@ -53,6 +53,7 @@ class Value {
     const std::string* integer_text() const noexcept;
     // The text of a String, null for other kinds.
     const std::string* as_str() const noexcept;
+    std::string* as_str() noexcept { return std::get_if<3>(&data_); }
     // An Integer whose text is a signed 64-bit decimal (an optional leading sign) of 0 or more.
     std::optional<std::int64_t> as_nonnegative_i64() const noexcept;
 

@@ -143,6 +143,8 @@ TEST(RecordCodec, DamagedStreamsAreNoRecord) {
         {"marker alone", kMarker},
         {"marker cut", kMarker.substr(0, 13)},
         {"bit flip", flipped},
+        {"checksum changed", blob.substr(0, blob.size() - 1) + static_cast<char>(blob.back() ^ 1)},
+        {"header of another level", kMarker + "\x78\x9c" + blob.substr(kMarker.size() + 2)},
         {"level 9 stream",
          [&] {
              const std::string document = document_with_text(std::string(3956, 'x'));
@@ -190,11 +192,65 @@ TEST(RecordCodec, LargeDocumentsAreCheckedLikeSmallOnes) {
         {"a space in the document", compressed_blob(spaced), false},
         {"not JSON", compressed_blob(unreadable), false},
         {"extra byte", blob + "x", false},
+        {"checksum changed", blob.substr(0, blob.size() - 1) + static_cast<char>(blob.back() ^ 1),
+         false},
+        {"header of another level", kMarker + "\x78\x9c" + blob.substr(kMarker.size() + 2), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodes(c.blob), c.decodes) << c.name;
     }
     EXPECT_FALSE(decodes(blob, size - 1)) << "one byte over the limit";
+}
+
+// A large document is written again and compared a slice at a time, long texts in pieces: texts
+// of characters of every width and escapes, cut anywhere, and many small values must come back,
+// and a departure from the canonical spelling far into the document must still be found.
+TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
+    std::string text = "x";  // one byte first, so that pieces end inside characters
+    while (text.size() < (std::size_t{5} << 18)) {
+        text += "plain \"quoted\" \\ tab\t \x1b[1m caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f";
+    }
+    Value::List items;
+    for (int i = 0; i < 10'000; ++i) {
+        items.push_back(Value::object({{"a", Value::integer(std::to_string(-i))},
+                                       {"b", Value::list({Value(), Value::boolean(i % 2 == 0)})},
+                                       {"c", Value::string("\xc3\xa9")}}));
+    }
+    const Value payload =
+        Value::object({{"items", Value::list(items)}, {"text", Value::string(text)}});
+    const std::string blob = encode(payload);
+    const auto decoded = decode_record(blob, "k", kNoLimit);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->payload, payload);
+
+    uLongf size = 1 << 28;
+    std::string document(size, '\0');
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(document.data()), &size,
+                         reinterpret_cast<const Bytef*>(blob.data() + kMarker.size()),
+                         blob.size() - kMarker.size()),
+              Z_OK);
+    document.resize(size);
+    ASSERT_EQ(compressed_blob(document), blob);
+    const auto changed = [&](std::string_view from, std::string_view to) {
+        std::string edited = document;
+        const std::size_t at = edited.rfind(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return compressed_blob(edited.replace(at, from.size(), to));
+    };
+    const struct {
+        const char* name;
+        std::string blob;
+    } cases[] = {
+        {"an upper-case escape near the end", changed("\\u00e9", "\\u00E9")},
+        {"an escaped letter near the end", changed("plain", "pl\\u0061in")},
+        {"raw UTF-8 near the end", changed("\\u00e9", "\xc3\xa9")},
+        {"the solidus escaped", changed("\\u007f", "\\u007f\\/")},
+        {"a space between members", changed(",\"c\":", ", \"c\":")},
+        {"a number with a plus sign", changed(":-1,", ":+1,")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(decodes(c.blob)) << c.name;
+    }
 }
 
 TEST(RecordCodec, HostileBlobsEndAsMisses) {

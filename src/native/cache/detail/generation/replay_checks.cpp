@@ -17,6 +17,21 @@ bool lists_target_paths(const std::vector<std::string>& paths,
                       });
 }
 
+// The text of the object's first member of that name, to be taken over; null when it is not a
+// text (or there is none).
+std::string* text_member(CanonicalValue& object, std::string_view name) {
+    CanonicalValue::Object* members = object.members();
+    if (members == nullptr) {
+        return nullptr;
+    }
+    for (CanonicalValue::Member& member : *members) {
+        if (member.first == name) {
+            return member.second.as_str();
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool current_manifest(const std::vector<NativeIndexEntry>& entries,
@@ -45,11 +60,11 @@ std::optional<std::vector<std::string>> string_list(const CanonicalValue& value)
     return texts;
 }
 
-std::optional<NativeReplay> current_output(const DecodedRecord& output,
+std::optional<NativeReplay> current_output(DecodedRecord& output,
                                            std::string_view global_fingerprint,
                                            std::string_view index_fingerprint,
                                            const std::vector<GenerationTarget>& targets) {
-    const CanonicalValue& payload = output.payload;
+    CanonicalValue& payload = output.payload;
     if (!records::exact_fields(payload, {"color_output", "exit_code", "global_fingerprint",
                                          "index_fingerprint", "plain_output", "targets"})) {
         return std::nullopt;
@@ -61,15 +76,15 @@ std::optional<NativeReplay> current_output(const DecodedRecord& output,
         return std::nullopt;
     }
     auto paths = string_list(*payload.field("targets"));
-    const std::string* plain_output = string_field(payload, "plain_output");
-    const std::string* color_output = string_field(payload, "color_output");
+    std::string* plain_output = text_member(payload, "plain_output");
+    std::string* color_output = text_member(payload, "color_output");
     const auto exit_code = payload.field("exit_code")->as_nonnegative_i64();
     if (!paths || !lists_target_paths(*paths, targets) || plain_output == nullptr ||
         color_output == nullptr || !exit_code) {
         return std::nullopt;
     }
-    return NativeReplay{std::move(*paths), *plain_output, *color_output, *exit_code,
-                        std::string(index_fingerprint)};
+    return NativeReplay{std::move(*paths), std::move(*plain_output), std::move(*color_output),
+                        *exit_code, std::string(index_fingerprint)};
 }
 
 }  // namespace tovra::native::cache::detail::generation

@@ -21,7 +21,8 @@ std::optional<std::vector<std::string>> string_list(const CanonicalValue& value)
 
 // The replay a check output record gives: it names this global fingerprint and this index
 // record, lists the targets' paths in order, and holds two texts and an exit code of 0 or more.
-std::optional<NativeReplay> current_output(const DecodedRecord& output,
+// The replay takes the record's texts over (they may be large), leaving the record without them.
+std::optional<NativeReplay> current_output(DecodedRecord& output,
                                            std::string_view global_fingerprint,
                                            std::string_view index_fingerprint,
                                            const std::vector<GenerationTarget>& targets);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include <zlib.h>
 
@@ -52,11 +56,20 @@ class ReusedStream {
     bool started_ = false;
 };
 
+// The parameters of every stored stream: level 1, a 15-bit window, memory level 8. A negative
+// window size gives the bare deflate data, without the zlib header and checksum.
+constexpr int kLevel = 1;
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 8;
+
 int start_deflate(z_streamp stream) {
-    return deflateInit2(stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    return deflateInit2(stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
 }
-int start_inflate(z_streamp stream) {
-    return inflateInit(stream);
+int start_bare_deflate(z_streamp stream) {
+    return deflateInit2(stream, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+}
+int start_bare_inflate(z_streamp stream) {
+    return inflateInit2(stream, -kWindowBits);
 }
 
 z_stream* fresh_deflater() {
@@ -64,10 +77,31 @@ z_stream* fresh_deflater() {
     return deflater.fresh();
 }
 
-z_stream* fresh_inflater() {
-    thread_local ReusedStream<start_inflate, inflateReset, inflateEnd> inflater;
+z_stream* fresh_bare_deflater() {
+    thread_local ReusedStream<start_bare_deflate, deflateReset, deflateEnd> deflater;
+    return deflater.fresh();
+}
+
+z_stream* fresh_bare_inflater() {
+    thread_local ReusedStream<start_bare_inflate, inflateReset, inflateEnd> inflater;
     return inflater.fresh();
 }
+
+// The two bytes that open every stream of these parameters, as zlib writes them; empty when zlib
+// cannot compress at all.
+std::string_view stream_header() {
+    static const std::string header = [] {
+        std::string stream;
+        return append_compressed({}, stream) && stream.size() >= 2 ? stream.substr(0, 2)
+                                                                   : std::string();
+    }();
+    return header;
+}
+
+constexpr std::size_t kStreamHeaderBytes = 2;
+constexpr std::size_t kStreamTrailerBytes = 4;
+// Compressed text is compared in slices of this size.
+constexpr std::size_t kCompareSlice = std::size_t{1} << 16;
 
 // Hands zlib the next slice of the input once it has consumed the previous one.
 void feed(z_stream& stream, const char*& next, std::size_t& left) {
@@ -117,45 +151,146 @@ bool append_compressed(std::string_view document, std::string& out) {
     return true;
 }
 
-std::optional<std::string> inflate_document(std::string_view input, std::uint64_t maximum_bytes) {
-    z_stream* inflater = fresh_inflater();
+GrowingBytes::GrowingBytes(GrowingBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+GrowingBytes& GrowingBytes::operator=(GrowingBytes&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+GrowingBytes::~GrowingBytes() {
+    std::free(data_);
+}
+
+bool GrowingBytes::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) {
+        return true;
+    }
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) {
+        return false;
+    }
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+    return true;
+}
+
+std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes) {
+    if (stream.size() < kStreamHeaderBytes + kStreamTrailerBytes) {
+        return std::nullopt;
+    }
+    z_stream* inflater = fresh_bare_inflater();
     if (inflater == nullptr) {
         return std::nullopt;
     }
-    z_stream& stream = *inflater;
+    z_stream& inflating = *inflater;
     constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
     // One byte beyond the limit is enough to know that the limit is exceeded.
     const std::uint64_t capacity = maximum_bytes == kUnbounded ? kUnbounded : maximum_bytes + 1;
     const std::uint64_t first_guess =
-        std::clamp<std::uint64_t>(std::uint64_t{input.size()} * 4, 4096, std::uint64_t{1} << 24);
-    std::string out(static_cast<std::size_t>(std::min(capacity, first_guess)), '\0');
-    const char* next = input.data();
-    std::size_t left = input.size();
+        std::clamp<std::uint64_t>(std::uint64_t{stream.size()} * 8, 4096, std::uint64_t{1} << 26);
+    GrowingBytes out;
+    if (!out.reserve(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
+        return std::nullopt;
+    }
+    const std::string_view data = stream.substr(kStreamHeaderBytes);
+    const char* next = data.data();
+    std::size_t left = data.size();
     for (;;) {
-        feed(stream, next, left);
-        const std::size_t used = stream.total_out;
-        if (used == out.size()) {
-            out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, out.size() * 2)));
+        feed(inflating, next, left);
+        const std::size_t used = inflating.total_out;
+        if (used == out.capacity()) {
+            const auto grown = std::min<std::uint64_t>(capacity, std::uint64_t{used} * 2);
+            if (!out.reserve(static_cast<std::size_t>(grown))) {
+                return std::nullopt;
+            }
         }
-        aim(stream, out, used);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        if (stream.total_out > maximum_bytes) {
+        inflating.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        inflating.avail_out = static_cast<uInt>(std::min(out.capacity() - used, kSlice));
+        const int status = inflate(&inflating, Z_NO_FLUSH);
+        if (inflating.total_out > maximum_bytes) {
             return std::nullopt;
         }
         if (status == Z_STREAM_END) {
             break;
         }
-        // No progress with room to write means the input ended inside the stream.
-        const bool starved = status == Z_BUF_ERROR && stream.avail_out != 0;
+        // No progress with room to write means the input ended inside the deflate data.
+        const bool starved = status == Z_BUF_ERROR && inflating.avail_out != 0;
         if (starved || (status != Z_OK && status != Z_BUF_ERROR)) {
             return std::nullopt;
         }
     }
-    if (stream.avail_in != 0 || left != 0) {
-        return std::nullopt;  // bytes after the end of the stream
+    if (inflating.avail_in + left != kStreamTrailerBytes) {
+        return std::nullopt;  // a cut trailer, or bytes after the end of the stream
     }
-    out.resize(stream.total_out);
+    out.set_size(inflating.total_out);
     return out;
+}
+
+bool deflates_to(std::string_view document, std::string_view stream,
+                 const std::atomic<bool>& stop) {
+    const std::string_view header = stream_header();
+    if (header.empty() || stream.size() < kStreamHeaderBytes + kStreamTrailerBytes ||
+        !stream.starts_with(header)) {
+        return false;
+    }
+    const std::string_view expected =
+        stream.substr(kStreamHeaderBytes, stream.size() - kStreamHeaderBytes - kStreamTrailerBytes);
+    z_stream* deflater = fresh_bare_deflater();
+    if (deflater == nullptr) {
+        return false;
+    }
+    z_stream& deflating = *deflater;
+    std::string slice(kCompareSlice, '\0');
+    std::size_t compared = 0;
+    const char* next = document.data();
+    std::size_t left = document.size();
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        feed(deflating, next, left);
+        deflating.next_out = reinterpret_cast<Bytef*>(slice.data());
+        deflating.avail_out = static_cast<uInt>(slice.size());
+        const int status = deflate(&deflating, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) {
+            return false;
+        }
+        const std::size_t produced = slice.size() - deflating.avail_out;
+        if (expected.size() - compared < produced ||
+            std::memcmp(expected.data() + compared, slice.data(), produced) != 0) {
+            return false;
+        }
+        compared += produced;
+        if (status == Z_STREAM_END) {
+            return compared == expected.size();
+        }
+    }
+}
+
+bool has_checksum_of(std::string_view document, std::string_view stream) {
+    if (stream.size() < kStreamTrailerBytes) {
+        return false;
+    }
+    uLong checksum = adler32(0, nullptr, 0);
+    for (std::size_t at = 0; at < document.size(); at += kSlice) {
+        const std::size_t slice = std::min(document.size() - at, kSlice);
+        checksum = adler32(checksum, reinterpret_cast<const Bytef*>(document.data() + at),
+                           static_cast<uInt>(slice));
+    }
+    const auto* trailer =
+        reinterpret_cast<const unsigned char*>(stream.data() + stream.size() - kStreamTrailerBytes);
+    const uLong stored = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) |
+                         (uLong{trailer[2]} << 8) | uLong{trailer[3]};
+    return stored == checksum;
 }
 
 }  // namespace tovra::native::cache::detail::records

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,10 +18,47 @@ inline constexpr std::string_view kCompressionMarker{"tovra-zlib-v1\0", 14};
 // compressor fails; `out` then holds a partial stream.
 bool append_compressed(std::string_view document, std::string& out);
 
-// The document inside one zlib stream, or nothing when the stream is damaged or truncated, has
-// bytes after its end, or inflates to more than `maximum_bytes` (no bound for the largest value).
-// At most `maximum_bytes` + 1 bytes are ever produced, so a small stream cannot expand without
-// limit.
-std::optional<std::string> inflate_document(std::string_view stream, std::uint64_t maximum_bytes);
+// Bytes that grow by reallocation and are never filled in advance: inflating a large document
+// touches only the memory it writes, and growth moves no bytes where the system can remap them.
+class GrowingBytes {
+  public:
+    GrowingBytes() = default;
+    GrowingBytes(GrowingBytes&& other) noexcept;
+    GrowingBytes& operator=(GrowingBytes&& other) noexcept;
+    GrowingBytes(const GrowingBytes&) = delete;
+    GrowingBytes& operator=(const GrowingBytes&) = delete;
+    ~GrowingBytes();
+
+    // Room for `capacity` bytes in all; false when the memory cannot be had.
+    bool reserve(std::size_t capacity);
+    char* data() { return data_; }
+    std::size_t capacity() const { return capacity_; }
+    void set_size(std::size_t size) { size_ = size; }
+    std::string_view view() const { return {data_, size_}; }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The document inside one zlib stream, read as deflate data between the stream's two header
+// bytes and its four trailer bytes, neither of which is looked at here: nothing when the deflate
+// data is damaged or truncated, when anything but the four trailer bytes follows it, or when it
+// inflates to more than `maximum_bytes` (no bound for the largest value). At most
+// `maximum_bytes` + 1 bytes are ever produced, so a small stream cannot expand without limit.
+// The header and the checksum are checked by comparing the whole stream with the document
+// compressed again (`compresses_to`), which a stored stream must pass anyway.
+std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes);
+
+// Whether compressing the document as `append_compressed` does gives exactly `stream`. The
+// compressed text is compared as it comes out, a slice at a time, so no copy of the stream is
+// built and a difference ends the work at once; so does `stop` turning true (the answer is then
+// false). The header and the deflate data are compared here, the Adler-32 trailer by
+// `has_checksum_of`, which may run beside it.
+bool deflates_to(std::string_view document, std::string_view stream, const std::atomic<bool>& stop);
+
+// Whether the stream ends with the Adler-32 checksum of the document, as zlib writes it.
+bool has_checksum_of(std::string_view document, std::string_view stream);
 
 }  // namespace tovra::native::cache::detail::records

@@ -1,5 +1,8 @@
 #include "native/cache/detail/records/document.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
 
@@ -20,7 +23,142 @@ bool is_schema_version(const CanonicalValue* version) {
     return digits != nullptr && *digits == kSchemaVersion;
 }
 
+// Text is written into a small buffer and compared with the expected document whenever the
+// buffer fills; strings longer than a slice are written in pieces that end before a UTF-8 lead
+// byte, which the writer escapes exactly as it escapes them within the whole string.
+class DocumentComparison {
+  public:
+    explicit DocumentComparison(std::string_view expected) : expected_(expected) {
+        written_.reserve(2 * kSlice);
+    }
+
+    bool value(const CanonicalValue& value, std::size_t depth_left) {
+        if (const std::string* text = value.as_str()) {
+            return string(*text);
+        }
+        if (const CanonicalValue::List* items = value.items()) {
+            if (depth_left == 0) {
+                return false;
+            }
+            written_.push_back('[');
+            for (std::size_t i = 0; i < items->size(); ++i) {
+                if (i > 0) {
+                    written_.push_back(',');
+                }
+                if (!this->value((*items)[i], depth_left - 1)) {
+                    return false;
+                }
+            }
+            written_.push_back(']');
+            return settle_when_full();
+        }
+        if (const CanonicalValue::Object* members = value.members()) {
+            if (depth_left == 0) {
+                return false;
+            }
+            written_.push_back('{');
+            for (std::size_t i = 0; i < members->size(); ++i) {
+                if (i > 0) {
+                    written_.push_back(',');
+                }
+                if (!string((*members)[i].first)) {
+                    return false;
+                }
+                written_.push_back(':');
+                if (!this->value((*members)[i].second, depth_left - 1)) {
+                    return false;
+                }
+            }
+            written_.push_back('}');
+            return settle_when_full();
+        }
+        // null, a boolean or an integer: short texts, written whole
+        return json::write_value(value, written_, depth_left) && settle_when_full();
+    }
+
+    bool string(std::string_view text) {
+        if (text.size() <= kSlice) {
+            return json::write_string(text, written_) && settle_when_full();
+        }
+        written_.push_back('"');
+        while (!text.empty()) {
+            std::size_t cut = std::min(text.size(), kSlice);
+            while (cut < text.size() && is_continuation(text[cut])) {
+                ++cut;
+            }
+            // The piece is written with its own quotation marks, which are dropped again.
+            const std::size_t opening = written_.size();
+            if (!json::write_string(text.substr(0, cut), written_)) {
+                return false;
+            }
+            written_.pop_back();
+            // What came before the piece, then the piece (from the front after the first step).
+            if (!settle(opening) || !take(written_.data() + 1, written_.size() - 1)) {
+                return false;
+            }
+            written_.clear();
+            text.remove_prefix(cut);
+        }
+        written_.push_back('"');
+        return settle_when_full();
+    }
+
+    // Writes the given literal text.
+    void literal(std::string_view text) { written_ += text; }
+
+    // Whether everything written matched and the whole document was met.
+    bool finish() { return settle(written_.size()) && compared_ == expected_.size(); }
+
+  private:
+    static constexpr std::size_t kSlice = std::size_t{1} << 16;
+
+    static bool is_continuation(char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    }
+
+    bool take(const char* text, std::size_t size) {
+        if (expected_.size() - compared_ < size ||
+            std::memcmp(expected_.data() + compared_, text, size) != 0) {
+            return false;
+        }
+        compared_ += size;
+        return true;
+    }
+
+    // Compares the first `size` written bytes (all that is written before a string piece).
+    bool settle(std::size_t size) {
+        if (!take(written_.data(), size)) {
+            return false;
+        }
+        written_.erase(0, size);
+        return true;
+    }
+
+    bool settle_when_full() { return written_.size() < kSlice || settle(written_.size()); }
+
+    std::string_view expected_;
+    std::size_t compared_ = 0;
+    std::string written_;
+};
+
 }  // namespace
+
+bool document_matches(std::string_view kind, const CanonicalValue& payload,
+                      std::string_view document) {
+    DocumentComparison comparison(document);
+    comparison.literal(R"({"kind":)");
+    if (!comparison.string(kind)) {
+        return false;
+    }
+    comparison.literal(R"(,"payload":)");
+    if (!comparison.value(payload, kMaximumPayloadDepth)) {
+        return false;
+    }
+    comparison.literal(R"(,"schema_version":)");
+    comparison.literal(kSchemaVersion);
+    comparison.literal("}");
+    return comparison.finish();
+}
 
 bool write_document(std::string_view kind, const CanonicalValue& payload, std::string& out) {
     out += R"({"kind":)";

@@ -13,6 +13,12 @@ namespace tovra::native::cache::detail::records {
 // the kind or a text of the payload is not UTF-8, or the payload nests too deeply.
 bool write_document(std::string_view kind, const CanonicalValue& payload, std::string& out);
 
+// Whether `write_document` of kind and payload gives exactly `document`. The text is written and
+// compared a slice at a time (long strings in pieces), so no second copy of a large document is
+// built, and the first difference ends the comparison.
+bool document_matches(std::string_view kind, const CanonicalValue& payload,
+                      std::string_view document);
+
 // The payload of a document that is an object of exactly the members "kind" (a text equal to
 // the non-empty `expected_kind`), "payload" and "schema_version" (the integer 4), in any order;
 // nothing for any other text. Order, spacing and spelling are left to the caller's re-encoding.
