@@ -1,5 +1,6 @@
 #include "extension/memory/memory_functions.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "extension/memory/detail/arguments.hpp"
 #include "extension/memory/detail/conversion.hpp"
+#include "extension/memory/detail/query_rows.hpp"
 #include "memory/engine/archival/archive_memory.hpp"
 #include "memory/engine/probe_dependencies.hpp"
 #include "memory/engine/publication/check_memory.hpp"
@@ -128,13 +130,27 @@ PyObject* overview(const std::string& database_path) {
         detail::memory_overview_object);
 }
 
+// The rows are made into Python values while the query runs, each row holding the interpreter
+// lock only as long as its values are made, as Python's own `sqlite3` does.
 PyObject* query(const std::string& database_path, const std::string& sql, std::uint64_t limit) {
-    return interruptible(
-        [&](engine::Interruption interrupted) {
-            return engine::querying::query_memory_index(database_path, sql, limit,
-                                                        std::move(interrupted));
-        },
-        detail::memory_query_result_object);
+    OwnedRef int_type = cpython::import_attribute("builtins", "int");
+    if (!int_type) {
+        return nullptr;
+    }
+    detail::PythonQueryRows rows(std::move(int_type),
+                                 std::min(limit, engine::querying::kMaximumLimit));
+    SignalInterruption signals;
+    auto outline = cpython::without_lock([&] {
+        return engine::querying::query_memory_index(database_path, sql, limit, rows,
+                                                    signals.check());
+    });
+    if (signals.raised() || rows.failed()) {
+        return nullptr;
+    }
+    return binding::answer(
+        std::move(outline),
+        [&](const engine::MemoryQueryResult& answer) { return rows.result(answer); },
+        raise_index_error);
 }
 
 PyObject* graph(const std::string& database_path, detail::GraphRequestArguments& arguments) {

@@ -78,6 +78,24 @@ class ValueTest(QueryTestCase):
         self.assertEqual(row[3], {"$type": "blob", "hex": ""})
         self.assertEqual(row[4:], (0.1, "caf\u00e9", None))
 
+    def test_texts_that_are_not_utf8_arrive_with_replacements_counted_as_such(self):
+        # A text of n bytes 0xff becomes n U+FFFD (3n bytes); the budget of 8388608 bytes counts
+        # the column "t", its type (4) and the text kept plus 2.
+        bad = "replace(printf('%.*c', {n}, 'x'), 'x', CAST(x'ff' AS TEXT))"
+        _, types, rows, _ = native.memory_query(
+            self.index, "SELECT CAST(x'ff61' AS TEXT) AS t, " + bad.format(n=2) + " AS u", 1)
+        self.assertEqual(types, ("Text", "Text"))
+        self.assertEqual(rows, (("\ufffda", "\ufffd\ufffd"),))
+        (row,), = native.memory_query(self.index, f"SELECT {bad.format(n=2796200)} AS t", 1)[2:3]
+        self.assertEqual(row, ("\ufffd" * 2796200,))
+        for n in (2796201, 8388602):
+            with self.subTest(n=n):
+                with self.assertRaises(RuntimeError) as raised:
+                    native.memory_query(self.index, f"SELECT {bad.format(n=n)} AS t", 1)
+                self.assertEqual(raised.exception.args, (
+                    f"memory query result is approximately {3 * n + 7} bytes; maximum is "
+                    "8388608 bytes",))
+
     def test_integers_go_through_the_int_of_the_moment(self):
         class Marked(int):
             pass

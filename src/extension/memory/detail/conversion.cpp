@@ -1,10 +1,8 @@
 #include "extension/memory/detail/conversion.hpp"
 
-#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/cpython/values.hpp"
@@ -55,60 +53,6 @@ OwnedRef tuple_of_strs(const Texts& texts) {
     }
     return cpython::tuple_of(std::move(items));
 }
-
-OwnedRef query_map_object(const engine::MemoryQueryMap& entries, PyObject* int_type) {
-    OwnedRef dict(PyDict_New());
-    if (!dict) {
-        return dict;
-    }
-    for (const auto& entry : entries) {
-        OwnedRef key = cpython::new_str(entry.key);
-        if (!key) {
-            return key;
-        }
-        OwnedRef value = query_value_object(entry.value, int_type);
-        if (!value || PyDict_SetItem(dict.get(), key.get(), value.get()) < 0) {
-            return OwnedRef();
-        }
-    }
-    return dict;
-}
-
-// Builds the Python value of one query value kind.
-struct QueryValueBuilder {
-    PyObject* int_type;
-
-    OwnedRef operator()(engine::MemoryQueryNull) const { return cpython::none(); }
-    OwnedRef operator()(bool flag) const { return cpython::new_bool(flag); }
-    OwnedRef operator()(const engine::MemoryQueryInteger& integer) const {
-        // `int` applied to the decimal text gives exactly the integer it reads; while `int` is
-        // the built-in type, the integer is made directly.
-        long long number = 0;
-        const char* end = integer.decimal.data() + integer.decimal.size();
-        if (int_type == reinterpret_cast<PyObject*>(&PyLong_Type) &&
-            std::from_chars(integer.decimal.data(), end, number).ptr == end) {
-            return OwnedRef(PyLong_FromLongLong(number));
-        }
-        OwnedRef text = cpython::new_str(integer.decimal);
-        if (!text) {
-            return text;
-        }
-        return cpython::call(int_type, {text.get()});
-    }
-    OwnedRef operator()(double real) const { return cpython::new_float(real); }
-    OwnedRef operator()(const std::string& text) const { return cpython::new_str(text); }
-    OwnedRef operator()(const engine::MemoryQueryList& items) const {
-        return sequence_of_records(
-            items,
-            [this](const engine::MemoryQueryValue& item) {
-                return query_value_object(item, int_type);
-            },
-            cpython::list_of);
-    }
-    OwnedRef operator()(const engine::MemoryQueryMap& entries) const {
-        return query_map_object(entries, int_type);
-    }
-};
 
 OwnedRef column_object(const engine::MemorySchemaColumn& column) {
     return cpython::tuple_of_items(cpython::new_str(column.name), cpython::new_str(column.type),
@@ -201,43 +145,6 @@ OwnedRef memory_overview_object(const engine::MemoryOverview& overview) {
         cpython::new_int(overview.archived_tasks),
         cpython::new_int(overview.archived_other_documents),
         cpython::new_int(overview.total_documents), cpython::new_int(overview.total_sections));
-}
-
-OwnedRef query_value_object(const engine::MemoryQueryValue& value, PyObject* int_type) {
-    return std::visit(QueryValueBuilder{int_type}, value.value);
-}
-
-OwnedRef memory_query_result_object(engine::MemoryQueryResult result) {
-    const OwnedRef int_type = cpython::import_attribute("builtins", "int");
-    if (!int_type) {
-        return OwnedRef();
-    }
-    OwnedRef columns = tuple_of_strs(result.columns);
-    if (!columns) {
-        return columns;
-    }
-    OwnedRef types = tuple_of_strs(result.types);
-    if (!types) {
-        return types;
-    }
-    // The rows are made last to first while the result still holds every value, so that the
-    // first row's values lie highest in the heap: the tuple gives its items back from the last
-    // one, each then beside free memory, and the heap shrinks once instead of once per value.
-    std::vector<OwnedRef> converted(result.rows.size());
-    for (std::size_t i = result.rows.size(); i-- > 0;) {
-        converted[i] = tuple_of_records(result.rows[i], [&](const engine::MemoryQueryValue& value) {
-            return query_value_object(value, int_type.get());
-        });
-        if (!converted[i]) {
-            return OwnedRef();
-        }
-    }
-    OwnedRef rows = cpython::tuple_of(std::move(converted));
-    if (!rows) {
-        return rows;
-    }
-    return cpython::tuple_of_items(std::move(columns), std::move(types), std::move(rows),
-                                   cpython::new_bool(result.truncated));
 }
 
 OwnedRef memory_graph_node_object(engine::MemoryGraphNode node) {

@@ -44,16 +44,6 @@ platform::cpython::OwnedRef memory_archive_result_object(
 platform::cpython::OwnedRef memory_overview_object(
     const tovra::memory::engine::MemoryOverview& overview);
 
-// One query value: None, True or False, the result of calling `int_type` with an integer's
-// decimal text, a float, a str, a list or a dict (a key given twice keeps the later value).
-platform::cpython::OwnedRef query_value_object(const tovra::memory::engine::MemoryQueryValue& value,
-                                               PyObject* int_type);
-
-// (columns, types, rows, truncated): rows as tuples of query values. Python's `int` is fetched
-// once from `builtins` for the whole result, rows or not.
-platform::cpython::OwnedRef memory_query_result_object(
-    tovra::memory::engine::MemoryQueryResult result);
-
 // (identity, artifact_kind, archive_state, repository_relative_path, basename, slug,
 // title or None, depth, is_root).
 platform::cpython::OwnedRef memory_graph_node_object(tovra::memory::engine::MemoryGraphNode node);
