@@ -3,8 +3,9 @@
 Writes every Nth parseable source below the roots (default: the running interpreter's standard
 library) into a temporary project, src/lib/..., as bench/check_batch.py does for all of them, and
 runs the loop up to the findings with every code of the catalogue, the framework pack included.
-With `--dump FILE` it writes every finding of every file, one JSON line per file in path order,
-so that two builds can be compared byte for byte. Meant to be run under a profiler, for example
+With `--dump FILE` it writes the questions and the findings of every file, one JSON line per file
+in path order, so that two builds can be compared byte for byte (with `--keep`, so that the
+project's folder is the same). Meant to be run under a profiler, for example
 
     PYTHONPATH=build/python taskset -c 0 valgrind --tool=callgrind \\
         --toggle-collect='tovra::native::rules::engine::evaluate_core_rules*' \\
@@ -67,7 +68,7 @@ def write_sample(roots, folder, every):
 
 
 def evaluate(root):
-    """The findings of every file of the project, by path."""
+    """The project questions and the findings of every file of the project, by path."""
     project = Project(root, "lib", includes=["src/**"], framework_pack=True,
                       target=sys.version_info[:2])
     paths = [path for path, _ in walk_and_hash(root)]
@@ -76,7 +77,7 @@ def evaluate(root):
     batch, questions, _ = plan_batch(project, sources, codes, paths)
     answers = [answer for answer, _ in answer_batch(project, batch, paths, questions, paths)]
     results = native.evaluate_native_execution_batch(batch, answers)
-    return dict(zip(paths, results))
+    return {path: (asked, found) for path, asked, found in zip(paths, questions, results)}
 
 
 def main():
@@ -97,7 +98,7 @@ def main():
     else:
         with tempfile.TemporaryDirectory(prefix="tovra-profile-rules-") as folder:
             findings = evaluate(write_sample(roots, folder, args.every))
-    total = sum(len(rows) for rows in findings.values())
+    total = sum(len(found) for _, found in findings.values())
     print(f"{len(findings)} files, {total} findings")
     if args.dump:
         with open(args.dump, "w", encoding="utf-8", errors="surrogatepass") as out:
