@@ -10,16 +10,21 @@ using engine::Findings;
 using engine::RuleCall;
 using engine::RuleStatus;
 
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+// The name quoted between the two texts, built in one allocation.
+std::string named_message(std::string_view before, std::string_view name, std::string_view after) {
+    std::string text;
+    text.reserve(before.size() + name.size() + after.size() + 2);
+    text.append(before).append(1, '\'').append(name).append(1, '\'').append(after);
+    return text;
+}
 
 // One finding per row, its message the row's quoted name between the two texts.
 template <class Rows>
 void report_names(const RuleCall& call, const Rows& rows, std::string_view before,
                   std::string_view after, Findings& findings) {
     for (const auto& row : rows) {
-        findings.push_back(engine::message_fault(
-            call.code, std::string(before) + quoted(row.name) + std::string(after), row.line,
-            row.column));
+        findings.push_back(engine::message_fault(call.code, named_message(before, row.name, after),
+                                                 row.line, row.column));
     }
 }
 
@@ -56,8 +61,8 @@ RuleStatus unannotated_locals(const RuleCall& call, Findings& findings) {
         if (!local.is_literal_assignment) {
             findings.push_back(engine::message_fault(
                 call.code,
-                "local variable " + quoted(local.name) +
-                    " must define a type annotation on first binding",
+                named_message("local variable ", local.name,
+                              " must define a type annotation on first binding"),
                 local.line, local.column));
         }
     }
