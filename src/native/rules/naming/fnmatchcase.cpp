@@ -36,7 +36,16 @@ std::u32string scalar_values(std::string_view text) {
 }
 
 CompiledGlob::CompiledGlob(std::string_view pattern)
-    : tokens_(detail::glob_tokens(scalar_values(pattern))) {}
+    : tokens_(detail::glob_tokens(scalar_values(pattern))) {
+    // An ASCII character decodes from its own byte only, so a name matching the pattern starts
+    // with these bytes.
+    for (const GlobToken& token : tokens_) {
+        if (token.kind != GlobToken::Kind::literal || token.literal >= 0x80) {
+            break;
+        }
+        ascii_prefix_.push_back(static_cast<char>(token.literal));
+    }
+}
 
 bool CompiledGlob::matches(std::u32string_view name) const {
     // matched[i]: the tokens so far match the first i characters of the name. Each token turns

@@ -19,8 +19,13 @@ public:
     // Whether the whole name, given as scalar values, matches the pattern (see fnmatchcase).
     bool matches(std::u32string_view name) const;
 
+    // False when the name, given as UTF-8, cannot match: it does not start with the ASCII
+    // characters the pattern starts with. A quick test before decoding the name.
+    bool may_match(std::string_view name) const noexcept { return name.starts_with(ascii_prefix_); }
+
 private:
     std::vector<detail::GlobToken> tokens_;
+    std::string ascii_prefix_;  // the pattern's leading run of ASCII literal characters
 };
 
 // Whether the whole name matches the glob pattern, case-sensitively, both read as Unicode scalar

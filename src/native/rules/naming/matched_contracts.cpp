@@ -67,7 +67,15 @@ platform::result::Result<std::vector<MatchedContract>, std::string> resolve_cont
     if (compiled.empty()) {
         return bound;
     }
+    const auto may_match = [&](const std::string& name) {
+        return std::any_of(compiled.begin(), compiled.end(), [&](const CompiledContract& contract) {
+            return contract.pattern.may_match(name);
+        });
+    };
     for (const auto& row : rows) {
+        if (!may_match(row.name)) {
+            continue;
+        }
         const std::vector<ContractMatch> matches =
             matched_contracts(scalar_values(row.name), compiled);
         if (matches.empty()) {
