@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
 #include <unordered_set>
 
+#include "native/rules/catalogue/rule_catalogue.hpp"
 #include "native/rules/layer/import_questions.hpp"
 #include "native/rules/layer/module_paths.hpp"
 #include "native/rules/questions/project_layout_queries.hpp"
@@ -39,12 +41,20 @@ private:
     std::unordered_set<std::string> keys_;
 };
 
-// The request's selected codes.
+// The request's selected codes of the catalogue, by catalogue position.
 class Selection {
 public:
-    explicit Selection(std::span<const std::string> codes) : codes_(codes) {}
+    explicit Selection(std::span<const std::string> codes) {
+        for (const auto& code : codes) {
+            if (const catalogue::RuleEntry* entry = catalogue::find_rule(code)) {
+                selected_.set(catalogue::catalogue_index(*entry));
+            }
+        }
+    }
+    // Whether the catalogue code is selected.
     bool has(std::string_view code) const {
-        return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+        const catalogue::RuleEntry* entry = catalogue::find_rule(code);
+        return entry != nullptr && selected_.test(catalogue::catalogue_index(*entry));
     }
     template <std::size_t N>
     bool any_of(const std::array<std::string_view, N>& codes) const {
@@ -52,7 +62,7 @@ public:
     }
 
 private:
-    std::span<const std::string> codes_;
+    std::bitset<catalogue::kRuleCount> selected_;
 };
 
 constexpr std::array<std::string_view, 8> kTestLayoutCodes = {

@@ -48,8 +48,11 @@ void append_anchor_queries(const ProjectTree& tree, Queries& queries, const fs::
 Queries container_queries(const engine::NativeRuleContext& context, std::string_view role) {
     Queries queries;
     const auto package = layout_paths::role_package(context, role);
+    if (!package) {
+        return queries;  // most files lie in no role package: their own path is not worked out
+    }
     const auto file = layout_paths::requesting_file(context);
-    if (!package || !file) {
+    if (!file) {
         return queries;
     }
     const ProjectTree tree(context.project_root);

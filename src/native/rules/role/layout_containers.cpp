@@ -69,8 +69,11 @@ engine::RuleStatus container_faults(const engine::RuleCall& call, std::string_vi
                                     std::string_view count_key, engine::Findings& findings) {
     const auto& context = call.context;
     const auto package = layout_paths::role_package(context, role);
+    if (!package) {
+        return {};  // most files lie in no role package: their own path is not worked out
+    }
     const auto file = layout_paths::requesting_file(context);
-    if (!package || !file || !file->has_relative_path()) {
+    if (!file || !file->has_relative_path()) {
         return {};
     }
     const fs::path folder = file->parent_path();
