@@ -229,5 +229,29 @@ TEST(NamingFaults, NoFunctionsNoFindingsWhateverTheContracts) {
     EXPECT_TRUE(testing::findings_in("x = 1\n", {"TFN001", "TFN002"}, context).empty());
 }
 
+// Names are passed over by the ASCII head of the globs before they are decoded: heads that stop
+// at a class, a wildcard or a character outside ASCII still bind every name they match.
+TEST(NamingFaults, GlobHeadsPassOverOnlyNamesThatCannotMatch) {
+    struct Case {
+        std::string glob;
+        std::string name;
+        bool bound;
+    };
+    const std::vector<Case> cases = {
+        {"is_*", "is_ready", true},       {"is_*", "iss_ready", false},
+        {"is_*", "i", false},             {"[i]s_*", "is_ready", true},
+        {"?s_*", "as_ready", true},       {"*_ready", "is_ready", true},
+        {"é_*", "é_ready", true},         {"é_*", "e_ready", false},
+        {"isé*", "isé_ready", true},      {"isé*", "ise_ready", false},
+        {"is_ready", "is_ready", true},   {"is_ready", "is_ready_", false},
+    };
+    for (const auto& c : cases) {
+        const auto context = with_contracts({{c.glob, "returns-bool"}});
+        const auto findings =
+            testing::findings_in("def " + c.name + "() -> int: ...\n", {"TFN002"}, context);
+        EXPECT_EQ(findings.size(), c.bound ? 1U : 0U) << c.glob << " " << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tovra::native::rules::naming
