@@ -1,11 +1,10 @@
 #include "memory/engine/publication/detail/link_rows.hpp"
 
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/multi_row_insert.hpp"
 #include "memory/markdown/section_locator.hpp"
 
 namespace tovra::memory::engine::publication::detail {
@@ -13,24 +12,6 @@ namespace {
 
 using markdown::MarkdownLink;
 using platform::sqlite::Statement;
-
-constexpr int kLinkColumns = 20;
-constexpr std::string_view kLinkOperation = "insert link";
-constexpr std::string_view kLinkRowGroup =
-    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// "INSERT INTO links VALUES (?, ...), (?, ...)" with one group per row.
-std::string link_statement_text(std::size_t rows) {
-    std::string text = "INSERT INTO links VALUES ";
-    text.reserve(text.size() + rows * (kLinkRowGroup.size() + 2));
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (i > 0) {
-            text += ", ";
-        }
-        text += kLinkRowGroup;
-    }
-    return text;
-}
 
 std::optional<std::string_view> link_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
@@ -44,7 +25,17 @@ struct LinkRow {
     std::optional<std::uint64_t> section;
 };
 
-void bind_link(Statement& statement, int first, const LinkRow& row) {
+struct LinkRowTable {
+    using Row = LinkRow;
+    static constexpr std::string_view kTable = "links";
+    static constexpr int kColumns = 20;
+    static constexpr std::size_t kRowsPerStatement = kLinksPerStatement;
+    static constexpr std::string_view kPrepare = "prepare link insertion";
+    static constexpr std::string_view kExecute = "insert link";
+    static void bind(Statement& statement, int first, const LinkRow& row);
+};
+
+void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
     const MarkdownLink& link = *row.link;
     const graph::LinkOutcome& outcome = *row.outcome;
     const auto at = [first](int column) { return first + column; };
@@ -75,42 +66,12 @@ void bind_link(Statement& statement, int first, const LinkRow& row) {
     statement.bind_unsigned(at(19), link.range.end_line);
 }
 
-// Writes the buffered rows with one statement; `full` is the text for a full buffer.
-Result<void> append_links(platform::sqlite::Connection& connection, const std::string& full,
-                          std::span<const LinkRow> rows) {
-    const std::string partial =
-        rows.size() == kLinksPerStatement ? std::string() : link_statement_text(rows.size());
-    auto prepared = connection.cached(partial.empty() ? full : partial);
-    if (!prepared) {
-        return sqlite_failure("prepare link insertion", std::move(prepared).error());
-    }
-    Statement& statement = *prepared.value();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_link(statement, static_cast<int>(i) * kLinkColumns + 1, rows[i]);
-    }
-    if (auto done = statement.execute(); !done) {
-        return sqlite_failure(kLinkOperation, std::move(done).error());
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes) {
-    const std::string full = link_statement_text(kLinksPerStatement);
-    std::vector<LinkRow> buffer;
-    buffer.reserve(kLinksPerStatement);
-    std::uint64_t rows = 0;
-    const auto flush = [&]() -> Result<void> {
-        if (auto done = append_links(connection, full, buffer); !done) {
-            return done;
-        }
-        rows += buffer.size();
-        buffer.clear();
-        return {};
-    };
+    MultiRowInsert<LinkRowTable> writer(connection);
     std::size_t next = 0;
     for (const auto& document : documents) {
         if (!document.parsed || document.parsed->links.empty()) {
@@ -122,21 +83,17 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
             if (next == outcomes.size()) {
                 return failure(MemoryIndexError::missing_graph_link(identity, link.ordinal));
             }
-            buffer.push_back(
-                {identity, &link, &outcomes[next++], sections.locate(link.range.start_byte)});
-            if (buffer.size() == kLinksPerStatement) {
-                if (auto done = flush(); !done) {
-                    return failure(std::move(done).error());
-                }
+            if (auto added = writer.add(
+                    {identity, &link, &outcomes[next++], sections.locate(link.range.start_byte)});
+                !added) {
+                return failure(std::move(added).error());
             }
         }
     }
-    if (!buffer.empty()) {
-        if (auto done = flush(); !done) {
-            return failure(std::move(done).error());
-        }
+    if (auto done = writer.finish(); !done) {
+        return failure(std::move(done).error());
     }
-    return rows;
+    return writer.rows();
 }
 
 }  // namespace tovra::memory::engine::publication::detail

@@ -1,9 +1,10 @@
 #include "memory/engine/publication/detail/list_item_rows.hpp"
 
-#include <string>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/multi_row_insert.hpp"
 
 namespace tovra::memory::engine::publication::detail {
 namespace {
@@ -11,29 +12,21 @@ namespace {
 using markdown::MarkdownListItem;
 using platform::sqlite::Statement;
 
-constexpr int kListItemColumns = 18;
-constexpr std::string_view kListItemOperation = "insert list item batch";
-constexpr std::string_view kListItemRowGroup =
-    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// "INSERT INTO _list_items VALUES (?, ...), (?, ...)" with one group per row.
-std::string list_item_statement_text(std::size_t rows) {
-    std::string text = "INSERT INTO _list_items VALUES ";
-    text.reserve(text.size() + rows * (kListItemRowGroup.size() + 2));
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (i > 0) {
-            text += ", ";
-        }
-        text += kListItemRowGroup;
-    }
-    return text;
-}
-
 std::optional<std::string_view> list_item_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-void bind_row(Statement& statement, int first, const ListItemRow& row) {
+struct ListItemRowTable {
+    using Row = ListItemRow;
+    static constexpr std::string_view kTable = "_list_items";
+    static constexpr int kColumns = 18;
+    static constexpr std::size_t kRowsPerStatement = kListItemsPerStatement;
+    static constexpr std::string_view kPrepare = "insert list item batch";
+    static constexpr std::string_view kExecute = "insert list item batch";
+    static void bind(Statement& statement, int first, const ListItemRow& row);
+};
+
+void ListItemRowTable::bind(Statement& statement, int first, const ListItemRow& row) {
     const MarkdownListItem& item = *row.item;
     const auto at = [first](int column) { return first + column; };
     statement.bind_unsigned(at(0), row.document_key);
@@ -64,57 +57,20 @@ void bind_row(Statement& statement, int first, const ListItemRow& row) {
 
 }  // namespace
 
-Result<void> append_list_item_batch(platform::sqlite::Connection& connection,
-                                    std::span<const ListItemRow> rows) {
-    auto prepared = connection.cached(list_item_statement_text(rows.size()));
-    if (!prepared) {
-        return sqlite_failure(kListItemOperation, std::move(prepared).error());
-    }
-    Statement& statement = *prepared.value();
-    if (auto counted =
-            statement.expect_parameters(static_cast<int>(rows.size()) * kListItemColumns);
-        !counted) {
-        return sqlite_failure(kListItemOperation, std::move(counted).error());
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_row(statement, static_cast<int>(i) * kListItemColumns + 1, rows[i]);
-    }
-    if (auto done = statement.execute(); !done) {
-        return sqlite_failure(kListItemOperation, std::move(done).error());
-    }
-    return {};
-}
-
 Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
                                          std::span<const BatchDocument> batch) {
-    std::vector<ListItemRow> buffer;
-    buffer.reserve(kListItemsPerStatement);
-    ListItemCounts counts;
-    const auto flush = [&]() -> Result<void> {
-        if (auto done = append_list_item_batch(connection, buffer); !done) {
-            return done;
-        }
-        counts.rows += buffer.size();
-        ++counts.statements;
-        buffer.clear();
-        return {};
-    };
+    MultiRowInsert<ListItemRowTable> writer(connection);
     for (const BatchDocument& document : batch) {
         for (const auto& item : document.parsed->list_items) {
-            buffer.push_back(ListItemRow{document.key, &item});
-            if (buffer.size() == kListItemsPerStatement) {
-                if (auto done = flush(); !done) {
-                    return failure(std::move(done).error());
-                }
+            if (auto added = writer.add(ListItemRow{document.key, &item}); !added) {
+                return failure(std::move(added).error());
             }
         }
     }
-    if (!buffer.empty()) {
-        if (auto done = flush(); !done) {
-            return failure(std::move(done).error());
-        }
+    if (auto done = writer.finish(); !done) {
+        return failure(std::move(done).error());
     }
-    return counts;
+    return ListItemCounts{writer.rows(), writer.statements()};
 }
 
 }  // namespace tovra::memory::engine::publication::detail

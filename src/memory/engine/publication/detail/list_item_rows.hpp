@@ -28,8 +28,4 @@ struct ListItemCounts {
 Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
                                          std::span<const BatchDocument> batch);
 
-// Writes the rows with one statement.
-Result<void> append_list_item_batch(platform::sqlite::Connection& connection,
-                                    std::span<const ListItemRow> rows);
-
 }  // namespace tovra::memory::engine::publication::detail

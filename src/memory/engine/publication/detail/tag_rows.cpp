@@ -1,32 +1,16 @@
 #include "memory/engine/publication/detail/tag_rows.hpp"
 
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/multi_row_insert.hpp"
 #include "memory/markdown/section_locator.hpp"
 
 namespace tovra::memory::engine::publication::detail {
 namespace {
 
 using platform::sqlite::Statement;
-
-constexpr int kTagColumns = 10;
-constexpr std::string_view kTagRowGroup = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// "INSERT INTO tags VALUES (?, ...), (?, ...)" with one group per row.
-std::string tag_statement_text(std::size_t rows) {
-    std::string text = "INSERT INTO tags VALUES ";
-    text.reserve(text.size() + rows * (kTagRowGroup.size() + 2));
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (i > 0) {
-            text += ", ";
-        }
-        text += kTagRowGroup;
-    }
-    return text;
-}
 
 // One buffered tag row: the tag, its document's identity and its section.
 struct TagRow {
@@ -35,7 +19,17 @@ struct TagRow {
     std::optional<std::uint64_t> section;
 };
 
-void bind_tag(Statement& statement, int first, const TagRow& row) {
+struct TagRowTable {
+    using Row = TagRow;
+    static constexpr std::string_view kTable = "tags";
+    static constexpr int kColumns = 10;
+    static constexpr std::size_t kRowsPerStatement = kTagsPerStatement;
+    static constexpr std::string_view kPrepare = "prepare tag insertion";
+    static constexpr std::string_view kExecute = "insert tag";
+    static void bind(Statement& statement, int first, const TagRow& row);
+};
+
+void TagRowTable::bind(Statement& statement, int first, const TagRow& row) {
     const markdown::MarkdownTag& tag = *row.tag;
     const auto at = [first](int column) { return first + column; };
     statement.bind_text(at(0), row.identity);
@@ -50,61 +44,28 @@ void bind_tag(Statement& statement, int first, const TagRow& row) {
     statement.bind_unsigned(at(9), tag.range.end_line);
 }
 
-// Writes the buffered rows with one statement; `full` is the text for a full buffer.
-Result<void> append_tags(platform::sqlite::Connection& connection, const std::string& full,
-                         std::span<const TagRow> rows) {
-    const std::string partial =
-        rows.size() == kTagsPerStatement ? std::string() : tag_statement_text(rows.size());
-    auto prepared = connection.cached(partial.empty() ? full : partial);
-    if (!prepared) {
-        return sqlite_failure("prepare tag insertion", std::move(prepared).error());
-    }
-    Statement& statement = *prepared.value();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bind_tag(statement, static_cast<int>(i) * kTagColumns + 1, rows[i]);
-    }
-    if (auto done = statement.execute(); !done) {
-        return sqlite_failure("insert tag", std::move(done).error());
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
                                   std::span<const BatchDocument> batch) {
-    const std::string full = tag_statement_text(kTagsPerStatement);
-    std::vector<TagRow> buffer;
-    buffer.reserve(kTagsPerStatement);
-    std::uint64_t rows = 0;
-    const auto flush = [&]() -> Result<void> {
-        if (auto done = append_tags(connection, full, buffer); !done) {
-            return done;
-        }
-        rows += buffer.size();
-        buffer.clear();
-        return {};
-    };
+    MultiRowInsert<TagRowTable> writer(connection);
     for (const BatchDocument& document : batch) {
         if (document.parsed->tags.empty()) {
             continue;
         }
         const markdown::SectionLocator sections(*document.parsed);
         for (const auto& tag : document.parsed->tags) {
-            buffer.push_back({document.identity, &tag, sections.locate(tag.range.start_byte)});
-            if (buffer.size() == kTagsPerStatement) {
-                if (auto done = flush(); !done) {
-                    return failure(std::move(done).error());
-                }
+            if (auto added =
+                    writer.add({document.identity, &tag, sections.locate(tag.range.start_byte)});
+                !added) {
+                return failure(std::move(added).error());
             }
         }
     }
-    if (!buffer.empty()) {
-        if (auto done = flush(); !done) {
-            return failure(std::move(done).error());
-        }
+    if (auto done = writer.finish(); !done) {
+        return failure(std::move(done).error());
     }
-    return rows;
+    return writer.rows();
 }
 
 }  // namespace tovra::memory::engine::publication::detail

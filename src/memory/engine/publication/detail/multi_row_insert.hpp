@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory/engine/errors.hpp"
+#include "platform/sqlite/connection.hpp"
+#include "platform/sqlite/statement.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+
+// "INSERT INTO <table> VALUES (?, ...), (?, ...)": `rows` groups of `columns` parameters.
+std::string multi_row_insert_text(std::string_view table, int columns, std::size_t rows);
+
+// The rows of one table written in multi-row INSERT statements: rows are buffered and each full
+// buffer goes in one statement, the rest in one more when `finish` is called. `Table` describes
+// the table and its rows:
+//   using Row = ...;                                  // what one buffered row holds
+//   static constexpr std::string_view kTable;        // the table's name
+//   static constexpr int kColumns;                   // parameters of a row
+//   static constexpr std::size_t kRowsPerStatement;  // rows of a full statement
+//   static constexpr std::string_view kPrepare;      // the operation named when preparing fails
+//   static constexpr std::string_view kExecute;      // ... when binding or executing fails
+//   static void bind(Statement&, int first, const Row&);  // the row from parameter `first` on
+// A failure leaves nothing of the unfinished statement written.
+template <class Table>
+class MultiRowInsert {
+  public:
+    using Row = typename Table::Row;
+
+    explicit MultiRowInsert(platform::sqlite::Connection& connection)
+        : connection_(connection),
+          full_(multi_row_insert_text(Table::kTable, Table::kColumns, Table::kRowsPerStatement)) {
+        buffer_.reserve(Table::kRowsPerStatement);
+    }
+
+    // Buffers the row; a full buffer is written at once.
+    Result<void> add(const Row& row) {
+        buffer_.push_back(row);
+        if (buffer_.size() == Table::kRowsPerStatement) {
+            return flush();
+        }
+        return {};
+    }
+
+    // Writes the rows still buffered.
+    Result<void> finish() { return buffer_.empty() ? Result<void>{} : flush(); }
+
+    std::uint64_t rows() const noexcept { return rows_; }
+    std::uint64_t statements() const noexcept { return statements_; }
+
+  private:
+    Result<void> flush() {
+        const std::string partial =
+            buffer_.size() == Table::kRowsPerStatement
+                ? std::string()
+                : multi_row_insert_text(Table::kTable, Table::kColumns, buffer_.size());
+        auto prepared = connection_.cached(partial.empty() ? full_ : partial);
+        if (!prepared) {
+            return sqlite_failure(Table::kPrepare, std::move(prepared).error());
+        }
+        platform::sqlite::Statement& statement = *prepared.value();
+        const int parameters = static_cast<int>(buffer_.size()) * Table::kColumns;
+        if (auto counted = statement.expect_parameters(parameters); !counted) {
+            return sqlite_failure(Table::kExecute, std::move(counted).error());
+        }
+        for (std::size_t i = 0; i < buffer_.size(); ++i) {
+            Table::bind(statement, static_cast<int>(i) * Table::kColumns + 1, buffer_[i]);
+        }
+        if (auto done = statement.execute(); !done) {
+            return sqlite_failure(Table::kExecute, std::move(done).error());
+        }
+        rows_ += buffer_.size();
+        ++statements_;
+        buffer_.clear();
+        return {};
+    }
+
+    platform::sqlite::Connection& connection_;
+    std::string full_;
+    std::vector<Row> buffer_;
+    std::uint64_t rows_ = 0;
+    std::uint64_t statements_ = 0;
+};
+
+}  // namespace tovra::memory::engine::publication::detail
