@@ -4,15 +4,16 @@
 //   - parse: every source made a program (strict parse and line index);
 //   - parse_and_facts: the same, then every family of the fact-family table extracted through the
 //     program, as the rule engine asks for them;
-//   - walk: the breadth-first walk of every module that the families looking at every node share;
-//   - each slot of the table extracted from the parsed programs, the shared walk already made.
+//   - walk: what the families share per program: the breadth-first walk of every module and the
+//     table of the definitions around its nodes;
+//   - each slot of the table extracted from the parsed programs, the shared part already made.
 // Prints one JSON line, with the family codes each slot serves (a slot that one extraction fills
 // for two families serves both). bench/facts/fact_families.py runs it beside CPython's ast.parse.
 //
 // With `--only NAME` it times nothing and does one piece of work once, for an instruction count
 // under valgrind's callgrind: `none` (the programs made, nothing more), `parse` (every source
-// parsed once more), `walk` (the shared walk of every program), or a slot of the table (extracted
-// from every program, the shared walk made first). fact_families.py --instructions runs them.
+// parsed once more), `walk` (the shared part of every program), or a slot of the table (extracted
+// from every program, the shared part made first). fact_families.py --instructions runs them.
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +93,12 @@ std::string families_of(const char* slot) {
     return list.empty() ? "[]" : list + "]";
 }
 
+// What the families share per program, made on first demand by whichever asks first.
+void share(const ProgramData& data) {
+    data.module_nodes();
+    data.enclosing_definitions();
+}
+
 std::vector<ProgramHandle> parse_all(const std::vector<std::string>& sources) {
     std::vector<ProgramHandle> programs;
     for (const std::string& source : sources) {
@@ -116,7 +123,7 @@ bool run_only(const std::string& name, const std::vector<std::string>& sources) 
         return true;
     }
     for (const ProgramHandle& handle : programs) {
-        handle.data().module_nodes();
+        share(handle.data());
     }
     if (name == "walk") {
         return true;
@@ -159,11 +166,13 @@ int main(int argc, char** argv) {
     const std::vector<ProgramHandle> programs = parse_all(sources);
     const double walk = best_seconds(rounds, [&] {
         for (const ProgramHandle& handle : programs) {
-            keep(tovra::facts::syntax::breadth_first_with_parents(handle.module()));
+            const auto nodes = tovra::facts::syntax::breadth_first_with_parents(handle.module());
+            keep(tovra::facts::common::EnclosingDefinitions(nodes, handle.lines(),
+                                                            handle.source()));
         }
     });
     for (const ProgramHandle& handle : programs) {
-        handle.data().module_nodes();
+        share(handle.data());
     }
     std::string slots;
     std::string served;

@@ -9,9 +9,9 @@ library) that ast.parse accepts, read with tokenize.open. In the same run, best 
 thread each:
 
 - bench_fact_families: our parse alone (programs with their line index), parse plus every
-  family of the fact-family table extracted through the program in one go, the module walk that
-  the families looking at every node share, and each family extracted from the parsed programs
-  (the shared walk already made);
+  family of the fact-family table extracted through the program in one go, what the families
+  share per program (the module walk and the table of the definitions around each node), and
+  each family extracted from the parsed programs (the shared part already made);
 - ast.parse of every source;
 - through the module: parse_program of every source, then the fact functions the module has on
   each program (the first request extracts the rows and builds the model objects).
@@ -20,7 +20,7 @@ Prints MB/s for each, and the cost of each slot of the fact-family table (with t
 serves) and of all of them together against the parse (target: below 1).
 
 On a busy machine times say little: `--instructions` instead counts, under valgrind's callgrind,
-the instructions of the parse, of the shared walk and of each family on every sixteenth file.
+the instructions of the parse, of the shared part and of each family on every sixteenth file.
 
 Usage: PYTHONPATH=... python3.13 bench/facts/fact_families.py --instructions \
            build/bench/bench_fact_families [ROOT ...]
@@ -105,7 +105,7 @@ def count_instructions(tool, texts):
     walk = instructions(tool, request, "walk") - base
     print(f"instructions on {len(texts[::16])} files (every sixteenth), against the parse:")
     print(f"  {'parse':<72} {parse:14,d}")
-    print(f"  {'shared walk':<72} {walk:14,d}  {walk / parse:5.2f}")
+    print(f"  {'shared walk and definitions':<72} {walk:14,d}  {walk / parse:5.2f}")
     total = walk
     ours = json.loads(subprocess.run([tool, "1"], input=encoded(texts[:1]),
                                      stdout=subprocess.PIPE, check=True).stdout)
@@ -139,7 +139,7 @@ def main():
     print(f"CPython ast.parse                {rate(sides['cpython'])}")
     print(f"ours, parse                      {rate(ours['parse'])}")
     print(f"ours, parse and all families     {rate(ours['parse_and_facts'])}")
-    print(f"  {'shared module walk':<72} {ours['walk']:7.3f} s  "
+    print(f"  {'shared walk and definitions':<72} {ours['walk']:7.3f} s  "
           f"{ours['walk'] / ours['parse']:5.2f} of the parse")
     for slot, seconds in ours["families"].items():
         print(f"  {slot_label(slot, ours['serves']):<72} {seconds:7.3f} s  "

@@ -19,9 +19,9 @@ OwnedRef edge_object(PyObject* type, const LocalCallEdgeRow& row, PyObject* path
     using namespace model_objects;
     return call_model(
         type, [&] { return location_object(path, row.line, row.column); },
-        [&] { return definition_identity_object(path, row.caller); },
-        [&] { return optional_definition_identity(path, row.caller_class); },
-        [&] { return qualified_reference_object(row.callee); },
+        [&] { return definition_identity_object(path, *row.caller); },
+        [&] { return optional_definition_identity(path, row.caller_class.get()); },
+        [&] { return qualified_reference_object(*row.callee); },
         [&] { return cpython::new_bool(row.in_loop); });
 }
 

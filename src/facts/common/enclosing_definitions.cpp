@@ -1,6 +1,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 
 #include <cstddef>
+#include <utility>
 
 namespace tovra::facts::common {
 namespace {
@@ -35,65 +36,84 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
             continue;
         }
         if (const auto* function = statement->as<ps::FunctionDef>()) {
-            definitions_.push_back(
-                {definition_identity(*function, lines, source), inner_[i], false});
+            add_definition(definition_identity(*function, lines, source), inner_[i], false);
         } else if (const auto* definition = statement->as<ps::ClassDef>()) {
-            definitions_.push_back(
-                {definition_identity(*definition, lines, source), inner_[i], true});
+            add_definition(definition_identity(*definition, lines, source), inner_[i], true);
         } else {
             loop_inside_[i] = loop_inside_[i] != 0 || is_loop(*statement) ? 1 : 0;
             continue;
         }
         inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
     }
+    link_chains();
 }
 
-std::optional<DefinitionIdentityRow> EnclosingDefinitions::first_from(std::uint32_t start,
-                                                                      bool is_class) const {
-    for (std::uint32_t at = start; at != kNone; at = definitions_[at].outer) {
-        if (definitions_[at].is_class == is_class) {
-            return definitions_[at].identity;
+void EnclosingDefinitions::add_definition(DefinitionIdentityRow identity, std::uint32_t outer,
+                                          bool is_class) {
+    Definition& definition = definitions_.emplace_back();
+    definition.identity = std::move(identity);
+    definition.outer = outer;
+    definition.is_class = is_class;
+}
+
+void EnclosingDefinitions::link_chains() {
+    // A definition of the other kind shares the run of the definition outside it; one of the
+    // kind starts a run of its own: itself, then that run. Counted first: the rows are allocated
+    // once and never move.
+    std::size_t rows = 0;
+    for (Definition& definition : definitions_) {
+        const Definition* outer =
+            definition.outer == kNone ? nullptr : &definitions_[definition.outer];
+        const Run classes = outer != nullptr ? outer->classes : Run{};
+        const Run functions = outer != nullptr ? outer->functions : Run{};
+        definition.classes.count = classes.count + (definition.is_class ? 1 : 0);
+        definition.functions.count = functions.count + (definition.is_class ? 0 : 1);
+        rows += definition.is_class ? definition.classes.count : definition.functions.count;
+    }
+    chain_rows_.reserve(rows);
+    for (std::uint32_t at = 0; at < definitions_.size(); ++at) {
+        Definition& definition = definitions_[at];
+        const Definition* outer =
+            definition.outer == kNone ? nullptr : &definitions_[definition.outer];
+        definition.nearest_class = outer != nullptr ? outer->nearest_class : kNone;
+        definition.nearest_function = outer != nullptr ? outer->nearest_function : kNone;
+        const Run inherited_classes = outer != nullptr ? outer->classes : Run{};
+        const Run inherited_functions = outer != nullptr ? outer->functions : Run{};
+        Run& own = definition.is_class ? definition.classes : definition.functions;
+        const Run inherited = definition.is_class ? inherited_classes : inherited_functions;
+        (definition.is_class ? definition.functions : definition.classes) =
+            definition.is_class ? inherited_functions : inherited_classes;
+        (definition.is_class ? definition.nearest_class : definition.nearest_function) = at;
+        own.start = static_cast<std::uint32_t>(chain_rows_.size());
+        chain_rows_.push_back(definition.identity);
+        for (std::uint32_t i = 0; i < inherited.count; ++i) {
+            chain_rows_.push_back(chain_rows_[inherited.start + i]);
         }
     }
-    return std::nullopt;
 }
 
-std::vector<DefinitionIdentityRow> EnclosingDefinitions::every_from(std::uint32_t start,
-                                                                    bool is_class) const {
-    // Counted first: the list is allocated once.
-    std::size_t count = 0;
-    for (std::uint32_t at = start; at != kNone; at = definitions_[at].outer) {
-        count += definitions_[at].is_class == is_class ? 1 : 0;
+DefinitionChain EnclosingDefinitions::chain(std::uint32_t at, bool is_class) const noexcept {
+    if (at == kNone) {
+        return {};
     }
-    std::vector<DefinitionIdentityRow> found;
-    found.reserve(count);
-    for (std::uint32_t at = start; at != kNone && found.size() < count;
-         at = definitions_[at].outer) {
-        if (definitions_[at].is_class == is_class) {
-            found.push_back(definitions_[at].identity);
-        }
-    }
-    return found;
+    const Run run = is_class ? definitions_[at].classes : definitions_[at].functions;
+    return run.count == 0 ? DefinitionChain() : DefinitionChain(&chain_rows_[run.start], run.count);
 }
 
-std::vector<DefinitionIdentityRow> EnclosingDefinitions::enclosing_classes(
-    std::uint32_t position) const {
-    return every_from(scope(position), true);
+DefinitionChain EnclosingDefinitions::enclosing_classes(std::uint32_t position) const noexcept {
+    return chain(scope(position), true);
 }
 
-std::vector<DefinitionIdentityRow> EnclosingDefinitions::enclosing_functions(
-    std::uint32_t position) const {
-    return every_from(scope(position), false);
+DefinitionChain EnclosingDefinitions::enclosing_functions(std::uint32_t position) const noexcept {
+    return chain(scope(position), false);
 }
 
-std::optional<DefinitionIdentityRow> EnclosingDefinitions::nearest_class(
-    std::uint32_t position) const {
-    return first_from(scope(position), true);
+DefinitionRef EnclosingDefinitions::nearest_class(std::uint32_t position) const noexcept {
+    return ref(nearest(scope(position), true));
 }
 
-std::optional<DefinitionIdentityRow> EnclosingDefinitions::nearest_function(
-    std::uint32_t position) const {
-    return first_from(scope(position), false);
+DefinitionRef EnclosingDefinitions::nearest_function(std::uint32_t position) const noexcept {
+    return ref(nearest(scope(position), false));
 }
 
 bool EnclosingDefinitions::has_loop_ancestor(std::uint32_t position) const noexcept {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "facts/common/definition_chain.hpp"
 #include "facts/common/definition_identity.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -16,31 +16,38 @@ namespace tovra::facts::common {
 // whether one of its ancestors is a loop (`for`, `async for`, `while`), at any distance and across
 // definitions. Built in one pass over the walk, parents before children: a question about a node
 // climbs only the definitions around it, never the nodes between (chains thousands of links deep
-// cost nothing more). It reads the walk's parent list, which must outlive it.
+// cost nothing more).
+//
+// It is also the module's table of definitions: each definition's identity is kept once, and the
+// classes and the functions around each definition once as a run of rows, which every node
+// inside shares. The chains and references it hands out stay valid while it lives; they do not
+// need the walk. The questions by position read the walk's parent list, which must outlive them.
 class EnclosingDefinitions {
   public:
     EnclosingDefinitions(const syntax::NodesWithParents& walk, const positions::LineIndex& lines,
                          std::string_view source);
+    EnclosingDefinitions(const EnclosingDefinitions&) = delete;
+    EnclosingDefinitions& operator=(const EnclosingDefinitions&) = delete;
 
     // The definitions among the ancestors of the node at `position` in the walk, nearest first.
-    std::vector<DefinitionIdentityRow> enclosing_classes(std::uint32_t position) const;
-    std::vector<DefinitionIdentityRow> enclosing_functions(std::uint32_t position) const;
+    DefinitionChain enclosing_classes(std::uint32_t position) const noexcept;
+    DefinitionChain enclosing_functions(std::uint32_t position) const noexcept;
 
     // The nearest of them, if any.
-    std::optional<DefinitionIdentityRow> nearest_class(std::uint32_t position) const;
-    std::optional<DefinitionIdentityRow> nearest_function(std::uint32_t position) const;
+    DefinitionRef nearest_class(std::uint32_t position) const noexcept;
+    DefinitionRef nearest_function(std::uint32_t position) const noexcept;
 
     bool has_loop_ancestor(std::uint32_t position) const noexcept;
 
-    // Calls `visit(function, caller_class)` for each function definition among the ancestors of
-    // the node, nearest first, with the nearest class among that function's own ancestors, if
-    // any.
+    // Calls `visit(function, caller_class)` (two DefinitionRef) for each function definition
+    // among the ancestors of the node, nearest first, with the nearest class among that
+    // function's own ancestors, if any.
     template <class Visit>
     void for_each_enclosing_function(std::uint32_t position, Visit visit) const {
         for (std::uint32_t at = scope(position); at != kNone; at = definitions_[at].outer) {
             const Definition& definition = definitions_[at];
             if (!definition.is_class) {
-                visit(definition.identity, first_from(definition.outer, true));
+                visit(DefinitionRef(&definition.identity), ref(nearest(definition.outer, true)));
             }
         }
     }
@@ -48,10 +55,22 @@ class EnclosingDefinitions {
   private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
+    // A run of rows in chain_rows_.
+    struct Run {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+    };
+
     struct Definition {
         DefinitionIdentityRow identity;
         std::uint32_t outer = kNone;  // the next definition out
         bool is_class = false;
+        // From this definition outwards (itself included): the nearest class and function, and
+        // the classes and the functions, nearest first.
+        std::uint32_t nearest_class = kNone;
+        std::uint32_t nearest_function = kNone;
+        Run classes;
+        Run functions;
     };
 
     // The innermost definition among the ancestors of a node.
@@ -60,12 +79,23 @@ class EnclosingDefinitions {
         return parent == syntax::NodesWithParents::kNoParent ? kNone : inner_[parent];
     }
 
-    // The first definition of the kind from `start` outwards, if any.
-    std::optional<DefinitionIdentityRow> first_from(std::uint32_t start, bool is_class) const;
-    std::vector<DefinitionIdentityRow> every_from(std::uint32_t start, bool is_class) const;
+    std::uint32_t nearest(std::uint32_t at, bool is_class) const noexcept {
+        return at == kNone ? kNone
+                           : (is_class ? definitions_[at].nearest_class
+                                       : definitions_[at].nearest_function);
+    }
+    DefinitionRef ref(std::uint32_t at) const noexcept {
+        return at == kNone ? DefinitionRef() : DefinitionRef(&definitions_[at].identity);
+    }
+    DefinitionChain chain(std::uint32_t at, bool is_class) const noexcept;
+
+    void add_definition(DefinitionIdentityRow identity, std::uint32_t outer, bool is_class);
+    // Fills the nearest definitions and the runs of every definition, outer ones first.
+    void link_chains();
 
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
+    std::vector<DefinitionIdentityRow> chain_rows_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
     // and its ancestors, and whether a loop is among them (a byte per node: read and written once
     // per node, a byte costs less than a bit).

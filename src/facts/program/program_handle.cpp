@@ -35,6 +35,14 @@ const syntax::NodesWithParents& ProgramData::module_nodes() const {
         [this] { return syntax::breadth_first_with_parents(parsed.module()); });
 }
 
+const std::shared_ptr<const common::EnclosingDefinitions>& ProgramData::enclosing_definitions()
+    const {
+    return enclosing_definitions_.get([this] {
+        return std::make_shared<const common::EnclosingDefinitions>(module_nodes(), lines,
+                                                                    parsed.source());
+    });
+}
+
 std::size_t ProgramHandle::source_line_count() const noexcept {
     return detail::count_source_lines(source());
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/program/fact_family.hpp"
@@ -41,8 +42,14 @@ struct ProgramData {
     // demand, like a family's rows, and kept with them.
     const syntax::NodesWithParents& module_nodes() const;
 
+    // The class and function definitions around each node of that walk, and the module's table
+    // of definitions that rows of several families refer to (rows keep the table alive). Made on
+    // first demand, over module_nodes().
+    const std::shared_ptr<const common::EnclosingDefinitions>& enclosing_definitions() const;
+
   private:
     mutable OnceSlot<syntax::NodesWithParents> module_nodes_;
+    mutable OnceSlot<std::shared_ptr<const common::EnclosingDefinitions>> enclosing_definitions_;
 };
 
 // A shared handle on one parsed module: copies share the data, which goes with the last copy.

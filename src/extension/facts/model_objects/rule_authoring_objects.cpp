@@ -27,6 +27,10 @@ OwnedRef optional_definition_identity(PyObject* path,
     return row ? definition_identity_object(path, *row) : cpython::none();
 }
 
+OwnedRef optional_definition_identity(PyObject* path, const DefinitionIdentityRow* row) {
+    return row != nullptr ? definition_identity_object(path, *row) : cpython::none();
+}
+
 OwnedRef definition_identity_tuple(PyObject* path, std::span<const DefinitionIdentityRow> rows) {
     std::vector<OwnedRef> items;
     items.reserve(rows.size());

@@ -22,6 +22,7 @@ OwnedRef definition_identity_object(PyObject* path, const DefinitionIdentityRow&
 // The same, or None.
 OwnedRef optional_definition_identity(PyObject* path,
                                       const std::optional<DefinitionIdentityRow>& row);
+OwnedRef optional_definition_identity(PyObject* path, const DefinitionIdentityRow* row);
 
 // A tuple of DefinitionIdentity, in order.
 OwnedRef definition_identity_tuple(PyObject* path, std::span<const DefinitionIdentityRow> rows);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -49,30 +50,33 @@ void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint3
     row.callee_name = row.callee.dotted_name;
     row.enclosing_classes = owners.enclosing_classes(position);
     row.enclosing_functions = owners.enclosing_functions(position);
-    if (!row.enclosing_classes.empty()) {
-        row.nearest_class = row.enclosing_classes.front();
-    }
-    if (!row.enclosing_functions.empty()) {
-        row.nearest_function = row.enclosing_functions.front();
-    }
+    row.nearest_class = owners.nearest_class(position);
+    row.nearest_function = owners.nearest_function(position);
     row.in_loop = owners.has_loop_ancestor(position);
     row.literal_arguments = detail::literal_arguments(call, source);
     row.discarded = is_discarded(walk, position);
     row.calls_super = calls_super(call);
 }
 
-RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineIndex& lines,
-                            std::string_view source) {
-    const common::EnclosingDefinitions owners(walk, lines, source);
+RuleCallRows rule_call_rows(const NodesWithParents& walk,
+                            std::shared_ptr<const common::EnclosingDefinitions> definitions,
+                            const positions::LineIndex& lines, std::string_view source) {
+    const common::EnclosingDefinitions& owners = *definitions;
     RuleCallRows rows;
+    rows.definitions = std::move(definitions);
     auto& calls = rows.first;
     auto& edges = rows.second;
-    // Rows are large: counted first, so none is moved while the list grows. Most calls stand in
-    // exactly one function, so as many edges as calls is the likely need.
-    const auto count = static_cast<std::size_t>(std::ranges::count_if(
-        walk.nodes, [](const ShapeNode& node) { return call_of(node) != nullptr; }));
-    calls.reserve(count);
-    edges.reserve(count);
+    // Counted first: no row moves while the lists grow, and the edges refer to the calls' rows.
+    std::size_t call_count = 0;
+    std::size_t edge_count = 0;
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        if (call_of(walk.nodes[position]) != nullptr) {
+            ++call_count;
+            edge_count += owners.enclosing_functions(position).size();
+        }
+    }
+    calls.reserve(call_count);
+    edges.reserve(edge_count);
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
         const ps::Call* call = call_of(walk.nodes[position]);
         if (call == nullptr) {
@@ -80,18 +84,12 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineI
         }
         RuleNamedCallRow& named = calls.emplace_back();
         fill_named_call_row(named, *call, position, walk, owners, lines, source);
-        owners.for_each_enclosing_function(
-            position, [&](const DefinitionIdentityRow& caller,
-                          std::optional<DefinitionIdentityRow> owner) {
-                // Filled where it stands, like the call rows.
-                LocalCallEdgeRow& edge = edges.emplace_back();
-                edge.line = named.line;
-                edge.column = named.column;
-                edge.caller = caller;
-                edge.caller_class = std::move(owner);
-                edge.callee = named.callee;
-                edge.in_loop = named.in_loop;
-            });
+        const common::RowRef<QualifiedReferenceRow> callee(&named.callee);
+        owners.for_each_enclosing_function(position,
+                                           [&](DefinitionRef caller, DefinitionRef owner) {
+                                               edges.push_back({named.line, named.column, caller,
+                                                                owner, callee, named.in_loop});
+                                           });
     }
     return rows;
 }
@@ -100,11 +98,14 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk, const positions::LineI
 
 RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineIndex& lines,
                                 std::string_view source) {
-    return rule_call_rows(syntax::breadth_first_with_parents(module), lines, source);
+    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    return rule_call_rows(walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
+                          lines, source);
 }
 
 RuleCallRows extract_rule_calls(const program::ProgramData& program) {
-    return rule_call_rows(program.module_nodes(), program.lines, program.parsed.source());
+    return rule_call_rows(program.module_nodes(), program.enclosing_definitions(), program.lines,
+                          program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_call

@@ -2,19 +2,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "facts/common/definition_chain.hpp"
 #include "facts/common/definition_identity.hpp"
 #include "facts/common/qualified_reference.hpp"
+#include "facts/common/row_ref.hpp"
+
+namespace tovra::facts::common {
+class EnclosingDefinitions;
+}  // namespace tovra::facts::common
 
 namespace tovra::facts::families::rule_call {
 
+using common::DefinitionChain;
 using common::DefinitionIdentityRow;
+using common::DefinitionRef;
 using common::QualifiedReferenceRow;
+
+
 
 // The exact source text of a string literal, prefixes, quotes and every part of an implicit
 // concatenation included (with what stands between the parts).
@@ -57,16 +68,17 @@ struct LiteralArgumentRow {
     friend bool operator==(const LiteralArgumentRow&, const LiteralArgumentRow&) = default;
 };
 
-// One call expression and what surrounds it.
+// One call expression and what surrounds it. The definitions around it are those of the module's
+// table of definitions, which RuleCallRows keeps.
 struct RuleNamedCallRow {
     std::uint32_t line = 1;
     std::uint32_t column = 0;
     std::optional<std::string> callee_name;  // the callee's dotted name
     QualifiedReferenceRow callee;
-    std::optional<DefinitionIdentityRow> nearest_class;
-    std::optional<DefinitionIdentityRow> nearest_function;
-    std::vector<DefinitionIdentityRow> enclosing_classes;    // nearest first
-    std::vector<DefinitionIdentityRow> enclosing_functions;  // `def` and `async def`, nearest first
+    DefinitionRef nearest_class;
+    DefinitionRef nearest_function;
+    DefinitionChain enclosing_classes;    // nearest first
+    DefinitionChain enclosing_functions;  // `def` and `async def`, nearest first
     bool in_loop = false;  // a `for`, `async for` or `while` among its ancestors
     std::vector<LiteralArgumentRow> literal_arguments;
     bool discarded = false;    // the whole of an expression statement
@@ -75,20 +87,36 @@ struct RuleNamedCallRow {
     friend bool operator==(const RuleNamedCallRow&, const RuleNamedCallRow&) = default;
 };
 
-// One function definition around a call.
+// One function definition around a call: the definitions are those of the module's table, the
+// callee that of the call's row.
 struct LocalCallEdgeRow {
     std::uint32_t line = 1;  // the call's start
     std::uint32_t column = 0;
-    DefinitionIdentityRow caller;
-    std::optional<DefinitionIdentityRow> caller_class;  // the nearest class around the caller
-    QualifiedReferenceRow callee;
+    DefinitionRef caller;
+    DefinitionRef caller_class;  // the nearest class around the caller
+    common::RowRef<QualifiedReferenceRow> callee;
     bool in_loop = false;  // the call's own flag
 
     friend bool operator==(const LocalCallEdgeRow&, const LocalCallEdgeRow&) = default;
 };
 
-// Every call of a module breadth first, and the edges of each call from its functions, nearest
-// first.
-using RuleCallRows = std::pair<std::vector<RuleNamedCallRow>, std::vector<LocalCallEdgeRow>>;
+// Every call of a module breadth first (`first`), and the edges of each call from its functions,
+// nearest first (`second`), with the table of definitions that the rows refer to. The edges
+// refer to the calls' rows: the rows move but are never copied.
+struct RuleCallRows {
+    RuleCallRows() = default;
+    RuleCallRows(RuleCallRows&&) noexcept = default;
+    RuleCallRows& operator=(RuleCallRows&&) noexcept = default;
+    RuleCallRows(const RuleCallRows&) = delete;
+    RuleCallRows& operator=(const RuleCallRows&) = delete;
+
+    std::vector<RuleNamedCallRow> first;
+    std::vector<LocalCallEdgeRow> second;
+    std::shared_ptr<const common::EnclosingDefinitions> definitions;
+
+    friend bool operator==(const RuleCallRows& left, const RuleCallRows& right) {
+        return left.first == right.first && left.second == right.second;
+    }
+};
 
 }  // namespace tovra::facts::families::rule_call

@@ -33,8 +33,12 @@ AssignmentReferenceRow assignment_row(const detail::AssignmentParts& parts, std:
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
-    row.nearest_class = owners.nearest_class(position);
-    row.nearest_function = owners.nearest_function(position);
+    if (const common::DefinitionRef owner = owners.nearest_class(position)) {
+        row.nearest_class = *owner;
+    }
+    if (const common::DefinitionRef owner = owners.nearest_function(position)) {
+        row.nearest_function = *owner;
+    }
     for (const ps::Expression* target : parts.targets) {
         detail::stored_target_names(*target, row.target_names);
     }
@@ -69,8 +73,8 @@ const ps::Compare* compare_of(const ShapeNode& node) noexcept {
 }
 
 RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
+                                      const common::EnclosingDefinitions& owners,
                                       const positions::LineIndex& lines, std::string_view source) {
-    const common::EnclosingDefinitions owners(walk, lines, source);
     RuleReferenceRows rows;
     auto& [assignments, comparisons] = rows;
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
@@ -89,11 +93,14 @@ RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
 RuleReferenceRows extract_rule_references(const ps::Module& module,
                                           const positions::LineIndex& lines,
                                           std::string_view source) {
-    return rule_reference_rows(syntax::breadth_first_with_parents(module), lines, source);
+    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    return rule_reference_rows(walk, common::EnclosingDefinitions(walk, lines, source), lines,
+                               source);
 }
 
 RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
-    return rule_reference_rows(program.module_nodes(), program.lines, program.parsed.source());
+    return rule_reference_rows(program.module_nodes(), *program.enclosing_definitions(),
+                               program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_reference

@@ -16,7 +16,7 @@ RuleCallRows calls_of(std::string_view source) {
     return extract_rule_calls(parsed.module(), parsed.lines, parsed.source());
 }
 
-std::string names_of(const std::vector<DefinitionIdentityRow>& identities) {
+std::string names_of(const DefinitionChain& identities) {
     std::string names;
     for (const DefinitionIdentityRow& identity : identities) {
         names += (names.empty() ? "" : ",") + identity.name + "@" + std::to_string(identity.line) +
@@ -109,15 +109,18 @@ TEST(RuleCalls, DefinitionsNestedInEachOther) {
     EXPECT_EQ(notify.nearest_function, (DefinitionIdentityRow{"inner", 3, 8}));
     // An edge from each function around the call, nearest first, with the nearest class around
     // that function.
-    const QualifiedReferenceRow callee = notify.callee;
-    const QualifiedReferenceRow go = rows.first.back().callee;
-    const std::vector<LocalCallEdgeRow> edges = {
-        {4, 12, {"inner", 3, 8}, DefinitionIdentityRow{"A", 1, 0}, callee, false},
-        {4, 12, {"m", 2, 4}, DefinitionIdentityRow{"A", 1, 0}, callee, false},
-        {8, 16, {"run", 7, 12}, DefinitionIdentityRow{"B", 5, 8}, go, false},
-        {8, 16, {"m", 2, 4}, DefinitionIdentityRow{"A", 1, 0}, go, false},
-    };
-    EXPECT_EQ(rows.second, edges);
+    // Each edge refers to its call's row.
+    Lines edges;
+    for (const LocalCallEdgeRow& edge : rows.second) {
+        edges.push_back(std::to_string(edge.line) + ":" + std::to_string(edge.column) + " " +
+                        names_of(DefinitionChain(edge.caller.get(), 1)) + " in " +
+                        names_of(DefinitionChain(edge.caller_class.get(), 1)) + " " +
+                        edge.callee->dotted_name.value_or("-") + (edge.in_loop ? " loop" : ""));
+    }
+    EXPECT_EQ(edges, (Lines{"4:12 inner@3:8 in A@1:0 notify", "4:12 m@2:4 in A@1:0 notify",
+                            "8:16 run@7:12 in B@5:8 go", "8:16 m@2:4 in A@1:0 go"}));
+    EXPECT_EQ(rows.second[0].callee.get(), &notify.callee);
+    EXPECT_EQ(rows.second[3].callee.get(), &rows.first.back().callee);
 }
 
 TEST(RuleCalls, EdgesCarryTheCallsOwnLoopFlag) {
@@ -132,8 +135,8 @@ TEST(RuleCalls, EdgesCarryTheCallsOwnLoopFlag) {
         EXPECT_TRUE(edge.in_loop);
         EXPECT_EQ(edge.caller_class, std::nullopt);
     }
-    EXPECT_EQ(rows.second[0].caller.name, "inner");
-    EXPECT_EQ(rows.second[1].caller.name, "outer");
+    EXPECT_EQ(rows.second[0].caller->name, "inner");
+    EXPECT_EQ(rows.second[1].caller->name, "outer");
     ASSERT_EQ(rows.first.size(), 2u);
     EXPECT_EQ(rows.first[0].nearest_class, std::nullopt);
     EXPECT_EQ(rows.first[0].nearest_function, std::nullopt);

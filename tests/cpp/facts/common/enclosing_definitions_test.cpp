@@ -1,0 +1,100 @@
+#include "facts/common/enclosing_definitions.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "facts/syntax/breadth.hpp"
+#include "platform/python_syntax/parser.hpp"
+
+namespace tovra::facts::common {
+namespace {
+
+namespace ps = platform::python_syntax;
+
+std::string names_of(const DefinitionChain& chain) {
+    std::string names;
+    for (const DefinitionIdentityRow& row : chain) {
+        names += (names.empty() ? "" : ",") + row.name + "@" + std::to_string(row.line);
+    }
+    return names;
+}
+
+// For each name node of the module, breadth first: its id, the classes and the functions
+// around it, the loop flag, and each function around it with the class around that function.
+std::vector<std::string> owners_of(const char* text) {
+    const ps::ParsedModule parsed = ps::parse_module(text);
+    EXPECT_TRUE(parsed.ok()) << text;
+    const positions::LineIndex lines(parsed.source());
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(parsed.module());
+    const EnclosingDefinitions owners(walk, lines, parsed.source());
+    std::vector<std::string> found;
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        const syntax::ShapeNode& node = walk.nodes[position];
+        const auto* name = node.kind() == syntax::ShapeKind::expression
+                               ? node.expression().as<ps::Name>()
+                               : nullptr;
+        if (name == nullptr) {
+            continue;
+        }
+        const DefinitionRef nearest_class = owners.nearest_class(position);
+        const DefinitionRef nearest_function = owners.nearest_function(position);
+        const DefinitionChain classes = owners.enclosing_classes(position);
+        const DefinitionChain functions = owners.enclosing_functions(position);
+        EXPECT_EQ(nearest_class.has_value(), !classes.empty());
+        EXPECT_TRUE(classes.empty() || nearest_class == classes.front());
+        EXPECT_EQ(nearest_function.has_value(), !functions.empty());
+        EXPECT_TRUE(functions.empty() || nearest_function == functions.front());
+        std::string edges;
+        owners.for_each_enclosing_function(position, [&](DefinitionRef caller,
+                                                         DefinitionRef owner) {
+            edges += " " + caller->name + "<" + (owner ? owner->name : "-");
+        });
+        found.push_back(std::string(name->id) + " classes=" +
+                                  names_of(owners.enclosing_classes(position)) + " functions=" +
+                                  names_of(owners.enclosing_functions(position)) +
+                                  (owners.has_loop_ancestor(position) ? " loop" : "") + edges);
+    }
+    return found;
+}
+
+TEST(EnclosingDefinitions, ChainsNearestFirstWithTheClassAroundEachFunction) {
+    const std::vector<std::string> found = owners_of(
+        "a\n"
+        "class A:\n"
+        "    def m(self):\n"
+        "        for i in it:\n"
+        "            class B:\n"
+        "                def n(): b\n"
+        "        c\n");
+    EXPECT_EQ(found,
+              (std::vector<std::string>{
+                  "a classes= functions=",
+                  // The target and the iterable are inside the loop, like its body.
+                  "i classes=A@2 functions=m@3 loop m<A",
+                  "it classes=A@2 functions=m@3 loop m<A",
+                  "c classes=A@2 functions=m@3 m<A",
+                  "b classes=B@5,A@2 functions=n@6,m@3 loop n<B m<A",
+              }));
+}
+
+TEST(EnclosingDefinitions, NodesOfOneDefinitionShareItsChains) {
+    const ps::ParsedModule parsed = ps::parse_module("class A:\n    def m(self): x, y\n");
+    const positions::LineIndex lines(parsed.source());
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(parsed.module());
+    const EnclosingDefinitions owners(walk, lines, parsed.source());
+    std::vector<DefinitionChain> chains;
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        const syntax::ShapeNode& node = walk.nodes[position];
+        if (node.kind() == syntax::ShapeKind::expression && node.expression().is<ps::Name>()) {
+            chains.push_back(owners.enclosing_classes(position));
+        }
+    }
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(chains[0].begin(), chains[1].begin());
+    EXPECT_EQ(chains[0], (std::vector<DefinitionIdentityRow>{{"A", 1, 0}}));
+}
+
+}  // namespace
+}  // namespace tovra::facts::common
