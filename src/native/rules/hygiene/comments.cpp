@@ -5,6 +5,7 @@
 namespace tovra::native::rules::hygiene {
 namespace {
 
+// Each starts with "#!" or "# ".
 constexpr std::array<std::string_view, 8> kDirectivePrefixes = {
     "#!", "# -*-", "# coding:", "# noqa", "# type:", "# pyright:", "# pylint:", "# pragma:",
 };
@@ -12,6 +13,10 @@ constexpr std::array<std::string_view, 8> kDirectivePrefixes = {
 }  // namespace
 
 bool is_directive_comment(std::string_view text) noexcept {
+    // Every prefix is "#!" or "# " and a word: most comments are told apart by those bytes.
+    if (text.size() < 2 || text[0] != '#' || (text[1] != '!' && text[1] != ' ')) {
+        return false;
+    }
     for (const std::string_view prefix : kDirectivePrefixes) {
         if (text.starts_with(prefix)) {
             return true;
