@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "native/rules/layer/import_questions.hpp"
 #include "native/rules/layer/ownership.hpp"
@@ -37,19 +38,48 @@ std::optional<std::string> boundary_message(std::string_view code, const Ownersh
     return std::nullopt;
 }
 
+// An import's target and where it sits.
+struct ClassifiedTarget {
+    ModulePath parts;
+    Ownership ownership;
+};
+
+// The importing module's place and, for each import row, its targets with theirs: worked out
+// once per request and shared by TFL101 and TFL102.
+struct ClassifiedImports {
+    Ownership importer;
+    std::vector<std::vector<ClassifiedTarget>> targets;  // one list per import row
+};
+
+ClassifiedImports classified_imports(const facts::program::ProgramHandle& program,
+                                     const engine::NativeRuleContext& context) {
+    const ModulePath base = current_module_parts(context);
+    const bool package_file = is_package_file(context);
+    ClassifiedImports imports{classify(base, package_file), {}};
+    const auto& rows = program.reference_rows().imports;
+    imports.targets.reserve(rows.size());
+    for (const auto& row : rows) {
+        auto& targets = imports.targets.emplace_back();
+        for (ModulePath& target : normalized_targets(row, base, package_file)) {
+            Ownership ownership = classify(target, target_is_package(context, target));
+            targets.push_back({std::move(target), std::move(ownership)});
+        }
+    }
+    return imports;
+}
+
 }  // namespace
 
 engine::RuleStatus internal_imports(const engine::RuleCall& call, engine::Findings& findings) {
-    const auto& context = call.context;
-    const ModulePath base = current_module_parts(context);
-    const bool package_file = is_package_file(context);
-    const Ownership importer = classify(base, package_file);
-    for (const auto& row : call.program.reference_rows().imports) {
-        for (const ModulePath& target : normalized_targets(row, base, package_file)) {
-            const Ownership ownership = classify(target, target_is_package(context, target));
-            if (auto message = boundary_message(call.code, importer, ownership, target)) {
-                findings.push_back(
-                    engine::message_fault(call.code, std::move(*message), row.line, row.column));
+    const ClassifiedImports& imports = call.memo.get_or_build<ClassifiedImports>(
+        [&] { return classified_imports(call.program, call.context); });
+    const auto& rows = call.program.reference_rows().imports;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (const ClassifiedTarget& target : imports.targets[i]) {
+            if (auto message =
+                    boundary_message(call.code, imports.importer, target.ownership, target.parts)) {
+                findings.push_back(engine::message_fault(call.code, std::move(*message),
+                                                         rows[i].line, rows[i].column));
                 break;
             }
         }
