@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <utility>
+#include <vector>
 
 #include "facts/program/fact_table.hpp"
 #include "native/rules/catalogue/rule_catalogue.hpp"
@@ -62,8 +63,30 @@ std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
     return std::nullopt;
 }
 
+namespace {
+
+// The families each catalogue row forces, in the row's order: the names outside the map and the
+// families without an extractor left out. Worked out once.
+using ForcedByRow = std::array<std::vector<FactFamily>, kRuleCount>;
+
+ForcedByRow forced_by_row() {
+    ForcedByRow table;
+    for (std::size_t i = 0; i < kRuleCount; ++i) {
+        for (const std::string_view name : RULE_FACT_FAMILIES[i].fact_families) {
+            const auto family = fact_family_code(name);
+            if (family && has_extractor(*family)) {
+                table[i].push_back(*family);
+            }
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
 void force_fact_families(const facts::program::ProgramHandle& program,
                          std::span<const std::string> codes) {
+    static const ForcedByRow forced = forced_by_row();
     std::bitset<kRuleCount> selected;
     for (const auto& code : codes) {
         if (const RuleEntry* entry = find_rule(code)) {
@@ -74,11 +97,8 @@ void force_fact_families(const facts::program::ProgramHandle& program,
         if (!selected.test(i)) {
             continue;
         }
-        for (const std::string_view name : RULE_FACT_FAMILIES[i].fact_families) {
-            const auto family = fact_family_code(name);
-            if (family && has_extractor(*family)) {
-                program.extract_rows(*family);
-            }
+        for (const FactFamily family : forced[i]) {
+            program.extract_rows(family);
         }
     }
 }
