@@ -227,23 +227,46 @@ constexpr std::uint64_t code_key(std::string_view code) noexcept {
     return key;
 }
 
-struct KeyedEntry {
-    std::uint64_t key;
-    const RuleEntry* entry;
-};
-
-using EntriesByKey = std::array<KeyedEntry, kRuleCount>;
-
-// The catalogue's entries ordered by the keys of their codes, for lookups.
-EntriesByKey entries_by_key() noexcept {
-    EntriesByKey entries{};
-    for (std::size_t i = 0; i < kRuleCount; ++i) {
-        entries[i] = {code_key(RULE_FACT_FAMILIES[i].code), &RULE_FACT_FAMILIES[i]};
+// The catalogue's entries by the keys of their codes, in an open-addressing table twice the
+// catalogue's size or more: a lookup hashes the key and probes a slot or two.
+class EntriesByKey {
+  public:
+    EntriesByKey() noexcept {
+        for (const RuleEntry& entry : RULE_FACT_FAMILIES) {
+            const std::uint64_t key = code_key(entry.code);
+            std::size_t slot = slot_of(key);
+            while (slots_[slot].entry != nullptr) {
+                slot = (slot + 1) % kSlots;
+            }
+            slots_[slot] = {key, &entry};
+        }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const KeyedEntry& a, const KeyedEntry& b) { return a.key < b.key; });
-    return entries;
-}
+
+    const RuleEntry* find(std::uint64_t key) const noexcept {
+        for (std::size_t slot = slot_of(key);; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].entry == nullptr) {
+                return nullptr;
+            }
+            if (slots_[slot].key == key) {
+                return slots_[slot].entry;
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 512;
+    static_assert(kSlots >= 2 * kRuleCount);
+
+    static std::size_t slot_of(std::uint64_t key) noexcept {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 55) % kSlots;
+    }
+
+    struct Slot {
+        std::uint64_t key = 0;
+        const RuleEntry* entry = nullptr;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
 
 constexpr bool every_code_has_a_key() noexcept {
     for (const RuleEntry& entry : RULE_FACT_FAMILIES) {
@@ -258,15 +281,9 @@ static_assert(every_code_has_a_key(), "every catalogue code is one to seven byte
 }  // namespace
 
 const RuleEntry* find_rule(std::string_view code) noexcept {
-    static const EntriesByKey by_key = entries_by_key();
+    static const EntriesByKey by_key;
     const std::uint64_t key = code_key(code);
-    const auto found =
-        std::lower_bound(by_key.begin(), by_key.end(), key,
-                         [](const KeyedEntry& entry, std::uint64_t k) { return entry.key < k; });
-    if (key == 0 || found == by_key.end() || found->key != key) {
-        return nullptr;
-    }
-    return found->entry;
+    return key == 0 ? nullptr : by_key.find(key);
 }
 
 bool declares_option(std::string_view code, std::string_view name) noexcept {

@@ -49,6 +49,10 @@ TEST(RuleCatalogue, LookupIsExact) {
                              "TPDG006", "TFA003", "TFX001", "TFH010", "TFH000"}) {
         EXPECT_EQ(find_rule(code), nullptr) << '"' << code << '"';
     }
+    // A NUL byte is a byte like any other; texts longer than every code find nothing.
+    EXPECT_EQ(find_rule(std::string_view("TFA001\0", 7)), nullptr);
+    EXPECT_EQ(find_rule(std::string_view("\0TFA001", 7)), nullptr);
+    EXPECT_EQ(find_rule("TPDG0240"), nullptr);
     ASSERT_NE(find_rule("TPDG024"), nullptr);
     EXPECT_EQ(find_rule("TPDG024")->code, "TPDG024");
 }
