@@ -42,6 +42,9 @@ const std::string* repeated_key(const Value::Object& members) {
     return nullptr;
 }
 
+// Texts from this length on are long: the reader makes room for them at once and hands them over.
+constexpr std::size_t kLongText = std::size_t{1} << 16;
+
 // Receives the reader's events and builds the value. The open lists and objects are kept as
 // pointers: a container does not grow while one of its children is open, so they stay valid.
 class Builder {
@@ -63,6 +66,16 @@ class Builder {
     }
     // Texts are copied, not moved: the reader reuses its buffer, which keeps its capacity.
     bool string(std::string& text) { return add(Value::string(text)) != nullptr; }
+    // A long text is taken over instead: copying it would cost more than the buffer's capacity
+    // saves. `text` is left empty.
+    bool long_string(std::string& text) {
+        if (text.size() < kLongText) {
+            return string(text);
+        }
+        Value value = Value::string(std::move(text));
+        text.clear();
+        return add(std::move(value)) != nullptr;
+    }
     bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
 
     bool start_object(std::size_t) { return open(Value::object()); }
@@ -233,7 +246,7 @@ class QuickReader {
     bool scalar() {
         switch (*at_) {
             case '"':
-                return string_text() && builder_.string(text_);
+                return string_text() && builder_.long_string(text_);
             case 't':
                 return word("true") && builder_.boolean(true);
             case 'f':
@@ -310,6 +323,7 @@ class QuickReader {
             while (at_ != end_ && plain(static_cast<unsigned char>(*at_))) {
                 ++at_;
             }
+            make_room(run);
             text_.append(run, at_);
             if (at_ == end_) {
                 return false;
@@ -330,6 +344,36 @@ class QuickReader {
             } else {
                 return false;  // a control byte
             }
+        }
+    }
+
+    // Before a long text outgrows the buffer, room for all of it at once: what it decodes to is
+    // never longer than its raw form up to the closing quote, so the buffer neither doubles nor
+    // copies on the way.
+    void make_room(const char* run) {
+        const std::size_t needed = text_.size() + static_cast<std::size_t>(at_ - run);
+        if (needed > text_.capacity() && needed >= kLongText) {
+            text_.reserve(text_.size() + static_cast<std::size_t>(closing_quote(run) - run));
+        }
+    }
+
+    // The closing quote of the text whose unread part begins at `from` (which never lies inside
+    // an escape): the first quote after an even number of backslashes; the end when none.
+    const char* closing_quote(const char* from) const {
+        for (const char* next = from;;) {
+            const void* found = std::memchr(next, '"', static_cast<std::size_t>(end_ - next));
+            if (found == nullptr) {
+                return end_;
+            }
+            const char* quote = static_cast<const char*>(found);
+            std::size_t backslashes = 0;
+            while (quote - backslashes > from && *(quote - backslashes - 1) == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                return quote;
+            }
+            next = quote + 1;
         }
     }
 

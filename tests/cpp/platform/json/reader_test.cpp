@@ -105,5 +105,46 @@ TEST(JsonReader, ReadsObjectsWithManyMembers) {
     EXPECT_EQ(*value.value().members()->back().second.integer_text(), "199999");
 }
 
+// Long texts are read into room made for them at once, found by their closing quote: quotes and
+// backslashes escaped anywhere, also just before the closing quote, must not mislead it.
+TEST(JsonReader, ReadsLongTextsWhateverTheirEscapes) {
+    const std::string block(70'000, 'a');
+    const struct {
+        const char* name;
+        std::string raw;      // between the quotes
+        std::string decoded;  // what the text holds
+    } cases[] = {
+        {"plain", block, block},
+        {"escaped quote after a long run", block + R"(\")" + block, block + '"' + block},
+        {"escaped backslash before the closing quote", block + R"(\\)", block + '\\'},
+        {"three backslashes and a quote", block + R"(\\\")", block + R"(\")"},
+        {"escapes before the long run", R"(\n\u00e9\\)" + block, "\n\xc3\xa9\\" + block},
+        {"many short escapes",
+         [] {
+             std::string raw;
+             for (int i = 0; i < 20'000; ++i) {
+                 raw += R"(ab\"c\\d\u001b)";
+             }
+             return raw;
+         }(),
+         [] {
+             std::string text;
+             for (int i = 0; i < 20'000; ++i) {
+                 text += "ab\"c\\d\x1b";
+             }
+             return text;
+         }()},
+    };
+    for (const auto& c : cases) {
+        const std::string document = R"({"a":")" + c.raw + R"(","b":["x",")" + c.raw + R"("]})";
+        auto value = read(document);
+        ASSERT_TRUE(value.ok()) << c.name;
+        const Value& read_value = value.value();
+        EXPECT_EQ(*read_value.field("a")->as_str(), c.decoded) << c.name;
+        EXPECT_EQ(*read_value.field("b")->items()->back().as_str(), c.decoded) << c.name;
+    }
+    EXPECT_FALSE(read(R"({"a":")" + block).ok()) << "a long text without its closing quote";
+}
+
 }  // namespace
 }  // namespace tovra::platform::json

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace tovra::native::cache::detail::records {
@@ -98,6 +101,9 @@ std::string_view stream_header() {
     return header;
 }
 
+// Buffers of this size and more are mapped on their own (see GrowingBytes).
+constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+
 constexpr std::size_t kStreamHeaderBytes = 2;
 constexpr std::size_t kStreamTrailerBytes = 4;
 // Compressed text is compared in slices of this size.
@@ -154,32 +160,64 @@ bool append_compressed(std::string_view document, std::string& out) {
 GrowingBytes::GrowingBytes(GrowingBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 GrowingBytes& GrowingBytes::operator=(GrowingBytes&& other) noexcept {
     if (this != &other) {
-        std::free(data_);
+        release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
     }
     return *this;
 }
 
 GrowingBytes::~GrowingBytes() {
-    std::free(data_);
+    release();
+}
+
+void GrowingBytes::release() noexcept {
+    if (mapped_) {
+        munmap(data_, capacity_);
+    } else {
+        std::free(data_);
+    }
+    data_ = nullptr;
+    capacity_ = 0;
+    mapped_ = false;
 }
 
 bool GrowingBytes::reserve(std::size_t capacity) {
     if (capacity <= capacity_) {
         return true;
     }
-    void* grown = std::realloc(data_, capacity);
-    if (grown == nullptr) {
+    if (capacity < kMappedBytes) {
+        void* grown = std::realloc(data_, capacity);
+        if (grown == nullptr) {
+            return false;
+        }
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+    void* grown = mapped_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                          : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) {
         return false;
+    }
+    if (!mapped_) {
+        if (data_ != nullptr) {
+            std::memcpy(grown, data_, capacity_);  // all of the old buffer, which is small
+        }
+        std::free(data_);
     }
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
+    mapped_ = true;
+    (void)madvise(data_, capacity_, MADV_HUGEPAGE);  // a hint; without it pages are small
     return true;
 }
 

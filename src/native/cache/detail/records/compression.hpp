@@ -18,8 +18,10 @@ inline constexpr std::string_view kCompressionMarker{"tovra-zlib-v1\0", 14};
 // compressor fails; `out` then holds a partial stream.
 bool append_compressed(std::string_view document, std::string& out);
 
-// Bytes that grow by reallocation and are never filled in advance: inflating a large document
-// touches only the memory it writes, and growth moves no bytes where the system can remap them.
+// Bytes that grow without being filled in advance, so that inflating a document touches only the
+// memory it writes. Small buffers come from the heap; from a megabyte on the buffer is mapped on
+// its own, grows by remapping (no bytes are copied) and asks for large pages, which make a
+// document of tens of megabytes cost a few dozen page faults instead of thousands.
 class GrowingBytes {
   public:
     GrowingBytes() = default;
@@ -37,9 +39,12 @@ class GrowingBytes {
     std::string_view view() const { return {data_, size_}; }
 
   private:
+    void release() noexcept;
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;
 };
 
 // The document inside one zlib stream, read as deflate data between the stream's two header
@@ -48,7 +53,7 @@ class GrowingBytes {
 // inflates to more than `maximum_bytes` (no bound for the largest value). At most
 // `maximum_bytes` + 1 bytes are ever produced, so a small stream cannot expand without limit.
 // The header and the checksum are checked by comparing the whole stream with the document
-// compressed again (`compresses_to`), which a stored stream must pass anyway.
+// compressed again (`deflates_to`, `has_checksum_of`), which a stored stream must pass anyway.
 std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes);
 
 // Whether compressing the document as `append_compressed` does gives exactly `stream`. The
