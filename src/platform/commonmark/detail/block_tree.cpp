@@ -4,7 +4,7 @@ namespace tovra::platform::commonmark::detail {
 
 std::uint32_t BlockTree::add(BlockKind kind, std::uint32_t parent, std::uint32_t start) {
     const auto index = static_cast<std::uint32_t>(blocks.size());
-    Block& block = blocks.emplace_back();
+    Block& block = blocks.push_back(Block{});
     block.kind = kind;
     block.start = start;
     block.end = start;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/commonmark/detail/pod_buffer.hpp"
 #include "platform/commonmark/models.hpp"
 #include "platform/commonmark/types.hpp"
 
@@ -104,8 +105,8 @@ struct Block {
 
 // The blocks of a document as a tree (index 0 is the document) with the lines of its leaves.
 struct BlockTree {
-    std::vector<Block> blocks;
-    std::vector<Line> lines;
+    PodBuffer<Block> blocks;
+    PodBuffer<Line> lines;
     std::vector<HeadingAttributes> heading_attributes;
     std::vector<Alignment> alignments;
 

@@ -1,6 +1,8 @@
 // Emphasis, strong emphasis and strikethrough: delimiter runs are recorded as they are read
 // and matched, innermost first, when a link closes and at the end of the content.
 
+#include <algorithm>
+
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/inline_parser.hpp"
 #include "platform/commonmark/detail/unicode.hpp"
@@ -71,31 +73,27 @@ void InlineParser::delimiter_run(std::uint32_t& pos) {
 
 void InlineParser::push_delimiter(Delimiter delimiter) {
     delimiter.previous = delimiter_top_;
-    delimiter.next = -1;
-    const auto index = static_cast<std::int64_t>(delimiters_.size());
+    delimiter.next = 0;
+    const auto index = static_cast<std::uint32_t>(delimiters_.size());
     delimiters_.push_back(delimiter);
-    if (delimiter_top_ >= 0) {
-        delimiters_[delimiter_top_].next = index;
-    }
+    delimiters_[delimiter_top_].next = index;
     delimiter_top_ = index;
 }
 
-void InlineParser::remove_delimiter(std::int64_t index) {
-    Delimiter& delimiter = delimiters_[index];
-    if (delimiter.previous >= 0) {
-        delimiters_[delimiter.previous].next = delimiter.next;
-    }
-    if (delimiter.next >= 0) {
+void InlineParser::remove_delimiter(std::uint32_t index) {
+    const Delimiter& delimiter = delimiters_[index];
+    delimiters_[delimiter.previous].next = delimiter.next;
+    if (delimiter.next != 0) {
         delimiters_[delimiter.next].previous = delimiter.previous;
     } else {
         delimiter_top_ = delimiter.previous;
     }
 }
 
-std::int64_t InlineParser::find_opener(std::int64_t closer, std::int64_t bottom,
-                                       std::int64_t openers_bottom) const {
+std::uint32_t InlineParser::find_opener(std::uint32_t closer, std::uint32_t bottom,
+                                        std::uint32_t openers_bottom) const {
     const Delimiter& close = delimiters_[closer];
-    for (std::int64_t index = close.previous; index > bottom && index > openers_bottom;
+    for (std::uint32_t index = close.previous; index > bottom && index > openers_bottom;
          index = delimiters_[index].previous) {
         const Delimiter& open = delimiters_[index];
         if (open.character != close.character || !open.can_open) {
@@ -116,10 +114,10 @@ std::int64_t InlineParser::find_opener(std::int64_t closer, std::int64_t bottom,
             return index;
         }
     }
-    return -1;
+    return 0;
 }
 
-void InlineParser::match_delimiters(std::int64_t opener, std::int64_t closer) {
+void InlineParser::match_delimiters(std::uint32_t opener, std::uint32_t closer) {
     Delimiter& open = delimiters_[opener];
     Delimiter& close = delimiters_[closer];
     std::uint32_t used = 1;
@@ -146,8 +144,8 @@ void InlineParser::match_delimiters(std::int64_t opener, std::int64_t closer) {
     insert_before(close.node, element);
 
     // Delimiters between the pair can no longer match anything.
-    for (std::int64_t between = delimiters_[closer].previous; between != opener;) {
-        const std::int64_t previous = delimiters_[between].previous;
+    for (std::uint32_t between = delimiters_[closer].previous; between != opener;) {
+        const std::uint32_t previous = delimiters_[between].previous;
         remove_delimiter(between);
         between = previous;
     }
@@ -157,27 +155,21 @@ void InlineParser::match_delimiters(std::int64_t opener, std::int64_t closer) {
     }
 }
 
-void InlineParser::process_emphasis(std::int64_t bottom) {
-    std::int64_t openers_bottom[15];
+void InlineParser::process_emphasis(std::uint32_t bottom) {
+    std::uint32_t openers_bottom[15];
     std::fill(std::begin(openers_bottom), std::end(openers_bottom), bottom);
-    std::int64_t closer = bottom >= 0 ? delimiters_[bottom].next : -1;
-    if (bottom < 0) {
-        // The first delimiter of the list: walk down from the top.
-        for (std::int64_t index = delimiter_top_; index >= 0; index = delimiters_[index].previous) {
-            closer = index;
-        }
-    }
-    while (closer >= 0) {
+    std::uint32_t closer = delimiters_[bottom].next;
+    while (closer != 0) {
         const Delimiter& close = delimiters_[closer];
         if (!close.can_close) {
             closer = close.next;
             continue;
         }
         const int bound = bound_index(close.character, close.can_open, close.original_length);
-        const std::int64_t opener = find_opener(closer, bottom, openers_bottom[bound]);
-        if (opener < 0) {
+        const std::uint32_t opener = find_opener(closer, bottom, openers_bottom[bound]);
+        if (opener == 0) {
             openers_bottom[bound] = close.previous;
-            const std::int64_t next = close.next;
+            const std::uint32_t next = close.next;
             if (!close.can_open) {
                 remove_delimiter(closer);
             }
@@ -186,7 +178,7 @@ void InlineParser::process_emphasis(std::int64_t bottom) {
         }
         match_delimiters(opener, closer);
         if (delimiters_[closer].length == 0) {
-            const std::int64_t next = delimiters_[closer].next;
+            const std::uint32_t next = delimiters_[closer].next;
             unlink(delimiters_[closer].node);
             remove_delimiter(closer);
             closer = next;

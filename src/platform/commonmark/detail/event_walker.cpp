@@ -295,7 +295,7 @@ void EventWalker::begin_inlines(const Block& block) {
 }
 
 void EventWalker::inline_event() {
-    const std::vector<InlineNode>& nodes = inlines_.nodes();
+    const PodBuffer<InlineNode>& nodes = inlines_.nodes();
     const InlineNode& node = nodes[node_];
     reset(EventKind::text);
     std::uint32_t end = node.end;
@@ -312,16 +312,16 @@ void EventWalker::inline_event() {
                 }
                 event_.text = content_.stable(node.start, end, arena_);
             } else {
-                event_.text = node.value;
+                event_.text = inlines_.value(node);
             }
             break;
         case InlineKind::code:
             event_.kind = EventKind::code;
-            event_.text = without_nul(node.value);
+            event_.text = without_nul(inlines_.value(node));
             break;
         case InlineKind::inline_html:
             event_.kind = EventKind::inline_html;
-            event_.text = without_nul(node.value);
+            event_.text = without_nul(inlines_.value(node));
             break;
         case InlineKind::soft_break:
             event_.kind = EventKind::soft_break;
@@ -331,7 +331,7 @@ void EventWalker::inline_event() {
             break;
         case InlineKind::footnote_reference:
             event_.kind = EventKind::footnote_reference;
-            event_.label = node.value;
+            event_.label = inlines_.value(node);
             details_ = true;
             break;
         case InlineKind::open:
@@ -340,8 +340,8 @@ void EventWalker::inline_event() {
             event_.container = node.container;
             if (node.container == Container::link || node.container == Container::image) {
                 event_.link_type = node.link_type;
-                event_.destination = without_nul(node.value);
-                event_.title = without_nul(node.title);
+                event_.destination = without_nul(inlines_.value(node));
+                event_.title = without_nul(inlines_.title(node));
                 details_ = true;
             }
             break;

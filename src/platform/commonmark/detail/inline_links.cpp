@@ -26,12 +26,8 @@ void InlineParser::open_bracket(std::uint32_t& pos, bool image) {
 }
 
 void InlineParser::close_bracket(std::uint32_t& pos) {
-    flush_text(pos);
-    const auto literal = [&] {
-        // The ']' stays text: it starts the next text run.
-        text_start_ = pos;
-        ++pos;
-    };
+    // Text before the ']' is flushed only when a link forms; a literal ']' joins the text run.
+    const auto literal = [&] { ++pos; };
     if (brackets_.empty()) {
         literal();
         return;
@@ -52,6 +48,7 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
     if (after < text_.size() && text_[after] == '(') {
         if (const auto link = inline_link(after)) {
             const std::string_view title = link->title ? decoded(*link->title) : std::string_view();
+            flush_text(pos);
             make_link(LinkType::inline_link, decoded(link->destination), title, link->end);
             pos = link->end;
             return;
@@ -77,6 +74,7 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
     }
     if (!label.empty()) {
         if (const LinkDefinition* definition = expand_reference(label)) {
+            flush_text(pos);
             make_link(type, definition->destination, definition->title, end);
             pos = end;
             return;
@@ -175,7 +173,7 @@ bool InlineParser::footnote_reference(std::uint32_t close) {
     reference.kind = InlineKind::footnote_reference;
     reference.start = opener.position;
     reference.end = close + 1;
-    reference.value = stable(label_start, close);
+    reference.value = add_value(stable(label_start, close));
     append(reference);
     brackets_.pop_back();
     return true;
@@ -190,8 +188,8 @@ void InlineParser::make_link(LinkType type, std::string_view destination, std::s
     open.container = opener.image ? Container::image : Container::link;
     open.link_type = type;
     open.end = end;
-    open.value = destination;
-    open.title = title;
+    open.value = add_value(destination);
+    add_value(title);
     InlineNode close = open;
     close.kind = InlineKind::close;
     append(close);

@@ -47,9 +47,11 @@ void InlineParser::parse(const InlineContent& content) {
         text_.remove_suffix(1);
     }
     nodes_.clear();
+    values_.clear();
     head_ = tail_ = kNone;
     delimiters_.clear();
-    delimiter_top_ = -1;
+    delimiters_.push_back(Delimiter{});
+    delimiter_top_ = 0;
     brackets_.clear();
     links_formed_ = 0;
     backtick_runs_ready_ = false;
@@ -117,14 +119,14 @@ void InlineParser::parse(const InlineContent& content) {
         }
     }
     flush_text(size);
-    process_emphasis(-1);
+    process_emphasis(0);
 }
 
 // --- nodes -------------------------------------------------------------------------------------
 
 InlineNode& InlineParser::add(InlineKind kind, std::uint32_t start, std::uint32_t end) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    InlineNode& node = nodes_.emplace_back();
+    InlineNode& node = nodes_.push_back(InlineNode{});
     node.kind = kind;
     node.start = start;
     node.end = end;
@@ -140,7 +142,7 @@ InlineNode& InlineParser::add(InlineKind kind, std::uint32_t start, std::uint32_
 
 std::uint32_t InlineParser::append(const InlineNode& node) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    InlineNode& added = nodes_.emplace_back(node);
+    InlineNode& added = nodes_.push_back(node);
     added.previous = tail_;
     added.next = kNone;
     if (tail_ == kNone) {
@@ -203,8 +205,15 @@ void InlineParser::flush_text(std::uint32_t end) {
 }
 
 void InlineParser::add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value) {
-    add(InlineKind::text, start, end).value = value;
+    const std::uint32_t index = add_value(value);
+    add(InlineKind::text, start, end).value = index;
     text_start_ = end;
+}
+
+std::uint32_t InlineParser::add_value(std::string_view value) {
+    const auto index = static_cast<std::uint32_t>(values_.size());
+    values_.push_back(value);
+    return index;
 }
 
 std::string_view InlineParser::stable(std::uint32_t start, std::uint32_t end) {
@@ -366,7 +375,7 @@ bool InlineParser::code_span(std::uint32_t& pos) {
     node.kind = InlineKind::code;
     node.start = pos;
     node.end = *close + length;
-    node.value = value;
+    node.value = add_value(value);
     append(node);
     pos = node.end;
     text_start_ = pos;
@@ -385,7 +394,8 @@ bool InlineParser::angle_bracket(std::uint32_t& pos) {
         open.link_type = autolink->email ? LinkType::email : LinkType::autolink;
         open.start = pos;
         open.end = end;
-        open.value = stable(pos + 1, end - 1);
+        open.value = add_value(stable(pos + 1, end - 1));
+        add_value({});
         append(open);
         InlineNode address;
         address.raw = true;
@@ -408,7 +418,7 @@ bool InlineParser::angle_bracket(std::uint32_t& pos) {
     node.kind = InlineKind::inline_html;
     node.start = pos;
     node.end = *end;
-    node.value = stable(pos, *end);
+    node.value = add_value(stable(pos, *end));
     append(node);
     pos = *end;
     text_start_ = pos;

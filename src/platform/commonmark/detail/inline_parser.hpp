@@ -12,6 +12,7 @@
 #include "platform/commonmark/detail/html_syntax.hpp"
 #include "platform/commonmark/detail/inline_content.hpp"
 #include "platform/commonmark/detail/link_syntax.hpp"
+#include "platform/commonmark/detail/pod_buffer.hpp"
 #include "platform/commonmark/detail/text_arena.hpp"
 #include "platform/commonmark/models.hpp"
 
@@ -29,7 +30,9 @@ enum class InlineKind : std::uint8_t {
 };
 
 // One inline element or text run, positioned in the content's text. The nodes form a linked
-// list in document order; emphasis and links insert their open and close nodes into it.
+// list in document order; emphasis and links insert their open and close nodes into it. A
+// paragraph of n bytes may hold about n nodes, so a node stays small: its texts live in a
+// separate list of values.
 struct InlineNode {
     InlineKind kind = InlineKind::text;
     Container container = Container::emphasis;
@@ -37,12 +40,12 @@ struct InlineNode {
     bool raw = false;  // text: its value is the content text [start, end)
     std::uint32_t start = 0;
     std::uint32_t end = 0;
-    // text: the value unless raw; code: the content; inline_html: the markup; footnote
-    // reference: the label; link, image: the destination.
-    std::string_view value;
-    std::string_view title;
     std::uint32_t previous = kNone;
     std::uint32_t next = kNone;
+    // Index of the node's text in InlineParser::value: for text (unless raw) the value, code
+    // the content, inline_html the markup, footnote_reference the label, link and image the
+    // destination, followed by the title.
+    std::uint32_t value = kNone;
 };
 
 // Parses the inline content of one block: code spans, autolinks and raw HTML, escapes and
@@ -65,25 +68,34 @@ class InlineParser {
 
     void parse(const InlineContent& content);
 
-    const std::vector<InlineNode>& nodes() const { return nodes_; }
+    const PodBuffer<InlineNode>& nodes() const { return nodes_; }
     std::uint32_t first() const { return head_; }
+    std::string_view value(const InlineNode& node) const {
+        return node.value == kNone ? std::string_view() : values_[node.value];
+    }
+    std::string_view title(const InlineNode& node) const {
+        return node.value == kNone ? std::string_view() : values_[node.value + 1];
+    }
 
   private:
+    // The delimiter list is doubly linked through indices of delimiters_, in the order the
+    // runs occur. Index 0 is its head and no delimiter, so 0 stands for "none" and is below
+    // every delimiter.
     struct Delimiter {
         std::uint32_t node = kNone;
-        char character = 0;
         std::uint32_t original_length = 0;
         std::uint32_t length = 0;
+        std::uint32_t previous = 0;
+        std::uint32_t next = 0;
+        char character = 0;
         bool can_open = false;
         bool can_close = false;
-        std::int64_t previous = -1;
-        std::int64_t next = -1;
     };
 
     struct Bracket {
         std::uint32_t node = kNone;
         std::uint32_t position = 0;  // of the '['
-        std::int64_t delimiter_bottom = -1;
+        std::uint32_t delimiter_bottom = 0;
         std::uint32_t links_before = 0;
         bool image = false;
         bool bracket_after = false;
@@ -103,6 +115,7 @@ class InlineParser {
     void unlink(std::uint32_t node);
     void flush_text(std::uint32_t end);
     void add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value);
+    std::uint32_t add_value(std::string_view value);
     std::string_view stable(std::uint32_t start, std::uint32_t end);
     std::string_view decoded(RawSpan span);
 
@@ -126,11 +139,11 @@ class InlineParser {
 
     // --- emphasis (emphasis.cpp) ---
     void push_delimiter(Delimiter delimiter);
-    void remove_delimiter(std::int64_t index);
-    void process_emphasis(std::int64_t bottom);
-    std::int64_t find_opener(std::int64_t closer, std::int64_t bottom,
-                             std::int64_t openers_bottom) const;
-    void match_delimiters(std::int64_t opener, std::int64_t closer);
+    void remove_delimiter(std::uint32_t index);
+    void process_emphasis(std::uint32_t bottom);
+    std::uint32_t find_opener(std::uint32_t closer, std::uint32_t bottom,
+                              std::uint32_t openers_bottom) const;
+    void match_delimiters(std::uint32_t opener, std::uint32_t closer);
 
     Options options_;
     const Definitions& definitions_;
@@ -140,13 +153,14 @@ class InlineParser {
     std::string_view text_;
     std::uint32_t text_start_ = 0;
 
-    std::vector<InlineNode> nodes_;
+    PodBuffer<InlineNode> nodes_;
+    PodBuffer<std::string_view> values_;
     std::uint32_t head_ = kNone;
     std::uint32_t tail_ = kNone;
 
-    std::vector<Delimiter> delimiters_;
-    std::int64_t delimiter_top_ = -1;
-    std::vector<Bracket> brackets_;
+    PodBuffer<Delimiter> delimiters_;
+    std::uint32_t delimiter_top_ = 0;
+    PodBuffer<Bracket> brackets_;
     std::uint32_t links_formed_ = 0;
     // Bytes of destination and title that references may still expand in this document.
     std::uint64_t reference_bytes_left_ = 0;
