@@ -12,7 +12,10 @@ extern "C" {
 #include <cmark-gfm.h>
 }
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -316,6 +319,7 @@ void register_pathological() {
         benchmark::RegisterBenchmark(("BM_Pathological/" + name).c_str(), BM_Pathological, name)
             ->RangeMultiplier(8)
             ->Range(1 << 12, 1 << 20)
+            ->MinWarmUpTime(0.2)  // the first parse of a size takes its pages from the kernel
             ->Unit(benchmark::kMicrosecond)
             ->Complexity(benchmark::oN);
     }
@@ -374,6 +378,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory freed by one iteration stays with the allocator for the next, at every input size.
+    // By default glibc maps large blocks afresh and returns them to the kernel on free, and
+    // trims the heap when much of it is free: a parse of 1 MiB then paid for every page it
+    // touched on each iteration (40 to 60 microseconds a page fault on the loaded test machine,
+    // more than the parse itself) while one of 256 KiB reused its pages, or did not, depending
+    // on which benchmarks ran before.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     cmark_gfm_core_extensions_ensure_registered();
     register_pathological();
     std::vector<char*> arguments(argv, argv + argc);
