@@ -301,14 +301,11 @@ const std::map<std::string, std::function<std::string(std::size_t)>>& shapes() {
 
 void BM_Pathological(benchmark::State& state, const std::string& shape) {
     const std::string text = shapes().at(shape)(static_cast<std::size_t>(state.range(0)));
+    // One parse before the clock starts takes the pages a parse of this size needs from the
+    // kernel, so every size is timed with the allocator warm.
+    benchmark::DoNotOptimize(parse_with_tovra(text));
     for (auto _ : state) {
-        std::size_t events = 0;
-        Parser parser(text);
-        while (const Event* event = parser.next()) {
-            benchmark::DoNotOptimize(event);
-            ++events;
-        }
-        benchmark::DoNotOptimize(events);
+        benchmark::DoNotOptimize(parse_with_tovra(text));
     }
     state.SetComplexityN(static_cast<std::int64_t>(text.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -319,7 +316,6 @@ void register_pathological() {
         benchmark::RegisterBenchmark(("BM_Pathological/" + name).c_str(), BM_Pathological, name)
             ->RangeMultiplier(8)
             ->Range(1 << 12, 1 << 20)
-            ->MinWarmUpTime(0.2)  // the first parse of a size takes its pages from the kernel
             ->Unit(benchmark::kMicrosecond)
             ->Complexity(benchmark::oN);
     }
