@@ -8,41 +8,41 @@ namespace tovra::platform::commonmark::detail {
 // Byte classes of the markdown syntax. Everything here is ASCII; Unicode classes live in
 // unicode.hpp.
 
-inline bool is_space_or_tab(char c) {
+constexpr bool is_space_or_tab(char c) {
     return c == ' ' || c == '\t';
 }
-inline bool is_line_ending(char c) {
+constexpr bool is_line_ending(char c) {
     return c == '\n' || c == '\r';
 }
-inline bool is_ascii_digit(char c) {
+constexpr bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool is_ascii_letter(char c) {
+constexpr bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool is_ascii_alphanumeric(char c) {
+constexpr bool is_ascii_alphanumeric(char c) {
     return is_ascii_letter(c) || is_ascii_digit(c);
 }
-inline bool is_ascii_hex_digit(char c) {
+constexpr bool is_ascii_hex_digit(char c) {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-inline char ascii_lower(char c) {
+constexpr char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
 // Whitespace as inline syntax sees it: space, tab, line feed, line tabulation, form feed,
 // carriage return.
-inline bool is_ascii_whitespace(char c) {
+constexpr bool is_ascii_whitespace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-inline bool is_ascii_punctuation(char c) {
+constexpr bool is_ascii_punctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
 }
 
 // Control characters and space end a bare link destination.
-inline bool is_ascii_control_or_space(char c) {
+constexpr bool is_ascii_control_or_space(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0x7f;
 }

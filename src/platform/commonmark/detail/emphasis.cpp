@@ -2,6 +2,7 @@
 // and matched, innermost first, when a link closes and at the end of the content.
 
 #include <algorithm>
+#include <array>
 
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/inline_parser.hpp"
@@ -16,13 +17,51 @@ struct Flanking {
     bool can_close = false;
 };
 
+// What the flanking rules ask of the character next to a delimiter run.
+struct Neighbour {
+    bool space = false;
+    bool punctuation = false;
+};
+
+constexpr std::array<Neighbour, 128> kAsciiNeighbours = [] {
+    std::array<Neighbour, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        table[c].space = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        table[c].punctuation = is_ascii_punctuation(static_cast<char>(c));
+    }
+    return table;
+}();
+
+Neighbour neighbour(char32_t c) {
+    return c < 0x80 ? kAsciiNeighbours[c]
+                    : Neighbour{is_unicode_whitespace(c), is_unicode_punctuation(c)};
+}
+
+// The character ending just before `pos` / starting at `pos`; the edges of the text are
+// whitespace.
+Neighbour neighbour_before(std::string_view text, std::uint32_t pos) {
+    if (pos == 0) {
+        return {true, false};
+    }
+    const auto byte = static_cast<unsigned char>(text[pos - 1]);
+    return byte < 0x80 ? kAsciiNeighbours[byte] : neighbour(code_point_before(text, pos));
+}
+
+Neighbour neighbour_at(std::string_view text, std::uint32_t pos) {
+    if (pos >= text.size()) {
+        return {true, false};
+    }
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    return byte < 0x80 ? kAsciiNeighbours[byte] : neighbour(code_point_at(text, pos));
+}
+
 Flanking flanking(std::string_view text, std::uint32_t start, std::uint32_t end, char c) {
-    const char32_t before = code_point_before(text, start);
-    const char32_t after = code_point_at(text, end);
-    const bool space_before = is_unicode_whitespace(before);
-    const bool space_after = is_unicode_whitespace(after);
-    const bool punctuation_before = is_unicode_punctuation(before);
-    const bool punctuation_after = is_unicode_punctuation(after);
+    const Neighbour before = neighbour_before(text, start);
+    const Neighbour after = neighbour_at(text, end);
+    const bool space_before = before.space;
+    const bool space_after = after.space;
+    const bool punctuation_before = before.punctuation;
+    const bool punctuation_after = after.punctuation;
     const bool left = !space_after && (!punctuation_after || space_before || punctuation_before);
     const bool right = !space_before && (!punctuation_before || space_after || punctuation_after);
     if (c == '*') {
@@ -156,6 +195,9 @@ void InlineParser::match_delimiters(std::uint32_t opener, std::uint32_t closer) 
 }
 
 void InlineParser::process_emphasis(std::uint32_t bottom) {
+    if (delimiter_top_ <= bottom) {
+        return;
+    }
     std::uint32_t openers_bottom[15];
     std::fill(std::begin(openers_bottom), std::end(openers_bottom), bottom);
     std::uint32_t closer = delimiters_[bottom].next;
