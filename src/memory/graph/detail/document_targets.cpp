@@ -49,24 +49,56 @@ bool joined_relative_path(std::string_view linking_path, std::string_view target
 
 }  // namespace
 
+// The names are numbered in a first pass, then each (name, reading) gets its run of positions
+// by counting: runs follow one another in one array, each in corpus order.
 DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(corpus) {
+    struct Naming {
+        std::uint32_t slot;  // name * kReadings + reading
+        std::size_t position;
+    };
+    std::vector<Naming> namings;
+    namings.reserve(corpus.documents.size() * kReadings);
+    names_.reserve(corpus.documents.size() * kReadings);
     for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
         const source::DiscoveredDocument& document = corpus.documents[i].document;
-        by_identity_[document.identity].push_back(i);
-        by_path_[document.repository_relative_path].push_back(i);
-        by_basename_[document.basename].push_back(i);
-        by_stem_[without_markdown_ending(document.basename)].push_back(i);
-        by_slug_[document.slug].push_back(i);
+        const std::string_view texts[kReadings] = {document.identity,
+                                                   document.repository_relative_path,
+                                                   document.basename,
+                                                   without_markdown_ending(document.basename),
+                                                   document.slug};
+        for (std::size_t reading = 0; reading < kReadings; ++reading) {
+            const auto name =
+                names_.try_emplace(texts[reading], static_cast<std::uint32_t>(names_.size()))
+                    .first->second;
+            namings.push_back({static_cast<std::uint32_t>(name * kReadings + reading), i});
+        }
+    }
+    starts_.assign(names_.size() * kReadings + 1, 0);
+    for (const Naming& naming : namings) {
+        ++starts_[naming.slot + 1];
+    }
+    for (std::size_t slot = 1; slot < starts_.size(); ++slot) {
+        starts_[slot] += starts_[slot - 1];
+    }
+    positions_.resize(namings.size());
+    std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
+    for (const Naming& naming : namings) {
+        positions_[filled[naming.slot]++] = naming.position;
     }
 }
 
-std::span<const std::size_t> DocumentTargets::find(const Positions& positions,
-                                                   std::string_view key) {
-    const auto found = positions.find(key);
-    if (found == positions.end()) {
+std::uint32_t DocumentTargets::name_of(std::string_view text) const {
+    const auto found = names_.find(text);
+    return found == names_.end() ? kNoName : found->second;
+}
+
+std::span<const std::size_t> DocumentTargets::named(std::uint32_t name, Reading reading) const {
+    if (name == kNoName) {
         return {};
     }
-    return found->second;
+    const std::size_t slot = static_cast<std::size_t>(name) * kReadings + reading;
+    return std::span<const std::size_t>(positions_).subspan(starts_[slot],
+                                                            starts_[slot + 1] - starts_[slot]);
 }
 
 TargetCandidates DocumentTargets::relative_path(std::size_t linking,
@@ -79,12 +111,13 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking,
                               joined)) {
         return {{}, true};
     }
-    return {find(by_path_, joined), false};
+    return {named(name_of(joined), kPath), false};
 }
 
 TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view target) const {
-    for (const Positions* positions : {&by_identity_, &by_path_}) {
-        if (const auto found = find(*positions, target); !found.empty()) {
+    const std::uint32_t name = name_of(target);
+    for (const Reading reading : {kIdentity, kPath}) {
+        if (const auto found = named(name, reading); !found.empty()) {
             return {found, false};
         }
     }
@@ -92,8 +125,8 @@ TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view 
         relative.refused || !relative.documents.empty()) {
         return relative;
     }
-    for (const Positions* positions : {&by_basename_, &by_stem_, &by_slug_}) {
-        if (const auto found = find(*positions, target); !found.empty()) {
+    for (const Reading reading : {kBasename, kStem, kSlug}) {
+        if (const auto found = named(name, reading); !found.empty()) {
             return {found, false};
         }
     }
@@ -102,7 +135,7 @@ TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view 
 
 const corpus::CorpusDocument* DocumentTargets::first_with_identity(
     std::string_view identity) const {
-    const auto found = find(by_identity_, identity);
+    const auto found = named(name_of(identity), kIdentity);
     return found.empty() ? nullptr : &corpus_.documents[found.front()];
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,17 +35,25 @@ class DocumentTargets {
     const corpus::CorpusDocument* first_with_identity(std::string_view identity) const;
 
   private:
-    using Positions = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+    // The readings of a name, in the order they are tried (a relative path is tried between the
+    // repository path and the file name, through `kPath`).
+    enum Reading : std::size_t { kIdentity, kPath, kBasename, kStem, kSlug, kReadings };
 
-    static std::span<const std::size_t> find(const Positions& positions, std::string_view key);
+    // The documents that the name numbered `name` names under `reading`.
+    std::span<const std::size_t> named(std::uint32_t name, Reading reading) const;
+    // The number of the name, or kNoName.
+    std::uint32_t name_of(std::string_view text) const;
     TargetCandidates relative_path(std::size_t linking, std::string_view target) const;
 
+    static constexpr std::uint32_t kNoName = UINT32_MAX;
+
     const corpus::MemoryCorpus& corpus_;
-    Positions by_identity_;
-    Positions by_path_;
-    Positions by_basename_;
-    Positions by_stem_;  // the basename without a final ".md"
-    Positions by_slug_;
+    // Every name a document answers to, numbered; one lookup serves every reading of a text.
+    std::unordered_map<std::string_view, std::uint32_t> names_;
+    // The documents of name n under reading r: positions_[starts_[n * kReadings + r]] up to
+    // the next start, in corpus order.
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::size_t> positions_;
 };
 
 }  // namespace tovra::memory::graph::detail
