@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -72,9 +73,11 @@ class PhaseClock {
     double last_processor_;
 };
 
-// What a build keeps between batches.
+// What a build keeps between batches: the documents without what only their batch's rows
+// needed, and the section of every link, found while the text was there.
 struct BuildState {
     corpus::MemoryCorpus retained;
+    std::vector<std::optional<std::uint64_t>> link_sections;
     IndexSummary summary;
     PhaseClock phases;
 };
@@ -90,16 +93,17 @@ bool holds_parsed_content(const ParsedMarkdown& parsed) {
     const auto section_content = [](const auto& s) {
         return !s.raw_markdown.empty() || !s.plain_text.empty();
     };
-    return !parsed.plain_text.empty() || !parsed.preamble_markdown.empty() ||
+    return !parsed.raw_markdown.empty() || !parsed.plain_text.empty() || !parsed.preamble_markdown.empty() ||
            !parsed.preamble_plain_text.empty() ||
            std::any_of(parsed.headings.begin(), parsed.headings.end(), heading_content) ||
            std::any_of(parsed.sections.begin(), parsed.sections.end(), section_content) ||
            !parsed.list_items.empty() || !parsed.code_blocks.empty() || !parsed.tags.empty();
 }
 
-// Gives back what only the batch's rows needed. Kept: the document record, its text and title,
-// its links, and of headings and sections what link resolution and the link rows read.
+// Gives back what only the batch's rows needed. Kept: the document record, its title, its
+// links, and of headings and sections what link resolution reads.
 void strip(ParsedMarkdown& parsed) {
+    release(parsed.raw_markdown);
     release(parsed.plain_text);
     release(parsed.preamble_markdown);
     release(parsed.preamble_plain_text);
@@ -186,6 +190,7 @@ Result<void> write_batch(Connection& db, BuildState& state,
     state.summary.documents += batch.documents.size();
     for (auto& document : batch.documents) {
         if (document.parsed) {
+            detail::append_link_sections(*document.parsed, state.link_sections);
             strip(*document.parsed);
         }
         retained.documents.push_back(std::move(document));
@@ -199,7 +204,7 @@ Result<void> write_batch(Connection& db, BuildState& state,
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
 Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult discovery, bool check,
                                       const CorpusLoader& load, BuildTimings* timings) {
-    BuildState state{{}, {}, PhaseClock(timings)};
+    BuildState state{{}, {}, {}, PhaseClock(timings)};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -230,7 +235,7 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         graph::resolve_link_table(retained, graph::CandidateLists::left_out);
     const graph::MemoryGraph& graph = table.graph;
     phases.lap(&PhaseSeconds::graph);
-    auto links = insert_links(db, retained.documents, table.outcomes);
+    auto links = insert_links(db, retained.documents, table.outcomes, state.link_sections);
     if (!links) {
         return failure(std::move(links).error());
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/multi_row_insert.hpp"
@@ -68,9 +69,21 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
 
 }  // namespace
 
+void append_link_sections(const markdown::ParsedMarkdown& parsed,
+                          std::vector<std::optional<std::uint64_t>>& sections) {
+    if (parsed.links.empty()) {
+        return;
+    }
+    const markdown::SectionLocator locator(parsed);
+    for (const MarkdownLink& link : parsed.links) {
+        sections.push_back(locator.locate(link.range.start_byte));
+    }
+}
+
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
-                                   std::span<const graph::LinkOutcome> outcomes) {
+                                   std::span<const graph::LinkOutcome> outcomes,
+                                   std::span<const std::optional<std::uint64_t>> sections) {
     MultiRowInsert<LinkRowTable> writer(connection);
     std::size_t next = 0;
     for (const auto& document : documents) {
@@ -78,14 +91,12 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
             continue;
         }
         const std::string& identity = document.document.identity;
-        const markdown::SectionLocator sections(*document.parsed);
         for (const MarkdownLink& link : document.parsed->links) {
-            if (next == outcomes.size()) {
+            if (next == outcomes.size() || next == sections.size()) {
                 return failure(MemoryIndexError::missing_graph_link(identity, link.ordinal));
             }
-            if (auto added = writer.add(
-                    {identity, &link, &outcomes[next++], sections.locate(link.range.start_byte)});
-                !added) {
+            const std::size_t at = next++;
+            if (auto added = writer.add({identity, &link, &outcomes[at], sections[at]}); !added) {
                 return failure(std::move(added).error());
             }
         }
@@ -94,6 +105,18 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
         return failure(std::move(done).error());
     }
     return writer.rows();
+}
+
+Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
+                                   std::span<const corpus::CorpusDocument> documents,
+                                   std::span<const graph::LinkOutcome> outcomes) {
+    std::vector<std::optional<std::uint64_t>> sections;
+    for (const auto& document : documents) {
+        if (document.parsed) {
+            append_link_sections(*document.parsed, sections);
+        }
+    }
+    return insert_links(connection, documents, outcomes, sections);
 }
 
 }  // namespace tovra::memory::engine::publication::detail

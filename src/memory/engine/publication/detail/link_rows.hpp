@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "memory/corpus/models.hpp"
 #include "memory/engine/errors.hpp"
@@ -21,5 +23,18 @@ inline constexpr std::size_t kLinksPerStatement = 500;
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes);
+
+// The same with the section of every link given beside its outcome (`append_link_sections` of
+// each document with parsed content, in corpus order), for documents whose text and sections
+// are gone; a link beyond the last section fails as one beyond the last outcome.
+Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
+                                   std::span<const corpus::CorpusDocument> documents,
+                                   std::span<const graph::LinkOutcome> outcomes,
+                                   std::span<const std::optional<std::uint64_t>> sections);
+
+// Appends the section that holds the start of each link of the document, in link order: the
+// ordinal of the section, 0 for the preamble, nothing outside both.
+void append_link_sections(const markdown::ParsedMarkdown& parsed,
+                          std::vector<std::optional<std::uint64_t>>& sections);
 
 }  // namespace tovra::memory::engine::publication::detail
