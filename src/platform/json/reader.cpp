@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <nlohmann/json.hpp>
 
 namespace tovra::platform::json {
@@ -44,6 +46,19 @@ const std::string* repeated_key(const Value::Object& members) {
 
 // Texts from this length on are long: the reader makes room for them at once and hands them over.
 constexpr std::size_t kLongText = std::size_t{1} << 16;
+
+// Asks the system to back the pages of a buffer of several megabytes with large pages, so that
+// filling it costs a few page faults instead of thousands. Only a hint: nothing changes when it
+// is refused.
+void ask_for_large_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto first =
+        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (last > first) {
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 // Receives the reader's events and builds the value. The open lists and objects are kept as
 // pointers: a container does not grow while one of its children is open, so they stay valid.
@@ -354,6 +369,7 @@ class QuickReader {
         const std::size_t needed = text_.size() + static_cast<std::size_t>(at_ - run);
         if (needed > text_.capacity() && needed >= kLongText) {
             text_.reserve(text_.size() + static_cast<std::size_t>(closing_quote(run) - run));
+            ask_for_large_pages(text_.data(), text_.capacity());
         }
     }
 
