@@ -1,5 +1,7 @@
 #include "native/batch/evaluate_execution_batch.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -30,6 +32,61 @@ std::string count_mismatch(std::size_t requests, std::size_t maps) {
            std::to_string(maps) + " observation maps were supplied.";
 }
 
+// The request indices, the longest source first (a request that did not parse last): the
+// costliest work starts first, so that the workers finish together.
+std::vector<std::size_t> costliest_first(const NativeExecutionBatch& batch) {
+    const auto& requests = batch.requests;
+    std::vector<std::size_t> order(requests.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto size = [&](std::size_t i) {
+        return requests[i] ? requests[i]->program.source().size() + 1 : std::size_t{0};
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return size(a) > size(b); });
+    return order;
+}
+
+// Evaluates every request into its slot, handing each finished one to `collect`.
+void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
+                   std::vector<std::optional<CoreRulesResult>>& results,
+                   const std::function<void(std::span<const FinishedRequest>)>& collect) {
+    const std::vector<std::size_t> order = costliest_first(batch);
+    std::vector<FinishedRequest> finished;
+    finished.reserve(order.size());
+    platform::workers::for_each_index_collected(
+        order,
+        [&](std::size_t i) {
+            const auto& request = batch.requests[i];
+            if (!request) {
+                results[i].emplace(Findings{});
+                return;
+            }
+            results[i].emplace(
+                evaluate_request(*request, std::move(observations[i]), batch.plane));
+        },
+        [&](std::span<const std::size_t> indices) {
+            finished.clear();
+            for (const std::size_t i : indices) {
+                if (*results[i]) {
+                    finished.push_back({i, &results[i]->value()});
+                }
+            }
+            if (!finished.empty()) {
+                collect(finished);
+            }
+        });
+}
+
+// The error of the lowest-indexed failing request, if any.
+std::optional<std::string> first_error(std::vector<std::optional<CoreRulesResult>>& results) {
+    for (auto& result : results) {
+        if (!*result) {
+            return std::move(*result).error();
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
@@ -39,23 +96,31 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    platform::workers::for_each_index(count, [&](std::size_t i) {
-        const auto& request = batch.requests[i];
-        if (!request) {
-            results[i].emplace(Findings{});
-            return;
-        }
-        results[i].emplace(evaluate_request(*request, std::move(observations[i]), batch.plane));
-    });
+    evaluate_into(batch, observations, results, [](std::span<const FinishedRequest>) {});
+    if (auto error = first_error(results)) {
+        return failure(std::move(*error));
+    }
     std::vector<Findings> findings;
     findings.reserve(count);
     for (auto& result : results) {
-        if (!*result) {
-            return failure(std::move(*result).error());
-        }
         findings.push_back(std::move(*result).value());
     }
     return findings;
+}
+
+platform::result::Result<void, std::string> evaluate_execution_batch_collected(
+    const NativeExecutionBatch& batch, std::vector<Observations> observations,
+    const std::function<void(std::span<const FinishedRequest>)>& collect) {
+    const std::size_t count = batch.requests.size();
+    if (observations.size() != count) {
+        return failure(count_mismatch(count, observations.size()));
+    }
+    std::vector<std::optional<CoreRulesResult>> results(count);
+    evaluate_into(batch, observations, results, collect);
+    if (auto error = first_error(results)) {
+        return failure(std::move(*error));
+    }
+    return {};
 }
 
 }  // namespace tovra::native::batch

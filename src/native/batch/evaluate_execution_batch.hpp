@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,5 +23,21 @@ using BatchFindings = platform::result::Result<std::vector<rules::engine::Findin
 // The batch is not changed; only its programs' fact caches fill.
 BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
                                        std::vector<rules::engine::Observations> observations);
+
+// A request evaluated without error, and its findings (valid while the hand-over runs).
+struct FinishedRequest {
+    std::size_t index;
+    const rules::engine::Findings* findings;
+};
+
+// Evaluates as evaluate_execution_batch does, and hands the findings over while the evaluation
+// goes on: collect(finished) runs on the calling thread with the requests finished since its last
+// call, each request that evaluated without error handed over exactly once, in no particular
+// order (the longest sources start first). Answers the error that fails the evaluation, as
+// evaluate_execution_batch does (nothing is handed over on a count mismatch); the caller then
+// drops whatever it collected.
+platform::result::Result<void, std::string> evaluate_execution_batch_collected(
+    const NativeExecutionBatch& batch, std::vector<rules::engine::Observations> observations,
+    const std::function<void(std::span<const FinishedRequest>)>& collect);
 
 }  // namespace tovra::native::batch

@@ -1,8 +1,11 @@
 #include "platform/workers/worker_pool.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
@@ -50,6 +53,86 @@ void run_range(std::size_t count, const std::function<void(std::size_t)>& body) 
         tbb::simple_partitioner());
 }
 
+// The items of for_each_index_collected: workers take the next position of the order and report
+// each finished item; the calling thread takes the reports.
+class CollectedRun {
+  public:
+    CollectedRun(std::span<const std::size_t> order, const std::function<void(std::size_t)>& body)
+        : order_(order), body_(body) {
+        finished_.reserve(order.size());
+        taken_.reserve(order.size());
+    }
+
+    // Runs items until none is left to start; on every worker that joins.
+    void work() {
+        const bool was_inside = inside_pool;
+        inside_pool = true;
+        for (std::size_t k = next_.fetch_add(1); k < order_.size(); k = next_.fetch_add(1)) {
+            const std::size_t index = order_[k];
+            std::exception_ptr failure;
+            try {
+                body_(index);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finish(index, failure);
+        }
+        inside_pool = was_inside;
+    }
+
+    // Waits for reports and hands them to collect until every item has finished.
+    void collect_all(const std::function<void(std::span<const std::size_t>)>& collect) {
+        std::exception_ptr collect_failure;
+        std::size_t seen = 0;
+        while (seen < order_.size()) {
+            {
+                std::unique_lock lock(mutex_);
+                reported_.wait(lock, [&] { return finished_count_ > seen; });
+                seen = finished_count_;
+                taken_.swap(finished_);
+                finished_.clear();
+            }
+            if (!taken_.empty() && !collect_failure) {
+                try {
+                    collect(taken_);
+                } catch (...) {
+                    collect_failure = std::current_exception();
+                }
+            }
+        }
+        if (body_failure_) {
+            std::rethrow_exception(body_failure_);
+        }
+        if (collect_failure) {
+            std::rethrow_exception(collect_failure);
+        }
+    }
+
+  private:
+    void finish(std::size_t index, const std::exception_ptr& failure) {
+        const std::lock_guard lock(mutex_);
+        if (failure) {
+            if (!body_failure_) {
+                body_failure_ = failure;
+            }
+        } else {
+            finished_.push_back(index);
+        }
+        ++finished_count_;
+        reported_.notify_one();
+    }
+
+    std::span<const std::size_t> order_;
+    const std::function<void(std::size_t)>& body_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable reported_;
+    std::vector<std::size_t> finished_;  // reported, not yet taken; guarded by mutex_
+    std::vector<std::size_t> taken_;     // the calling thread's own
+    std::size_t finished_count_ = 0;     // guarded by mutex_
+    std::exception_ptr body_failure_;    // guarded by mutex_
+};
+
 }  // namespace
 
 std::size_t worker_count() { return static_cast<std::size_t>(pool().arena.max_concurrency()); }
@@ -92,6 +175,61 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+}  // namespace tovra::platform::workers
+
+namespace tovra::platform::workers {
+
+void for_each_index_collected(std::span<const std::size_t> order,
+                              const std::function<void(std::size_t)>& body,
+                              const std::function<void(std::span<const std::size_t>)>& collect) {
+    if (order.empty()) {
+        return;
+    }
+    if (inside_pool) {
+        for_each_index(order.size(), [&](std::size_t k) { body(order[k]); });
+        collect(order);
+        return;
+    }
+    CollectedRun run(order, body);
+    // One task per worker, each taking items until none is left: the items start in the given
+    // order, whichever workers join, and a worker busy elsewhere simply joins later.
+    const std::size_t tasks = std::min(worker_count(), order.size());
+    std::size_t running = 0;  // the tasks enqueued and not yet returned; guarded by mutex
+    std::mutex mutex;
+    std::condition_variable ended;
+    // The tasks hold references to this frame: leave only once every one of them has returned,
+    // also when collecting throws.
+    struct AwaitTasks {
+        std::size_t& running;
+        std::mutex& mutex;
+        std::condition_variable& ended;
+        ~AwaitTasks() {
+            std::unique_lock lock(mutex);
+            ended.wait(lock, [&] { return running == 0; });
+        }
+    } await_tasks{running, mutex, ended};
+    for (std::size_t t = 0; t < tasks; ++t) {
+        {
+            const std::lock_guard lock(mutex);
+            ++running;
+        }
+        try {
+            pool().arena.enqueue([&] {
+                run.work();
+                const std::lock_guard lock(mutex);
+                if (--running == 0) {
+                    ended.notify_one();
+                }
+            });
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            --running;
+            throw;
+        }
+    }
+    run.collect_all(collect);
 }
 
 }  // namespace tovra::platform::workers

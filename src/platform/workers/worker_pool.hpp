@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,6 +25,18 @@ std::size_t worker_count();
 // compare one worker with many); any other value uses the whole pool.
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,
                     std::size_t max_workers = 0);
+
+// Runs body(order[k]) for every position k of `order` (distinct indices) on the process-wide pool,
+// starting the items in that order: put the costliest first, and the pool ends evenly. Meanwhile
+// the calling thread, instead of only waiting, runs collect(indices) with the items finished
+// since its last call, in the order they finished; every item whose body returned is collected
+// exactly once, and the last call comes before this returns. A body that throws is not
+// collected; its exception, or else one thrown by collect, is rethrown here once every item has
+// finished (collect is not called again after it threw). Called from inside a body, the items
+// run nested as in for_each_index and are collected once they have all finished.
+void for_each_index_collected(std::span<const std::size_t> order,
+                              const std::function<void(std::size_t)>& body,
+                              const std::function<void(std::span<const std::size_t>)>& collect);
 
 // Order-keeping parallel map: result i is fn(inputs[i]), whichever worker computed it.
 template <class Inputs, class Fn>

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "native/rules/engine/findings.hpp"
@@ -18,9 +21,25 @@ platform::cpython::OwnedRef index_list(const std::vector<std::size_t>& indices);
 // (key, operation, path, argument), all str; the key holds NUL characters.
 platform::cpython::OwnedRef question_tuple(const native::rules::engine::NativeProjectQuery& query);
 
-// (code, path or None, line or None, column or None, message or None, remediation or None); line
-// and column are both None for a finding without a position.
-platform::cpython::OwnedRef finding_tuple(const native::rules::engine::NativeFaultRow& finding);
+// Finding lists for many requests, each finding a tuple (code, path or None, line or None, column
+// or None, message or None, remediation or None); line and column are both None for a finding
+// without a position. The str of each rule code, and of a path that several findings in a row
+// name, is made once and shared. Holds Python objects: use and destroy it holding the
+// interpreter lock.
+class FindingObjects {
+  public:
+    // [finding tuple], or null with the Python error set.
+    platform::cpython::OwnedRef list(const native::rules::engine::Findings& findings);
+
+  private:
+    platform::cpython::OwnedRef tuple(const native::rules::engine::NativeFaultRow& finding);
+    platform::cpython::OwnedRef code(const std::string& code);
+    platform::cpython::OwnedRef path(const std::optional<std::string>& path);
+
+    std::unordered_map<std::string, platform::cpython::OwnedRef> codes_;
+    std::string last_path_;
+    platform::cpython::OwnedRef last_path_object_;
+};
 
 // A list of lists, one inner list per element of `lists`, each item made by `item`.
 template <class Lists, class Item>

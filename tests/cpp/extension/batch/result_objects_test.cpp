@@ -1,5 +1,6 @@
 #include "extension/batch/detail/result_objects.hpp"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,25 @@ TEST(BatchResults, FindingsWithoutPositionHaveNeitherLineNorColumn) {
          "('TFR707', 'rules/x.py', 1, 0, 'custom rule X1 has 0 statically declared test cases',"
          " 'add tests')"},
     };
+    FindingObjects objects;
     for (const auto& [finding, expected] : cases) {
-        EXPECT_EQ(repr(finding_tuple(finding)), expected);
+        EXPECT_EQ(repr(objects.list({finding})), "[" + expected + "]");
     }
+}
+
+TEST(BatchResults, SharedTextsKeepEachFindingItsOwn) {
+    // Codes and paths are made once and shared: each finding must still show its own.
+    FindingObjects objects;
+    const auto finding = [](const char* code, std::optional<std::string> path) {
+        return NativeFaultRow{code, std::nullopt, std::nullopt, std::move(path), 2, 1};
+    };
+    EXPECT_EQ(repr(objects.list({finding("TFL105", "a.py"), finding("TFL105", "a.py"),
+                                 finding("TFR306", std::nullopt), finding("TFL105", "b.py"),
+                                 finding("TFL105", "a.py")})),
+              "[('TFL105', 'a.py', 2, 1, None, None), ('TFL105', 'a.py', 2, 1, None, None), "
+              "('TFR306', None, 2, 1, None, None), ('TFL105', 'b.py', 2, 1, None, None), "
+              "('TFL105', 'a.py', 2, 1, None, None)]");
+    EXPECT_EQ(repr(objects.list({})), "[]");
 }
 
 TEST(BatchResults, QuestionKeysKeepTheirNulCharacters) {

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -160,6 +162,85 @@ TEST(WorkerPool, SeveralCallersShareThePool) {
     for (const std::size_t sum : sums) {
         EXPECT_EQ(sum, 999u * 1000u / 2u);
     }
+}
+
+// Runs for_each_index_collected over `order` and answers the collected indices, checking that
+// collect runs on the calling thread and gets only items that have finished.
+std::vector<std::size_t> collected(const std::vector<std::size_t>& order) {
+    std::vector<std::atomic<bool>> ran(order.size());
+    std::vector<std::size_t> seen;
+    const auto caller = std::this_thread::get_id();
+    for_each_index_collected(
+        order, [&](std::size_t i) { ran[i] = true; },
+        [&](std::span<const std::size_t> finished) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_FALSE(finished.empty());
+            for (const std::size_t i : finished) {
+                EXPECT_TRUE(ran[i].load());
+                seen.push_back(i);
+            }
+        });
+    return seen;
+}
+
+TEST(WorkerPool, CollectedRunsEveryItemAndHandsEachOverOnce) {
+    for (const std::size_t count : {0u, 1u, 7u, 5000u}) {
+        std::vector<std::size_t> order(count);
+        std::iota(order.rbegin(), order.rend(), std::size_t{0});  // the last index first
+        auto seen = collected(order);
+        std::sort(seen.begin(), seen.end());
+        std::vector<std::size_t> expected(count);
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST(WorkerPool, CollectedRethrowsOnceEveryItemFinished) {
+    std::vector<std::size_t> order(2000);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::atomic<int> finished = 0;
+    std::vector<std::size_t> seen;
+    EXPECT_THROW(for_each_index_collected(
+                     order,
+                     [&](std::size_t i) {
+                         if (i == 700) {
+                             throw std::runtime_error("boom");
+                         }
+                         ++finished;
+                     },
+                     [&](std::span<const std::size_t> done) {
+                         seen.insert(seen.end(), done.begin(), done.end());
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 1999);
+    EXPECT_EQ(seen.size(), 1999u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::size_t{700}), 0);
+    // A collect that throws ends the hand-over; every item still runs before it is rethrown.
+    std::atomic<int> ran = 0;
+    int calls = 0;
+    EXPECT_THROW(for_each_index_collected(
+                     order, [&](std::size_t) { ++ran; },
+                     [&](std::span<const std::size_t>) {
+                         ++calls;
+                         throw std::logic_error("collect");
+                     }),
+                 std::logic_error);
+    EXPECT_EQ(ran.load(), 2000);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(WorkerPool, CollectedNestsInsideTheWorkOfAnotherCall) {
+    std::vector<std::size_t> inner(50);
+    std::iota(inner.begin(), inner.end(), std::size_t{0});
+    std::atomic<std::size_t> sum = 0;
+    for_each_index(16, [&](std::size_t) {
+        std::size_t handed = 0;
+        for_each_index_collected(
+            inner, [&](std::size_t i) { sum += i; },
+            [&](std::span<const std::size_t> done) { handed += done.size(); });
+        EXPECT_EQ(handed, inner.size());
+    });
+    EXPECT_EQ(sum.load(), 16u * 49u * 50u / 2u);
 }
 
 }  // namespace
