@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -172,18 +173,28 @@ Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64
     return {};
 }
 
-// Loads, writes and strips one batch, then keeps its documents and diagnostics.
-Result<void> write_batch(Connection& db, BuildState& state,
-                         std::vector<source::DiscoveredDocument> documents,
-                         const CorpusLoader& load) {
+// The batch of the documents from `start` on, loaded on a thread of its own while the batch
+// before it is written.
+std::future<corpus::MemoryCorpus> load_batch(std::vector<source::DiscoveredDocument>& documents,
+                                             std::size_t start, const CorpusLoader& load) {
+    const std::size_t end = std::min(documents.size(), start + kBatchDocuments);
     source::DiscoveryResult request;
-    request.documents = std::move(documents);
-    corpus::MemoryCorpus batch = load(std::move(request));
-    state.phases.lap(&PhaseSeconds::loading);
+    request.documents.assign(
+        std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
+        std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(end)));
+    return std::async(std::launch::async, [&load, request = std::move(request)]() mutable {
+        return load(std::move(request));
+    });
+}
+
+// Writes and strips one loaded batch, then keeps its documents and diagnostics; `loading`
+// documents of the next batch are being loaded meanwhile.
+Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus batch,
+                         std::uint64_t loading) {
     auto& retained = state.retained;
     state.summary.peak_documents =
-        std::max(state.summary.peak_documents,
-                 documents_holding_content(retained.documents) + batch.documents.size());
+        std::max(state.summary.peak_documents, documents_holding_content(retained.documents) +
+                                                   batch.documents.size() + loading);
     if (auto written = write_rows(db, batch, retained.documents.size(), state.summary); !written) {
         return written;
     }
@@ -202,6 +213,7 @@ Result<void> write_batch(Connection& db, BuildState& state,
 }
 
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
+// Each batch is loaded while the one before it is written.
 Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult discovery, bool check,
                                       const CorpusLoader& load, BuildTimings* timings) {
     BuildState state{{}, {}, {}, PhaseClock(timings)};
@@ -211,12 +223,21 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
     retained.discovery_diagnostics = std::move(discovery.diagnostics);
     auto& documents = discovery.documents;
     retained.documents.reserve(documents.size());
+    std::future<corpus::MemoryCorpus> next;
+    if (!documents.empty()) {
+        next = load_batch(documents, 0, load);
+    }
     for (std::size_t start = 0; start < documents.size(); start += kBatchDocuments) {
-        const std::size_t end = std::min(documents.size(), start + kBatchDocuments);
-        std::vector<source::DiscoveredDocument> batch(
-            std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
-            std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(end)));
-        if (auto written = write_batch(db, state, std::move(batch), load); !written) {
+        corpus::MemoryCorpus batch = next.get();
+        state.phases.lap(&PhaseSeconds::loading);
+        const std::size_t following = start + kBatchDocuments;
+        std::uint64_t loading = 0;
+        if (following < documents.size()) {
+            next = load_batch(documents, following, load);
+            loading = std::min(documents.size() - following, kBatchDocuments);
+        }
+        // On failure the batch being loaded is waited for as `next` goes.
+        if (auto written = write_batch(db, state, std::move(batch), loading); !written) {
             return failure(std::move(written).error());
         }
     }

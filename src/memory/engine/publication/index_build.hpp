@@ -19,7 +19,8 @@ using CorpusLoader = std::function<corpus::MemoryCorpus(source::DiscoveryResult)
 
 // Seconds spent in each phase of one build, for measurements.
 struct PhaseSeconds {
-    double loading = 0;      // reading and parsing the documents, all batches
+    double loading = 0;      // waiting for the batches to be read and parsed (each batch but the
+                             // first is loaded while the one before it is written)
     double rows = 0;         // document, key, section, list-item and tag rows
     double skill_files = 0;  // skill-file rows
     double graph = 0;        // link resolution
@@ -37,8 +38,9 @@ struct BuildTimings {
 
 // Builds a complete index from a discovery result into the new, empty database file at the
 // absolute path, in one transaction: documents are loaded and written in batches of at most 512
-// and give back their parsed content once written; then skill files, the resolved links and the
-// diagnostics follow. In check mode a build with diagnostics is rolled back and not to be
+// and give back their parsed content once written, each batch loaded on other threads while the
+// one before it is written (so at most two batches hold parsed content at once); then skill
+// files, the resolved links and the diagnostics follow. In check mode a build with diagnostics is rolled back and not to be
 // published. The connection is closed when the build returns, whatever the outcome.
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check);

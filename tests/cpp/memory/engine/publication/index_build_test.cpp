@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,7 +128,13 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
         const IndexSummary& summary = built.value().summary;
         const auto n = static_cast<std::uint64_t>(c.documents);
         EXPECT_EQ(summary.documents, n);
-        EXPECT_EQ(summary.peak_documents, c.batches.front());
+        // A batch is loaded while the one before it is written.
+        std::uint64_t peak = 0;
+        for (std::size_t i = 0; i < c.batches.size(); ++i) {
+            peak = std::max<std::uint64_t>(
+                peak, c.batches[i] + (i + 1 < c.batches.size() ? c.batches[i + 1] : 0));
+        }
+        EXPECT_EQ(summary.peak_documents, peak);
         EXPECT_EQ(summary.sections, 2 * n);
         EXPECT_EQ(summary.list_items, 2 * n);
         EXPECT_EQ(summary.tags, n);
