@@ -26,38 +26,47 @@ std::optional<std::string> frame_document(std::string document) {
     return blob;
 }
 
-// Documents from this size on are checked in parts that run side by side on the worker pool;
-// below it a task costs more than it saves, and the parts run in turn on the calling thread.
-constexpr std::size_t kParallelCheck = std::size_t{1} << 20;
+// Streams from this size on (documents of about a megabyte and more) are checked in parts that
+// run side by side on the worker pool; below it a task costs more than it saves, and the parts
+// run in turn on the calling thread.
+constexpr std::size_t kParallelCheck = std::size_t{1} << 17;
 
-// The parts of the check of a stored blob. A blob is accepted only as exactly what encoding its
-// record again gives: the document read and written again (the writing compared as it goes),
-// and for a compressed blob that document compressed again, whose header and deflate data are
-// compared as they come out while its checksum is computed beside them. Compressing the
-// inflated document is compressing the written one, since the two must be equal.
+// The parts of the check of a compressed blob. A blob is accepted only as exactly what encoding
+// its record again gives: the document read and written again (the writing compared as it goes),
+// and that document compressed again, whose header and deflate data are compared as they come
+// out while its checksum is computed apart. Compressing the inflated document is compressing the
+// written one, since the two must be equal; so it starts while the document is still being
+// inflated and follows it.
 enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kPartCount };
 
-std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
-                                             std::uint64_t maximum_bytes) {
-    const bool compressed = blob.starts_with(records::kCompressionMarker);
-    records::GrowingBytes inflated;
-    std::string_view document = blob;
-    std::string_view stream;
-    if (compressed) {
-        stream = blob.substr(records::kCompressionMarker.size());
-        std::optional<records::GrowingBytes> bytes =
-            records::inflate_unframed(stream, maximum_bytes);
-        if (!bytes) {
-            return std::nullopt;
-        }
-        inflated = std::move(*bytes);
-        document = inflated.view();
-    } else if (blob.size() > maximum_bytes) {
+// The payload of a document that is exactly what writing it again gives.
+std::optional<CanonicalValue> rewritten_payload(std::string_view document,
+                                                std::string_view expected_kind) {
+    std::optional<CanonicalValue> payload = records::read_document(document, expected_kind);
+    if (!payload || !records::document_matches(expected_kind, *payload, document)) {
         return std::nullopt;
     }
-    if ((document.size() >= records::kCompressionThreshold) != compressed) {
-        return std::nullopt;  // framed otherwise than its size demands
+    return payload;
+}
+
+std::optional<DecodedRecord> verified_plain_record(std::string_view blob,
+                                                   std::string_view expected_kind,
+                                                   std::uint64_t maximum_bytes) {
+    if (blob.size() > maximum_bytes || blob.size() >= records::kCompressionThreshold) {
+        return std::nullopt;  // too large, or framed otherwise than its size demands
     }
+    std::optional<CanonicalValue> payload = rewritten_payload(blob, expected_kind);
+    if (!payload) {
+        return std::nullopt;
+    }
+    return DecodedRecord{std::string(expected_kind), hex_digest(blob), std::move(*payload)};
+}
+
+std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
+                                                        std::string_view expected_kind,
+                                                        std::uint64_t maximum_bytes) {
+    const std::string_view stream = blob.substr(records::kCompressionMarker.size());
+    records::StreamInflation inflation(stream, maximum_bytes);
     std::atomic<bool> failed{false};
     std::optional<CanonicalValue> payload;
     std::string fingerprint;
@@ -65,14 +74,19 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
         bool passed = true;
         switch (part) {
             case kRead:
-                payload = records::read_document(document, expected_kind);
-                passed = payload && records::document_matches(expected_kind, *payload, document);
+                // A document shorter than the threshold is framed otherwise than its size demands.
+                if (inflation.wait_for_end() &&
+                    inflation.document().size() >= records::kCompressionThreshold) {
+                    payload = rewritten_payload(inflation.document(), expected_kind);
+                }
+                passed = payload.has_value();
                 break;
             case kDeflate:
-                passed = !compressed || records::deflates_to(document, stream, failed);
+                passed = records::deflates_to(inflation, stream, failed);
                 break;
             case kChecksum:
-                passed = !compressed || records::has_checksum_of(document, stream);
+                passed = inflation.wait_for_end() &&
+                         records::has_checksum_of(inflation.document(), stream);
                 break;
             default:
                 fingerprint = hex_digest(blob);
@@ -81,9 +95,18 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
             failed.store(true, std::memory_order_relaxed);
         }
     };
-    if (document.size() >= kParallelCheck) {
-        platform::workers::for_each_index(kPartCount, check);
+    if (stream.size() >= kParallelCheck) {
+        // Whichever part starts first inflates before doing its own work; the others follow
+        // the inflation or wait for its end, and never for a part that has not started.
+        std::atomic<bool> inflating{false};
+        platform::workers::for_each_index(kPartCount, [&](std::size_t part) {
+            if (!inflating.exchange(true)) {
+                inflation.run();
+            }
+            check(part);
+        });
     } else {
+        inflation.run();
         for (std::size_t part = 0; part < kPartCount && !failed.load(); ++part) {
             check(part);
         }
@@ -92,6 +115,13 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
         return std::nullopt;
     }
     return DecodedRecord{std::string(expected_kind), std::move(fingerprint), std::move(*payload)};
+}
+
+std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
+                                             std::uint64_t maximum_bytes) {
+    return blob.starts_with(records::kCompressionMarker)
+               ? verified_compressed_record(blob, expected_kind, maximum_bytes)
+               : verified_plain_record(blob, expected_kind, maximum_bytes);
 }
 
 bool key_before(const CanonicalValue::Member& left, const CanonicalValue::Member& right) {

@@ -253,6 +253,58 @@ TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
     }
 }
 
+// A stream of a hundred kilobytes and more is inflated while other parts of the check follow
+// it: the document is compressed again as it grows, read and checksummed once it is whole. Text
+// that compresses poorly makes such a stream.
+TEST(RecordCodec, LargeStreamsAreCheckedWhileTheyInflate) {
+    std::string text;
+    std::uint32_t state = 12345;
+    while (text.size() < (std::size_t{3} << 19)) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t draw = (state >> 16) % 100;
+        text += draw == 0   ? std::string("\xc3\xa9")
+                : draw == 1 ? std::string("\n")
+                            : std::string(1, static_cast<char>('!' + draw % 90));
+    }
+    const Value payload = Value::object({{"text", Value::string(text)}});
+    const std::string blob = encode(payload);
+    ASSERT_GT(blob.size(), std::size_t{1} << 19) << "the stream is large";
+    const auto decoded = decode_record(blob, "k", kNoLimit);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->payload, payload);
+    EXPECT_EQ(decoded->fingerprint, platform::digest::sha256_hex(blob));
+
+    uLongf size = 1 << 24;
+    std::string document(size, '\0');
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(document.data()), &size,
+                         reinterpret_cast<const Bytef*>(blob.data() + kMarker.size()),
+                         blob.size() - kMarker.size()),
+              Z_OK);
+    document.resize(size);
+    std::string flipped = blob;
+    flipped[blob.size() / 2] = static_cast<char>(flipped[blob.size() / 2] ^ 0x04);
+    std::string upper = document;
+    upper.replace(upper.rfind("\\u00e9"), 6, "\\u00E9");
+    const struct {
+        const char* name;
+        std::string blob;
+    } cases[] = {
+        {"a bit flipped in the middle", flipped},
+        {"last byte cut", blob.substr(0, blob.size() - 1)},
+        {"extra byte", blob + "x"},
+        {"checksum changed", blob.substr(0, blob.size() - 1) + static_cast<char>(blob.back() ^ 1)},
+        {"header of another level", kMarker + "\x78\x9c" + blob.substr(kMarker.size() + 2)},
+        {"the stream cut in half", blob.substr(0, blob.size() / 2)},
+        {"an upper-case escape near the end", compressed_blob(upper)},
+        {"not JSON", compressed_blob(document.substr(0, document.size() - 1))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(decodes(c.blob)) << c.name;
+    }
+    EXPECT_FALSE(decodes(blob, document.size() - 1)) << "one byte over the limit";
+    EXPECT_TRUE(decodes(blob, document.size())) << "a document of exactly the limit";
+}
+
 TEST(RecordCodec, HostileBlobsEndAsMisses) {
     // A million unclosed brackets, plain and compressed: refused by the depth bound.
     const std::string brackets = R"({"kind":"k","payload":)" + std::string(1'000'000, '[');

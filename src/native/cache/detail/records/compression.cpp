@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -106,6 +110,8 @@ constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
 
 constexpr std::size_t kStreamHeaderBytes = 2;
 constexpr std::size_t kStreamTrailerBytes = 4;
+// Inflated text is made visible to the readers that follow it in slices of this size.
+constexpr std::size_t kProgressSlice = std::size_t{1} << 20;
 // Compressed text is compared in slices of this size.
 constexpr std::size_t kCompareSlice = std::size_t{1} << 16;
 
@@ -221,41 +227,60 @@ bool GrowingBytes::reserve(std::size_t capacity) {
     return true;
 }
 
-std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes) {
-    if (stream.size() < kStreamHeaderBytes + kStreamTrailerBytes) {
-        return std::nullopt;
+StreamInflation::StreamInflation(std::string_view stream, std::uint64_t maximum_bytes)
+    : stream_(stream), maximum_bytes_(maximum_bytes) {}
+
+void StreamInflation::run() noexcept {
+    bool inflated = false;
+    try {
+        inflated = inflate_all();
+    } catch (const std::exception&) {
+        // Out of memory: the stream gives no document.
+    }
+    const std::lock_guard<std::mutex> lock(progress_mutex_);
+    ended_ = true;
+    succeeded_ = inflated;
+    if (inflated) {
+        ready_ = out_.view().size();
+    }
+    progress_.notify_all();
+}
+
+bool StreamInflation::inflate_all() {
+    if (stream_.size() < kStreamHeaderBytes + kStreamTrailerBytes) {
+        return false;
     }
     z_stream* inflater = fresh_bare_inflater();
     if (inflater == nullptr) {
-        return std::nullopt;
+        return false;
     }
     z_stream& inflating = *inflater;
     constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
     // One byte beyond the limit is enough to know that the limit is exceeded.
-    const std::uint64_t capacity = maximum_bytes == kUnbounded ? kUnbounded : maximum_bytes + 1;
+    const std::uint64_t capacity = maximum_bytes_ == kUnbounded ? kUnbounded : maximum_bytes_ + 1;
     const std::uint64_t first_guess =
-        std::clamp<std::uint64_t>(std::uint64_t{stream.size()} * 8, 4096, std::uint64_t{1} << 26);
-    GrowingBytes out;
-    if (!out.reserve(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
-        return std::nullopt;
+        std::clamp<std::uint64_t>(std::uint64_t{stream_.size()} * 8, 4096, std::uint64_t{1} << 26);
+    if (!grow(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
+        return false;
     }
-    const std::string_view data = stream.substr(kStreamHeaderBytes);
+    const std::string_view data = stream_.substr(kStreamHeaderBytes);
     const char* next = data.data();
     std::size_t left = data.size();
     for (;;) {
         feed(inflating, next, left);
         const std::size_t used = inflating.total_out;
-        if (used == out.capacity()) {
+        if (used == out_.capacity()) {
             const auto grown = std::min<std::uint64_t>(capacity, std::uint64_t{used} * 2);
-            if (!out.reserve(static_cast<std::size_t>(grown))) {
-                return std::nullopt;
+            if (!grow(static_cast<std::size_t>(grown))) {
+                return false;
             }
         }
-        inflating.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        inflating.avail_out = static_cast<uInt>(std::min(out.capacity() - used, kSlice));
+        // The output goes in slices, each made visible to the readers that follow it.
+        inflating.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
+        inflating.avail_out = static_cast<uInt>(std::min(out_.capacity() - used, kProgressSlice));
         const int status = inflate(&inflating, Z_NO_FLUSH);
-        if (inflating.total_out > maximum_bytes) {
-            return std::nullopt;
+        if (inflating.total_out > maximum_bytes_) {
+            return false;
         }
         if (status == Z_STREAM_END) {
             break;
@@ -263,55 +288,152 @@ std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint6
         // No progress with room to write means the input ended inside the deflate data.
         const bool starved = status == Z_BUF_ERROR && inflating.avail_out != 0;
         if (starved || (status != Z_OK && status != Z_BUF_ERROR)) {
-            return std::nullopt;
+            return false;
         }
+        publish(inflating.total_out);
     }
     if (inflating.avail_in + left != kStreamTrailerBytes) {
-        return std::nullopt;  // a cut trailer, or bytes after the end of the stream
+        return false;  // a cut trailer, or bytes after the end of the stream
     }
-    out.set_size(inflating.total_out);
-    return out;
+    out_.set_size(inflating.total_out);
+    return true;
 }
+
+bool StreamInflation::grow(std::size_t capacity) {
+    const std::unique_lock<std::shared_mutex> lock(bytes_mutex_);
+    return out_.reserve(capacity);
+}
+
+void StreamInflation::publish(std::size_t ready) {
+    const std::lock_guard<std::mutex> lock(progress_mutex_);
+    ready_ = ready;
+    progress_.notify_all();
+}
+
+bool StreamInflation::wait_for_end() {
+    std::unique_lock<std::mutex> lock(progress_mutex_);
+    progress_.wait(lock, [this] { return ended_; });
+    return succeeded_;
+}
+
+std::string_view StreamInflation::document() const {
+    return out_.view();
+}
+
+GrowingBytes StreamInflation::take() {
+    return std::move(out_);
+}
+
+bool StreamInflation::follow(const std::function<bool(std::string_view, bool)>& use) {
+    std::size_t taken = 0;
+    for (;;) {
+        std::size_t ready = 0;
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(progress_mutex_);
+            progress_.wait(lock, [&] { return ended_ || ready_ > taken; });
+            if (ended_ && !succeeded_) {
+                return false;
+            }
+            ready = ready_;
+            ended = ended_;
+        }
+        {
+            // The bytes stay where they are while they are read: growing waits for this lock.
+            const std::shared_lock<std::shared_mutex> lock(bytes_mutex_);
+            if (!use(std::string_view(out_.data() + taken, ready - taken), ended)) {
+                return false;
+            }
+        }
+        taken = ready;
+        if (ended) {
+            return true;
+        }
+    }
+}
+
+std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes) {
+    StreamInflation inflation(stream, maximum_bytes);
+    inflation.run();
+    if (!inflation.wait_for_end()) {
+        return std::nullopt;
+    }
+    return inflation.take();
+}
+
+namespace {
+
+// Compresses a document handed in pieces again and compares the result with a stored stream's
+// deflate data as it comes out.
+class DeflateComparison {
+  public:
+    DeflateComparison(std::string_view stream, const std::atomic<bool>& stop) : stop_(stop) {
+        const std::string_view header = stream_header();
+        if (header.empty() || stream.size() < kStreamHeaderBytes + kStreamTrailerBytes ||
+            !stream.starts_with(header)) {
+            return;
+        }
+        expected_ = stream.substr(kStreamHeaderBytes,
+                                  stream.size() - kStreamHeaderBytes - kStreamTrailerBytes);
+        deflater_ = fresh_bare_deflater();
+    }
+
+    // Compresses the next piece of the document (the last one when `last`) and compares what
+    // comes out; false at the first difference. After the last piece, true only when the whole
+    // stored deflate data was met.
+    bool take(std::string_view piece, bool last) {
+        if (deflater_ == nullptr) {
+            return false;
+        }
+        z_stream& deflating = *deflater_;
+        const char* next = piece.data();
+        std::size_t left = piece.size();
+        for (;;) {
+            if (stop_.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            feed(deflating, next, left);
+            if (!last && deflating.avail_in == 0) {
+                return true;  // the piece is taken in; what it gives may come out with the next
+            }
+            deflating.next_out = reinterpret_cast<Bytef*>(slice_.data());
+            deflating.avail_out = static_cast<uInt>(slice_.size());
+            const int status = deflate(&deflating, last && left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) {
+                return false;
+            }
+            const std::size_t produced = slice_.size() - deflating.avail_out;
+            if (expected_.size() - compared_ < produced ||
+                std::memcmp(expected_.data() + compared_, slice_.data(), produced) != 0) {
+                return false;
+            }
+            compared_ += produced;
+            if (status == Z_STREAM_END) {
+                return compared_ == expected_.size();
+            }
+        }
+    }
+
+  private:
+    const std::atomic<bool>& stop_;
+    std::string_view expected_;
+    z_stream* deflater_ = nullptr;
+    std::string slice_ = std::string(kCompareSlice, '\0');
+    std::size_t compared_ = 0;
+};
+
+}  // namespace
 
 bool deflates_to(std::string_view document, std::string_view stream,
                  const std::atomic<bool>& stop) {
-    const std::string_view header = stream_header();
-    if (header.empty() || stream.size() < kStreamHeaderBytes + kStreamTrailerBytes ||
-        !stream.starts_with(header)) {
-        return false;
-    }
-    const std::string_view expected =
-        stream.substr(kStreamHeaderBytes, stream.size() - kStreamHeaderBytes - kStreamTrailerBytes);
-    z_stream* deflater = fresh_bare_deflater();
-    if (deflater == nullptr) {
-        return false;
-    }
-    z_stream& deflating = *deflater;
-    std::string slice(kCompareSlice, '\0');
-    std::size_t compared = 0;
-    const char* next = document.data();
-    std::size_t left = document.size();
-    for (;;) {
-        if (stop.load(std::memory_order_relaxed)) {
-            return false;
-        }
-        feed(deflating, next, left);
-        deflating.next_out = reinterpret_cast<Bytef*>(slice.data());
-        deflating.avail_out = static_cast<uInt>(slice.size());
-        const int status = deflate(&deflating, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) {
-            return false;
-        }
-        const std::size_t produced = slice.size() - deflating.avail_out;
-        if (expected.size() - compared < produced ||
-            std::memcmp(expected.data() + compared, slice.data(), produced) != 0) {
-            return false;
-        }
-        compared += produced;
-        if (status == Z_STREAM_END) {
-            return compared == expected.size();
-        }
-    }
+    return DeflateComparison(stream, stop).take(document, true);
+}
+
+bool deflates_to(StreamInflation& inflation, std::string_view stream,
+                 const std::atomic<bool>& stop) {
+    DeflateComparison comparison(stream, stop);
+    return inflation.follow(
+        [&](std::string_view piece, bool last) { return comparison.take(piece, last); });
 }
 
 bool has_checksum_of(std::string_view document, std::string_view stream) {

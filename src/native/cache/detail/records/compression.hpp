@@ -1,9 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -47,13 +51,52 @@ class GrowingBytes {
     bool mapped_ = false;
 };
 
-// The document inside one zlib stream, read as deflate data between the stream's two header
-// bytes and its four trailer bytes, neither of which is looked at here: nothing when the deflate
-// data is damaged or truncated, when anything but the four trailer bytes follows it, or when it
-// inflates to more than `maximum_bytes` (no bound for the largest value). At most
-// `maximum_bytes` + 1 bytes are ever produced, so a small stream cannot expand without limit.
-// The header and the checksum are checked by comparing the whole stream with the document
+// The inflation of one stored zlib stream into its document, read as deflate data between the
+// stream's two header bytes and its four trailer bytes, neither of which is looked at here. It
+// fails when the deflate data is damaged or truncated, when anything but the four trailer bytes
+// follows it, or when it inflates to more than `maximum_bytes` (no bound for the largest value);
+// at most `maximum_bytes` + 1 bytes are ever produced, so a small stream cannot expand without
+// limit. The header and the checksum are checked by comparing the whole stream with the document
 // compressed again (`deflates_to`, `has_checksum_of`), which a stored stream must pass anyway.
+//
+// One thread runs the inflation; others may follow the document as it grows (`follow`) or wait
+// for its end (`wait_for_end`) meanwhile.
+class StreamInflation {
+  public:
+    // `stream` (behind the compression marker) must outlive the inflation.
+    StreamInflation(std::string_view stream, std::uint64_t maximum_bytes);
+
+    // Inflates the whole stream, then lets every waiting reader go on. Called once.
+    void run() noexcept;
+
+    // Waits for the end of the inflation; true when it gave a document.
+    bool wait_for_end();
+    // The document, once `wait_for_end` answered true.
+    std::string_view document() const;
+    GrowingBytes take();
+
+    // Hands `use` the document in pieces as it is inflated, in order and each piece once, the
+    // last with `true` (possibly empty), while the bytes are held in place. False when the
+    // inflation fails or `use` answers false.
+    bool follow(const std::function<bool(std::string_view, bool)>& use);
+
+  private:
+    bool inflate_all();
+    bool grow(std::size_t capacity);
+    void publish(std::size_t ready);
+
+    std::string_view stream_;
+    std::uint64_t maximum_bytes_;
+    GrowingBytes out_;
+    std::shared_mutex bytes_mutex_;  // held to move the bytes, shared to read them
+    std::mutex progress_mutex_;
+    std::condition_variable progress_;
+    std::size_t ready_ = 0;  // bytes inflated so far
+    bool ended_ = false;
+    bool succeeded_ = false;
+};
+
+// The document of one zlib stream, inflated on the calling thread (see StreamInflation).
 std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes);
 
 // Whether compressing the document as `append_compressed` does gives exactly `stream`. The
@@ -62,6 +105,9 @@ std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint6
 // false). The header and the deflate data are compared here, the Adler-32 trailer by
 // `has_checksum_of`, which may run beside it.
 bool deflates_to(std::string_view document, std::string_view stream, const std::atomic<bool>& stop);
+// The same for a document that is still being inflated: it is compressed as it grows.
+bool deflates_to(StreamInflation& inflation, std::string_view stream,
+                 const std::atomic<bool>& stop);
 
 // Whether the stream ends with the Adler-32 checksum of the document, as zlib writes it.
 bool has_checksum_of(std::string_view document, std::string_view stream);
