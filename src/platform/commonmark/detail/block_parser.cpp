@@ -7,6 +7,7 @@
 #include "platform/commonmark/detail/escapes.hpp"
 #include "platform/commonmark/detail/html_syntax.hpp"
 #include "platform/commonmark/detail/link_definitions.hpp"
+#include "platform/commonmark/detail/special_scan.hpp"
 #include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::detail {
@@ -59,11 +60,8 @@ void BlockParser::parse() {
 
 void BlockParser::read_line(std::uint32_t start) {
     const char* begin = text_.data() + start;
-    const std::size_t remaining = text_.size() - start;
-    const void* newline = std::memchr(begin, '\n', remaining);
-    const std::size_t limit =
-        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin)
-                           : remaining;
+    const std::uint32_t newline = find_line_feed(text_, start);
+    const std::size_t limit = newline - start;
     const void* carriage_return = has_carriage_returns_ ? std::memchr(begin, '\r', limit) : nullptr;
     line_start_ = start;
     if (carriage_return != nullptr) {
@@ -71,15 +69,21 @@ void BlockParser::read_line(std::uint32_t start) {
             start + static_cast<std::uint32_t>(static_cast<const char*>(carriage_return) - begin);
         line_ending_ = line_ending_length(text_, line_end_);
     } else {
-        line_end_ = start + static_cast<std::uint32_t>(limit);
-        line_ending_ = newline != nullptr ? 1 : 0;
+        line_end_ = newline;
+        line_ending_ = newline < text_.size() ? 1 : 0;
     }
     offset_ = start;
     column_ = 0;
     partially_consumed_tab_ = false;
+    scanned_offset_ = kNone;
 }
 
 void BlockParser::find_next_nonspace() {
+    if (offset_ == scanned_offset_ && column_ == scanned_column_) {
+        return;
+    }
+    scanned_offset_ = offset_;
+    scanned_column_ = column_;
     std::uint32_t i = offset_;
     std::uint32_t columns = column_;
     while (i < line_end_) {

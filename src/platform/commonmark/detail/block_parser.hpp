@@ -110,6 +110,10 @@ class BlockParser {
     std::uint32_t column_ = 0;
     bool partially_consumed_tab_ = false;
     std::uint32_t next_nonspace_ = 0;
+    // The cursor find_next_nonspace last looked from (offset, column); the result stands until
+    // the cursor moves.
+    std::uint32_t scanned_offset_ = kNone;
+    std::uint32_t scanned_column_ = 0;
     std::uint32_t next_nonspace_column_ = 0;
     std::uint32_t indent_ = 0;
     bool indented_ = false;

@@ -6,6 +6,30 @@ namespace tovra::platform::commonmark::detail {
 
 void InlineContent::assign(std::string_view source, const std::vector<Piece>& pieces) {
     source_ = source;
+    // Most contents lie back to back in the source: their text is a view and needs no map.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool any = false;
+    bool back_to_back = true;
+    for (const Piece& piece : pieces) {
+        if (piece.end <= piece.start) {
+            continue;
+        }
+        if (!any) {
+            first = piece.start;
+            any = true;
+        } else if (last != piece.start) {
+            back_to_back = false;
+            break;
+        }
+        last = piece.end;
+    }
+    if (any && back_to_back) {
+        contiguous_ = true;
+        base_ = first;
+        text_ = source.substr(first, last - first);
+        return;
+    }
     pieces_.clear();
     offsets_.clear();
     contiguous_ = true;

@@ -126,11 +126,8 @@ void InlineParser::parse(const InlineContent& content) {
 
 InlineNode& InlineParser::add(InlineKind kind, std::uint32_t start, std::uint32_t end) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    InlineNode& node = nodes_.push_back(InlineNode{});
-    node.kind = kind;
-    node.start = start;
-    node.end = end;
-    node.previous = tail_;
+    InlineNode& node = nodes_.push_back(
+        {kind, Container::emphasis, LinkType::inline_link, false, start, end, tail_, kNone, kNone});
     if (tail_ == kNone) {
         head_ = index;
     } else {

@@ -23,7 +23,7 @@ inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
     const __m128i bracket_span = _mm_set1_epi8('`' - '[');
     const __m128i bang = _mm_set1_epi8('!'), ampersand = _mm_set1_epi8('&'),
                   star = _mm_set1_epi8('*'), less = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~');
-    while (pos + 16 <= size) {
+    while (size - pos >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         // x <= k (unsigned) exactly when min(x, k) == x.
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, controls), block);
@@ -41,6 +41,28 @@ inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
     }
 #endif
     while (pos < size && !special[static_cast<unsigned char>(data[pos])]) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The first line feed at or after `pos`, or the size of the text: lines are short, so this
+// scans in line rather than calling out to memchr.
+inline std::uint32_t find_line_feed(std::string_view text, std::uint32_t pos) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (size - pos >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed));
+        if (mask != 0) {
+            return pos + static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < size && data[pos] != '\n') {
         ++pos;
     }
     return pos;
