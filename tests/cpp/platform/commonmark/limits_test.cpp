@@ -2,8 +2,10 @@
 // (no timing here; bench_commonmark prints how time grows with size).
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,67 @@ TEST(Limits, AdversarialShapesGiveSoundStreams) {
     for (const std::string& markdown : shapes) {
         const auto problems = testing::check_event_stream(markdown, Options::memory_dialect());
         EXPECT_TRUE(problems.empty()) << markdown.substr(0, 40) << ": " << problems.front();
+    }
+}
+
+// Heap bytes the allocator has handed out and not taken back.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap a parser holds once every event of `markdown` was read, per byte of the text. Its lists
+// keep the size the largest block or paragraph gave them, so this is what parsing needed.
+double held_per_byte(const std::string& markdown) {
+    const std::size_t before = heap_in_use();
+    Parser parser(markdown);
+    while (parser.next() != nullptr) {
+    }
+    const std::size_t after = heap_in_use();
+    return after > before ? static_cast<double>(after - before) / markdown.size() : 0.0;
+}
+
+std::string repeat_to(std::string_view unit, std::size_t size) {
+    return repeat(unit, (size + unit.size() - 1) / unit.size());
+}
+
+TEST(Limits, AdversarialShapesHoldMemoryInProportionToTheirLength) {
+    // A long paragraph keeps a node per construct and a table a block per cell until the end;
+    // fresh pages, not work, are what made such texts slow. What they hold per byte may not
+    // grow with the length, and stays within a bound per shape.
+    struct Shape {
+        const char* name;
+        std::function<std::string(std::size_t)> make;
+        double bytes_per_byte;
+    };
+    const std::vector<Shape> shapes = {
+        {"emphasis runs", [](std::size_t n) { return repeat_to("*a **a ", n); }, 48},
+        {"strikethrough runs", [](std::size_t n) { return repeat_to("~a ~~a ", n); }, 48},
+        {"open brackets", [](std::size_t n) { return repeat_to("[", n); }, 56},
+        {"close brackets", [](std::size_t n) { return repeat_to("]", n); }, 8},
+        {"nested links",
+         [](std::size_t n) { return repeat_to("[", n / 2) + repeat_to("a]", n / 2); }, 56},
+        {"reference links",
+         [](std::size_t n) { return "[a]: /u\n\n" + repeat_to("[a] [b][a] ", n); }, 44},
+        {"footnote references",
+         [](std::size_t n) { return "[^a]: x\n\n" + repeat_to("[^a]", n); }, 24},
+        {"table rows", [](std::size_t n) { return "a|b\n-|-\n" + repeat_to("c|d\n", n); }, 170},
+        {"wide table",
+         [](std::size_t n) {
+             return repeat_to("|a", n / 3) + "\n" + repeat_to("|-", n / 3) + "\n" +
+                    repeat_to("|b", n / 3);
+         },
+         48},
+        {"lazy quote lines", [](std::size_t n) { return "> a\n" + repeat_to("b\n", n); }, 84},
+    };
+    for (const Shape& shape : shapes) {
+        const double small = held_per_byte(shape.make(32 * 1024));
+        const double large = held_per_byte(shape.make(256 * 1024));
+        if (small == 0.0 && large == 0.0) {
+            GTEST_SKIP() << "the allocator does not report what it hands out";
+        }
+        EXPECT_LE(large, shape.bytes_per_byte) << shape.name;
+        EXPECT_LE(large, small * 1.2 + 2) << shape.name;
     }
 }
 
