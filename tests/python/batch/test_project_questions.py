@@ -110,5 +110,35 @@ class ProjectQuestionsTest(unittest.TestCase):
         ]])
 
 
+class DependencyPathTest(unittest.TestCase):
+    """The answerer resolves each folder once; every dependency path must still be where the
+    question's target really resolves, links anywhere on the way included."""
+
+    def test_dependency_paths_follow_links_as_realpath_does(self):
+        from front_end.answers import DiskAnswers
+
+        with tempfile.TemporaryDirectory() as folder:
+            root = os.path.realpath(os.path.join(folder, "project"))
+            outside = os.path.join(folder, "outside")
+            os.makedirs(os.path.join(root, "pkg", "inner"))
+            os.makedirs(outside)
+            for name in ("pkg/a.py", "pkg/inner/b.py"):
+                open(os.path.join(root, name), "w").close()
+            links = {"pkg/to_a.py": "a.py", "pkg/to_inner": "inner", "pkg/dangling.py": "gone.py",
+                     "pkg/out": outside, "pkg/loop": "loop", "up": "pkg/inner/.."}
+            for name, target in links.items():
+                os.symlink(target, os.path.join(root, name))
+            answerer = DiskAnswers(root)
+            relatives = [".", "pkg", "pkg/a.py", "pkg/to_a.py", "pkg/to_inner", "pkg/to_inner/b.py",
+                         "pkg/to_inner/missing.py", "pkg/dangling.py", "pkg/out", "pkg/out/x.py",
+                         "pkg/loop", "pkg/loop/x.py", "up", "up/a.py", "missing/deeper/x.py"]
+            for relative in relatives * 2:  # the second time from what was resolved before
+                with self.subTest(relative=relative):
+                    resolved = os.path.realpath(os.path.join(root, relative))
+                    expected = ("." if resolved == root else resolved[len(root) + 1:]
+                                if resolved.startswith(root + "/") else None)
+                    self.assertEqual(answerer.dependency_path(relative), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -16,7 +16,7 @@ import unittest
 
 import tovra._native as native
 from front_end.check import (Project, answer_batch, check, owned_codes, plan_batch,
-                             read_sources, walk_and_hash)
+                             read_source, read_sources, walk_and_hash)
 
 PACKAGE = "email"
 SAMPLE_MEMORY = pathlib.Path(__file__).resolve().parents[3] / "demo" / "sample_project" / ".ai"
@@ -140,6 +140,28 @@ class CheckLoopTest(unittest.TestCase):
         self.assertTrue(changed)
         self.assertEqual({path for path in changed if not path.startswith(cache)}, set())
         self.assertIn(os.path.join("project", ".tovra", "cache", "v4.db"), changed)
+
+
+class ReadSourceTest(unittest.TestCase):
+    """The loop reads sources as bytes decoded once: the text must be what a text file opened as
+    UTF-8 reads, line ends included."""
+
+    def test_text_equals_a_utf8_text_file(self):
+        cases = [b"x = 1\n", b"x = 1\r\ny = 2\r\n", b"x = 1\ry = 2\r", b"a\r\n\rb\n\r\n",
+                 b"\xef\xbb\xbfs = '\xc3\xa9'\r\n", b"", b"#" * (3 << 20) + b"\r\n"]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "m.py")
+            for data in cases:
+                with self.subTest(data=data[:20]):
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    with open(path, encoding="utf-8") as stream:
+                        expected = stream.read()
+                    self.assertEqual(read_source(path), expected)
+            with open(path, "wb") as stream:
+                stream.write(b"s = '\xff'\n")
+            with self.assertRaises(UnicodeDecodeError):
+                read_source(path)
 
 
 if __name__ == "__main__":

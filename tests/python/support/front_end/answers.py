@@ -39,6 +39,7 @@ class DiskAnswers:
         # shared by every request that asks for it.
         self._observed = {}
         self._listings = {}
+        self._folders = {}
 
     # Paths.
 
@@ -60,12 +61,27 @@ class DiskAnswers:
 
     def dependency_path(self, relative):
         """Where the question's target resolves, relative to the root; None outside it."""
-        resolved = os.path.realpath(self.full(relative))
+        resolved = self._resolved(self.full(relative))
         if resolved == self.root:
             return "."
         if not resolved.startswith(self.root + "/"):
             return None
         return resolved[len(self.root) + 1:]
+
+    def _resolved(self, full):
+        """os.path.realpath(full), each folder resolved once per check: a path whose last part is
+        no link resolves to its folder's resolution joined with that part."""
+        folder, name = os.path.split(full)
+        if not folder or name in ("", ".", ".."):
+            return os.path.realpath(full)
+        try:
+            if stat.S_ISLNK(os.lstat(full).st_mode):
+                return os.path.realpath(full)
+        except OSError:
+            pass
+        if folder not in self._folders:
+            self._folders[folder] = os.path.realpath(folder)
+        return os.path.join(self._folders[folder], name)
 
     def below(self, relative, name):
         return name if relative == "." else f"{relative}/{name}"

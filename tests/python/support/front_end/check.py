@@ -164,12 +164,23 @@ def owned_codes(project, targets):
     return {path: owned for path, (owned, _) in zip(targets, owners)}
 
 
+def read_source(full):
+    r"""The text of a source file as Python's text files read it (strict UTF-8, and "\r\n" and
+    "\r" read as "\n"), without their per-character machinery: bytes, decoded once."""
+    descriptor = os.open(full, os.O_RDONLY)
+    try:
+        chunks = []
+        while chunk := os.read(descriptor, 1 << 20):
+            chunks.append(chunk)
+    finally:
+        os.close(descriptor)
+    text = b"".join(chunks).decode("utf-8")
+    return text.replace("\r\n", "\n").replace("\r", "\n") if "\r" in text else text
+
+
 def read_sources(root, paths):
-    sources = {}
-    for path in paths:
-        with open(os.path.join(root, path), encoding="utf-8") as stream:
-            sources[path] = stream.read()
-    return sources
+    folder = os.path.join(root, "")
+    return {path: read_source(folder + path) for path in paths}
 
 
 def plan_batch(project, sources, codes, evaluated):
