@@ -17,8 +17,10 @@ namespace sqlite = platform::sqlite;
 
 constexpr std::size_t kKeysPerStatement = 500;
 // Batches of this many reads or more are verified on the worker pool: every record costs a parse,
-// a re-encoding and often a re-compression.
+// a re-encoding and often a re-compression. So are smaller batches that read this many bytes: a
+// large record is checked beside the others rather than before them.
 constexpr std::size_t kParallelDecodeThreshold = 8;
+constexpr std::size_t kParallelDecodeBytes = std::size_t{1} << 18;
 
 constexpr std::string_view kInsert = "INSERT INTO records(key, kind, data) VALUES (?, ?, ?)";
 constexpr std::string_view kUpsert =
@@ -158,6 +160,15 @@ std::vector<std::string> explicit_deletions(const CacheMutation& mutation,
     return keys;
 }
 
+// The bytes of the fetched blobs.
+std::size_t stored_bytes(const StoredRows& rows) {
+    std::size_t bytes = 0;
+    for (const auto& entry : rows) {
+        bytes += entry.second.data.size();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::optional<StoredRows> fetch_rows(sqlite::Connection& connection,
@@ -184,7 +195,8 @@ std::vector<std::optional<DecodedRecord>> decode_reads(const StoredRows& rows,
             records[index] = decode_record(row->second.data, read.kind, maximum_decoded_bytes);
         }
     };
-    if (reads.size() >= kParallelDecodeThreshold) {
+    if (reads.size() >= kParallelDecodeThreshold ||
+        (reads.size() > 1 && stored_bytes(rows) >= kParallelDecodeBytes)) {
         platform::workers::for_each_index(reads.size(), decode_one);
     } else {
         for (std::size_t index = 0; index < reads.size(); ++index) {
