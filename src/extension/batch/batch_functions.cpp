@@ -1,6 +1,7 @@
 #include "extension/batch/batch_functions.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "extension/batch/detail/planning_arguments.hpp"
@@ -26,20 +27,65 @@ OwnedRef selection_object(const std::optional<planning::FileSelection>& selectio
                                    cpython::new_int(selection->not_selected));
 }
 
-// ([codes], [(code, owner key)]) for one target.
-OwnedRef ownership_object(const std::vector<planning::RuleOwnership>& owned) {
-    std::vector<OwnedRef> codes;
-    std::vector<OwnedRef> pairs;
-    codes.reserve(owned.size());
-    pairs.reserve(owned.size());
-    for (const auto& ownership : owned) {
-        codes.push_back(cpython::new_str(ownership.code));
-        pairs.push_back(cpython::tuple_of_items(cpython::new_str(ownership.code),
-                                                cpython::new_str(ownership.owner_key)));
+// The owner lists of the targets: ([codes], [(code, owner key)]) for each. A code's str is made
+// once for all targets, and an owner key's once for the run of codes that share it.
+class OwnershipObjects {
+  public:
+    OwnedRef target(const std::vector<planning::RuleOwnership>& owned) {
+        const auto size = static_cast<Py_ssize_t>(owned.size());
+        OwnedRef codes(PyList_New(size));
+        OwnedRef pairs(PyList_New(size));
+        if (!codes || !pairs) {
+            return OwnedRef();
+        }
+        for (Py_ssize_t i = 0; i < size; ++i) {
+            const auto& ownership = owned[static_cast<std::size_t>(i)];
+            OwnedRef code = code_object(ownership.code);
+            OwnedRef key = key_object(ownership.owner_key);
+            if (!code || !key) {
+                return OwnedRef();
+            }
+            OwnedRef pair(PyTuple_New(2));
+            if (!pair) {
+                return OwnedRef();
+            }
+            PyList_SetItem(codes.get(), i, OwnedRef::borrow(code.get()).release());
+            PyTuple_SetItem(pair.get(), 0, code.release());
+            PyTuple_SetItem(pair.get(), 1, key.release());
+            PyList_SetItem(pairs.get(), i, pair.release());
+        }
+        return cpython::tuple_of_items(std::move(codes), std::move(pairs));
     }
-    return cpython::tuple_of_items(cpython::list_of(std::move(codes)),
-                                   cpython::list_of(std::move(pairs)));
-}
+
+  private:
+    OwnedRef code_object(const std::string& code) {
+        auto known = codes_.find(code);
+        if (known == codes_.end()) {
+            OwnedRef made = cpython::new_str(code);
+            if (!made) {
+                return made;
+            }
+            known = codes_.emplace(code, std::move(made)).first;
+        }
+        return OwnedRef::borrow(known->second.get());
+    }
+
+    OwnedRef key_object(const std::string& key) {
+        if (!last_key_object_ || key != last_key_) {
+            OwnedRef made = cpython::new_str(key);
+            if (!made) {
+                return made;
+            }
+            last_key_ = key;
+            last_key_object_ = std::move(made);
+        }
+        return OwnedRef::borrow(last_key_object_.get());
+    }
+
+    std::unordered_map<std::string, OwnedRef> codes_;
+    std::string last_key_;
+    OwnedRef last_key_object_;
+};
 
 // Small work: the planning functions hold the interpreter lock throughout.
 PyObject* select(const std::vector<std::string>& paths, const std::vector<std::string>& includes,
@@ -52,12 +98,19 @@ PyObject* select(const std::vector<std::string>& paths, const std::vector<std::s
 OwnedRef plan_owners(const std::vector<planning::ExecutionTarget>& targets,
                      const std::vector<planning::ExecutionRule>& rules) {
     const auto owned = planning::plan_execution_owners(targets, rules);
-    std::vector<OwnedRef> items;
-    items.reserve(owned.size());
-    for (const auto& target_owned : owned) {
-        items.push_back(ownership_object(target_owned));
+    OwnedRef items(PyList_New(static_cast<Py_ssize_t>(owned.size())));
+    if (!items) {
+        return items;
     }
-    return cpython::list_of(std::move(items));
+    OwnershipObjects objects;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        OwnedRef item = objects.target(owned[i]);
+        if (!item) {
+            return item;
+        }
+        PyList_SetItem(items.get(), static_cast<Py_ssize_t>(i), item.release());
+    }
+    return items;
 }
 
 OwnedRef partition(const std::vector<std::string>& ordered_paths,
