@@ -68,6 +68,14 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
 }
 
 const Event* EventWalker::next() {
+    if (stage_ == Stage::inlines && node_ != kNone) {
+        inline_event();
+        return &event_;
+    }
+    return next_block_event();
+}
+
+const Event* EventWalker::next_block_event() {
     while (true) {
         switch (stage_) {
             case Stage::done:

@@ -48,10 +48,13 @@ class EventWalker {
     void start_event(const Block& block);
     void after_start(const Block& block);
     void open_contents(const Block& block);
+    // Every event but those of inline content, which next() yields itself: kept out of line so
+    // that the frequent path stays small.
+    [[gnu::noinline]] const Event* next_block_event();
     void move_to_next_block();
     void begin_inlines(const Block& block);
     bool line_event();
-    void inline_event();
+    [[gnu::noinline]] void inline_event();
     void set_text(EventKind kind, std::string_view value, std::uint32_t start, std::uint32_t end);
     std::string_view without_nul(std::string_view value);
     std::string_view info_string(const Block& block);

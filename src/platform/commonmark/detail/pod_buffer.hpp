@@ -33,10 +33,8 @@ class PodBuffer {
     ~PodBuffer() { std::free(data_); }
 
     T& push_back(const T& value) {
-        if (size_ == capacity_) {
-            const T copy = value;  // `value` may lie in the buffer
-            grow();
-            return data_[size_++] = copy;
+        if (size_ == capacity_) [[unlikely]] {
+            return push_back_grown(value);
         }
         return data_[size_++] = value;
     }
@@ -56,7 +54,12 @@ class PodBuffer {
     const T& back() const { return data_[size_ - 1]; }
 
   private:
-    void grow() { resize_storage(capacity_ == 0 ? 64 : capacity_ * 2); }
+    // Out of line, so that the common path of push_back stays small.
+    [[gnu::noinline]] T& push_back_grown(const T& value) {
+        const T copy = value;  // `value` may lie in the buffer
+        resize_storage(capacity_ == 0 ? 64 : capacity_ * 2);
+        return data_[size_++] = copy;
+    }
     void resize_storage(std::size_t capacity) {
         void* grown = std::realloc(data_, capacity * sizeof(T));
         if (grown == nullptr) {
