@@ -21,11 +21,36 @@ constexpr NamedReference kNamedReferences[] = {
 
 constexpr std::size_t kLongestName = 32;
 
+// Where the names of each first byte start in the sorted table (names are ASCII
+// alphanumeric), so that a lookup searches only the names that share its first letter.
+struct FirstByteIndex {
+    std::uint16_t begin[129] = {};
+};
+
+constexpr FirstByteIndex kFirstByteIndex = [] {
+    FirstByteIndex index;
+    std::size_t entry = 0;
+    for (std::size_t byte = 0; byte <= 128; ++byte) {
+        while (entry < std::size(kNamedReferences) &&
+               static_cast<unsigned char>(kNamedReferences[entry].name[0]) < byte) {
+            ++entry;
+        }
+        index.begin[byte] = static_cast<std::uint16_t>(entry);
+    }
+    return index;
+}();
+
 std::optional<std::string_view> named_reference(std::string_view name) {
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (first >= 128) {
+        return std::nullopt;
+    }
+    const NamedReference* begin = kNamedReferences + kFirstByteIndex.begin[first];
+    const NamedReference* end = kNamedReferences + kFirstByteIndex.begin[first + 1];
     const auto found = std::lower_bound(
-        std::begin(kNamedReferences), std::end(kNamedReferences), name,
+        begin, end, name,
         [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
-    if (found == std::end(kNamedReferences) || found->name != name) {
+    if (found == end || found->name != name) {
         return std::nullopt;
     }
     return found->text;
