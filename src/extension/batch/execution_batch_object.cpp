@@ -12,8 +12,22 @@ using native::batch::NativeExecutionBatch;
 
 using SharedBatch = std::shared_ptr<const NativeExecutionBatch>;
 
+// The object goes first; a batch it held alone is then taken apart on the worker pool. Every
+// batch object holds a batch made non-const (plan_native_execution_batch makes them), so the
+// last share may take it apart.
+void batch_dealloc(PyObject* self) {
+    SharedBatch batch = std::move(binding::as_value_object<SharedBatch>(self)->value);
+    binding::value_dealloc<SharedBatch>(self);
+    try {
+        native::batch::release_execution_batch(
+            std::const_pointer_cast<NativeExecutionBatch>(std::move(batch)));
+    } catch (...) {
+        // Whatever the pool did not free goes with the last share, here, on this thread.
+    }
+}
+
 PyType_Slot kBatchSlots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(binding::value_dealloc<SharedBatch>)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(batch_dealloc)},
     {0, nullptr},
 };
 

@@ -24,8 +24,9 @@ OwnedRef plan(detail::RequestArguments& requests, detail::ProjectFileArguments& 
                                                    std::move(files.inputs),
                                                    std::move(entrypoint_modules), major, minor);
     });
-    auto batch =
-        std::make_shared<const native::batch::NativeExecutionBatch>(std::move(planned.batch));
+    // Made non-const: the object that holds it last takes it apart (execution_batch_object.cpp).
+    std::shared_ptr<const native::batch::NativeExecutionBatch> batch =
+        std::make_shared<native::batch::NativeExecutionBatch>(std::move(planned.batch));
     return cpython::tuple_of_items(new_batch_object(std::move(batch)),
                                    detail::nested_lists(planned.questions, detail::question_tuple),
                                    detail::index_list(planned.unparsed));

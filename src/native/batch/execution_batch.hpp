@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,10 @@ struct NativeExecutionBatch {
     std::vector<std::optional<NativeExecutionRequest>> requests;
     rules::engine::NativeProjectPlane plane;
 };
+
+// Drops one share of the batch. The last share destroys it with its requests and project modules
+// taken apart on the worker pool: the trees and fact rows of a large batch are millions of
+// blocks, which one thread alone takes long to free.
+void release_execution_batch(std::shared_ptr<NativeExecutionBatch> batch);
 
 }  // namespace tovra::native::batch

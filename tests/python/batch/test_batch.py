@@ -23,6 +23,26 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(evaluate(batch, []), [])
         self.assertEqual(native.native_execution_programs(batch), [])
 
+    def test_programs_outlive_the_large_batch_they_came_from(self):
+        # A batch held by nothing else is taken apart on the worker pool; the programs that
+        # handles or another batch still share must survive it, those of project files too.
+        sources = generated_sources(150)
+        paths = [f"src/pkg/m{i}.py" for i in range(len(sources))]
+        requests = [request(s, ["TFH002"], path=p) for s, p in zip(sources, paths)]
+        files = [project_file(p, s) for p, s in zip(paths, sources)]
+        batch, _, unparsed = plan(requests, files, [], 3, 13)
+        twin, _, _ = plan(requests, files, [], 3, 13)
+        expected = evaluate(batch, [{}] * len(requests))
+        programs = native.native_execution_programs(batch)
+        del batch
+        self.assertEqual(evaluate(twin, [{}] * len(requests)), expected)
+        del twin
+        for i, program in enumerate(programs):
+            if i in unparsed:
+                continue
+            comments = [(c.line, c.column) for c in native.comment_facts(program, paths[i])]
+            self.assertEqual([(f[2], f[3]) for f in expected[i]], comments)
+
     def test_unparsed_requests(self):
         sources = ["x = 1  # a\n", "x = (\n# b\n", "x = 1  # c\n# d\n", "def f[T](): pass\n"]
         batch, questions, unparsed = plan([request(s, ["TFH002"]) for s in sources], [], [], 3,
