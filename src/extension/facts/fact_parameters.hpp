@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "extension/binding/function.hpp"
+#include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/program_handle_object.hpp"
 #include "facts/program/program_handle.hpp"
 
@@ -13,5 +16,23 @@ namespace tovra::extension::facts {
 inline constexpr binding::Parameter<tovra::facts::program::ProgramHandle> kHandle{
     "handle", to_program_handle};
 inline constexpr binding::Parameter<PyObject*> kPath = binding::object_parameter("path");
+
+// The body of a fact function that answers one conversion (a model_objects converter, such as
+// `records<kCommentFact>`) of what `rows` reads of the program: an accessor `<family>_rows`, or a
+// function of the program.
+template <auto rows, const auto& convert>
+platform::cpython::OwnedRef converted_rows(const tovra::facts::program::ProgramHandle& program,
+                                           PyObject* path) {
+    return convert(std::invoke(rows, program), model_objects::Context{path});
+}
+
+// The fact function of a signature (handle, path) and such a body:
+//
+//     constinit const binding::Function comment_facts =
+//         fact_function<kCommentFacts, &ProgramHandle::comment_rows, records<kCommentFact>>();
+template <const auto& signature, auto rows, const auto& convert>
+constexpr binding::Function fact_function() {
+    return binding::function<signature, converted_rows<rows, convert>>();
+}
 
 }  // namespace tovra::extension::facts

@@ -2,63 +2,46 @@
 
 #include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
-#include "extension/facts/model_objects/locations.hpp"
-#include "extension/facts/model_objects/model_calls.hpp"
-#include "extension/facts/model_objects/model_types.hpp"
+#include "extension/facts/model_objects/model_table.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::facts {
 namespace {
 
 namespace cpython = platform::cpython;
-using cpython::OwnedRef;
+using namespace model_objects;
 using tovra::facts::families::function::FunctionMetricRow;
 using tovra::facts::families::function::FunctionMetricRows;
-using tovra::facts::program::ProgramHandle;
 
-// FunctionMetricFact(SL, name, statements, calls, locals, arguments, positional, dunder): the
-// location first, then the other arguments in order.
-OwnedRef metric_object(PyObject* type, PyObject* path, const FunctionMetricRow& row) {
-    return model_objects::call_model(
-        type, [&] { return model_objects::location_object(path, row.line, row.column); },
-        [&] { return cpython::new_str(row.name); },
-        [&] { return cpython::new_int(row.statement_count); },
-        [&] { return cpython::new_int(row.distinct_call_count); },
-        [&] { return cpython::new_int(row.local_count); },
-        [&] { return cpython::new_int(row.argument_count); },
-        [&] { return cpython::new_int(row.positional_argument_count); },
-        [&] { return cpython::new_bool(row.is_dunder); });
-}
+using Metric = FunctionMetricRow;
+constexpr auto kFunctionMetricFact = model("FunctionMetricFact",
+                                           field(itself, location),
+                                           field(&Metric::name, text),
+                                           field(&Metric::statement_count, integer),
+                                           field(&Metric::distinct_call_count, integer),
+                                           field(&Metric::local_count, integer),
+                                           field(&Metric::argument_count, integer),
+                                           field(&Metric::positional_argument_count, integer),
+                                           field(&Metric::is_dunder, flag));
 
 // FunctionFacts(every function, the module-level ones): the second tuple holds the very objects
-// of the first.
+// of the first; its class is fetched after both are built.
 OwnedRef function_objects(const ProgramHandle& program, PyObject* path) {
     const FunctionMetricRows& found = program.function_rows();
-    const OwnedRef metric_class = model_objects::model_type("FunctionMetricFact");
-    if (!metric_class) {
+    OwnedRef functions = records<kFunctionMetricFact>(found.rows, Context{path});
+    if (!functions) {
         return {};
-    }
-    std::vector<OwnedRef> functions;
-    functions.reserve(found.rows.size());
-    for (const FunctionMetricRow& row : found.rows) {
-        functions.push_back(metric_object(metric_class.get(), path, row));
-        if (!functions.back()) {
-            return {};
-        }
     }
     std::vector<OwnedRef> module_level;
     for (const std::size_t index : found.module_level_indexes) {
-        if (index < functions.size()) {
-            module_level.push_back(OwnedRef::borrow(functions[index].get()));
+        if (index < found.rows.size()) {
+            module_level.push_back(OwnedRef::borrow(
+                PyTuple_GetItem(functions.get(), static_cast<Py_ssize_t>(index))));
         }
     }
-    const OwnedRef facts_class = model_objects::model_type("FunctionFacts");
-    if (!facts_class) {
-        return {};
-    }
-    return model_objects::call_model(
-        facts_class.get(), [&] { return cpython::tuple_of(std::move(functions)); },
-        [&] { return cpython::tuple_of(std::move(module_level)); });
+    OwnedRef module_level_tuple = cpython::tuple_of(std::move(module_level));
+    const OwnedRef facts_class = module_level_tuple ? model_type("FunctionFacts") : OwnedRef();
+    return cpython::call(facts_class.get(), {functions.get(), module_level_tuple.get()});
 }
 
 constexpr binding::Signature kFunctionFacts{"function_facts", kHandle, kPath};

@@ -1,11 +1,8 @@
 #include <variant>
-#include <vector>
 
 #include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
-#include "extension/facts/model_objects/locations.hpp"
-#include "extension/facts/model_objects/model_calls.hpp"
-#include "extension/facts/model_objects/model_types.hpp"
+#include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
 #include "platform/cpython/values.hpp"
 
@@ -14,8 +11,7 @@ namespace {
 
 namespace cpython = platform::cpython;
 namespace rule_call = tovra::facts::families::rule_call;
-using cpython::OwnedRef;
-using tovra::facts::program::ProgramHandle;
+using namespace model_objects;
 
 // A str literal is evaluated from its source text by `ast.literal_eval`, in parentheses so that
 // a concatenation spread over lines reads as one expression.
@@ -62,60 +58,33 @@ OwnedRef literal_value(const rule_call::LiteralValue& value) {
         value);
 }
 
-// The tuple of LiteralArgumentFact(index, kind, value): the class is fetched first, also for a
-// call without literal arguments; then each value, then its object.
-OwnedRef literal_arguments(const std::vector<rule_call::LiteralArgumentRow>& rows) {
-    const OwnedRef type = model_objects::model_type("LiteralArgumentFact");
-    if (!type) {
-        return {};
-    }
-    return model_objects::record_tuple(
-        type.get(), rows, [](PyObject* type, const rule_call::LiteralArgumentRow& row) {
-            OwnedRef value = literal_value(row.value);
-            if (!value) {
-                return OwnedRef();
-            }
-            return model_objects::call_model(
-                type, [&] { return cpython::new_int(row.index); },
-                [&] { return cpython::new_str(row.kind); }, [&] { return std::move(value); });
-        });
-}
+// The value is built before the other arguments.
+constexpr auto kLiteralArgumentFact =
+    model("LiteralArgumentFact",
+          field(&rule_call::LiteralArgumentRow::index, integer),
+          field(&rule_call::LiteralArgumentRow::kind, text),
+          early(field(&rule_call::LiteralArgumentRow::value, converted<literal_value>)));
 
-// NamedCallFact(SL, callee_name, callee, nearest_class, nearest_function, enclosing_classes,
-// enclosing_functions, in_loop, literal_arguments, discarded, calls_super), built in that order.
-OwnedRef named_call_object(PyObject* type, const rule_call::RuleNamedCallRow& row, PyObject* path) {
-    using namespace model_objects;
-    return call_model(
-        type, [&] { return location_object(path, row.line, row.column); },
-        [&] { return optional_name(row.callee_name); },
-        [&] { return qualified_reference_object(row.callee); },
-        [&] { return optional_definition_identity(path, row.nearest_class.get()); },
-        [&] { return optional_definition_identity(path, row.nearest_function.get()); },
-        [&] { return definition_identity_tuple(path, row.enclosing_classes); },
-        [&] { return definition_identity_tuple(path, row.enclosing_functions); },
-        [&] { return cpython::new_bool(row.in_loop); },
-        [&] { return literal_arguments(row.literal_arguments); },
-        [&] { return cpython::new_bool(row.discarded); },
-        [&] { return cpython::new_bool(row.calls_super); });
-}
-
-OwnedRef named_call_objects(const ProgramHandle& program, PyObject* path) {
-    const OwnedRef type = model_objects::model_type("NamedCallFact");
-    if (!type) {
-        return {};
-    }
-    return model_objects::record_tuple(
-        type.get(), program.named_call_rows(),
-        [path](PyObject* type, const rule_call::RuleNamedCallRow& row) {
-            return named_call_object(type, row, path);
-        });
-}
+using NamedCall = rule_call::RuleNamedCallRow;
+constexpr auto kNamedCallFact =
+    model("NamedCallFact",
+          field(itself, location),
+          field(&NamedCall::callee_name, optional(text)),
+          field(&NamedCall::callee, object<kQualifiedReference>),
+          field(&NamedCall::nearest_class, optional(object<kDefinitionIdentity>)),
+          field(&NamedCall::nearest_function, optional(object<kDefinitionIdentity>)),
+          field(&NamedCall::enclosing_classes, each(object<kDefinitionIdentity>)),
+          field(&NamedCall::enclosing_functions, each(object<kDefinitionIdentity>)),
+          field(&NamedCall::in_loop, flag),
+          field(&NamedCall::literal_arguments, records<kLiteralArgumentFact>),
+          field(&NamedCall::discarded, flag),
+          field(&NamedCall::calls_super, flag));
 
 constexpr binding::Signature kNamedCallFacts{"named_call_facts", kHandle, kPath};
 
 }  // namespace
 
 constinit const binding::Function named_call_facts =
-    binding::function<kNamedCallFacts, named_call_objects>();
+    fact_function<kNamedCallFacts, &ProgramHandle::named_call_rows, records<kNamedCallFact>>();
 
 }  // namespace tovra::extension::facts
