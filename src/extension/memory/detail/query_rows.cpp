@@ -45,6 +45,9 @@ void PythonQueryRows::clear() noexcept {
 }
 
 bool PythonQueryRows::restart() {
+    if (failed_) {
+        return false;  // the error of the first read stands
+    }
     const PyGILState_STATE lock = PyGILState_Ensure();
     clear();
     gathered_.reset();
@@ -56,8 +59,10 @@ bool PythonQueryRows::begin_row(std::size_t columns) {
     lock_ = PyGILState_Ensure();
     column_ = 0;
     row_ = PyTuple_New(static_cast<Py_ssize_t>(columns));
-    failed_ = row_ == nullptr;
-    return !failed_;
+    if (row_ == nullptr) {
+        failed_ = true;
+    }
+    return row_ != nullptr;
 }
 
 bool PythonQueryRows::end_row(bool complete) {
