@@ -48,7 +48,8 @@ def best(runs):
 
 def raw_insert_rate(index):
     """Copies every row of the index into a fresh database of the same schema with executemany,
-    in one transaction with the build's settings; returns (rows, seconds)."""
+    in one transaction with the build's settings; returns (rows, seconds, processor seconds of
+    the thread)."""
     source = sqlite3.connect(index)
     rows = {table: source.execute(f"SELECT * FROM {table}").fetchall() for table in TABLES}
     source.close()
@@ -58,14 +59,16 @@ def raw_insert_rate(index):
                              "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;")
         target.executescript("BEGIN DEFERRED;\n" + native.memory_schema_sql())
         started = time.perf_counter()
+        started_thread = time.thread_time()
         for table in TABLES:
             if rows[table]:
                 marks = ", ".join("?" * len(rows[table][0]))
                 target.executemany(f"INSERT INTO {table} VALUES ({marks})", rows[table])
         target.execute("COMMIT")
         seconds = time.perf_counter() - started
+        thread_seconds = time.thread_time() - started_thread
         target.close()
-    return sum(len(values) for values in rows.values()), seconds
+    return sum(len(values) for values in rows.values()), seconds, thread_seconds
 
 
 def measure(documents):
@@ -77,8 +80,12 @@ def measure(documents):
                        for _ in range(RUNS)])
         phases_run = best([run_child([PHASES, root, database]) for _ in range(RUNS)])
         phases = dict(item.split("=") for item in phases_run[2].split())
-        rows, raw_seconds = raw_insert_rate(database)
-    ours = sum(float(phases[key]) for key in ("rows", "skill_files", "links", "commit"))
+        rows, raw_seconds, raw_thread_seconds = raw_insert_rate(database)
+    writing = ("rows", "skill_files", "links", "commit")
+    ours = sum(float(phases[key]) for key in writing)
+    # The writing thread's own processor time: neither the load of the machine nor the next
+    # batch, loaded on other threads while the rows are written, adds to it.
+    ours_writer = sum(float(phases["writer_" + key]) for key in writing)
     print(f"\n{documents} documents ({phases['sections']} sections, {phases['list_items']} list "
           f"items, {phases['links_written']} links, {phases['tags']} tags):")
     print(f"  memory_rebuild: {module[0]:.3f} s, {documents / module[0]:.0f} documents/s, "
@@ -90,9 +97,15 @@ def measure(documents):
         print(f"  {label}: " + ", ".join(
             f"{name} {float(phases[prefix + name]):.3f} s "
             f"({100 * float(phases[prefix + name]) / total:.0f}%)" for name in order))
+    built = [name for name in order if "writer_" + name in phases]
+    print("  writing thread: " + ", ".join(
+        f"{name} {float(phases['writer_' + name]):.3f} s" for name in built))
     print(f"  rows written: {rows} in {ours:.3f} s = {rows / ours:.0f} rows/s; Python sqlite3 "
           f"executemany of the same rows: {raw_seconds:.3f} s = {rows / raw_seconds:.0f} rows/s; "
           f"ratio {raw_seconds / ours:.2f}")
+    print(f"  in processor time of the writing thread: ours {ours_writer:.3f} s = "
+          f"{rows / ours_writer:.0f} rows/s, sqlite3 {raw_thread_seconds:.3f} s = "
+          f"{rows / raw_thread_seconds:.0f} rows/s, ratio {raw_thread_seconds / ours_writer:.2f}")
 
 
 def main():

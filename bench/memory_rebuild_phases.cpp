@@ -1,7 +1,8 @@
 // One memory rebuild with the time of each phase: discovery, loading (reading and parsing),
 // the rows of the batches, skill files, link resolution, link rows, diagnostics, commit, and the
 // publication around the build (temporary file, flush, rename), each in elapsed time and in
-// processor time of the process (prefix cpu_). Driven by memory_rebuild.py.
+// processor time of the process (prefix cpu_), and the build's own phases also in processor time
+// of the thread that writes the index (prefix writer_). Driven by memory_rebuild.py.
 //
 //   build/bench/bench_memory_rebuild_phases REPOSITORY_ROOT DATABASE_PATH
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     };
     print_phases("", timings.elapsed);
     print_phases("cpu_", timings.processor);
+    print_phases("writer_", timings.writer);
     std::printf(
         "discovery=%.6f cpu_discovery=%.6f publication=%.6f cpu_publication=%.6f total=%.6f "
         "cpu_total=%.6f documents=%llu sections=%llu list_items=%llu links_written=%llu "

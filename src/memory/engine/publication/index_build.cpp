@@ -47,31 +47,38 @@ using platform::sqlite::Connection;
 class PhaseClock {
   public:
     explicit PhaseClock(BuildTimings* timings)
-        : timings_(timings), last_(Clock::now()), last_processor_(processor_seconds()) {}
+        : timings_(timings),
+          last_(Clock::now()),
+          last_processor_(seconds_of(CLOCK_PROCESS_CPUTIME_ID)),
+          last_writer_(seconds_of(CLOCK_THREAD_CPUTIME_ID)) {}
 
     void lap(double PhaseSeconds::*phase) {
         if (timings_ != nullptr) {
             const auto now = Clock::now();
-            const double processor = processor_seconds();
+            const double processor = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+            const double writer = seconds_of(CLOCK_THREAD_CPUTIME_ID);
             timings_->elapsed.*phase += std::chrono::duration<double>(now - last_).count();
             timings_->processor.*phase += processor - last_processor_;
+            timings_->writer.*phase += writer - last_writer_;
             last_ = now;
             last_processor_ = processor;
+            last_writer_ = writer;
         }
     }
 
   private:
     using Clock = std::chrono::steady_clock;
 
-    static double processor_seconds() {
+    static double seconds_of(clockid_t clock) {
         timespec now{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        ::clock_gettime(clock, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 
     BuildTimings* timings_;
     Clock::time_point last_;
     double last_processor_;
+    double last_writer_;
 };
 
 // What a build keeps between batches: the documents without what only their batch's rows

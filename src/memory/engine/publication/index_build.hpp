@@ -29,11 +29,13 @@ struct PhaseSeconds {
     double commit = 0;       // commit (or rollback) and close
 };
 
-// The phases of one build in elapsed time and in processor time of the whole process (the
-// steadier figure on a busy machine; loading counts every worker).
+// The phases of one build in elapsed time, in processor time of the whole process (the
+// steadier figure on a busy machine; loading counts every worker, and so do the rows, written
+// while the next batch loads) and in processor time of the thread that writes the index.
 struct BuildTimings {
     PhaseSeconds elapsed;
     PhaseSeconds processor;
+    PhaseSeconds writer;
 };
 
 // Builds a complete index from a discovery result into the new, empty database file at the
