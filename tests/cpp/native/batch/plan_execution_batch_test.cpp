@@ -54,16 +54,20 @@ TEST(PlanExecutionBatch, ProjectFilesShareTheProgramOfTheLastRequestWithTheirPat
     requests.push_back(request("a = 1\n", {}, "src/pkg/a.py"));
     requests.push_back(request("a = 2\n", {}, "src/pkg/a.py"));
     requests.push_back(request("b = (\n", {}, "src/pkg/b.py"));
+    requests.push_back(request("e = 1\n", {}, "src/pkg/e.py"));
+    requests.push_back(request("e = (\n", {}, "src/pkg/e.py"));
     std::vector<ProjectFileInput> files;
     files.push_back(project_file("src/pkg/c.py", "c = 1\n"));
     files.push_back(project_file("src/pkg/a.py", "ignored = (\n"));  // the request's program
     files.push_back(project_file("src/pkg/b.py", "b = 1\n"));  // its request did not parse
     files.push_back(project_file("src/pkg/d.py", "d = (\n"));  // left out
     files.push_back(project_file("src/pkg/c.py", "c = 2\n"));  // parsed again: no request
+    files.push_back(project_file("src/pkg/e.py", "e = 2\n"));  // the last request that parsed
     auto planned = plan_execution_batch(std::move(requests), std::move(files), {}, 3, 13);
-    EXPECT_EQ(planned.unparsed, std::vector<std::size_t>{2});
+    EXPECT_EQ(planned.unparsed, (std::vector<std::size_t>{2, 4}));
     const auto& modules = planned.batch.plane.modules;
-    ASSERT_EQ(modules.size(), 4u);
+    ASSERT_EQ(modules.size(), 5u);
+    EXPECT_EQ(&modules[4].program.data(), &planned.batch.requests[3]->program.data());
     EXPECT_EQ(modules[0].path, "src/pkg/c.py");
     EXPECT_EQ(modules[0].program.source(), "c = 1\n");
     EXPECT_EQ(modules[1].path, "src/pkg/a.py");
