@@ -54,6 +54,12 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
             return;
         }
     }
+    if (!definitions_.has_links()) {
+        // No reference can resolve: the labels need no reading.
+        brackets_.pop_back();
+        literal();
+        return;
+    }
     // Reference forms: [text][label], [text][] and [text].
     LinkType type = LinkType::shortcut;
     std::uint32_t end = after;
