@@ -37,10 +37,10 @@ PyObject* unavailable() {
 }
 
 OwnedRef replay_to_python(const store::NativeReplay& replay) {
-    return cpython::tuple_of_items(str_list(replay.targets), cpython::new_str(replay.plain_output),
-                                   cpython::new_str(replay.color_output),
-                                   cpython::new_int_signed(replay.exit_code),
-                                   cpython::new_str(replay.index_fingerprint));
+    return cpython::tuple_of_items(
+        str_list(replay.targets), OwnedRef(detail::text_to_python(replay.plain_output)),
+        OwnedRef(detail::text_to_python(replay.color_output)),
+        cpython::new_int_signed(replay.exit_code), cpython::new_str(replay.index_fingerprint));
 }
 
 OwnedRef plan_to_python(const store::NativeGenerationPlan& plan) {

@@ -234,6 +234,19 @@ class DecodingMatchesTheModel(unittest.TestCase):
         self.assertIsNone(decode(cases[-1], kind="j"))
         self.assertIsNone(decode(b'{"kind":"","payload":1,"schema_version":4}', kind=""))
 
+    def test_long_texts_come_back_whole(self):
+        # Long texts are built from their ASCII and wider runs: wide characters at either end,
+        # a few of every width, and too many runs to cut.
+        long = "x" * (1 << 20)
+        cases = [long, long + "\u00e9", "\U000e0100" + long, long + "\x00\ud7ff\U0010ffff" + long,
+                 ("ab\U0001f600" * 300_000), ("abc\u00e9" * 2000) + long, "\u20ac" * (1 << 19)]
+        for text in cases:
+            with self.subTest(length=len(text), widest=hex(max(map(ord, text)))):
+                payload = {"t": text, "u": [text[:3], text]}
+                _, decoded, _ = decode(encode(payload))
+                self.assertEqual(decoded, payload)
+                self.assertIs(type(decoded["t"]), str)
+
     def test_damaged_blobs(self):
         rng = random.Random(80)
         seeds = [encode(random_payload(rng)) for _ in range(40)]

@@ -1,9 +1,13 @@
 #include "extension/cache/detail/python_values.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/cache/errors.hpp"
 #include "platform/cpython/conversions.hpp"
@@ -130,8 +134,57 @@ bool from_python(PyObject* object, CanonicalValue& out, std::size_t depth_left) 
                    : dict_from_python(object, out, depth_left - 1);
 }
 
-PyObject* text_to_python(std::string_view text) {
+PyObject* decoded_text(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+// Texts from this length on may be built from pieces (see text_to_python), from at most this many.
+constexpr std::size_t kLongText = std::size_t{1} << 20;
+constexpr std::size_t kMostPieces = 1024;
+
+// The index of the first byte at or after `from` that is not ASCII; the size when none is.
+std::size_t next_wide(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (text.size() - from >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, text.data() + from, 8);
+        if ((block & kHighBits) != 0) {
+            break;
+        }
+        from += 8;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) {
+        ++from;
+    }
+    return from;
+}
+
+// The text cut into runs of ASCII and runs of other characters, in order; nothing when it is
+// all ASCII or has more than kMostPieces runs. A cut never falls inside a character.
+std::optional<std::vector<std::string_view>> text_pieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t wide = next_wide(text, start);
+        if (wide == text.size() && start == 0) {
+            return std::nullopt;  // all ASCII
+        }
+        std::size_t narrow = wide;
+        while (narrow < text.size() && static_cast<unsigned char>(text[narrow]) >= 0x80) {
+            ++narrow;
+        }
+        if (wide > start) {
+            pieces.push_back(text.substr(start, wide - start));
+        }
+        if (narrow > wide) {
+            pieces.push_back(text.substr(wide, narrow - wide));
+        }
+        if (pieces.size() > kMostPieces) {
+            return std::nullopt;
+        }
+        start = narrow;
+    }
+    return pieces;
 }
 
 PyObject* object_to_python(const CanonicalValue::Object& members) {
@@ -150,6 +203,26 @@ PyObject* object_to_python(const CanonicalValue::Object& members) {
 }
 
 }  // namespace
+
+PyObject* text_to_python(std::string_view text) {
+    if (text.size() < kLongText) {
+        return decoded_text(text);
+    }
+    // Python's decoder writes a mostly ASCII text into a buffer of one byte a character and, at
+    // its first wider character, copies all of it into a buffer of the wider kind. A long text
+    // with a few such characters is built faster from its pieces, joined once at its final width.
+    const auto pieces = text_pieces(text);
+    if (!pieces) {
+        return decoded_text(text);
+    }
+    cpython::OwnedRef parts(
+        list_to_python(*pieces, [](std::string_view piece) { return decoded_text(piece); }));
+    cpython::OwnedRef empty(decoded_text({}));
+    if (!parts || !empty) {
+        return nullptr;
+    }
+    return PyUnicode_Join(empty.get(), parts.get());
+}
 
 bool canonical_from_python(PyObject* object, CanonicalValue& out) {
     return from_python(object, out, native::cache::kMaximumPayloadDepth);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/cache/models.hpp"
@@ -21,6 +22,9 @@ bool canonical_from_python(PyObject* object, native::cache::CanonicalValue& out)
 // The payload as new Python objects (None, bool, int, str, list, dict); null with the Python
 // error set when building one failed.
 PyObject* value_to_python(const native::cache::CanonicalValue& value);
+
+// A str of UTF-8 text; null with the Python error set.
+PyObject* text_to_python(std::string_view text);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
