@@ -72,7 +72,7 @@ class DiskAnswers:
         """os.path.realpath(full), each folder resolved once per check: a path whose last part is
         no link resolves to its folder's resolution joined with that part."""
         folder, name = os.path.split(full)
-        if not folder or name in ("", ".", ".."):
+        if not folder or folder == full or name in ("", ".", ".."):
             return os.path.realpath(full)
         try:
             if stat.S_ISLNK(os.lstat(full).st_mode):
@@ -80,7 +80,7 @@ class DiskAnswers:
         except OSError:
             pass
         if folder not in self._folders:
-            self._folders[folder] = os.path.realpath(folder)
+            self._folders[folder] = self._resolved(folder)
         return os.path.join(self._folders[folder], name)
 
     def below(self, relative, name):
@@ -121,13 +121,28 @@ class DiskAnswers:
             return self._python_anchor(relative)
         raise ValueError(kind)
 
-    def _listing(self, full):
+    def _scan(self, full):
+        """(names, whether each is a directory itself, links not followed), in the order the
+        operating system lists the directory; read once per check, and empty when it cannot be
+        read."""
         if full not in self._listings:
+            names, directories = [], []
             try:
-                self._listings[full] = os.listdir(full)
+                with os.scandir(full) as entries:
+                    for entry in entries:
+                        try:
+                            directory = entry.is_dir(follow_symlinks=False)
+                        except OSError:
+                            directory = False
+                        names.append(entry.name)
+                        directories.append(directory)
             except OSError:
-                self._listings[full] = []
+                names, directories = [], []
+            self._listings[full] = (names, directories)
         return self._listings[full]
+
+    def _listing(self, full):
+        return self._scan(full)[0]
 
     def _directories(self, relative):
         """The directory and every directory below it, in the order the module's repository
@@ -137,14 +152,9 @@ class DiskAnswers:
         order, stack = [relative], [relative]
         while stack:
             current = stack.pop()
-            children = []
-            for name in self._listing(self.full(current)):
-                child = self.below(current, name)
-                try:
-                    if stat.S_ISDIR(os.lstat(self.full(child)).st_mode):
-                        children.append(child)
-                except OSError:
-                    pass
+            names, directories = self._scan(self.full(current))
+            children = [self.below(current, name)
+                        for name, directory in zip(names, directories) if directory]
             order.extend(children)
             stack.extend(reversed(children))
         return order
