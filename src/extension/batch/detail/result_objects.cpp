@@ -70,15 +70,19 @@ OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& find
 }
 
 OwnedRef FindingObjects::code(const std::string& code) {
-    auto known = codes_.find(code);
-    if (known == codes_.end()) {
-        OwnedRef made = cpython::new_str(code);
-        if (!made) {
-            return made;
+    // A request's findings come grouped by code: most are the code of the finding before.
+    if (last_code_ == nullptr || last_code_->first != code) {
+        auto known = codes_.find(code);
+        if (known == codes_.end()) {
+            OwnedRef made = cpython::new_str(code);
+            if (!made) {
+                return made;
+            }
+            known = codes_.emplace(code, std::move(made)).first;
         }
-        known = codes_.emplace(code, std::move(made)).first;
+        last_code_ = &*known;
     }
-    return OwnedRef::borrow(known->second.get());
+    return OwnedRef::borrow(last_code_->second.get());
 }
 
 OwnedRef FindingObjects::path(const std::optional<std::string>& path) {

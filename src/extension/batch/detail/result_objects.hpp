@@ -37,6 +37,8 @@ class FindingObjects {
     platform::cpython::OwnedRef path(const std::optional<std::string>& path);
 
     std::unordered_map<std::string, platform::cpython::OwnedRef> codes_;
+    // The entry of the last code asked for; entries of an unordered_map never move.
+    const std::pair<const std::string, platform::cpython::OwnedRef>* last_code_ = nullptr;
     std::string last_path_;
     platform::cpython::OwnedRef last_path_object_;
 };
