@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "extension/binding/value_object.hpp"
-#include "platform/cpython/module_building.hpp"
 
 namespace tovra::extension::batch {
 namespace {
@@ -26,34 +25,21 @@ void batch_dealloc(PyObject* self) {
     }
 }
 
-PyType_Slot kBatchSlots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(batch_dealloc)},
-    {0, nullptr},
-};
-
-PyType_Spec kBatchSpec = {
-    "tovra._native.NativeExecutionBatch",
-    static_cast<int>(sizeof(binding::ValueObject<SharedBatch>)),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
-    kBatchSlots,
-};
-
-platform::cpython::ProcessWideType batch_type(kBatchSpec);
+binding::ValueClass<SharedBatch> batch_class("tovra._native.NativeExecutionBatch", nullptr,
+                                            batch_dealloc);
 
 }  // namespace
 
 PyObject* execution_batch_type() noexcept {
-    return batch_type.get();
+    return batch_class.type();
 }
 
 platform::cpython::OwnedRef new_batch_object(SharedBatch batch) noexcept {
-    return binding::new_value_object(execution_batch_type(), std::move(batch));
+    return batch_class.wrap(std::move(batch));
 }
 
 bool to_execution_batch(PyObject* object, SharedBatch& out) noexcept {
-    return binding::held_value<SharedBatch>(object, execution_batch_type(), "NativeExecutionBatch",
-                                            out);
+    return batch_class.unwrap(object, out);
 }
 
 }  // namespace tovra::extension::batch

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
 
 #include "platform/cpython/conversions.hpp"
+#include "platform/cpython/module_building.hpp"
 #include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
 
 // The opaque Python classes whose instances hold one C++ value, such as a shared handle: the
-// instance layout, its deallocation, and the two conversions. Each class states its own
-// PyType_Spec with `sizeof(ValueObject<Value>)` and `value_dealloc<Value>` as its Py_tp_dealloc.
+// instance layout, its deallocation, the two conversions, and `ValueClass`, the class itself.
 namespace tovra::extension::binding {
 
 template <class Value>
@@ -64,5 +66,46 @@ bool held_value(PyObject* object, PyObject* type, const char* class_name, Out& o
     out = as_value_object<Value>(object)->value;
     return true;
 }
+
+// The class of a value: not instantiable from Python, not subclassable, no instance dictionary
+// and no weak references; created once per process, on first use. A static object, named by its
+// qualified name ("tovra._native.ProgramHandle"), with its docstring or none, and its
+// deallocation (which ends with value_dealloc).
+template <class Value>
+class ValueClass {
+  public:
+    explicit ValueClass(const char* qualified_name, const char* doc = nullptr,
+                        void (*dealloc)(PyObject*) = value_dealloc<Value>) noexcept
+        : name_(std::strrchr(qualified_name, '.') + 1),
+          slots_{{{Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+                  {doc != nullptr ? Py_tp_doc : 0, const_cast<char*>(doc)},
+                  {0, nullptr}}},
+          spec_{qualified_name, static_cast<int>(sizeof(ValueObject<Value>)), 0,
+                Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
+                slots_.data()},
+          type_(spec_) {}
+    ValueClass(const ValueClass&) = delete;
+    ValueClass& operator=(const ValueClass&) = delete;
+
+    // The class: a borrowed reference, or null with a Python error set.
+    PyObject* type() noexcept { return type_.get(); }
+
+    // A new instance holding the value (see new_value_object).
+    platform::cpython::OwnedRef wrap(Value value) noexcept {
+        return new_value_object(type(), std::move(value));
+    }
+
+    // The value an instance holds (see held_value).
+    template <class Out>
+    bool unwrap(PyObject* object, Out& out) noexcept {
+        return held_value<Value>(object, type(), name_, out);
+    }
+
+  private:
+    const char* name_;
+    std::array<PyType_Slot, 3> slots_;
+    PyType_Spec spec_;
+    platform::cpython::ProcessWideType type_;
+};
 
 }  // namespace tovra::extension::binding
