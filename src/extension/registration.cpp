@@ -3,14 +3,9 @@
 #include <array>
 #include <cstddef>
 
-#include "extension/batch/batch_functions.hpp"
 #include "extension/batch/execution_batch_object.hpp"
-#include "extension/cache/cache_functions.hpp"
-#include "extension/facts/fact_functions.hpp"
-#include "extension/facts/parse_functions.hpp"
 #include "extension/facts/program_handle_object.hpp"
-#include "extension/memory/memory_functions.hpp"
-#include "extension/snapshot/snapshot_functions.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/module_building.hpp"
 
 namespace tovra::extension {

@@ -1,4 +1,4 @@
-#include "extension/batch/batch_functions.hpp"
+#include "extension/functions.hpp"
 
 #include <string>
 #include <unordered_map>

@@ -3,10 +3,10 @@
 #include <span>
 #include <string>
 
-#include "extension/batch/batch_functions.hpp"
 #include "extension/batch/detail/request_arguments.hpp"
 #include "extension/batch/detail/result_objects.hpp"
 #include "extension/batch/execution_batch_object.hpp"
+#include "extension/functions.hpp"
 #include "native/batch/evaluate_execution_batch.hpp"
 #include "platform/cpython/boundary.hpp"
 #include "platform/cpython/values.hpp"

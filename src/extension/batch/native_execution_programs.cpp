@@ -1,8 +1,8 @@
 #include <memory>
 
-#include "extension/batch/batch_functions.hpp"
 #include "extension/batch/execution_batch_object.hpp"
 #include "extension/facts/program_handle_object.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::batch {

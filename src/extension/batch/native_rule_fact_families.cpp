@@ -1,4 +1,4 @@
-#include "extension/batch/batch_functions.hpp"
+#include "extension/functions.hpp"
 #include "native/rules/catalogue/rule_catalogue.hpp"
 #include "platform/cpython/values.hpp"
 

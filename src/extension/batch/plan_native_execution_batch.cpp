@@ -1,9 +1,9 @@
 #include <memory>
 
-#include "extension/batch/batch_functions.hpp"
 #include "extension/batch/detail/request_arguments.hpp"
 #include "extension/batch/detail/result_objects.hpp"
 #include "extension/batch/execution_batch_object.hpp"
+#include "extension/functions.hpp"
 #include "native/batch/plan_execution_batch.hpp"
 #include "platform/cpython/boundary.hpp"
 #include "platform/cpython/values.hpp"

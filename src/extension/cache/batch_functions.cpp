@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "extension/cache/cache_functions.hpp"
 #include "extension/cache/detail/python_values.hpp"
 #include "extension/cache/detail/requests.hpp"
+#include "extension/functions.hpp"
 #include "native/cache/record_store.hpp"
 #include "platform/cpython/owned_ref.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "extension/cache/cache_functions.hpp"
 #include "extension/cache/detail/python_values.hpp"
 #include "extension/cache/detail/requests.hpp"
+#include "extension/functions.hpp"
 #include "native/cache/publish_generation.hpp"
 #include "native/cache/store_check_output.hpp"
 #include "platform/cpython/values.hpp"

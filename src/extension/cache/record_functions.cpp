@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "extension/cache/cache_functions.hpp"
 #include "extension/cache/detail/python_values.hpp"
 #include "extension/cache/detail/requests.hpp"
+#include "extension/functions.hpp"
 #include "native/cache/record_codec.hpp"
 
 namespace tovra::extension::cache {

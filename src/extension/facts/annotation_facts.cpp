@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -34,12 +34,10 @@ constexpr auto kAnnotationFacts =
           early(field(&AnnotationRows::module_variables, records<kMissingVariableAnnotationFact>)),
           early(field(&AnnotationRows::class_attributes, records<kMissingVariableAnnotationFact>)));
 
-constexpr binding::Signature kAnnotationFactsSignature{"annotation_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function annotation_facts =
-    fact_function<kAnnotationFactsSignature, &ProgramHandle::annotation_rows,
+    fact_function<"annotation_facts", &ProgramHandle::annotation_rows,
                   object<kAnnotationFacts>>();
 
 }  // namespace tovra::extension::facts

@@ -1,7 +1,7 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -17,13 +17,10 @@ constexpr auto kAssignmentReferenceFact = model(
     field(&AssignmentReferenceRow::target_names, each(text)),
     field(&AssignmentReferenceRow::value_reference, optional(object<kQualifiedReference>)));
 
-constexpr binding::Signature kAssignmentReferenceFacts{"assignment_reference_facts", kHandle,
-                                                       kPath};
-
 }  // namespace
 
 constinit const binding::Function assignment_reference_facts =
-    fact_function<kAssignmentReferenceFacts, &ProgramHandle::assignment_reference_rows,
+    fact_function<"assignment_reference_facts", &ProgramHandle::assignment_reference_rows,
                   records<kAssignmentReferenceFact>>();
 
 }  // namespace tovra::extension::facts

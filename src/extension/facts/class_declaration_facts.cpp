@@ -1,7 +1,7 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -69,11 +69,9 @@ OwnedRef class_objects(const ProgramHandle& program, PyObject* path) {
                                              ClassContext{path, method_type.get()});
 }
 
-constexpr binding::Signature kClassDeclarationFacts{"class_declaration_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function class_declaration_facts =
-    binding::function<kClassDeclarationFacts, class_objects>();
+    fact_function<"class_declaration_facts", class_objects>();
 
 }  // namespace tovra::extension::facts

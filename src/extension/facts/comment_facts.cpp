@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -14,11 +14,9 @@ constexpr auto kCommentFact = model("CommentFact",
                                     field(&CommentRow::column, integer),
                                     field(&CommentRow::text, text));
 
-constexpr binding::Signature kCommentFacts{"comment_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function comment_facts =
-    fact_function<kCommentFacts, &ProgramHandle::comment_rows, records<kCommentFact>>();
+    fact_function<"comment_facts", &ProgramHandle::comment_rows, records<kCommentFact>>();
 
 }  // namespace tovra::extension::facts

@@ -1,7 +1,7 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -15,11 +15,9 @@ constexpr auto kComparisonFact = model(
     field(itself, location),
     early(field(&ComparisonRow::operands, each(optional(object<kQualifiedReference>)))));
 
-constexpr binding::Signature kComparisonFacts{"comparison_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function comparison_facts =
-    fact_function<kComparisonFacts, &ProgramHandle::comparison_rows, records<kComparisonFact>>();
+    fact_function<"comparison_facts", &ProgramHandle::comparison_rows, records<kComparisonFact>>();
 
 }  // namespace tovra::extension::facts

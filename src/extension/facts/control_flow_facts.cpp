@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -21,12 +21,10 @@ constexpr auto kControlFlowFacts =
                 field(&ControlFlowRows::complex_comprehensions, each(location)),
                 field(&ControlFlowRows::test_conditionals, each(location)));
 
-constexpr binding::Signature kControlFlowFactsSignature{"control_flow_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function control_flow_facts =
-    fact_function<kControlFlowFactsSignature, &ProgramHandle::control_flow_rows,
+    fact_function<"control_flow_facts", &ProgramHandle::control_flow_rows,
                   object<kControlFlowFacts>>();
 
 }  // namespace tovra::extension::facts

@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -15,11 +15,9 @@ constexpr auto kDataclassFact = model("DataclassFact",
                                       field(&DataclassRow::frozen, flag),
                                       field(&DataclassRow::plain_decorator, flag));
 
-constexpr binding::Signature kDataclassFacts{"dataclass_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function dataclass_facts =
-    fact_function<kDataclassFacts, &ProgramHandle::dataclass_rows, records<kDataclassFact>>();
+    fact_function<"dataclass_facts", &ProgramHandle::dataclass_rows, records<kDataclassFact>>();
 
 }  // namespace tovra::extension::facts

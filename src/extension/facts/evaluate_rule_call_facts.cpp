@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 #include "facts/families/evaluate_rule_call/extract_evaluate_rule_call.hpp"
 
 namespace tovra::extension::facts {
@@ -36,11 +36,10 @@ EvaluateRuleCallRows evaluate_rule_calls(const ProgramHandle& program) {
         program.module(), program.lines(), program.source());
 }
 
-constexpr binding::Signature kEvaluateRuleCallFacts{"evaluate_rule_call_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function evaluate_rule_call_facts =
-    fact_function<kEvaluateRuleCallFacts, evaluate_rule_calls, records<kEvaluateRuleCallFact>>();
+    fact_function<"evaluate_rule_call_facts", evaluate_rule_calls,
+                  records<kEvaluateRuleCallFact>>();
 
 }  // namespace tovra::extension::facts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "extension/binding/function.hpp"
@@ -17,6 +19,23 @@ inline constexpr binding::Parameter<tovra::facts::program::ProgramHandle> kHandl
     "handle", to_program_handle};
 inline constexpr binding::Parameter<PyObject*> kPath = binding::object_parameter("path");
 
+// A fact function's name, as a template argument.
+template <std::size_t N>
+struct FactName {
+    char text[N];
+    constexpr FactName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+// The signature of the fact function `name`: (handle, path).
+template <FactName name>
+inline constexpr binding::Signature kFactSignature{name.text, kHandle, kPath};
+
+// The fact function `name`, whose body takes the program and the path.
+template <FactName name, auto body>
+constexpr binding::Function fact_function() {
+    return binding::function<kFactSignature<name>, body>();
+}
+
 // The body of a fact function that answers one conversion (a model_objects converter, such as
 // `records<kCommentFact>`) of what `rows` reads of the program: an accessor `<family>_rows`, or a
 // function of the program.
@@ -26,13 +45,13 @@ platform::cpython::OwnedRef converted_rows(const tovra::facts::program::ProgramH
     return convert(std::invoke(rows, program), model_objects::Context{path});
 }
 
-// The fact function of a signature (handle, path) and such a body:
+// The fact function `name` with such a body:
 //
 //     constinit const binding::Function comment_facts =
-//         fact_function<kCommentFacts, &ProgramHandle::comment_rows, records<kCommentFact>>();
-template <const auto& signature, auto rows, const auto& convert>
+//         fact_function<"comment_facts", &ProgramHandle::comment_rows, records<kCommentFact>>();
+template <FactName name, auto rows, const auto& convert>
 constexpr binding::Function fact_function() {
-    return binding::function<signature, converted_rows<rows, convert>>();
+    return binding::function<kFactSignature<name>, converted_rows<rows, convert>>();
 }
 
 }  // namespace tovra::extension::facts

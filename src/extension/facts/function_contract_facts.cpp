@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string>
 
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::facts {
@@ -39,11 +39,9 @@ OwnedRef contract_objects(const ProgramHandle& program, PyObject* path) {
     return records<kFunctionContractFact>(rows, Context{path});
 }
 
-constexpr binding::Signature kFunctionContractFacts{"function_contract_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function function_contract_facts =
-    binding::function<kFunctionContractFacts, contract_objects>();
+    fact_function<"function_contract_facts", contract_objects>();
 
 }  // namespace tovra::extension::facts

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::facts {
@@ -44,11 +44,9 @@ OwnedRef function_objects(const ProgramHandle& program, PyObject* path) {
     return cpython::call(facts_class.get(), {functions.get(), module_level_tuple.get()});
 }
 
-constexpr binding::Signature kFunctionFacts{"function_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function function_facts =
-    binding::function<kFunctionFacts, function_objects>();
+    fact_function<"function_facts", function_objects>();
 
 }  // namespace tovra::extension::facts

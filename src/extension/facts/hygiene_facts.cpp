@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -16,11 +16,9 @@ constexpr auto kHygieneFacts = model("HygieneFacts",
                                      field(&HygieneRows::comparison_strings, each(location)),
                                      field(&HygieneRows::comparison_numbers, each(location)));
 
-constexpr binding::Signature kHygieneFactsSignature{"hygiene_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function hygiene_facts =
-    fact_function<kHygieneFactsSignature, &ProgramHandle::hygiene_rows, object<kHygieneFacts>>();
+    fact_function<"hygiene_facts", &ProgramHandle::hygiene_rows, object<kHygieneFacts>>();
 
 }  // namespace tovra::extension::facts

@@ -1,7 +1,7 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -17,12 +17,10 @@ constexpr auto kLocalCallEdgeFact =
           field(&LocalCallEdgeRow::callee, referred(object<kQualifiedReference>)),
           field(&LocalCallEdgeRow::in_loop, flag));
 
-constexpr binding::Signature kLocalCallEdgeFacts{"local_call_edge_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function local_call_edge_facts =
-    fact_function<kLocalCallEdgeFacts, &ProgramHandle::local_call_edge_rows,
+    fact_function<"local_call_edge_facts", &ProgramHandle::local_call_edge_rows,
                   records<kLocalCallEdgeFact>>();
 
 }  // namespace tovra::extension::facts

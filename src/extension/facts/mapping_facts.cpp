@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/mapping_tuples.hpp"
+#include "extension/functions.hpp"
 #include "facts/mapping/build_mapping_rows.hpp"
 
 namespace tovra::extension::facts {

@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -55,13 +55,10 @@ constexpr auto kModuleDeclarationFacts =
           field(&DeclarationRows::type_declarations, records<kTypeDeclarationFact>),
           field(&DeclarationRows::exception_classes, each(location)));
 
-constexpr binding::Signature kModuleDeclarationFactsSignature{"module_declaration_facts", kHandle,
-                                                              kPath};
-
 }  // namespace
 
 constinit const binding::Function module_declaration_facts =
-    fact_function<kModuleDeclarationFactsSignature, &ProgramHandle::declaration_rows,
+    fact_function<"module_declaration_facts", &ProgramHandle::declaration_rows,
                   object<kModuleDeclarationFacts>>();
 
 }  // namespace tovra::extension::facts

@@ -1,9 +1,9 @@
 #include <variant>
 
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
 #include "extension/facts/model_objects/rule_authoring_objects.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::facts {
@@ -80,11 +80,9 @@ constexpr auto kNamedCallFact =
           field(&NamedCall::discarded, flag),
           field(&NamedCall::calls_super, flag));
 
-constexpr binding::Signature kNamedCallFacts{"named_call_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function named_call_facts =
-    fact_function<kNamedCallFacts, &ProgramHandle::named_call_rows, records<kNamedCallFact>>();
+    fact_function<"named_call_facts", &ProgramHandle::named_call_rows, records<kNamedCallFact>>();
 
 }  // namespace tovra::extension::facts

@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -17,12 +17,10 @@ constexpr auto kParameterMutationFact =
           field(&ParameterMutationRow::is_dunder, flag),
           field(&ParameterMutationRow::is_setter, flag));
 
-constexpr binding::Signature kParameterMutationFacts{"parameter_mutation_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function parameter_mutation_facts =
-    fact_function<kParameterMutationFacts, &ProgramHandle::parameter_mutation_rows,
+    fact_function<"parameter_mutation_facts", &ProgramHandle::parameter_mutation_rows,
                   records<kParameterMutationFact>>();
 
 }  // namespace tovra::extension::facts

@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -18,13 +18,10 @@ constexpr auto kParameterMutationOccurrenceFact =
           field(&ParameterMutationOccurrenceRow::is_dunder, flag),
           field(&ParameterMutationOccurrenceRow::is_setter, flag));
 
-constexpr binding::Signature kParameterMutationOccurrenceFacts{
-    "parameter_mutation_occurrence_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function parameter_mutation_occurrence_facts =
-    fact_function<kParameterMutationOccurrenceFacts,
+    fact_function<"parameter_mutation_occurrence_facts",
                   &ProgramHandle::parameter_mutation_occurrence_rows,
                   records<kParameterMutationOccurrenceFact>>();
 

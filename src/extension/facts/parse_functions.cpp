@@ -1,4 +1,4 @@
-#include "extension/facts/parse_functions.hpp"
+#include "extension/functions.hpp"
 
 #include <cstdint>
 #include <optional>

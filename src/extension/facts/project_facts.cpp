@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 #include "facts/families/project/extract_project.hpp"
 
 namespace tovra::extension::facts {
@@ -35,11 +35,9 @@ project::ProjectRows project_rows(const ProgramHandle& program) {
     return project::extract_project_facts(program.module(), program.lines(), program.source());
 }
 
-constexpr binding::Signature kProjectFactsSignature{"project_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function project_facts =
-    fact_function<kProjectFactsSignature, project_rows, object<kProjectFacts>>();
+    fact_function<"project_facts", project_rows, object<kProjectFacts>>();
 
 }  // namespace tovra::extension::facts

@@ -2,9 +2,9 @@
 #include <variant>
 #include <vector>
 
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::facts {
@@ -94,11 +94,9 @@ OwnedRef reference_facts_object(const ProgramHandle& program, PyObject* path) {
     return cpython::call(type.get(), {imports.get(), events.get()});
 }
 
-constexpr binding::Signature kReferenceFacts{"reference_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function reference_facts =
-    binding::function<kReferenceFacts, reference_facts_object>();
+    fact_function<"reference_facts", reference_facts_object>();
 
 }  // namespace tovra::extension::facts

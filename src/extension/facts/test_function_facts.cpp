@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -50,12 +50,10 @@ constexpr auto kPytestFunctionFact =
           field(&TestFunction::conditional_positions, each(location)),
           field(&TestFunction::dimensions, records<kParametrizeDimensionFact>));
 
-constexpr binding::Signature kTestFunctionFacts{"test_function_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function test_function_facts =
-    fact_function<kTestFunctionFacts, &ProgramHandle::test_function_rows,
+    fact_function<"test_function_facts", &ProgramHandle::test_function_rows,
                   records<kPytestFunctionFact>>();
 
 }  // namespace tovra::extension::facts

@@ -1,6 +1,6 @@
-#include "extension/facts/fact_functions.hpp"
 #include "extension/facts/fact_parameters.hpp"
 #include "extension/facts/model_objects/model_table.hpp"
+#include "extension/functions.hpp"
 
 namespace tovra::extension::facts {
 namespace {
@@ -16,12 +16,10 @@ constexpr auto kPytestModuleFacts =
           field(&TestModuleRows::test_case_constants, each(location)),
           field(&TestModuleRows::private_assignments_after_tests, each(location)));
 
-constexpr binding::Signature kTestModuleFacts{"test_module_facts", kHandle, kPath};
-
 }  // namespace
 
 constinit const binding::Function test_module_facts =
-    fact_function<kTestModuleFacts, &ProgramHandle::test_module_rows,
+    fact_function<"test_module_facts", &ProgramHandle::test_module_rows,
                   object<kPytestModuleFacts>>();
 
 }  // namespace tovra::extension::facts

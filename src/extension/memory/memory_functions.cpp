@@ -1,4 +1,4 @@
-#include "extension/memory/memory_functions.hpp"
+#include "extension/functions.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "extension/snapshot/snapshot_functions.hpp"
+#include "extension/functions.hpp"
 
 #include <optional>
 #include <string>

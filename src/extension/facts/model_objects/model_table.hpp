@@ -193,151 +193,99 @@ OwnedRef build_each(PyObject* type, const Rows& rows, const Context& context) {
 }
 
 // ---- Converters ------------------------------------------------------------------------------
+// Each is called with the value that its field reads and the context.
 
 // A str (strict UTF-8).
-struct Text {
-    OwnedRef operator()(std::string_view value, const auto&) const {
-        return platform::cpython::new_str(value);
-    }
+inline constexpr auto text = [](std::string_view value, const auto&) {
+    return platform::cpython::new_str(value);
 };
-inline constexpr Text text{};
 
 // A str of a decoded string value, which may hold lone surrogates: they cross as Python holds
 // them ("surrogatepass").
-struct SurrogateText {
-    OwnedRef operator()(std::string_view value, const auto&) const {
-        return platform::cpython::new_str_surrogates(value);
-    }
+inline constexpr auto surrogate_text = [](std::string_view value, const auto&) {
+    return platform::cpython::new_str_surrogates(value);
 };
-inline constexpr SurrogateText surrogate_text{};
 
-struct Integer {
-    OwnedRef operator()(std::uint64_t value, const auto&) const {
-        return platform::cpython::new_int(value);
-    }
+inline constexpr auto integer = [](std::uint64_t value, const auto&) {
+    return platform::cpython::new_int(value);
 };
-inline constexpr Integer integer{};
 
-struct Flag {
-    OwnedRef operator()(bool value, const auto&) const {
-        return platform::cpython::new_bool(value);
-    }
+inline constexpr auto flag = [](bool value, const auto&) {
+    return platform::cpython::new_bool(value);
 };
-inline constexpr Flag flag{};
 
 // A frozenset of str.
-struct FrozenTexts {
-    OwnedRef operator()(std::span<const std::string> values, const auto&) const {
-        return frozen_names(values);
-    }
+inline constexpr auto frozen_texts = [](std::span<const std::string> values, const auto&) {
+    return frozen_names(values);
 };
-inline constexpr FrozenTexts frozen_texts{};
 
 // The caller's path object itself.
-struct CallerPath {
-    OwnedRef operator()(const auto&, const auto& context) const {
-        return OwnedRef::borrow(context.path);
-    }
+inline constexpr auto caller_path = [](const auto&, const auto& context) {
+    return OwnedRef::borrow(context.path);
 };
-inline constexpr CallerPath caller_path{};
 
 // SourceLocation(path, line, column) of anything with a line and a column (a row, a position).
-struct Location {
-    OwnedRef operator()(const auto& at, const auto& context) const {
-        return location_object(context.path, at.line, at.column);
-    }
+inline constexpr auto location = [](const auto& at, const auto& context) {
+    return location_object(context.path, at.line, at.column);
 };
-inline constexpr Location location{};
 
 // SourceRange(path, SourcePosition(start), SourcePosition(end)).
-struct Range {
-    OwnedRef operator()(const tovra::facts::positions::SourceRangeRow& range,
-                        const auto& context) const {
-        return source_range_object(context.path, range);
-    }
+inline constexpr auto source_range = [](const tovra::facts::positions::SourceRangeRow& range,
+                                        const auto& context) {
+    return source_range_object(context.path, range);
 };
-inline constexpr Range source_range{};
 
 // The member of the enumeration `type_name` of `tovra.analysis.types` with the value.
-struct Member {
-    const char* type_name;
-    OwnedRef operator()(std::string_view value, const auto&) const {
+constexpr auto member(const char* type_name) {
+    return [type_name](std::string_view value, const auto&) {
         return type_member(type_name, value);
-    }
-};
-constexpr Member member(const char* type_name) {
-    return {type_name};
-}
-
-// The inner conversion of the held value, or None when there is none.
-template <class Inner>
-struct Optional {
-    Inner inner;
-    OwnedRef operator()(const auto& value, const auto& context) const {
-        return value ? inner(*value, context) : platform::cpython::none();
-    }
-};
-template <class Inner>
-constexpr Optional<Inner> optional(Inner inner) {
-    return {inner};
-}
-
-// The inner conversion of the row that a reference (a pointer, a row reference) refers to.
-template <class Inner>
-struct Referred {
-    Inner inner;
-    OwnedRef operator()(const auto& reference, const auto& context) const {
-        return inner(*reference, context);
-    }
-};
-template <class Inner>
-constexpr Referred<Inner> referred(Inner inner) {
-    return {inner};
-}
-
-// A tuple of the inner conversion of each value, in order.
-template <class Inner>
-struct Each {
-    Inner inner;
-    OwnedRef operator()(const auto& values, const auto& context) const {
-        return tuple_each(values, [&](const auto& value) { return inner(value, context); });
-    }
-};
-template <class Inner>
-constexpr Each<Inner> each(Inner inner) {
-    return {inner};
+    };
 }
 
 // The value converted by a function of the value alone.
 template <auto function>
-struct Converted {
-    OwnedRef operator()(const auto& value, const auto&) const { return function(value); }
+inline constexpr auto converted = [](const auto& value, const auto&) -> OwnedRef {
+    return function(value);
 };
-template <auto function>
-inline constexpr Converted<function> converted{};
+
+// The inner conversion of the held value, or None when there is none.
+template <class Inner>
+constexpr auto optional(Inner inner) {
+    return [inner](const auto& value, const auto& context) -> OwnedRef {
+        return value ? inner(*value, context) : platform::cpython::none();
+    };
+}
+
+// The inner conversion of the row that a reference (a pointer, a row reference) refers to.
+template <class Inner>
+constexpr auto referred(Inner inner) {
+    return [inner](const auto& reference, const auto& context) -> OwnedRef {
+        return inner(*reference, context);
+    };
+}
+
+// A tuple of the inner conversion of each value, in order.
+template <class Inner>
+constexpr auto each(Inner inner) {
+    return [inner](const auto& values, const auto& context) {
+        return tuple_each(values, [&](const auto& value) { return inner(value, context); });
+    };
+}
 
 // An object of a table, its class fetched on its own.
 template <const auto& table>
-struct Object {
-    OwnedRef operator()(const auto& row, const auto& context) const {
-        return detail::make<table, true>(nullptr, row, context);
-    }
+inline constexpr auto object = [](const auto& row, const auto& context) {
+    return detail::make<table, true>(nullptr, row, context);
 };
-template <const auto& table>
-inline constexpr Object<table> object{};
 
 // The tuple of one object of a table per row, its class fetched once before the first row.
 template <const auto& table>
-struct Records {
-    OwnedRef operator()(const auto& rows, const auto& context) const {
-        const OwnedRef type = model_type(table.class_name);
-        if (!type) {
-            return {};
-        }
-        return build_each<table>(type.get(), rows, context);
+inline constexpr auto records = [](const auto& rows, const auto& context) -> OwnedRef {
+    const OwnedRef type = model_type(table.class_name);
+    if (!type) {
+        return {};
     }
+    return build_each<table>(type.get(), rows, context);
 };
-template <const auto& table>
-inline constexpr Records<table> records{};
 
 }  // namespace tovra::extension::facts::model_objects

@@ -41,19 +41,6 @@ OwnedRef optional_str(const std::optional<std::string>& text) {
     return text ? cpython::new_str(*text) : cpython::none();
 }
 
-template <class Texts>
-OwnedRef tuple_of_strs(const Texts& texts) {
-    std::vector<OwnedRef> items;
-    items.reserve(texts.size());
-    for (const auto& text : texts) {
-        items.push_back(cpython::new_str(text));
-        if (!items.back()) {
-            return OwnedRef();
-        }
-    }
-    return cpython::tuple_of(std::move(items));
-}
-
 OwnedRef column_object(const engine::MemorySchemaColumn& column) {
     return cpython::tuple_of_items(cpython::new_str(column.name), cpython::new_str(column.type),
                                    cpython::new_bool(column.nullable),

@@ -1,12 +1,30 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "memory/engine/models.hpp"
 #include "platform/cpython/owned_ref.hpp"
+#include "platform/cpython/values.hpp"
 
 namespace tovra::extension::memory::detail {
 
 // Python shapes of the memory engine's results. Each consumes the engine value and returns a new
 // object, or null with the Python error set. Every list becomes a tuple in the same order.
+
+// The tuple of a str per text, in order.
+template <class Texts>
+platform::cpython::OwnedRef tuple_of_strs(const Texts& texts) {
+    std::vector<platform::cpython::OwnedRef> items;
+    items.reserve(texts.size());
+    for (const auto& text : texts) {
+        items.push_back(platform::cpython::new_str(text));
+        if (!items.back()) {
+            return {};
+        }
+    }
+    return platform::cpython::tuple_of(std::move(items));
+}
 
 // (schema_version, parser_contract_version, ((name, kind, description), ...)).
 platform::cpython::OwnedRef memory_schema_object(tovra::memory::engine::MemorySchema schema);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "extension/memory/detail/conversion.hpp"
 #include "platform/cpython/values.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -11,19 +12,6 @@ namespace {
 
 namespace cpython = platform::cpython;
 using cpython::OwnedRef;
-
-template <class Texts>
-OwnedRef tuple_of_strs(const Texts& texts) {
-    std::vector<OwnedRef> items;
-    items.reserve(texts.size());
-    for (const auto& text : texts) {
-        items.push_back(cpython::new_str(text));
-        if (!items.back()) {
-            return OwnedRef();
-        }
-    }
-    return cpython::tuple_of(std::move(items));
-}
 
 }  // namespace
 
