@@ -78,10 +78,7 @@ void BlockParser::read_line(std::uint32_t start) {
     scanned_offset_ = kNone;
 }
 
-void BlockParser::find_next_nonspace() {
-    if (offset_ == scanned_offset_ && column_ == scanned_column_) {
-        return;
-    }
+void BlockParser::scan_next_nonspace() {
     scanned_offset_ = offset_;
     scanned_column_ = column_;
     std::uint32_t i = offset_;
@@ -142,6 +139,11 @@ void BlockParser::process_line() {
     matched_ = 1;
     for (std::size_t i = 1; i < open_.size(); ++i) {
         find_next_nonspace();
+        if (blank_ && i == 1 && open_.size() > 2) {
+            i = skip_blank_continuations();
+            matched_ = i;
+            find_next_nonspace();
+        }
         const Continuation result = continue_block(open_[i]);
         if (result == Continuation::line_done) {
             return;
@@ -169,6 +171,52 @@ void BlockParser::process_line() {
     }
     close_unmatched();
     add_text_to(container);
+}
+
+namespace {
+
+// Containers a blank line continues whatever they hold, as long as they hold something: lists,
+// items, definitions and footnote definitions.
+bool passes_blank_lines(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::list:
+        case BlockKind::definition_list:
+        case BlockKind::item:
+        case BlockKind::definition:
+        case BlockKind::footnote_definition:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+[[gnu::noinline]] std::size_t BlockParser::skip_blank_continuations() {
+    // Every open block but the innermost has an open child, so a leading run of containers that
+    // pass blank lines all continue a blank line, and the only trace they leave is the cursor
+    // moving past the line's spaces at the first item or definition. The run is kept between
+    // lines while its last block stays open at the same depth (the open blocks form a chain of
+    // parents, so its ancestors are then the same too), which makes a run of blank lines under
+    // deep nesting cost the same per line as under none.
+    if (blank_run_ >= open_.size() || open_[blank_run_] != blank_run_top_) {
+        blank_run_ = 0;
+        blank_run_mover_ = 0;
+    }
+    while (blank_run_ + 1 < open_.size() && passes_blank_lines(tree_[open_[blank_run_ + 1]].kind)) {
+        ++blank_run_;
+        const BlockKind kind = tree_[open_[blank_run_]].kind;
+        if (blank_run_mover_ == 0 && (kind == BlockKind::item || kind == BlockKind::definition)) {
+            blank_run_mover_ = blank_run_;
+        }
+    }
+    blank_run_top_ = open_[blank_run_];
+    // The innermost open block may have no child yet: it is left to the usual test.
+    const std::size_t skipped = std::min(blank_run_, open_.size() - 2);
+    if (blank_run_mover_ != 0 && blank_run_mover_ <= skipped) {
+        advance_next_nonspace();
+    }
+    return skipped + 1;
 }
 
 BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {

@@ -31,7 +31,12 @@ class BlockParser {
 
     // --- the current line (block_parser.cpp) ---
     void read_line(std::uint32_t start);
-    void find_next_nonspace();
+    void find_next_nonspace() {
+        if (offset_ != scanned_offset_ || column_ != scanned_column_) {
+            scan_next_nonspace();
+        }
+    }
+    void scan_next_nonspace();
     void advance_next_nonspace();
     void advance_offset(std::uint32_t count, bool columns);
     char peek(std::uint32_t pos) const { return pos < line_end_ ? text_[pos] : '\0'; }
@@ -43,6 +48,7 @@ class BlockParser {
 
     // --- the line loop (block_parser.cpp) ---
     void process_line();
+    std::size_t skip_blank_continuations();
     Continuation continue_block(std::uint32_t block);
     Continuation continue_fenced_code(std::uint32_t block);
     void add_text_to(std::uint32_t container);
@@ -123,6 +129,12 @@ class BlockParser {
     std::vector<std::uint32_t> open_;
     std::size_t matched_ = 1;
     bool all_closed_ = true;
+    // The leading open blocks (after the document) known to pass blank lines: there are
+    // `blank_run_`, the last is `blank_run_top_`, and the first item or definition among them
+    // is at `blank_run_mover_` (0 for none).
+    std::size_t blank_run_ = 0;
+    std::uint32_t blank_run_top_ = kNone;
+    std::size_t blank_run_mover_ = 0;
 
     InlineContent content_;
     std::vector<Piece> pieces_;
