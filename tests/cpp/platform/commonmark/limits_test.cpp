@@ -77,6 +77,46 @@ Expansion expand(std::string_view markdown) {
     return expansion;
 }
 
+// How deep the paragraph whose text starts with `b` sits (a list and its item are two levels).
+std::size_t depth_of_b(std::string_view markdown) {
+    std::size_t current = 0;
+    Parser parser(markdown);
+    while (const Event* event = parser.next()) {
+        if (event->kind == EventKind::start) {
+            ++current;
+            if (event->container == Container::paragraph &&
+                markdown.substr(event->range.start, 1) == "b") {
+                return current;
+            }
+        } else if (event->kind == EventKind::end) {
+            --current;
+        }
+    }
+    return 0;
+}
+
+TEST(Limits, BlankLinesUnderDeepNestingKeepTheOpenContainers) {
+    const std::string deep = repeat("- ", 40) + "a\n";
+    const struct {
+        std::string markdown;
+        std::size_t depth;
+    } cases[] = {
+        {deep + "\n\n\n" + repeat("  ", 40) + "b\n", 81},
+        {deep + "\n \n\t\n" + repeat("  ", 10) + "b\n", 21},
+        {deep + "\n\n" + "b\n", 1},
+        // An item whose only line was a link definition holds nothing: one blank line keeps it,
+        // a second closes it.
+        {"- - [x]: /u\n\n    b\n", 5},
+        {"- - [x]: /u\n\n\n    b\n", 3},
+        {"[^a]: - x\n\n\n      b\n", 4},
+        {"[^a]: - x\n\n\n    b\n", 2},
+        {"> - a\n\n\n  b\n", 1},
+    };
+    for (const auto& [markdown, expected] : cases) {
+        EXPECT_EQ(depth_of_b(markdown), expected) << markdown.substr(markdown.size() - 30);
+    }
+}
+
 TEST(Limits, ReferenceExpansionIsBounded) {
     // Each use expands 600 + 400 bytes; short texts may expand 100,000 bytes in all, longer ones
     // as many bytes as they hold.
@@ -166,8 +206,8 @@ TEST(Limits, AdversarialShapesHoldMemoryInProportionToTheirLength) {
          [](std::size_t n) { return repeat_to("[", n / 2) + repeat_to("a]", n / 2); }, 56},
         {"reference links",
          [](std::size_t n) { return "[a]: /u\n\n" + repeat_to("[a] [b][a] ", n); }, 44},
-        {"footnote references",
-         [](std::size_t n) { return "[^a]: x\n\n" + repeat_to("[^a]", n); }, 24},
+        {"footnote references", [](std::size_t n) { return "[^a]: x\n\n" + repeat_to("[^a]", n); },
+         24},
         {"table rows", [](std::size_t n) { return "a|b\n-|-\n" + repeat_to("c|d\n", n); }, 170},
         {"wide table",
          [](std::size_t n) {
