@@ -1,7 +1,6 @@
 #include "extension/functions.hpp"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "extension/batch/detail/planning_arguments.hpp"
@@ -40,8 +39,8 @@ class OwnershipObjects {
         }
         for (Py_ssize_t i = 0; i < size; ++i) {
             const auto& ownership = owned[static_cast<std::size_t>(i)];
-            OwnedRef code = code_object(ownership.code);
-            OwnedRef key = key_object(ownership.owner_key);
+            OwnedRef code = codes_.get(ownership.code);
+            OwnedRef key = keys_.get(ownership.owner_key);
             if (!code || !key) {
                 return OwnedRef();
             }
@@ -58,33 +57,8 @@ class OwnershipObjects {
     }
 
   private:
-    OwnedRef code_object(const std::string& code) {
-        auto known = codes_.find(code);
-        if (known == codes_.end()) {
-            OwnedRef made = cpython::new_str(code);
-            if (!made) {
-                return made;
-            }
-            known = codes_.emplace(code, std::move(made)).first;
-        }
-        return OwnedRef::borrow(known->second.get());
-    }
-
-    OwnedRef key_object(const std::string& key) {
-        if (!last_key_object_ || key != last_key_) {
-            OwnedRef made = cpython::new_str(key);
-            if (!made) {
-                return made;
-            }
-            last_key_ = key;
-            last_key_object_ = std::move(made);
-        }
-        return OwnedRef::borrow(last_key_object_.get());
-    }
-
-    std::unordered_map<std::string, OwnedRef> codes_;
-    std::string last_key_;
-    OwnedRef last_key_object_;
+    detail::SharedStrs codes_;
+    detail::LastStr keys_;
 };
 
 // Small work: the planning functions hold the interpreter lock throughout.

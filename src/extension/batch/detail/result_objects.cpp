@@ -48,8 +48,8 @@ OwnedRef FindingObjects::list(const native::rules::engine::Findings& findings) {
 
 OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& finding) {
     const bool located = finding.has_position();
-    OwnedRef fields[] = {code(finding.code),
-                         path(finding.path),
+    OwnedRef fields[] = {codes_.get(finding.code),
+                         finding.path ? paths_.get(*finding.path) : cpython::none(),
                          located ? cpython::new_int(finding.line) : cpython::none(),
                          located ? cpython::new_int(finding.column) : cpython::none(),
                          optional_str(finding.message),
@@ -69,35 +69,31 @@ OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& find
     return made;
 }
 
-OwnedRef FindingObjects::code(const std::string& code) {
-    // A request's findings come grouped by code: most are the code of the finding before.
-    if (last_code_ == nullptr || last_code_->first != code) {
-        auto known = codes_.find(code);
-        if (known == codes_.end()) {
-            OwnedRef made = cpython::new_str(code);
+OwnedRef SharedStrs::get(const std::string& text) {
+    if (last_ == nullptr || last_->first != text) {
+        auto known = made_.find(text);
+        if (known == made_.end()) {
+            OwnedRef made = cpython::new_str(text);
             if (!made) {
                 return made;
             }
-            known = codes_.emplace(code, std::move(made)).first;
+            known = made_.emplace(text, std::move(made)).first;
         }
-        last_code_ = &*known;
+        last_ = &*known;
     }
-    return OwnedRef::borrow(last_code_->second.get());
+    return OwnedRef::borrow(last_->second.get());
 }
 
-OwnedRef FindingObjects::path(const std::optional<std::string>& path) {
-    if (!path) {
-        return cpython::none();
-    }
-    if (!last_path_object_ || *path != last_path_) {
-        OwnedRef made = cpython::new_str(*path);
+OwnedRef LastStr::get(const std::string& text) {
+    if (!object_ || text != text_) {
+        OwnedRef made = cpython::new_str(text);
         if (!made) {
             return made;
         }
-        last_path_ = *path;
-        last_path_object_ = std::move(made);
+        text_ = text;
+        object_ = std::move(made);
     }
-    return OwnedRef::borrow(last_path_object_.get());
+    return OwnedRef::borrow(object_.get());
 }
 
 }  // namespace tovra::extension::batch::detail

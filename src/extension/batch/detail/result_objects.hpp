@@ -21,6 +21,30 @@ platform::cpython::OwnedRef index_list(const std::vector<std::size_t>& indices);
 // (key, operation, path, argument), all str; the key holds NUL characters.
 platform::cpython::OwnedRef question_tuple(const native::rules::engine::NativeProjectQuery& query);
 
+// The str of each distinct text, made once; a run of equal texts is found without a lookup.
+// Holds Python objects: use and destroy it holding the interpreter lock.
+class SharedStrs {
+  public:
+    // A new reference to the text's str, or null with the Python error set.
+    platform::cpython::OwnedRef get(const std::string& text);
+
+  private:
+    std::unordered_map<std::string, platform::cpython::OwnedRef> made_;
+    // The entry asked for last; entries of an unordered_map never move.
+    const std::pair<const std::string, platform::cpython::OwnedRef>* last_ = nullptr;
+};
+
+// The str of the text asked for last, made again only when the text changes: for texts that
+// come in runs and are seldom seen again. Holds a Python object, as SharedStrs.
+class LastStr {
+  public:
+    platform::cpython::OwnedRef get(const std::string& text);
+
+  private:
+    std::string text_;
+    platform::cpython::OwnedRef object_;
+};
+
 // Finding lists for many requests, each finding a tuple (code, path or None, line or None, column
 // or None, message or None, remediation or None); line and column are both None for a finding
 // without a position. The str of each rule code, and of a path that several findings in a row
@@ -33,14 +57,9 @@ class FindingObjects {
 
   private:
     platform::cpython::OwnedRef tuple(const native::rules::engine::NativeFaultRow& finding);
-    platform::cpython::OwnedRef code(const std::string& code);
-    platform::cpython::OwnedRef path(const std::optional<std::string>& path);
 
-    std::unordered_map<std::string, platform::cpython::OwnedRef> codes_;
-    // The entry of the last code asked for; entries of an unordered_map never move.
-    const std::pair<const std::string, platform::cpython::OwnedRef>* last_code_ = nullptr;
-    std::string last_path_;
-    platform::cpython::OwnedRef last_path_object_;
+    SharedStrs codes_;
+    LastStr paths_;
 };
 
 // A list of lists, one inner list per element of `lists`, each item made by `item`.
