@@ -1,7 +1,19 @@
 #include "facts/program/detail/source_lines.hpp"
 
+#include <array>
+
 namespace tovra::facts::program::detail {
 namespace {
+
+// The bytes a line break can start with; every other byte is passed over without a closer look.
+constexpr std::array<bool, 256> kBreakStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const unsigned char byte :
+         {'\n', '\r', '\x0B', '\x0C', '\x1C', '\x1D', '\x1E', '\xC2', '\xE2'}) {
+        starts[byte] = true;
+    }
+    return starts;
+}();
 
 // The length of the line break that starts at `i`, or 0 when none does.
 std::size_t break_length(std::string_view source, std::size_t i) noexcept {
@@ -31,6 +43,10 @@ std::size_t count_source_lines(std::string_view source) noexcept {
     std::size_t line_start = 0;
     std::size_t i = 0;
     while (i < source.size()) {
+        if (!kBreakStarts[static_cast<unsigned char>(source[i])]) {
+            ++i;
+            continue;
+        }
         const std::size_t length = break_length(source, i);
         if (length == 0) {
             ++i;
