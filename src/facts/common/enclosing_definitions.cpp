@@ -1,5 +1,6 @@
 #include "facts/common/enclosing_definitions.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -25,17 +26,27 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
     const std::size_t count = walk.nodes.size();
     inner_.resize(count);
     loop_inside_.resize(count);
+    std::size_t async_functions = 0;
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t parent = walk.parents[i];
         const bool root = parent == syntax::NodesWithParents::kNoParent;
         inner_[i] = root ? kNone : inner_[parent];
         loop_inside_[i] = root ? 0 : loop_inside_[parent];
-        const ps::Statement* statement = statement_of(walk.nodes[i]);
+        const syntax::ShapeNode& node = walk.nodes[i];
+        if (node.kind() == syntax::ShapeKind::expression) {
+            if (node.expression().is<ps::Call>()) {
+                call_positions_.push_back(static_cast<std::uint32_t>(i));
+            }
+            continue;
+        }
+        const ps::Statement* statement = statement_of(node);
         if (statement == nullptr) {
             continue;
         }
         if (const auto* function = statement->as<ps::FunctionDef>()) {
+            function_positions_.push_back(i);
+            async_functions += function->is_async ? 1 : 0;
             add_definition(definition_identity(*function, lines, source), inner_[i], false);
         } else if (const auto* definition = statement->as<ps::ClassDef>()) {
             add_definition(definition_identity(*definition, lines, source), inner_[i], true);
@@ -44,6 +55,13 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
             continue;
         }
         inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
+    }
+    if (async_functions != 0) {
+        // The iterator form: clang 14 cannot compile the range form with this standard library.
+        std::stable_partition(function_positions_.begin(), function_positions_.end(),
+                              [&walk](std::size_t i) {
+                                  return !walk.nodes[i].statement().as<ps::FunctionDef>()->is_async;
+                              });
     }
     link_chains();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ namespace tovra::facts::common {
 // climbs only the definitions around it, never the nodes between (chains thousands of links deep
 // cost nothing more).
 //
-// It is also the module's table of definitions: each definition's identity is kept once, and the
+// It is also the module's table of definitions and calls: where the function definitions and the
+// calls stand in the walk, and each definition's identity is kept once, and the
 // classes and the functions around each definition once as a run of rows, which every node
 // inside shares. The chains and references it hands out stay valid while it lives; they do not
 // need the walk. The questions by position read the walk's parent list, which must outlive them.
@@ -38,6 +40,13 @@ class EnclosingDefinitions {
     DefinitionRef nearest_function(std::uint32_t position) const noexcept;
 
     bool has_loop_ancestor(std::uint32_t position) const noexcept;
+
+    // The positions in the walk of every function definition (`def`, then `async def`, each in
+    // walk order: what common::function_positions finds), and of every call, in walk order.
+    const std::vector<std::size_t>& function_positions() const noexcept {
+        return function_positions_;
+    }
+    const std::vector<std::uint32_t>& call_positions() const noexcept { return call_positions_; }
 
     // Calls `visit(function, caller_class)` (two DefinitionRef) for each function definition
     // among the ancestors of the node, nearest first, with the nearest class among that
@@ -96,6 +105,8 @@ class EnclosingDefinitions {
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
+    std::vector<std::size_t> function_positions_;
+    std::vector<std::uint32_t> call_positions_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
     // and its ancestors, and whether a loop is among them (a byte per node: read and written once
     // per node, a byte costs less than a bit).

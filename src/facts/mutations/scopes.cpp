@@ -141,7 +141,14 @@ LocalScope function_local_bindings(const ps::FunctionDef& function) {
 }
 
 Resolver::Resolver(const syntax::NodesWithParents& walk, const ps::Module& module)
-    : walk_(walk), module_names_(scope_metadata(module.body, ImportsBind::no).bindings) {}
+    : walk_(walk), module_(module) {}
+
+const NameSet& Resolver::module_names() {
+    if (!module_names_) {
+        module_names_ = scope_metadata(module_.body, ImportsBind::no).bindings;
+    }
+    return *module_names_;
+}
 
 const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {
     const auto found = scopes_.find(position);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,8 +54,8 @@ class Resolver {
   public:
     Resolver(const syntax::NodesWithParents& walk, const python_syntax::Module& module);
 
-    // What the module body binds, imports not counted.
-    const NameSet& module_names() const noexcept { return module_names_; }
+    // What the module body binds, imports not counted. Worked out on first demand.
+    const NameSet& module_names();
 
     // The local scope of the node at `position`: a definition's own, a lambda's parameters (with
     // no declared names), and three empty sets for any other node. Worked out once.
@@ -62,7 +63,8 @@ class Resolver {
 
   private:
     const syntax::NodesWithParents& walk_;
-    NameSet module_names_;
+    const python_syntax::Module& module_;
+    std::optional<NameSet> module_names_;
     std::unordered_map<std::uint32_t, LocalScope> scopes_;
 };
 

@@ -19,20 +19,24 @@ std::vector<ShapeNode> breadth_first_from(const ShapeNode& node) {
 }
 
 NodesWithParents breadth_first_with_parents(const python_syntax::Module& module) {
-    return breadth_first_with_parents(ShapeNode(module));
+    // Libraries hold about one node for every nine bytes of source: room for one in six, so
+    // that the lists rarely grow.
+    const std::size_t bytes = module.body.empty() ? 0 : module.body.back()->range.end;
+    return breadth_first_with_parents(ShapeNode(module), bytes / 6 + 64);
 }
 
 // The same queue, with the parent of each node beside it.
-NodesWithParents breadth_first_with_parents(const ShapeNode& root) {
+NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
     ChildCollector walk;
+    walk.reserve(expected);
     walk.append(root);
-    std::vector<std::uint32_t> parents{NodesWithParents::kNoParent};
+    std::vector<std::uint32_t> parents;
+    parents.reserve(expected);
+    parents.push_back(NodesWithParents::kNoParent);
     for (std::size_t next = 0; next < walk.size(); ++next) {
         const ShapeNode node = walk[next];  // a copy: collecting may move the list
         walk.collect(node);
-        while (parents.size() < walk.size()) {
-            parents.push_back(static_cast<std::uint32_t>(next));
-        }
+        parents.resize(walk.size(), static_cast<std::uint32_t>(next));
     }
     return {walk.take(), std::move(parents)};
 }

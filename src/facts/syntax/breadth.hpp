@@ -23,7 +23,7 @@ struct NodesWithParents {
 };
 NodesWithParents breadth_first_with_parents(const python_syntax::Module& module);
 
-// The same from any node: `root` first, with no parent.
-NodesWithParents breadth_first_with_parents(const ShapeNode& root);
+// The same from any node: `root` first, with no parent; room is made for `expected` nodes first.
+NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected = 16);
 
 }  // namespace tovra::facts::syntax

@@ -26,6 +26,8 @@ class ChildCollector {
     auto end() const noexcept { return nodes_.end(); }
     void clear() noexcept { nodes_.clear(); }
 
+    void reserve(std::size_t count) { nodes_.reserve(count); }
+
     // Adds a node behind those collected, as if collected.
     void append(const ShapeNode& node) { nodes_.push_back(node); }
 

@@ -28,10 +28,12 @@ struct PlacedFunction {
 // Every definition of the module (plain ones, then `async` ones, each breadth first), sorted
 // stably by where each starts, line first.
 std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& walk,
+                                              const std::vector<std::size_t>& positions,
                                               const positions::LineIndex& lines,
                                               std::string_view source) {
     std::vector<PlacedFunction> functions;
-    for (const std::size_t position : common::function_positions(walk.nodes)) {
+    functions.reserve(positions.size());
+    for (const std::size_t position : positions) {
         functions.push_back({position, syntax::start_of(walk.nodes[position], lines, source)});
     }
     std::ranges::stable_sort(functions, [](const PlacedFunction& a, const PlacedFunction& b) {
@@ -107,9 +109,13 @@ std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
 }
 
 FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
+                                   const std::vector<std::size_t>& positions,
                                    const positions::LineIndex& lines, std::string_view source,
                                    std::uint8_t major, std::uint8_t minor) {
-    const std::vector<PlacedFunction> functions = ordered_functions(walk, lines, source);
+    const std::vector<PlacedFunction> functions = ordered_functions(walk, positions, lines, source);
+    if (functions.empty()) {
+        return {};
+    }
     std::vector<std::uint32_t> row_of(walk.nodes.size(), kNone);
     for (std::size_t row = 0; row < functions.size(); ++row) {
         row_of[functions[row].node] = static_cast<std::uint32_t>(row);
@@ -146,12 +152,14 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
                                             const positions::LineIndex& lines,
                                             std::string_view source, std::uint8_t major,
                                             std::uint8_t minor) {
-    return contract_rows(syntax::breadth_first_with_parents(module), lines, source, major, minor);
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    return contract_rows(walk, common::function_positions(walk.nodes), lines, source, major,
+                         minor);
 }
 
 FunctionContractRows function_contract_rows(const program::ProgramData& program) {
-    return contract_rows(program.module_nodes(), program.lines, program.parsed.source(),
-                         program.major, program.minor);
+    return contract_rows(program.module_nodes(), program.enclosing_definitions()->function_positions(),
+                         program.lines, program.parsed.source(), program.major, program.minor);
 }
 
 }  // namespace tovra::facts::families::contract

@@ -54,6 +54,48 @@ class Interner {
     std::unordered_map<Key, std::uint32_t, Hash, std::equal_to<>> ids_;
 };
 
+// Dotted callee names (`os.path.join`) as small numbers, without writing the names out: the last
+// piece is looked up on its own, each piece before it under the number of the pieces after it.
+// Pieces hold no dot, so equal numbers are equal dotted names. Only chains of attributes over a
+// name have a number.
+class CalleeIds {
+  public:
+    std::optional<std::uint32_t> id(const ps::Expression& callee) {
+        const ps::Expression* at = &callee;
+        while (const auto* attribute = at->as<ps::Attribute>()) {
+            at = attribute->value;
+        }
+        if (!at->is<ps::Name>()) {
+            return std::nullopt;
+        }
+        std::uint32_t id = kNone;
+        for (at = &callee; const auto* attribute = at->as<ps::Attribute>(); at = attribute->value) {
+            id = piece_id(id, attribute->attr);
+        }
+        return piece_id(id, at->as<ps::Name>()->id);
+    }
+    std::size_t size() const noexcept { return ids_.size(); }
+
+  private:
+    struct Key {
+        std::uint32_t after;
+        std::string_view piece;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return std::hash<std::string_view>{}(key.piece) * 31 + key.after;
+        }
+    };
+
+    std::uint32_t piece_id(std::uint32_t after, std::string_view piece) {
+        const auto id = static_cast<std::uint32_t>(ids_.size());
+        return ids_.try_emplace(Key{after, piece}, id).first->second;
+    }
+
+    std::unordered_map<Key, std::uint32_t, Hash> ids_;
+};
+
 // (row, name) pairs, and for each row the number of distinct names among its pairs: the pairs
 // are grouped by row (a counting sort), then each name is marked with the last row that
 // counted it.
@@ -94,15 +136,18 @@ class NamesPerRow {
 // nearest one of each.
 class MetricPass {
   public:
-    MetricPass(const syntax::NodesWithParents& walk, const positions::LineIndex& lines,
-               std::string_view source)
+    MetricPass(const syntax::NodesWithParents& walk, const std::vector<std::size_t>& functions,
+               const positions::LineIndex& lines, std::string_view source)
         : walk_(walk),
-          functions_(common::function_positions(walk.nodes)),
+          functions_(functions),
           lines_(lines),
           source_(source),
           statements_(functions_.size(), 0) {}
 
     FunctionMetricRows run() {
+        if (functions_.empty()) {
+            return {};
+        }
         link_rows();
         for (std::size_t i = 0; i < walk_.nodes.size(); ++i) {
             if (enclosing_[i] != kNone) {
@@ -132,21 +177,34 @@ class MetricPass {
 
     std::uint32_t outer_row(std::uint32_t row) const { return enclosing_[functions_[row]]; }
 
+    // The bare names an assignment statement binds, as numbers, into locals_found_.
+    void find_locals(const ps::Statement& statement) {
+        locals_found_.clear();
+        if (const auto* assignment = statement.as<ps::Assign>()) {
+            for (const ps::Expression* target : assignment->targets) {
+                if (const auto* name = target->as<ps::Name>()) {
+                    locals_found_.push_back(local_ids_.id(name->id));
+                }
+            }
+        } else if (const auto* annotated = statement.as<ps::AnnAssign>()) {
+            if (const auto* name = annotated->target->as<ps::Name>()) {
+                locals_found_.push_back(local_ids_.id(name->id));
+            }
+        }
+    }
+
     void tally(const ShapeNode& node, std::uint32_t nearest) {
         bool statement = false;
         std::optional<std::uint32_t> call;
-        std::vector<std::string_view> locals;
+        locals_found_.clear();
         if (node.kind() == ShapeKind::elif_clause) {
             statement = true;
         } else if (node.kind() == ShapeKind::statement) {
             statement = true;
-            if (node.statement().is<ps::Assign>() || node.statement().is<ps::AnnAssign>()) {
-                locals = common::assigned_target_names(node);
-            }
+            find_locals(node.statement());
         } else if (node.kind() == ShapeKind::expression) {
-            const auto* found = node.expression().as<ps::Call>();
-            if (found != nullptr && common::dotted_call_name(*found->func, name_)) {
-                call = call_ids_.id(name_);
+            if (const auto* found = node.expression().as<ps::Call>()) {
+                call = call_ids_.id(*found->func);
             }
         }
         if (!statement && !call) {
@@ -157,8 +215,8 @@ class MetricPass {
             if (call) {
                 calls_.add(row, *call);
             }
-            for (const std::string_view local : locals) {
-                locals_.add(row, local_ids_.id(local));
+            for (const std::uint32_t local : locals_found_) {
+                locals_.add(row, local);
             }
         }
     }
@@ -208,7 +266,7 @@ class MetricPass {
     }
 
     const syntax::NodesWithParents& walk_;
-    const std::vector<std::size_t> functions_;
+    const std::vector<std::size_t>& functions_;
     const positions::LineIndex& lines_;
     std::string_view source_;
     std::vector<std::uint32_t> row_of_;
@@ -216,20 +274,24 @@ class MetricPass {
     std::vector<std::size_t> statements_;
     NamesPerRow calls_;
     NamesPerRow locals_;
-    Interner<std::string> call_ids_;
+    CalleeIds call_ids_;
     Interner<std::string_view> local_ids_;
-    std::string name_;  // the callee name being looked up
+    std::vector<std::uint32_t> locals_found_;  // those of the node being tallied
 };
 
 }  // namespace
 
 FunctionMetricRows function_metric_rows(const ps::Module& module, const positions::LineIndex& lines,
                                         std::string_view source) {
-    return MetricPass(syntax::breadth_first_with_parents(module), lines, source).run();
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    return MetricPass(walk, common::function_positions(walk.nodes), lines, source).run();
 }
 
 FunctionMetricRows function_metric_rows(const program::ProgramData& program) {
-    return MetricPass(program.module_nodes(), program.lines, program.parsed.source()).run();
+    return MetricPass(program.module_nodes(),
+                      program.enclosing_definitions()->function_positions(), program.lines,
+                      program.parsed.source())
+        .run();
 }
 
 }  // namespace tovra::facts::families::function

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_call/detail/literal_arguments.hpp"
@@ -67,23 +68,17 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
     auto& calls = rows.first;
     auto& edges = rows.second;
     // Counted first: no row moves while the lists grow, and the edges refer to the calls' rows.
-    std::size_t call_count = 0;
+    const std::vector<std::uint32_t>& positions = owners.call_positions();
     std::size_t edge_count = 0;
-    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
-        if (call_of(walk.nodes[position]) != nullptr) {
-            ++call_count;
-            edge_count += owners.enclosing_functions(position).size();
-        }
+    for (const std::uint32_t position : positions) {
+        edge_count += owners.enclosing_functions(position).size();
     }
-    calls.reserve(call_count);
+    calls.reserve(positions.size());
     edges.reserve(edge_count);
-    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
-        const ps::Call* call = call_of(walk.nodes[position]);
-        if (call == nullptr) {
-            continue;
-        }
+    for (const std::uint32_t position : positions) {
+        const ps::Call& call = *call_of(walk.nodes[position]);
         RuleNamedCallRow& named = calls.emplace_back();
-        fill_named_call_row(named, *call, position, walk, owners, lines, source);
+        fill_named_call_row(named, call, position, walk, owners, lines, source);
         const common::RowRef<QualifiedReferenceRow> callee(&named.callee);
         owners.for_each_enclosing_function(position,
                                            [&](DefinitionRef caller, DefinitionRef owner) {

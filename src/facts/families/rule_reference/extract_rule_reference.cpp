@@ -25,11 +25,11 @@ std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value
     return reference;
 }
 
-AssignmentReferenceRow assignment_row(const detail::AssignmentParts& parts, std::uint32_t position,
-                                      const NodesWithParents& walk,
-                                      const common::EnclosingDefinitions& owners,
-                                      const positions::LineIndex& lines, std::string_view source) {
-    AssignmentReferenceRow row;
+// Fills a new row in place.
+void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentParts& parts,
+                         std::uint32_t position, const NodesWithParents& walk,
+                         const common::EnclosingDefinitions& owners,
+                         const positions::LineIndex& lines, std::string_view source) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -43,7 +43,6 @@ AssignmentReferenceRow assignment_row(const detail::AssignmentParts& parts, std:
         detail::stored_target_names(*target, row.target_names);
     }
     row.value_reference = value_reference(parts.value);
-    return row;
 }
 
 std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& operand) {
@@ -53,9 +52,8 @@ std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& ope
     return std::nullopt;
 }
 
-ComparisonRow comparison_row(const ps::Compare& compare, const ShapeNode& node,
-                             const positions::LineIndex& lines, std::string_view source) {
-    ComparisonRow row;
+void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const ShapeNode& node,
+                         const positions::LineIndex& lines, std::string_view source) {
     const positions::LinePosition start = syntax::start_of(node, lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -64,7 +62,6 @@ ComparisonRow comparison_row(const ps::Compare& compare, const ShapeNode& node,
     for (const ps::Expression* operand : compare.comparators) {
         row.operands.push_back(operand_reference(*operand));
     }
-    return row;
 }
 
 const ps::Compare* compare_of(const ShapeNode& node) noexcept {
@@ -80,9 +77,10 @@ RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
         const ShapeNode& node = walk.nodes[position];
         if (const auto parts = detail::assignment_parts(node)) {
-            assignments.push_back(assignment_row(*parts, position, walk, owners, lines, source));
+            fill_assignment_row(assignments.emplace_back(), *parts, position, walk, owners, lines,
+                                source);
         } else if (const ps::Compare* compare = compare_of(node)) {
-            comparisons.push_back(comparison_row(*compare, node, lines, source));
+            fill_comparison_row(comparisons.emplace_back(), *compare, node, lines, source);
         }
     }
     return rows;

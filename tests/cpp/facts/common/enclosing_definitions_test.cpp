@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "facts/common/function_lookups.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "platform/python_syntax/parser.hpp"
 
@@ -94,6 +95,31 @@ TEST(EnclosingDefinitions, NodesOfOneDefinitionShareItsChains) {
     ASSERT_EQ(chains.size(), 2u);
     EXPECT_EQ(chains[0].begin(), chains[1].begin());
     EXPECT_EQ(chains[0], (std::vector<DefinitionIdentityRow>{{"A", 1, 0}}));
+}
+
+TEST(EnclosingDefinitions, FunctionAndCallPositions) {
+    const ps::ParsedModule parsed = ps::parse_module(
+        "async def a(): f()\n"
+        "def b():\n"
+        "    async def c(): g(h())\n"
+        "    def d(): pass\n"
+        "class E:\n"
+        "    def e(self): pass\n");
+    const positions::LineIndex lines(parsed.source());
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(parsed.module());
+    const EnclosingDefinitions owners(walk, lines, parsed.source());
+    EXPECT_EQ(owners.function_positions(), common::function_positions(walk.nodes));
+    std::vector<std::string> functions;
+    for (const std::size_t position : owners.function_positions()) {
+        functions.emplace_back(walk.nodes[position].statement().as<ps::FunctionDef>()->name);
+    }
+    EXPECT_EQ(functions, (std::vector<std::string>{"b", "d", "e", "a", "c"}));
+    std::vector<std::string> calls;
+    for (const std::uint32_t position : owners.call_positions()) {
+        const auto& call = *walk.nodes[position].expression().as<ps::Call>();
+        calls.emplace_back(call.func->as<ps::Name>()->id);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"f", "g", "h"}));
 }
 
 }  // namespace

@@ -40,21 +40,24 @@ bool ScopeAncestry::is_comprehension(const ShapeNode& node) noexcept {
 }
 
 ScopeAncestry::ScopeAncestry(const syntax::NodesWithParents& walk)
-    : scope_(walk.nodes.size(), kNone),
-      scope_child_(walk.nodes.size(), kNone),
-      comprehension_(walk.nodes.size(), kNone) {
+    : scope_(new std::uint32_t[walk.nodes.size()]),
+      scope_child_(new std::uint32_t[walk.nodes.size()]),
+      comprehension_(new std::uint32_t[walk.nodes.size()]) {
     // A byte per node: read and written once per node, a byte costs less than a bit.
-    std::vector<std::uint8_t> scopes(walk.nodes.size());
+    const std::unique_ptr<std::uint8_t[]> scopes(new std::uint8_t[walk.nodes.size()]);
     for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
         scopes[i] = is_scope(walk.nodes[i]) ? 1 : 0;
         const std::uint32_t parent = walk.parents[i];
         if (parent == syntax::NodesWithParents::kNoParent) {
+            scope_[i] = kNone;
+            scope_child_[i] = kNone;
+            comprehension_[i] = kNone;
             continue;
         }
-        const auto node = static_cast<std::uint32_t>(i);
         if (scopes[parent] != 0) {
             scope_[i] = parent;
-            scope_child_[i] = node;
+            scope_child_[i] = static_cast<std::uint32_t>(i);
+            comprehension_[i] = kNone;
             continue;
         }
         scope_[i] = scope_[parent];

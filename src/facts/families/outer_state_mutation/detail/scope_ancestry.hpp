@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "facts/syntax/breadth.hpp"
 
@@ -33,9 +33,10 @@ class ScopeAncestry {
     static bool is_comprehension(const syntax::ShapeNode& node) noexcept;
 
   private:
-    std::vector<std::uint32_t> scope_;
-    std::vector<std::uint32_t> scope_child_;
-    std::vector<std::uint32_t> comprehension_;
+    // Written node by node, never cleared first.
+    std::unique_ptr<std::uint32_t[]> scope_;
+    std::unique_ptr<std::uint32_t[]> scope_child_;
+    std::unique_ptr<std::uint32_t[]> comprehension_;
 };
 
 }  // namespace tovra::facts::families::outer_state_mutation::detail
