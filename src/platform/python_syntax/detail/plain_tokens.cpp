@@ -194,6 +194,20 @@ void TokenizerState::read_code() {
     }
 }
 
+// The tokens of plain code from here to where the line ends outside brackets, a string opens an
+// f-string or a field closes, the source ends, or a step fails; as in `read_all()`, a step that
+// fails gives none of its tokens.
+void TokenizerState::read_code_run() {
+    do {
+        const std::size_t before = tokens.size();
+        read_code();
+        if (failed) {
+            tokens.resize(before);
+            return;
+        }
+    } while (modes.empty() && !at_line_start && !finished);
+}
+
 void TokenizerState::read_comment() {
     const std::size_t start = pos;
     std::size_t i = pos + 1;

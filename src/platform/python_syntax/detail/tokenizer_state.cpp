@@ -44,13 +44,13 @@ std::vector<Token> TokenizerState::read_all() {
     tokens.reserve(tokens.size() + (size - std::min(pos, size)) / 4 + 16);
     // Once finished, the end marker is among the tokens not handed out yet.
     while (!failed && !finished) {
-        const std::size_t before = tokens.size();
-        // Inside a line of plain code, straight to its next token.
+        // Inside a line of plain code, straight from token to token.
         if (modes.empty() && pending_dedents == 0 && !at_line_start) {
-            read_code();
-        } else {
-            produce();
+            read_code_run();
+            continue;
         }
+        const std::size_t before = tokens.size();
+        produce();
         if (failed) {
             tokens.resize(before);
         }

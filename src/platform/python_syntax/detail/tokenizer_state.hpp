@@ -81,6 +81,7 @@ struct TokenizerState {
 
     // --- plain code (plain_tokens.cpp)
     void read_code();
+    void read_code_run();
     void read_comment();
     void read_name();
     void read_number();
