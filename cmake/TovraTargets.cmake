@@ -9,10 +9,11 @@ set(TOVRA_TEST_PATHS_DIR "${CMAKE_BINARY_DIR}/test_paths")
 file(CONFIGURE OUTPUT "${TOVRA_TEST_PATHS_DIR}/tovra_test_paths.hpp" CONTENT
      "#pragma once\n#define TOVRA_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n")
 
-# tovra_library(<target> <folder> [PYTHON] [OBJECT] [LINK <targets>...])
-# OBJECT builds an object library, whose every object lands in whatever links it.
+# tovra_library(<target> <folder> [PYTHON] [OBJECT] [SEPARATE_FILES] [LINK <targets>...])
+# OBJECT builds an object library, whose every object lands in whatever links it. SEPARATE_FILES
+# keeps it out of the unity build (TOVRA_UNITY_BUILD), for files that repeat names at file scope.
 function(tovra_library target folder)
-    cmake_parse_arguments(ARG "PYTHON;OBJECT" "" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "PYTHON;OBJECT;SEPARATE_FILES" "" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
     if(sources)
         if(ARG_OBJECT)
@@ -23,6 +24,9 @@ function(tovra_library target folder)
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
         target_compile_options(${target} PRIVATE ${TOVRA_WARNINGS})
         target_link_libraries(${target} PUBLIC ${ARG_LINK})
+        if(TOVRA_UNITY_BUILD AND NOT ARG_SEPARATE_FILES)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+        endif()
         if(ARG_PYTHON)
             target_link_libraries(${target} PUBLIC tovra_python_api)
         endif()
@@ -34,6 +38,16 @@ function(tovra_library target folder)
         if(ARG_PYTHON)
             target_link_libraries(${target} INTERFACE tovra_python_api)
         endif()
+    endif()
+endfunction()
+
+# The compile options of a test executable (one precompiled header serves only alike ones).
+function(tovra_test_options target)
+    target_compile_options(${target} PRIVATE ${TOVRA_WARNINGS} -O1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # Through the precompiled header, GCC 12 reports its known false array-bounds and
+        # string-overflow warnings on std::string copies inside the standard library.
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
 endfunction()
 
@@ -49,18 +63,29 @@ function(tovra_gtest name folder)
     endif()
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/cpp")
-    target_compile_options(${name} PRIVATE ${TOVRA_WARNINGS})
     # Where the tests find their data comes from one generated header, so that the compiler
     # cache can share every other object between checkouts in different folders.
     target_include_directories(${name} PRIVATE "${TOVRA_TEST_PATHS_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
-    # GoogleTest's header is most of what a test file costs to compile: read it once per target.
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-    target_compile_options(${name} PRIVATE -O1)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # Through the precompiled header, GCC 12 reports its known false array-bounds and
-        # string-overflow warnings on std::string copies inside the standard library.
-        target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    tovra_test_options(${name})
+    # GoogleTest's header is most of what a test file costs to compile: it is precompiled once
+    # per target, or in a unity build once for every test executable.
+    if(TOVRA_UNITY_BUILD)
+        # The files batched together must not repeat a name at file scope, anonymous
+        # namespaces included.
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+        if(NOT TARGET tovra_gtest_header)
+            set(source "${CMAKE_BINARY_DIR}/gtest_header/gtest_header.cpp")
+            file(CONFIGURE OUTPUT "${source}"
+                 CONTENT "// Compiles the GoogleTest header that every test executable shares.\n")
+            add_executable(tovra_gtest_header "${source}")
+            target_link_libraries(tovra_gtest_header PRIVATE GTest::gtest_main GTest::gmock)
+            tovra_test_options(tovra_gtest_header)
+            target_precompile_headers(tovra_gtest_header PRIVATE <gtest/gtest.h>)
+        endif()
+        target_precompile_headers(${name} REUSE_FROM tovra_gtest_header)
+    else()
+        target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     if(NOT ARG_TIMEOUT)

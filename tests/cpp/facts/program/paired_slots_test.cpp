@@ -13,7 +13,7 @@
 namespace tovra::facts::program {
 namespace {
 
-const std::string kSource =
+const std::string kShapeSource =
     "class Shape:\n"
     "    def area(self):\n"
     "        total = self.size\n"
@@ -22,8 +22,8 @@ const std::string kSource =
     "                record(part)\n"
     "        return total\n";
 
-ProgramHandle parsed() {
-    auto program = ProgramHandle::parse(kSource, 3, 13);
+ProgramHandle parsed_shape() {
+    auto program = ProgramHandle::parse(kShapeSource, 3, 13);
     if (!program) {
         throw std::runtime_error("refused: " + program.error().message);
     }
@@ -42,7 +42,7 @@ const typename Slot::value_type& stored(Slot& slot, int& fills) {
 
 TEST(PairedSlots, EitherFamilyOfAPairFillsTheSlotForBoth) {
     for (const bool calls_first : {true, false}) {
-        const ProgramHandle program = parsed();
+        const ProgramHandle program = parsed_shape();
         auto& cache = program.data().cache;
         EXPECT_FALSE(cache.rule_call.filled());
         EXPECT_FALSE(cache.rule_reference.filled());
@@ -81,17 +81,17 @@ TEST(PairedSlots, ExtractRowsOfEitherCodeFillsThePair) {
          [](const FactRowCache& c) { return c.class_declaration.filled(); }},
     };
     for (const auto& [family, filled] : cases) {
-        const ProgramHandle program = parsed();
+        const ProgramHandle program = parsed_shape();
         EXPECT_FALSE(filled(program.data().cache));
         program.extract_rows(family);
         EXPECT_TRUE(filled(program.data().cache)) << static_cast<int>(family);
     }
-    EXPECT_EQ(parsed().class_declaration_rows().size(), 1u);
+    EXPECT_EQ(parsed_shape().class_declaration_rows().size(), 1u);
 }
 
 TEST(PairedSlots, ThreadsAskingForBothFamiliesAtOnceShareOneExtraction) {
     for (int round = 0; round < 20; ++round) {
-        const ProgramHandle program = parsed();
+        const ProgramHandle program = parsed_shape();
         std::vector<const void*> seen(8);
         testing::at_once(seen.size(), [&](std::size_t t) {
             const ProgramHandle copy = program;

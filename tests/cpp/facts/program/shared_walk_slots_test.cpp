@@ -13,7 +13,7 @@
 namespace tovra::facts::program {
 namespace {
 
-const std::string kSource =
+const std::string kClassSource =
     "class C:\n"
     "    x = 1\n"
     "    def m(self, a):\n"
@@ -22,8 +22,8 @@ const std::string kSource =
     "            raise ValueError\n"
     "        return [b for b in a for c in b if c] if a > 2 else None\n";
 
-ProgramHandle parsed() {
-    auto program = ProgramHandle::parse(kSource, 3, 13);
+ProgramHandle parsed_class() {
+    auto program = ProgramHandle::parse(kClassSource, 3, 13);
     if (!program) {
         throw std::runtime_error("refused: " + program.error().message);
     }
@@ -32,7 +32,7 @@ ProgramHandle parsed() {
 
 TEST(FactSlots, FamiliesSharingTheModuleWalkFillAtOnce) {
     for (int round = 0; round < 20; ++round) {
-        const ProgramHandle program = parsed();
+        const ProgramHandle program = parsed_class();
         std::vector<const void*> rows(9);
         std::vector<const void*> walks(rows.size());
         testing::at_once(rows.size(), [&](std::size_t t) {

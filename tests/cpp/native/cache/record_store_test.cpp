@@ -15,11 +15,11 @@ namespace tovra::native::cache {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+constexpr std::uint64_t kUnlimited = ~std::uint64_t{0};
 
 EncodedWrite write_of(const std::string& key, const CanonicalValue& payload,
                       bool insert_only = false) {
-    return EncodedWrite{key, "k", *encode_decoded("k", payload, kNoLimit), insert_only};
+    return EncodedWrite{key, "k", *encode_decoded("k", payload, kUnlimited), insert_only};
 }
 
 class RecordStore : public ::testing::Test {
@@ -41,7 +41,7 @@ class RecordStore : public ::testing::Test {
         for (const std::string& key : keys) {
             reads.push_back({key, "k"});
         }
-        const auto outcome = read_records(root(), reads, kNoLimit);
+        const auto outcome = read_records(root(), reads, kUnlimited);
         EXPECT_TRUE(outcome.has_value());
         std::vector<std::string> texts;
         for (const auto& record : outcome ? outcome->records : decltype(outcome->records){}) {
@@ -59,7 +59,7 @@ TEST_F(RecordStore, WritesReadsAndCountsOnItsOwn) {
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->written, 2u);
     EXPECT_EQ(payload_texts({"b/c", "x", "a"}), (std::vector<std::string>{"C", "-", "A"}));
-    EXPECT_FALSE(read_records(root(), {{"../a", "k"}}, kNoLimit).has_value());
+    EXPECT_FALSE(read_records(root(), {{"../a", "k"}}, kUnlimited).has_value());
     EXPECT_FALSE(write_records(root(), {write_of("a", CanonicalValue(), true)}).has_value());
 }
 
@@ -68,15 +68,16 @@ TEST_F(RecordStore, DecisionsAbortDeclineOrApply) {
                                        write_of("results/2", CanonicalValue::string("2")),
                                        write_of("Results/3", CanonicalValue::string("3"))}));
     const std::vector<RecordRead> reads = {{"results/1", "k"}};
-    EXPECT_FALSE(
-        mutate_records(root(), reads, kNoLimit, [](auto) { return AbortMutation{}; }).has_value());
+    EXPECT_FALSE(mutate_records(root(), reads, kUnlimited, [](auto) {
+                     return AbortMutation{};
+                 }).has_value());
     const auto declined =
-        mutate_records(root(), reads, kNoLimit, [](auto) { return DeclineMutation{}; });
+        mutate_records(root(), reads, kUnlimited, [](auto) { return DeclineMutation{}; });
     ASSERT_TRUE(declined.has_value());
     EXPECT_FALSE(declined->applied.has_value());
     EXPECT_EQ(declined->metrics.requested, 1u);
 
-    const auto applied = mutate_records(root(), reads, kNoLimit, [](auto records) {
+    const auto applied = mutate_records(root(), reads, kUnlimited, [](auto records) {
         EXPECT_EQ(records.size(), 1u);
         CacheMutation mutation;
         mutation.writes.push_back(
@@ -103,7 +104,7 @@ TEST_F(RecordStore, ThreadsMutatingOneStoreLoseNothing) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 const auto outcome = mutate_records(
-                    root(), {{"counter", "k"}}, kNoLimit, [](auto records) -> MutationDecision {
+                    root(), {{"counter", "k"}}, kUnlimited, [](auto records) -> MutationDecision {
                         if (!records[0]) {
                             return AbortMutation{};
                         }
@@ -124,7 +125,7 @@ TEST_F(RecordStore, ThreadsMutatingOneStoreLoseNothing) {
     for (int count : applied) {
         total += count;
     }
-    const auto outcome = read_records(root(), {{"counter", "k"}}, kNoLimit);
+    const auto outcome = read_records(root(), {{"counter", "k"}}, kUnlimited);
     ASSERT_TRUE(outcome && outcome->records[0]);
     EXPECT_EQ(outcome->records[0]->payload.as_nonnegative_i64(), total);
     EXPECT_GT(total, 0);

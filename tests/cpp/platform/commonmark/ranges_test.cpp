@@ -57,7 +57,7 @@ TEST(Ranges, GeneratedDocumentsGiveSoundStreams) {
     }
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_document(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream content;
     content << stream.rdbuf();
@@ -81,7 +81,7 @@ TEST(Ranges, RealDocumentsGiveSoundStreams) {
         }
     }
     for (const auto& file : files) {
-        expect_sound_stream(read_file(file), file.string());
+        expect_sound_stream(read_document(file), file.string());
     }
     std::cout << files.size() << " real documents checked\n";
 }

@@ -93,7 +93,7 @@ TEST(TargetVersion, EachConstructFromItsFirstVersionOn) {
         const PythonVersion first = first_version(c.syntax);
         const ParsedModule accepted = parse_module(c.source, first);
         EXPECT_TRUE(accepted.syntax_errors().empty());
-        EXPECT_TRUE(accepted.ok()) << testing::PrintToString(unsupported(accepted));
+        EXPECT_TRUE(accepted.ok()) << ::testing::PrintToString(unsupported(accepted));
 
         const PythonVersion older = before(first);
         const ParsedModule refused = parse_module(c.source, older);

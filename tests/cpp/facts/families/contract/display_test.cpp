@@ -21,13 +21,13 @@ std::optional<std::string> rendered(std::string_view expression) {
     return render(*parsed.expression(), 0);
 }
 
-struct Case {
+struct RenderCase {
     std::string_view expression;
     std::optional<std::string_view> text;  // none: not written back
 };
 
-void expect_rendered(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
+void expect_rendered(std::initializer_list<RenderCase> cases) {
+    for (const RenderCase& c : cases) {
         const std::optional<std::string> text = rendered(c.expression);
         EXPECT_EQ(text, c.text ? std::optional<std::string>(*c.text) : std::nullopt)
             << c.expression;

@@ -9,8 +9,6 @@
 namespace tovra::native::dagster::testing {
 namespace {
 
-constexpr std::string_view kJob = "src/shop/defs/jobs/nightly/job.py";
-
 Findings dynamic_references(std::string_view source, std::string_view path = kJob) {
     Project project;
     project.add(std::string(path), source);

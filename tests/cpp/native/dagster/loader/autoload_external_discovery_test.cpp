@@ -8,7 +8,6 @@
 namespace tovra::native::dagster::testing {
 namespace {
 
-constexpr std::string_view kJob = "src/shop/defs/jobs/nightly/job.py";
 constexpr std::string_view kOption = "approved_loader_boundaries";
 
 Findings discovered(const Project& project, std::string_view path,

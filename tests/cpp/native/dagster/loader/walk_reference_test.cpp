@@ -20,8 +20,6 @@ namespace {
 using facts::families::reference::ImportRow;
 using facts::families::rule_call::RuleNamedCallRow;
 
-constexpr std::string_view kJob = "src/shop/defs/jobs/nightly/job.py";
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -10,10 +10,8 @@
 namespace tovra::native::dagster::testing {
 namespace {
 
-constexpr std::string_view kJob = "src/shop/defs/jobs/nightly/job.py";
-
-Findings run(std::string_view code, std::string_view path, std::string_view source,
-             std::optional<std::string> role = std::nullopt) {
+Findings run_as(std::string_view code, std::string_view path, std::string_view source,
+                std::optional<std::string> role = std::nullopt) {
     Project project;
     project.add(std::string(path), source);
     auto context = project.context(path);
@@ -40,21 +38,21 @@ constexpr const char* kDeclarations =
     "LIMIT = 3\n";  // 15
 
 TEST(Placement, DeclarationsOutsideTheirRoleAreReportedWhereTheyStand) {
-    EXPECT_EQ(run("TPDG016", kJob, kDeclarations), (Findings{at("TPDG016", 4, 0)}));
-    EXPECT_EQ(run("TPDG017", kJob, kDeclarations),
+    EXPECT_EQ(run_as("TPDG016", kJob, kDeclarations), (Findings{at("TPDG016", 4, 0)}));
+    EXPECT_EQ(run_as("TPDG017", kJob, kDeclarations),
               (Findings{at("TPDG017", 6, 0), at("TPDG017", 13, 4)}));
-    EXPECT_EQ(run("TPDG025", kJob, kDeclarations),
+    EXPECT_EQ(run_as("TPDG025", kJob, kDeclarations),
               (Findings{at("TPDG025", 8, 0), at("TPDG025", 10, 0), at("TPDG025", 11, 0)}));
 }
 
 TEST(Placement, ModulesOfTheRoleAndTestModulesAreFree) {
-    EXPECT_EQ(run("TPDG016", kJob, kDeclarations, "models"), Findings{});
-    EXPECT_EQ(run("TPDG017", kJob, kDeclarations, "exceptions"), Findings{});
-    EXPECT_EQ(run("TPDG025", kJob, kDeclarations, "types"), Findings{});
+    EXPECT_EQ(run_as("TPDG016", kJob, kDeclarations, "models"), Findings{});
+    EXPECT_EQ(run_as("TPDG017", kJob, kDeclarations, "exceptions"), Findings{});
+    EXPECT_EQ(run_as("TPDG025", kJob, kDeclarations, "types"), Findings{});
     // Another role does not free a module.
-    EXPECT_EQ(run("TPDG016", kJob, kDeclarations, "types"), (Findings{at("TPDG016", 4, 0)}));
+    EXPECT_EQ(run_as("TPDG016", kJob, kDeclarations, "types"), (Findings{at("TPDG016", 4, 0)}));
     for (const char* code : {"TPDG016", "TPDG017", "TPDG025"}) {
-        EXPECT_EQ(run(code, "tests/unit/test_a.py", kDeclarations), Findings{}) << code;
+        EXPECT_EQ(run_as(code, "tests/unit/test_a.py", kDeclarations), Findings{}) << code;
     }
 }
 
@@ -91,7 +89,7 @@ TEST(Placement, AliasFilesHoldImportsAndTheirOwnDeclarationsOnly) {
             for (const std::uint32_t line : c.lines) {
                 expected.push_back(at(c.code, line, 0));
             }
-            EXPECT_EQ(run(c.code, path, aliases), expected) << path;
+            EXPECT_EQ(run_as(c.code, path, aliases), expected) << path;
         }
     }
 }

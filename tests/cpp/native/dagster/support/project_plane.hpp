@@ -25,6 +25,8 @@ using rules::engine::NativeRuleContext;
 inline constexpr std::string_view kPackage = "shop";
 inline constexpr std::string_view kSourceRoot = "src/shop";
 inline constexpr std::string_view kTestRoot = "tests";
+// A job module of the definitions package: the file that many fixtures check.
+inline constexpr std::string_view kJob = "src/shop/defs/jobs/nightly/job.py";
 
 inline std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;

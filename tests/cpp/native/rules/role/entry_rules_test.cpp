@@ -37,14 +37,14 @@ TEST(EntryModules, PublicCountPrivateCountAndOtherStatements) {
         "if __name__ == '__main__':\n    run()\n";  // 5
     EXPECT_EQ(testing::findings_in(source, {"TFR401"}, entry_context(true)),
               (Findings{file_fault("TFR401", "entry modules need one public function"),
-                        location_fault("TFR401", 5, 0,
-                                       "main/ entry modules may contain only imports and "
-                                       "top-level functions")}));
+                        role::location_fault("TFR401", 5, 0,
+                                             "main/ entry modules may contain only imports and "
+                                             "top-level functions")}));
     EXPECT_TRUE(testing::findings_in(source, {"TFR401"}, entry_context(false)).empty());
     const char* privates = "def run(): ...\ndef _a(): ...\ndef _b(): ...\ndef _c(): ...\n";
     EXPECT_EQ(
         testing::findings_in(privates, {"TFR401"}, entry_context(true)),
-        (Findings{location_fault(
+        (Findings{role::location_fault(
             "TFR401", 4, 0, "main/ entry modules may define at most two private glue functions")}));
     EXPECT_TRUE(testing::findings_in("import os\ndef run(): ...\n", {"TFR401"}, entry_context(true))
                     .empty());
@@ -101,11 +101,12 @@ TEST(DirectScripts, Shape) {
         "if __name__ == '__main__':\n    main()\n";
     EXPECT_TRUE(testing::findings_in(clean, {"TFR701", "TFR702"}, script_context()).empty());
     const std::string extra = std::string(clean) + "def extra(): ...\nLIMIT = 3\n";
-    EXPECT_EQ(testing::findings_in(extra, {"TFR701"}, script_context()),
-              (Findings{location_fault("TFR701", 9, 0,
+    EXPECT_EQ(
+        testing::findings_in(extra, {"TFR701"}, script_context()),
+        (Findings{role::location_fault("TFR701", 9, 0,
                                        "direct scripts may define only main(), _parse_args(), "
                                        "and _build_parser()"),
-                        location_fault("TFR701", 10, 0,
+                  role::location_fault("TFR701", 10, 0,
                                        "direct scripts may contain only imports, command "
                                        "functions, and guards")}));
     EXPECT_EQ(testing::findings_in("import os\n", {"TFR701"}, script_context()),
@@ -123,12 +124,12 @@ TEST(DirectScripts, Delegation) {
         "from project.main.cli import run\n"
         "def main():\n    run()\n    print('x')\n    args.handler()\n";
     EXPECT_EQ(testing::findings_in(linked, {"TFR702"}, script_context()),
-              (Findings{location_fault("TFR702", 4, 4, call_text),
-                        location_fault("TFR702", 5, 4, call_text)}));
+              (Findings{role::location_fault("TFR702", 4, 4, call_text),
+                        role::location_fault("TFR702", 5, 4, call_text)}));
     const char* unlinked = "from project.cli import run\ndef main():\n    run()\n";
-    EXPECT_EQ(
-        testing::findings_in(unlinked, {"TFR702"}, script_context()),
-        (Findings{file_fault("TFR702", unlinked_text), location_fault("TFR702", 3, 4, call_text)}));
+    EXPECT_EQ(testing::findings_in(unlinked, {"TFR702"}, script_context()),
+              (Findings{file_fault("TFR702", unlinked_text),
+                        role::location_fault("TFR702", 3, 4, call_text)}));
     EXPECT_EQ(testing::findings_in("from project.main.cli import run\nrun()\n", {"TFR702"},
                                    script_context()),
               (Findings{file_fault("TFR702", unlinked_text)}));

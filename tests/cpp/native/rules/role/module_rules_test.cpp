@@ -20,7 +20,7 @@ using testing::role_context;
 
 engine::NativeFaultRow at(const std::string& code, std::uint32_t line,
                           std::optional<std::string> text = std::nullopt) {
-    return location_fault(code, line, 0, std::move(text));
+    return role::location_fault(code, line, 0, std::move(text));
 }
 
 TEST(HelpersRole, PublicClassesAndExports) {
@@ -59,7 +59,7 @@ TEST(PackageShape, NestedInitialisersMustBeEmpty) {
     EXPECT_TRUE(testing::findings_in("\"\"\"Doc.\"\"\"\n", {"TFR402"}, nested).empty());
     EXPECT_TRUE(testing::findings_in("", {"TFR402"}, nested).empty());
     EXPECT_EQ(testing::findings_in("import os\n", {"TFR402"}, nested),
-              (Findings{location_fault("TFR402", 0, 0, empty_text)}));
+              (Findings{role::location_fault("TFR402", 0, 0, empty_text)}));
     EXPECT_TRUE(
         testing::findings_in("import os\n", {"TFR402"}, role_context(std::nullopt, {"__init__.py"}))
             .empty());
@@ -68,7 +68,7 @@ TEST(PackageShape, NestedInitialisersMustBeEmpty) {
 TEST(PackageShape, ReexportShims) {
     const char* shim = "from .a import b\n__all__ = ['b']\n";
     const auto shim_finding =
-        location_fault("TFR403", 0, 0, "internal modules must not be re-export shims");
+        role::location_fault("TFR403", 0, 0, "internal modules must not be re-export shims");
     EXPECT_EQ(testing::findings_in(shim, {"TFR403"}, role_context(std::nullopt)),
               (Findings{shim_finding}));
     EXPECT_EQ(testing::findings_in(shim, {"TFR403"}, role_context("helpers")),
@@ -94,7 +94,8 @@ TEST(PackageShape, PublicSurfaceOfTheScopeRoot) {
 }
 
 TEST(PackageShape, ClassesModulesDefineOneClass) {
-    const auto one_class = location_fault("TFR501", 0, 0, "classes modules must define one class");
+    const auto one_class =
+        role::location_fault("TFR501", 0, 0, "classes modules must define one class");
     const auto classes = role_context("classes");
     EXPECT_TRUE(testing::findings_in("class A: ...\n", {"TFR501"}, classes).empty());
     EXPECT_EQ(testing::findings_in("class A: ...\nclass B: ...\n", {"TFR501"}, classes),

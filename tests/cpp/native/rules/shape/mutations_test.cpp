@@ -13,7 +13,7 @@ namespace {
 using engine::Findings;
 using engine::location_fault;
 
-engine::NativeRuleContext with_role(std::optional<std::string> role) {
+engine::NativeRuleContext with_role_at_root(std::optional<std::string> role) {
     engine::NativeRuleContext context;
     context.scope = "root";
     context.role = std::move(role);
@@ -36,12 +36,12 @@ constexpr const char* kModule =
     "        new.owner = self\n";         // 12: a property setter
 
 TEST(Mutations, ParametersChangedInPlace) {
-    EXPECT_EQ(testing::findings_in(kModule, {"TFS110"}, with_role(std::nullopt)),
+    EXPECT_EQ(testing::findings_in(kModule, {"TFS110"}, with_role_at_root(std::nullopt)),
               (Findings{location_fault("TFS110", 2, 4)}));
-    EXPECT_EQ(testing::findings_in(kModule, {"TFS102"}, with_role("helpers")),
+    EXPECT_EQ(testing::findings_in(kModule, {"TFS102"}, with_role_at_root("helpers")),
               (Findings{location_fault("TFS102", 2, 4), location_fault("TFS102", 5, 4)}));
-    EXPECT_TRUE(testing::findings_in(kModule, {"TFS102"}, with_role("models")).empty());
-    EXPECT_TRUE(testing::findings_in(kModule, {"TFS102"}, with_role(std::nullopt)).empty());
+    EXPECT_TRUE(testing::findings_in(kModule, {"TFS102"}, with_role_at_root("models")).empty());
+    EXPECT_TRUE(testing::findings_in(kModule, {"TFS102"}, with_role_at_root(std::nullopt)).empty());
 }
 
 TEST(Mutations, OuterStateAtTheStartOfEachChange) {
@@ -52,7 +52,8 @@ TEST(Mutations, OuterStateAtTheStartOfEachChange) {
         "def local():\n"
         "    seen = []\n"
         "    seen.append(1)\n";
-    const Findings findings = testing::findings_in(source, {"TFS130"}, with_role(std::nullopt));
+    const Findings findings =
+        testing::findings_in(source, {"TFS130"}, with_role_at_root(std::nullopt));
     ASSERT_EQ(findings.size(), 1U);
     EXPECT_EQ(findings[0].line, 3U);
     EXPECT_FALSE(findings[0].message.has_value());
