@@ -1,6 +1,7 @@
-"""comment_facts against CPython's tokenize, on every standard-library file.
+"""comment_facts against CPython's tokenize, on the standard libraries.
 
-For each file that the interpreter's `ast.parse` accepts, the module's comment facts (line,
+For each library file (a fixed sample of about one file in SAMPLE_SHARE unless `--full` or
+TOVRA_FULL=1) that the interpreter's `ast.parse` accepts, the module's comment facts (line,
 column, text) must equal the COMMENT tokens that `tokenize` lists: same order, the token's start
 line and character column, and its text stripped as `str.strip()` strips it.
 """
@@ -12,6 +13,9 @@ import tokenize
 
 import module_corpus
 import tovra._native as native
+
+# The share of library files checked without --full (CI runs the sample).
+SAMPLE_SHARE = 2
 
 
 def check(source):
@@ -36,4 +40,5 @@ def check(source):
 
 
 if __name__ == "__main__":
-    sys.exit(module_corpus.main("comment_facts vs tokenize", check, __doc__.splitlines()[0]))
+    sys.exit(module_corpus.main("comment_facts vs tokenize", check, __doc__.splitlines()[0],
+                                sample_share=SAMPLE_SHARE))

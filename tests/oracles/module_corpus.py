@@ -6,8 +6,8 @@ through the same module file. There, the library's files are read as Python read
 (`tokenize.open`: coding cookie, byte-order mark) and shared among worker processes.
 
 `--tree DIR` checks the Python files below DIR instead of the libraries, under each interpreter.
-An oracle may check a fixed sample of each library unless `--full` is given (see `main`), and may
-take a probe program as its first argument.
+An oracle may check a fixed sample of each library unless `--full` is given or TOVRA_FULL=1 is set
+in the environment (see `main`), and may take a probe program as its first argument.
 """
 
 import argparse
@@ -53,6 +53,11 @@ def python_files(root):
 
 def library_files():
     return python_files(sysconfig.get_paths()["stdlib"])
+
+
+def full_requested(arguments):
+    """Whether every file is asked for: `--full`, or TOVRA_FULL=1 (which reaches ctest's runs)."""
+    return arguments.full or os.environ.get("TOVRA_FULL") == "1"
 
 
 def sampled(files, share):
@@ -203,7 +208,7 @@ def tree_main(check_tree, description, sample_share, corpus="the standard librar
         if tree is not None:
             return check_tree(tree, python_files(tree), tree)
         folder = corpus_folder()
-        if arguments.full:
+        if full_requested(arguments):
             return check_tree(folder, python_files(folder), folder)
         return check_tree(folder, sampled(python_files(folder), sample_share),
                           f"{folder} (sample of one file in {sample_share})")
@@ -231,7 +236,7 @@ def main(name, check, description, tool_variable=None, sample_share=None):
                             help="check every file of the libraries, not a sample")
     arguments = parser.parse_args()
     tree = None if arguments.tree is None else os.path.abspath(arguments.tree)
-    full = sample_share is None or arguments.full
+    full = sample_share is None or full_requested(arguments)
     forwarded = [] if tree is None else ["--tree", tree]
     if tool_variable is not None:
         tool = os.path.abspath(arguments.tool)

@@ -1,6 +1,7 @@
-"""list_syntax_nodes and check_syntax against CPython's `ast`, on every standard-library file.
+"""list_syntax_nodes and check_syntax against CPython's `ast`, on the standard libraries.
 
-For the standard library of CPython 3.12 and of 3.13, every file that the interpreter's own
+For the standard library of CPython 3.12 and of 3.13 (a fixed sample of about one file in
+SAMPLE_SHARE unless `--full` or TOVRA_FULL=1), every file that the interpreter's own
 `ast.parse` accepts must be accepted by `check_syntax` for that interpreter's version, and the
 nodes `list_syntax_nodes` lists (kind name and span, in breadth-first order) must equal what
 `ast.walk` gives, once these differences are taken out:
@@ -28,6 +29,9 @@ import tokenize
 
 import module_corpus
 import tovra._native as native
+
+# The share of library files checked without --full (CI runs the sample).
+SAMPLE_SHARE = 2
 
 SKIPPED = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop, ast.type_ignore)
 
@@ -155,4 +159,5 @@ def check(source):
 
 
 if __name__ == "__main__":
-    sys.exit(module_corpus.main("list_syntax_nodes vs ast.walk", check, __doc__.splitlines()[0]))
+    sys.exit(module_corpus.main("list_syntax_nodes vs ast.walk", check, __doc__.splitlines()[0],
+                                sample_share=SAMPLE_SHARE))

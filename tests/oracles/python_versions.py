@@ -8,7 +8,7 @@ Judging all of them (about 250 MB) with six interpreters costs over twenty CPU-m
 deterministic sample is judged: the files our parser refuses for target 3.8 (a syntax error, or a construct that some
 of the targets do not accept: where the version table acts) and, to catch a construct we fail to
 check, the files we accept for 3.8 (and so for every later target). Each group is taken in the
-order of the content digests up to a byte budget. `--all` judges every file.
+order of the content digests up to a byte budget. `--all` (or TOVRA_FULL=1) judges every file.
 
 Files are read as bytes: the interpreters parse the bytes, we parse the text they decode to (coding
 cookie, byte-order mark); files that do not decode are skipped. The sample is spread over worker
@@ -211,7 +211,7 @@ def main():
     first = answers_in_parallel(arguments.probe, (8,), [texts[d] for d in digests], pieces)
     refused = [(d, len(files[d][1])) for d, a in zip(digests, first) if a[0] is not None]
     accepted = [(d, len(files[d][1])) for d, a in zip(digests, first) if a[0] is None]
-    whole = arguments.all
+    whole = arguments.all or os.environ.get("TOVRA_FULL") == "1"
     chosen = [d for d, _ in sample(refused, None if whole else REFUSED_BUDGET)]
     chosen += [d for d, _ in sample(accepted, None if whole else ACCEPTED_BUDGET)]
     chosen.sort()
