@@ -10,7 +10,7 @@
 namespace tovra::memory::engine::querying::detail {
 namespace {
 
-constexpr std::string_view kActive = "active";
+constexpr std::string_view kActiveState = "active";
 constexpr std::string_view kResolved = "resolved";
 
 // The working state of one walk.
@@ -54,7 +54,7 @@ class Traversal {
     bool is_document(std::uint32_t identity) const { return identity < tables_.documents.size(); }
 
     bool is_active(std::uint32_t identity) const {
-        return is_document(identity) && tables_.documents[identity].archive_state == kActive;
+        return is_document(identity) && tables_.documents[identity].archive_state == kActiveState;
     }
 
     bool expandable(std::uint32_t identity) const {

@@ -25,7 +25,7 @@ std::string key(const std::string& module, const std::string& function) {
     return engine::NativeProjectQuery{"module_function", module, function}.key();
 }
 
-constexpr const char* kModule =
+constexpr const char* kProjectModule =
     "from app.io import load, save\n"  // 1
     "import app.store as store\n"      // 2
     "def total() -> int: ...\n"        // 3
@@ -41,18 +41,18 @@ constexpr const char* kModule =
 TEST(ProjectResults, DiscardedMeaningfulResults) {
     const auto context = with_answers({{key("app.io", "load"), {"meaningful"}},
                                        {key("app.io", "save"), {"meaningful", "other"}}});
-    EXPECT_EQ(testing::findings_in(kModule, {"TFS101"}, context),
+    EXPECT_EQ(testing::findings_in(kProjectModule, {"TFS101"}, context),
               (Findings{location_fault("TFS101", 6, 4), location_fault("TFS101", 9, 4)}));
     auto everything = context;
     everything.observations[key("app.store", "flush")] = {"meaningful"};
-    EXPECT_EQ(testing::findings_in(kModule, {"TFS101"}, everything),
+    EXPECT_EQ(testing::findings_in(kProjectModule, {"TFS101"}, everything),
               (Findings{location_fault("TFS101", 6, 4), location_fault("TFS101", 9, 4),
                         location_fault("TFS101", 11, 4)}));
 }
 
 TEST(ProjectResults, OnlyWithModuleLevelMetrics) {
     const auto context = with_answers({{key("app.io", "load"), {"meaningful"}}}, false);
-    EXPECT_TRUE(testing::findings_in(kModule, {"TFS101"}, context).empty());
+    EXPECT_TRUE(testing::findings_in(kProjectModule, {"TFS101"}, context).empty());
 }
 
 TEST(ProjectResults, QuestionsNameTheQualifierAndTheCallee) {
