@@ -67,8 +67,13 @@ class ParameterScan {
     ParameterScan(const syntax::NodesWithParents& walk, Occurrences occurrences)
         : walk_(walk), occurrences_(occurrences) {}
 
-    std::vector<MutatingFunction> run() {
-        const std::vector<std::size_t> positions = common::function_positions(walk_.nodes);
+    std::vector<MutatingFunction> run(const std::vector<std::size_t>* functions) {
+        std::vector<std::size_t> found;
+        if (functions == nullptr) {
+            found = common::function_positions(walk_.nodes);
+            functions = &found;
+        }
+        const std::vector<std::size_t>& positions = *functions;
         if (positions.empty()) {
             return {};
         }
@@ -198,9 +203,10 @@ class ParameterScan {
 
 }  // namespace
 
-std::vector<MutatingFunction> scan_parameter_mutations(const syntax::NodesWithParents& walk,
-                                                       Occurrences occurrences) {
-    return ParameterScan(walk, occurrences).run();
+std::vector<MutatingFunction> scan_parameter_mutations(
+    const syntax::NodesWithParents& walk, Occurrences occurrences,
+    const std::vector<std::size_t>* functions) {
+    return ParameterScan(walk, occurrences).run(functions);
 }
 
 }  // namespace tovra::facts::mutations

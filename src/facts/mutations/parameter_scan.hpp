@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -51,16 +52,21 @@ struct MutatingFunction {
 // targets in order) that is a parameter of that function; an inner function's parameter of the
 // same name does not hide the outer one. Bare-name targets, tuple targets and `del` change
 // nothing here.
-std::vector<MutatingFunction> scan_parameter_mutations(const syntax::NodesWithParents& walk,
-                                                       Occurrences occurrences);
+// `functions`, when given, are the walk's function positions as common::function_positions
+// finds them (a program keeps them).
+std::vector<MutatingFunction> scan_parameter_mutations(
+    const syntax::NodesWithParents& walk, Occurrences occurrences,
+    const std::vector<std::size_t>* functions = nullptr);
 
 // Calls `visit(function, mutation, start)` for each mutation the scan finds, in its order, with
 // where the mutating node starts.
 template <class Visit>
 void for_each_located_mutation(const syntax::NodesWithParents& walk,
                                const positions::LineIndex& lines, std::string_view source,
-                               Occurrences occurrences, Visit visit) {
-    for (const MutatingFunction& function : scan_parameter_mutations(walk, occurrences)) {
+                               Occurrences occurrences, Visit visit,
+                               const std::vector<std::size_t>* functions = nullptr) {
+    for (const MutatingFunction& function :
+         scan_parameter_mutations(walk, occurrences, functions)) {
         for (const ParameterMutation& mutation : function.mutations) {
             visit(function, mutation, syntax::start_of(walk.nodes[mutation.node], lines, source));
         }

@@ -65,7 +65,8 @@ ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData
             }
             rows.second.push_back(
                 parameter_mutation_occurrence::occurrence_row(function, mutation, start));
-        });
+        },
+        &program.enclosing_definitions()->function_positions());
     return rows;
 }
 
