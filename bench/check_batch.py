@@ -32,13 +32,12 @@ import sys
 import sysconfig
 import tempfile
 import time
-import tokenize
 import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "python", "support"))
 
-from sources import parseable_sources  # noqa: E402
+from sources import parseable_sources, write_project  # noqa: E402
 from timing import best_times, cores  # noqa: E402
 
 # Limits and naming contracts as a project might set them, so that the rules that read them work.
@@ -161,29 +160,6 @@ def child(mode, argument, processors):
     if run.returncode != 0:
         raise SystemExit(f"{mode} child failed:\n{run.stderr}")
     return json.loads(run.stdout)
-
-
-def write_project(roots, folder):
-    """The parseable sources below the roots, as UTF-8, in folder/src/lib; returns the root."""
-    root = os.path.join(folder, "project")
-    for base in roots:
-        for directory, _, names in os.walk(base):
-            for name in sorted(names):
-                if not name.endswith(".py"):
-                    continue
-                path = os.path.join(directory, name)
-                try:
-                    with tokenize.open(path) as handle:
-                        text = handle.read()
-                    ast.parse(text)
-                except (SyntaxError, ValueError, UnicodeDecodeError, OSError, RecursionError):
-                    continue
-                below = os.path.relpath(path, base)
-                target = os.path.join(root, "src", "lib", below)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "w", encoding="utf-8", errors="surrogatepass") as out:
-                    out.write(text)
-    return root
 
 
 def parse_each(sources):

@@ -22,13 +22,11 @@ Usage: PYTHONPATH=build/python python3.13 bench/profile_rules.py [--every N] [--
 """
 
 import argparse
-import ast
 import json
 import os
 import sys
 import sysconfig
 import tempfile
-import tokenize
 import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,34 +35,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python", "support"))
 import tovra._native as native  # noqa: E402
 from front_end.check import (Project, answer_batch, owned_codes, plan_batch,  # noqa: E402
                              read_sources, walk_and_hash)
-
-
-def write_sample(roots, folder, every):
-    """Every `every`th parseable source below the roots (in walk order, names sorted), as UTF-8
-    in folder/src/lib; returns the project root."""
-    root = os.path.join(folder, "project")
-    seen = 0
-    for base in roots:
-        for directory, folders, names in os.walk(base):
-            folders.sort()
-            for name in sorted(names):
-                if not name.endswith(".py"):
-                    continue
-                path = os.path.join(directory, name)
-                try:
-                    with tokenize.open(path) as handle:
-                        text = handle.read()
-                    ast.parse(text)
-                except (SyntaxError, ValueError, UnicodeDecodeError, OSError, RecursionError):
-                    continue
-                seen += 1
-                if (seen - 1) % every:
-                    continue
-                target = os.path.join(root, "src", "lib", os.path.relpath(path, base))
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "w", encoding="utf-8", errors="surrogatepass") as out:
-                    out.write(text)
-    return root
+from sources import write_project  # noqa: E402
 
 
 def evaluate(root):
@@ -93,11 +64,11 @@ def main():
     if args.keep:
         root = os.path.join(args.keep, "project")
         if not os.path.isdir(root):
-            write_sample(roots, args.keep, args.every)
+            write_project(roots, args.keep, args.every)
         findings = evaluate(root)
     else:
         with tempfile.TemporaryDirectory(prefix="tovra-profile-rules-") as folder:
-            findings = evaluate(write_sample(roots, folder, args.every))
+            findings = evaluate(write_project(roots, folder, args.every))
     total = sum(len(found) for _, found in findings.values())
     print(f"{len(findings)} files, {total} findings")
     if args.dump:

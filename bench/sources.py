@@ -5,20 +5,39 @@ import os
 import tokenize
 
 
-def parseable_sources(roots):
-    """The texts of the .py files below the roots that ast.parse accepts, each read as Python
-    reads a source file (tokenize.open): folder by folder, the names of each folder sorted."""
-    sources = []
+def parseable_files(roots):
+    """(root, path, text) of each .py file below the roots that ast.parse accepts, each read as
+    Python reads a source file (tokenize.open): folder by folder, folders and names sorted."""
     for root in roots:
-        for folder, _, names in os.walk(root):
+        for folder, folders, names in os.walk(root):
+            folders.sort()
             for name in sorted(names):
                 if not name.endswith(".py"):
                     continue
+                path = os.path.join(folder, name)
                 try:
-                    with tokenize.open(os.path.join(folder, name)) as handle:
+                    with tokenize.open(path) as handle:
                         text = handle.read()
                     ast.parse(text)
                 except (SyntaxError, ValueError, UnicodeDecodeError, OSError, RecursionError):
                     continue
-                sources.append(text)
-    return sources
+                yield root, path, text
+
+
+def parseable_sources(roots):
+    """The texts of the parseable files below the roots (parseable_files)."""
+    return [text for _, _, text in parseable_files(roots)]
+
+
+def write_project(roots, folder, every=1):
+    """Every `every`th parseable file below the roots (parseable_files), as UTF-8 at its place
+    below folder/project/src/lib; returns folder/project, the project's root."""
+    project = os.path.join(folder, "project")
+    for seen, (root, path, text) in enumerate(parseable_files(roots)):
+        if seen % every:
+            continue
+        target = os.path.join(project, "src", "lib", os.path.relpath(path, root))
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "w", encoding="utf-8", errors="surrogatepass") as out:
+            out.write(text)
+    return project
