@@ -35,6 +35,17 @@ std::string compressed_blob(const std::string& document) {
     return kMarker + out;
 }
 
+// The document inside a blob, through zlib's own one-call inflater; `capacity` bounds its size.
+std::string inflated_document(const std::string& blob, uLongf capacity) {
+    std::string document(capacity, '\0');
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(document.data()), &capacity,
+                         reinterpret_cast<const Bytef*>(blob.data() + kMarker.size()),
+                         blob.size() - kMarker.size()),
+              Z_OK);
+    document.resize(capacity);
+    return document;
+}
+
 std::string encode(const Value& payload, std::uint64_t limit = kNoLimit) {
     auto blob = encode_payload("k", payload, limit);
     return blob ? blob.value() : std::string(record_error_message(blob.error()));
@@ -223,13 +234,7 @@ TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->payload, payload);
 
-    uLongf size = 1 << 28;
-    std::string document(size, '\0');
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(document.data()), &size,
-                         reinterpret_cast<const Bytef*>(blob.data() + kMarker.size()),
-                         blob.size() - kMarker.size()),
-              Z_OK);
-    document.resize(size);
+    const std::string document = inflated_document(blob, 1 << 28);
     ASSERT_EQ(compressed_blob(document), blob);
     const auto changed = [&](std::string_view from, std::string_view to) {
         std::string edited = document;
@@ -274,13 +279,7 @@ TEST(RecordCodec, LargeStreamsAreCheckedWhileTheyInflate) {
     EXPECT_EQ(decoded->payload, payload);
     EXPECT_EQ(decoded->fingerprint, platform::digest::sha256_hex(blob));
 
-    uLongf size = 1 << 24;
-    std::string document(size, '\0');
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(document.data()), &size,
-                         reinterpret_cast<const Bytef*>(blob.data() + kMarker.size()),
-                         blob.size() - kMarker.size()),
-              Z_OK);
-    document.resize(size);
+    const std::string document = inflated_document(blob, 1 << 24);
     std::string flipped = blob;
     flipped[blob.size() / 2] = static_cast<char>(flipped[blob.size() / 2] ^ 0x04);
     std::string upper = document;
