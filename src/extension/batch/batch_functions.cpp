@@ -1,5 +1,6 @@
 #include "extension/functions.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,17 @@ OwnedRef selection_object(const std::optional<planning::FileSelection>& selectio
                                    cpython::new_int(selection->not_selected));
 }
 
-// The owner lists of the targets: ([codes], [(code, owner key)]) for each. A code's str is made
-// once for all targets, and an owner key's once for the run of codes that share it.
+// The owner lists of the targets: ([codes], [(code, owner key)]) for each. The str of a rule's
+// code and of a group's key is made once, on first use, and shared by every target that owns
+// them. A pair holds two str and can be in no reference cycle: it is left out of the garbage
+// collector's lists, which otherwise walk the hundreds of thousands of pairs of a large project
+// again and again while they are made.
 class OwnershipObjects {
   public:
+    OwnershipObjects(const std::vector<planning::ExecutionRule>& rules,
+                     const std::vector<std::string>& keys)
+        : rules_(rules), keys_(keys), codes_(rules.size()), key_strs_(keys.size()) {}
+
     OwnedRef target(const std::vector<planning::RuleOwnership>& owned) {
         const auto size = static_cast<Py_ssize_t>(owned.size());
         OwnedRef codes(PyList_New(size));
@@ -39,26 +47,42 @@ class OwnershipObjects {
         }
         for (Py_ssize_t i = 0; i < size; ++i) {
             const auto& ownership = owned[static_cast<std::size_t>(i)];
-            OwnedRef code = codes_.get(ownership.code);
-            OwnedRef key = keys_.get(ownership.owner_key);
-            if (!code || !key) {
+            PyObject* code = made(codes_, ownership.rule, rules_[ownership.rule].code);
+            PyObject* key = made(key_strs_, ownership.key, keys_[ownership.key]);
+            if (code == nullptr || key == nullptr) {
                 return OwnedRef();
             }
-            OwnedRef pair(PyTuple_New(2));
-            if (!pair) {
+            PyObject* pair = PyTuple_New(2);
+            if (pair == nullptr) {
                 return OwnedRef();
             }
-            PyList_SetItem(codes.get(), i, OwnedRef::borrow(code.get()).release());
-            PyTuple_SetItem(pair.get(), 0, code.release());
-            PyTuple_SetItem(pair.get(), 1, key.release());
-            PyList_SetItem(pairs.get(), i, pair.release());
+            PyObject_GC_UnTrack(pair);
+            Py_INCREF(code);
+            PyList_SetItem(codes.get(), i, code);
+            Py_INCREF(code);
+            PyTuple_SetItem(pair, 0, code);
+            Py_INCREF(key);
+            PyTuple_SetItem(pair, 1, key);
+            PyList_SetItem(pairs.get(), i, pair);
         }
         return cpython::tuple_of_items(std::move(codes), std::move(pairs));
     }
 
   private:
-    detail::SharedStrs codes_;
-    detail::LastStr keys_;
+    // The str of the text at that index, made on first use; borrowed (the table holds it).
+    static PyObject* made(std::vector<OwnedRef>& strs, std::uint32_t index,
+                          const std::string& text) {
+        OwnedRef& slot = strs[index];
+        if (!slot) {
+            slot = cpython::new_str(text);
+        }
+        return slot.get();
+    }
+
+    const std::vector<planning::ExecutionRule>& rules_;
+    const std::vector<std::string>& keys_;
+    std::vector<OwnedRef> codes_;
+    std::vector<OwnedRef> key_strs_;
 };
 
 // Small work: the planning functions hold the interpreter lock throughout.
@@ -71,14 +95,14 @@ PyObject* select(const std::vector<std::string>& paths, const std::vector<std::s
 
 OwnedRef plan_owners(const std::vector<planning::ExecutionTarget>& targets,
                      const std::vector<planning::ExecutionRule>& rules) {
-    const auto owned = planning::plan_execution_owners(targets, rules);
-    OwnedRef items(PyList_New(static_cast<Py_ssize_t>(owned.size())));
+    const planning::OwnerPlan plan = planning::plan_execution_owners(targets, rules);
+    OwnedRef items(PyList_New(static_cast<Py_ssize_t>(plan.owned.size())));
     if (!items) {
         return items;
     }
-    OwnershipObjects objects;
-    for (std::size_t i = 0; i < owned.size(); ++i) {
-        OwnedRef item = objects.target(owned[i]);
+    OwnershipObjects objects(rules, plan.keys);
+    for (std::size_t i = 0; i < plan.owned.size(); ++i) {
+        OwnedRef item = objects.target(plan.owned[i]);
         if (!item) {
             return item;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,18 @@ struct ExecutionRule {
     std::string anchor;
 };
 
-// One rule that a target owns, with the key of the group it answers for.
+// One rule that a target owns: the rule's index in the rule list and the index of the key of
+// the group it answers for in the plan's key list.
 struct RuleOwnership {
-    std::string code;
-    std::string owner_key;
+    std::uint32_t rule = 0;
+    std::uint32_t key = 0;
+};
+
+// The rules each target owns, one list per target in target order, each list in rule order.
+// A group's key is kept once, however many rules and targets refer to it.
+struct OwnerPlan {
+    std::vector<std::string> keys;
+    std::vector<std::vector<RuleOwnership>> owned;
 };
 
 // The files a selection keeps, as ascending indices into the discovered paths.
