@@ -195,13 +195,17 @@ bool passes_blank_lines(BlockKind kind) {
 [[gnu::noinline]] std::size_t BlockParser::skip_blank_continuations() {
     // Every open block but the innermost has an open child, so a leading run of containers that
     // pass blank lines all continue a blank line, and the only trace they leave is the cursor
-    // moving past the line's spaces at the first item or definition. The run is kept between
+    // moving: past the line's spaces at the first item or definition, or else by four columns at
+    // a footnote definition (a footnote definition holds no other directly, so at most one comes
+    // before the first item or definition, and the cursor ends at the same place whether it
+    // moved there first or not). The run is kept between
     // lines while its last block stays open at the same depth (the open blocks form a chain of
     // parents, so its ancestors are then the same too), which makes a run of blank lines under
     // deep nesting cost the same per line as under none.
     if (blank_run_ >= open_.size() || open_[blank_run_] != blank_run_top_) {
         blank_run_ = 0;
         blank_run_mover_ = 0;
+        blank_run_footnote_ = 0;
     }
     while (blank_run_ + 1 < open_.size() && passes_blank_lines(tree_[open_[blank_run_ + 1]].kind)) {
         ++blank_run_;
@@ -209,12 +213,17 @@ bool passes_blank_lines(BlockKind kind) {
         if (blank_run_mover_ == 0 && (kind == BlockKind::item || kind == BlockKind::definition)) {
             blank_run_mover_ = blank_run_;
         }
+        if (blank_run_footnote_ == 0 && kind == BlockKind::footnote_definition) {
+            blank_run_footnote_ = blank_run_;
+        }
     }
     blank_run_top_ = open_[blank_run_];
     // The innermost open block may have no child yet: it is left to the usual test.
     const std::size_t skipped = std::min(blank_run_, open_.size() - 2);
     if (blank_run_mover_ != 0 && blank_run_mover_ <= skipped) {
         advance_next_nonspace();
+    } else if (blank_run_footnote_ != 0 && blank_run_footnote_ <= skipped && indented_) {
+        advance_offset(4, true);
     }
     return skipped + 1;
 }
@@ -250,6 +259,12 @@ BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
             return Continuation::matched;
         case BlockKind::footnote_definition:
             if (blank_) {
+                // A blank line keeps the definition open, and gives up the definition's four
+                // columns of indentation when it has them (what is left may be content of an
+                // indented code block inside).
+                if (indented_) {
+                    advance_offset(4, true);
+                }
                 return Continuation::matched;
             }
             if (indent_ < 4) {

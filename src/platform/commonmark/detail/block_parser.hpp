@@ -130,11 +130,12 @@ class BlockParser {
     std::size_t matched_ = 1;
     bool all_closed_ = true;
     // The leading open blocks (after the document) known to pass blank lines: there are
-    // `blank_run_`, the last is `blank_run_top_`, and the first item or definition among them
-    // is at `blank_run_mover_` (0 for none).
+    // `blank_run_`, the last is `blank_run_top_`, the first item or definition among them is at
+    // `blank_run_mover_` and the first footnote definition at `blank_run_footnote_` (0 for none).
     std::size_t blank_run_ = 0;
     std::uint32_t blank_run_top_ = kNone;
     std::size_t blank_run_mover_ = 0;
+    std::size_t blank_run_footnote_ = 0;
 
     InlineContent content_;
     std::vector<Piece> pieces_;

@@ -170,6 +170,20 @@ TEST(Events, Footnotes) {
     EXPECT_EQ(plain_text("See[^none].\n"), "See[^none].");
 }
 
+TEST(Events, BlankLinesInFootnoteDefinitionsGiveUpTheirIndentation) {
+    // A blank line inside a footnote definition first loses the definition's four columns, so
+    // that a blank line of indented code inside keeps only what lies beyond the code's own four.
+    const std::pair<const char*, const char*> cases[] = {
+        {"[^1]: x\n\n        a\n      \n        b\n", "xa\n\nb\n"},
+        {"[^1]: x\n\n        a\n          \n        b\n", "xa\n  \nb\n"},
+        {"[^1]: x\n\n\t    a\n\t  \n\t    b\n", "xa\n\nb\n"},
+        {"> [^1]: x\n>\n>         a\n>       \n>         b\n", "xa\n\nb\n"},
+    };
+    for (const auto& [markdown, text] : cases) {
+        EXPECT_EQ(plain_text(markdown), text) << markdown;
+    }
+}
+
 TEST(Events, Alerts) {
     const std::pair<const char*, AlertKind> cases[] = {
         {"> [!NOTE]\n> x", AlertKind::note},
