@@ -2,6 +2,7 @@
 small answerer, and read back by the layer and role path rules."""
 
 import os
+import stat
 import tempfile
 import unittest
 
@@ -132,12 +133,26 @@ class DependencyPathTest(unittest.TestCase):
             relatives = [".", "pkg", "pkg/a.py", "pkg/to_a.py", "pkg/to_inner", "pkg/to_inner/b.py",
                          "pkg/to_inner/missing.py", "pkg/dangling.py", "pkg/out", "pkg/out/x.py",
                          "pkg/loop", "pkg/loop/x.py", "up", "up/a.py", "missing/deeper/x.py"]
+            os.mkfifo(os.path.join(root, "pkg", "pipe.py"))
+            relatives += ["pkg/pipe.py", "pkg/a.py/x.py", "pkg/pipe.py/x.py", "pkg/inner/b.py"]
             for relative in relatives * 2:  # the second time from what was resolved before
                 with self.subTest(relative=relative):
                     resolved = os.path.realpath(os.path.join(root, relative))
                     expected = ("." if resolved == root else resolved[len(root) + 1:]
                                 if resolved.startswith(root + "/") else None)
                     self.assertEqual(answerer.dependency_path(relative), expected)
+                    # What the path is, as os.stat finds it, for a path that stays inside.
+                    try:
+                        mode = os.stat(os.path.join(root, relative)).st_mode
+                    except OSError:
+                        mode = None
+                    found = {"exists": mode is not None,
+                             "is_file": mode is not None and stat.S_ISREG(mode),
+                             "is_dir": mode is not None and stat.S_ISDIR(mode)}
+                    for operation, truth in found.items():
+                        answer, _ = answerer.answer(operation, relative, "")
+                        self.assertEqual(answer, [str(truth and expected is not None).lower()],
+                                         operation)
 
 
 if __name__ == "__main__":

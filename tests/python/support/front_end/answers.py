@@ -31,6 +31,7 @@ class DiskAnswers:
 
     def __init__(self, root, modules=None, programs=None, target=(3, 12)):
         self.root = os.path.realpath(root)
+        self._prefix = os.path.join(self.root, "")
         self.modules = modules or {}
         self.programs = programs or {}
         self.target = target
@@ -40,6 +41,7 @@ class DiskAnswers:
         self._observed = {}
         self._listings = {}
         self._folders = {}
+        self._kinds = {}
 
     # Paths.
 
@@ -57,10 +59,12 @@ class DiskAnswers:
         return normal
 
     def full(self, relative):
-        return self.root if relative == "." else os.path.join(self.root, relative)
+        return self.root if relative == "." else self._prefix + relative
 
     def dependency_path(self, relative):
         """Where the question's target resolves, relative to the root; None outside it."""
+        if relative != "." and self._kind(relative) is not None:
+            return relative  # no link on the way: it resolves to itself
         resolved = self._resolved(self.full(relative))
         if resolved == self.root:
             return "."
@@ -71,9 +75,10 @@ class DiskAnswers:
     def _resolved(self, full):
         """os.path.realpath(full), each folder resolved once per check: a path whose last part is
         no link resolves to its folder's resolution joined with that part."""
-        folder, name = os.path.split(full)
-        if not folder or folder == full or name in ("", ".", ".."):
+        folder, slash, name = full.rpartition("/")
+        if not slash or name in ("", ".", ".."):
             return os.path.realpath(full)
+        folder = folder or "/"
         try:
             if stat.S_ISLNK(os.lstat(full).st_mode):
                 return os.path.realpath(full)
@@ -82,6 +87,31 @@ class DiskAnswers:
         if folder not in self._folders:
             self._folders[folder] = self._resolved(folder)
         return os.path.join(self._folders[folder], name)
+
+    def _kind(self, relative):
+        """What the path below the root is, read from the listings of the folders on its way:
+        "dir", "file" or "missing" (as os.stat would find it, since no link is on the way), or
+        None when only the system can say (a link or another kind of entry on the way, or a
+        folder that cannot be listed). Not for the root itself."""
+        if relative in self._kinds:
+            return self._kinds[relative]
+        parent, _, name = relative.rpartition("/")
+        above = self._kind(parent) if parent else "dir"
+        if above == "dir":
+            kinds = self._scan(self.full(parent or "."))[2]
+            kind = None if kinds is None else kinds.get(name, "missing")
+        else:  # nothing is below a file or a missing path
+            kind = None if above is None else "missing"
+        self._kinds[relative] = kind
+        return kind
+
+    def _is(self, relative, kind):
+        """Whether os.stat finds a directory ("dir") or a regular file ("file") at the path."""
+        known = self._kind(relative) if relative != "." else None
+        if known is not None:
+            return known == kind
+        test = os.path.isdir if kind == "dir" else os.path.isfile
+        return test(self.full(relative))
 
     def below(self, relative, name):
         return name if relative == "." else f"{relative}/{name}"
@@ -100,6 +130,10 @@ class DiskAnswers:
 
     def _observed_answer(self, kind, relative, pattern, recursive):
         full = self.full(relative)
+        known = self._kind(relative) if relative != "." else None
+        if kind in ("exists", "is_file", "is_dir") and known is not None:
+            return {"exists": known != "missing", "is_file": known == "file",
+                    "is_dir": known == "dir"}[kind]
         if kind in ("exists", "is_file", "is_dir"):
             try:
                 mode = os.stat(full).st_mode
@@ -122,23 +156,27 @@ class DiskAnswers:
         raise ValueError(kind)
 
     def _scan(self, full):
-        """(names, whether each is a directory itself, links not followed), in the order the
-        operating system lists the directory; read once per check, and empty when it cannot be
-        read."""
+        """(names, whether each is a directory itself, {name: "dir", "file" or None for a link
+        or any other entry}), links not followed, in the order the operating system lists the
+        directory; read once per check, and ([], [], None) when it cannot be read."""
         if full not in self._listings:
-            names, directories = [], []
+            names, directories, kinds = [], [], {}
             try:
                 with os.scandir(full) as entries:
                     for entry in entries:
                         try:
-                            directory = entry.is_dir(follow_symlinks=False)
+                            kind = ("dir" if entry.is_dir(follow_symlinks=False) else
+                                    "file" if entry.is_file(follow_symlinks=False) else None)
+                            if kind is not None and entry.is_symlink():
+                                kind = None
                         except OSError:
-                            directory = False
+                            kind = None
                         names.append(entry.name)
-                        directories.append(directory)
+                        directories.append(kind == "dir")
+                        kinds[entry.name] = kind
             except OSError:
-                names, directories = [], []
-            self._listings[full] = (names, directories)
+                names, directories, kinds = [], [], None
+            self._listings[full] = (names, directories, kinds)
         return self._listings[full]
 
     def _listing(self, full):
@@ -152,7 +190,7 @@ class DiskAnswers:
         order, stack = [relative], [relative]
         while stack:
             current = stack.pop()
-            names, directories = self._scan(self.full(current))
+            names, directories, _ = self._scan(self.full(current))
             children = [self.below(current, name)
                         for name, directory in zip(names, directories) if directory]
             order.extend(children)
@@ -162,7 +200,7 @@ class DiskAnswers:
     def _glob(self, relative, pattern, recursive):
         if pattern != "*.py":
             raise ValueError(f"unexpected glob pattern {pattern!r}")
-        if not os.path.isdir(self.full(relative)):
+        if not self._is(relative, "dir"):
             return []
         bases = self._directories(relative) if recursive else [relative]
         return [self.below(base, name) for base in bases
@@ -174,19 +212,19 @@ class DiskAnswers:
         for folder in self._directories(relative):
             for name in self._listing(self.full(folder)):
                 path = self.below(folder, name)
-                if os.path.isfile(self.full(path)):
+                if self._is(path, "file"):
                     files.append(path)
         return files
 
     def _python_anchor(self, relative):
-        if not os.path.isdir(self.full(relative)):
+        if not self._is(relative, "dir"):
             return []
         initializer = self.below(relative, "__init__.py")
-        if os.path.isfile(self.full(initializer)):
+        if self._is(initializer, "file"):
             return [initializer]
         direct = [self.below(relative, name) for name in self._listing(self.full(relative))
                   if _python_name(name)]
-        direct = [path for path in direct if os.path.isfile(self.full(path))]
+        direct = [path for path in direct if self._is(path, "file")]
         if direct:
             return [min(direct, key=_bytes)]
         below = [path for path in self._files_below(relative) if _python_name(path)]
@@ -227,7 +265,7 @@ class DiskAnswers:
 
         key = ("dataclasses", relative)
         if key not in self._facts:
-            program = self._program(relative) if os.path.isfile(self.full(relative)) else None
+            program = self._program(relative) if self._is(relative, "file") else None
             facts = native.dataclass_facts(program, relative) if program else ()
             self._facts[key] = sorted(fact.name for fact in facts)
         return self._facts[key]
