@@ -166,15 +166,20 @@ def owned_codes(project, targets):
 
 def read_source(full):
     r"""The text of a source file as Python's text files read it (strict UTF-8, and "\r\n" and
-    "\r" read as "\n"), without their per-character machinery: bytes, decoded once."""
+    "\r" read as "\n"), without their per-character machinery: bytes, decoded once. One read of
+    the size the file has and a byte more; only a file that has more goes on being read."""
     descriptor = os.open(full, os.O_RDONLY)
     try:
-        chunks = []
-        while chunk := os.read(descriptor, 1 << 20):
-            chunks.append(chunk)
+        size = os.fstat(descriptor).st_size
+        data = os.read(descriptor, size + 1)
+        if len(data) > size:
+            chunks = [data]
+            while chunk := os.read(descriptor, 1 << 20):
+                chunks.append(chunk)
+            data = b"".join(chunks)
     finally:
         os.close(descriptor)
-    text = b"".join(chunks).decode("utf-8")
+    text = data.decode("utf-8")
     return text.replace("\r\n", "\n").replace("\r", "\n") if "\r" in text else text
 
 
@@ -208,14 +213,19 @@ def walk_and_hash(root):
     (walked,) = native.walk_python_files([root])
     relative, absolute = [], []
     prefix = os.path.join(root, "")
-    for _, full, _ in walked:
-        # The walk gives resolved paths, below the resolved root as a rule: a cut is enough.
-        text = os.fspath(full)
-        path = text[len(prefix):] if text.startswith(prefix) else os.path.relpath(text, root)
-        path = path.replace(os.sep, "/")
-        if not any(part.startswith(".") or part == "__pycache__" for part in path.split("/")):
+    for _, full, parts in walked:
+        if parts is not None:
+            # Below the root as given, resolved: the parts are the path's own components.
+            path = "/".join(parts)
+            text = prefix + path
+        else:
+            text = os.fspath(full)
+            path = text[len(prefix):] if text.startswith(prefix) else os.path.relpath(text, root)
+            path = path.replace(os.sep, "/")
+            parts = path.split("/")
+        if not any(part.startswith(".") or part == "__pycache__" for part in parts):
             relative.append(path)
-            absolute.append(full)
+            absolute.append(text)
     digests = native.hash_source_files(absolute)
     return sorted(zip(relative, digests))
 
