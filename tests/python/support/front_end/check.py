@@ -166,20 +166,15 @@ def owned_codes(project, targets):
 
 def read_source(full):
     r"""The text of a source file as Python's text files read it (strict UTF-8, and "\r\n" and
-    "\r" read as "\n"), without their per-character machinery: bytes, decoded once. One read of
-    the size the file has and a byte more; only a file that has more goes on being read."""
+    "\r" read as "\n"), without their per-character machinery: bytes, decoded once."""
     descriptor = os.open(full, os.O_RDONLY)
     try:
-        size = os.fstat(descriptor).st_size
-        data = os.read(descriptor, size + 1)
-        if len(data) > size:
-            chunks = [data]
-            while chunk := os.read(descriptor, 1 << 20):
-                chunks.append(chunk)
-            data = b"".join(chunks)
+        chunks = []
+        while chunk := os.read(descriptor, 1 << 20):
+            chunks.append(chunk)
     finally:
         os.close(descriptor)
-    text = data.decode("utf-8")
+    text = b"".join(chunks).decode("utf-8")
     return text.replace("\r\n", "\n").replace("\r", "\n") if "\r" in text else text
 
 
