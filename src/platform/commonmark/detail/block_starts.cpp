@@ -52,14 +52,7 @@ BlockParser::Start BlockParser::try_starts(std::uint32_t& container) {
 
 BlockParser::Start BlockParser::start_by_marker(std::uint32_t& container) {
     // The starts a line's first non-space may open, in order of precedence.
-    const auto first = [&](std::initializer_list<Start (BlockParser::*)(std::uint32_t&)> starts) {
-        for (const auto start : starts) {
-            if (const Start result = (this->*start)(container); result != Start::none) {
-                return result;
-            }
-        }
-        return Start::none;
-    };
+    Start result = Start::none;
     const char c = peek(next_nonspace_);
     switch (c) {
         case '>':
@@ -74,15 +67,22 @@ BlockParser::Start BlockParser::start_by_marker(std::uint32_t& container) {
         case '|':
             return start_table(container);
         case ':':
-            return first({&BlockParser::start_table, &BlockParser::start_definition});
+            result = start_table(container);
+            return result != Start::none ? result : start_definition(container);
         case '=':
             return start_setext_heading(container);
         case '-':
-            return first({&BlockParser::start_table, &BlockParser::start_setext_heading,
-                          &BlockParser::start_thematic_break, &BlockParser::start_list_item});
+            result = start_table(container);
+            if (result == Start::none) {
+                result = start_setext_heading(container);
+            }
+            [[fallthrough]];
         case '*':
         case '_':
-            return first({&BlockParser::start_thematic_break, &BlockParser::start_list_item});
+            if (result == Start::none) {
+                result = start_thematic_break(container);
+            }
+            return result != Start::none ? result : start_list_item(container);
         case '+':
             return start_list_item(container);
         case '[':

@@ -1,6 +1,7 @@
 #include "platform/commonmark/detail/event_walker.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/escapes.hpp"
@@ -13,39 +14,31 @@ constexpr std::string_view kSpaces = "    ";
 constexpr std::string_view kNewline = "\n";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// The container of each block kind, by BlockKind (table cells for the kinds that never reach
+// an event).
+constexpr Container kContainers[] = {
+    Container::table_cell,           // document
+    Container::block_quote,          // block_quote
+    Container::list,                 // list
+    Container::item,                 // item
+    Container::footnote_definition,  // footnote_definition
+    Container::definition_list,      // definition_list
+    Container::definition_title,     // definition_title
+    Container::definition,           // definition
+    Container::paragraph,            // paragraph
+    Container::heading,              // heading
+    Container::table_cell,           // thematic_break
+    Container::code_block,           // code_block
+    Container::html_block,           // html_block
+    Container::table,                // table
+    Container::table_head,           // table_head
+    Container::table_row,            // table_row
+    Container::table_cell,           // table_cell
+};
+static_assert(std::size(kContainers) == static_cast<std::size_t>(BlockKind::table_cell) + 1);
+
 Container container_of(BlockKind kind) {
-    switch (kind) {
-        case BlockKind::paragraph:
-            return Container::paragraph;
-        case BlockKind::heading:
-            return Container::heading;
-        case BlockKind::block_quote:
-            return Container::block_quote;
-        case BlockKind::code_block:
-            return Container::code_block;
-        case BlockKind::html_block:
-            return Container::html_block;
-        case BlockKind::list:
-            return Container::list;
-        case BlockKind::item:
-            return Container::item;
-        case BlockKind::footnote_definition:
-            return Container::footnote_definition;
-        case BlockKind::definition_list:
-            return Container::definition_list;
-        case BlockKind::definition_title:
-            return Container::definition_title;
-        case BlockKind::definition:
-            return Container::definition;
-        case BlockKind::table:
-            return Container::table;
-        case BlockKind::table_head:
-            return Container::table_head;
-        case BlockKind::table_row:
-            return Container::table_row;
-        default:
-            return Container::table_cell;
-    }
+    return kContainers[static_cast<std::size_t>(kind)];
 }
 
 bool has_inlines(BlockKind kind) {
@@ -96,7 +89,7 @@ const Event* EventWalker::next_block_event() {
                 const Block& block = tree_[block_];
                 reset(EventKind::task_list_marker);
                 event_.checked = block.task == TaskState::checked;
-                details_ = true;
+                details_ |= kFlags;
                 event_.range = {block.task_start, block.task_start + 3};
                 open_contents(block);
                 return &event_;
@@ -129,45 +122,84 @@ void EventWalker::start_event(const Block& block) {
     reset(EventKind::start);
     event_.container = container_of(block.kind);
     event_.range = {block.start, block.end};
-    details_ = true;
     switch (block.kind) {
         case BlockKind::heading:
             event_.heading_level = block.level;
             if (block.extra != kNone) {
                 event_.attributes = &tree_.heading_attributes[block.extra];
             }
+            details_ |= kAttributes;
             break;
         case BlockKind::block_quote:
             event_.alert = block.alert;
+            details_ |= kFlags;
             break;
         case BlockKind::code_block:
             event_.code_block_kind = block.fenced ? CodeBlockKind::fenced : CodeBlockKind::indented;
             if (block.fenced) {
                 event_.info = info_string(block);
             }
+            details_ |= kInfo;
             break;
         case BlockKind::list:
             event_.tight = block.tight;
             if (block.ordered) {
                 event_.list_start = block.list_start;
             }
+            details_ |= kListStart;
             break;
         case BlockKind::definition_list:
             event_.tight = block.tight;
+            details_ |= kFlags;
             break;
         case BlockKind::footnote_definition:
             event_.label = text_.substr(block.detail_start, block.detail_end - block.detail_start);
+            details_ |= kLabel;
             break;
         case BlockKind::table:
             event_.alignments = {tree_.alignments.data() + block.extra, block.columns};
+            details_ |= kTable;
             break;
         case BlockKind::table_cell:
             event_.alignment = block.alignment;
+            details_ |= kTable;
             break;
         default:
-            details_ = false;
             break;
     }
+}
+
+void EventWalker::clear_details() {
+    if ((details_ & kLabel) != 0) {
+        event_.label = {};
+    }
+    if ((details_ & kInfo) != 0) {
+        event_.info = {};
+        event_.code_block_kind = CodeBlockKind::indented;
+    }
+    if ((details_ & kLink) != 0) {
+        event_.destination = {};
+        event_.title = {};
+        event_.link_type = LinkType::inline_link;
+    }
+    if ((details_ & kListStart) != 0) {
+        event_.list_start.reset();
+        event_.tight = false;
+    }
+    if ((details_ & kAttributes) != 0) {
+        event_.heading_level = 0;
+        event_.attributes = nullptr;
+    }
+    if ((details_ & kTable) != 0) {
+        event_.alignments = {};
+        event_.alignment = Alignment::none;
+    }
+    if ((details_ & kFlags) != 0) {
+        event_.tight = false;
+        event_.checked = false;
+        event_.alert = AlertKind::none;
+    }
+    details_ = 0;
 }
 
 std::string_view EventWalker::info_string(const Block& block) {
@@ -340,7 +372,7 @@ void EventWalker::inline_event() {
         case InlineKind::footnote_reference:
             event_.kind = EventKind::footnote_reference;
             event_.label = inlines_.value(node);
-            details_ = true;
+            details_ |= kLabel;
             break;
         case InlineKind::open:
         case InlineKind::close:
@@ -350,7 +382,7 @@ void EventWalker::inline_event() {
                 event_.link_type = node.link_type;
                 event_.destination = without_nul(inlines_.value(node));
                 event_.title = without_nul(inlines_.title(node));
-                details_ = true;
+                details_ |= kLink;
             }
             break;
     }

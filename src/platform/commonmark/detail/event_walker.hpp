@@ -34,17 +34,27 @@ class EventWalker {
         done,
     };
 
+    // The groups of fields beyond kind, container, range and text that an event may set.
+    enum Details : std::uint8_t {
+        kLabel = 1,        // label
+        kInfo = 2,         // info, code_block_kind
+        kLink = 4,         // destination, title, link_type
+        kListStart = 8,    // list_start, tight
+        kAttributes = 16,  // heading_level, attributes
+        kTable = 32,       // alignments, alignment
+        kFlags = 64,       // tight, checked, alert
+    };
+
     // Starts the next event: only the fields the last one set beyond the basic ones are cleared.
     void reset(EventKind kind) {
-        if (details_) {
-            event_ = Event{};
-            details_ = false;
-        } else {
-            event_.text = {};
-            event_.container = Container::paragraph;
+        if (details_ != 0) {
+            clear_details();
         }
+        event_.text = {};
+        event_.container = Container::paragraph;
         event_.kind = kind;
     }
+    void clear_details();
     void start_event(const Block& block);
     void after_start(const Block& block);
     void open_contents(const Block& block);
@@ -71,9 +81,9 @@ class EventWalker {
     bool has_nul_ = false;
 
     Event event_;
-    // Whether event_ holds fields beyond kind, container, range and text that the next event
-    // must clear.
-    bool details_ = false;
+    // The groups of fields beyond kind, container, range and text that event_ holds and the
+    // next event must clear (Details).
+    std::uint8_t details_ = 0;
     Stage stage_ = Stage::enter;
     std::uint32_t block_ = 0;
     std::uint32_t line_ = 0;
