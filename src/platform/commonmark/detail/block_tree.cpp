@@ -2,9 +2,16 @@
 
 namespace tovra::platform::commonmark::detail {
 
+namespace {
+
+// A block as it starts, copied in place of building a temporary for each new block.
+constexpr Block kFreshBlock{};
+
+}  // namespace
+
 std::uint32_t BlockTree::add(BlockKind kind, std::uint32_t parent, std::uint32_t start) {
     const auto index = static_cast<std::uint32_t>(blocks.size());
-    Block& block = blocks.push_back(Block{});
+    Block& block = blocks.push_back(kFreshBlock);
     block.kind = kind;
     block.start = start;
     block.end = start;

@@ -124,19 +124,6 @@ void InlineParser::parse(const InlineContent& content) {
 
 // --- nodes -------------------------------------------------------------------------------------
 
-InlineNode& InlineParser::add(InlineKind kind, std::uint32_t start, std::uint32_t end) {
-    const auto index = static_cast<std::uint32_t>(nodes_.size());
-    InlineNode& node = nodes_.push_back(
-        {kind, Container::emphasis, LinkType::inline_link, false, start, end, tail_, kNone, kNone});
-    if (tail_ == kNone) {
-        head_ = index;
-    } else {
-        nodes_[tail_].next = index;
-    }
-    tail_ = index;
-    return node;
-}
-
 std::uint32_t InlineParser::append(const InlineNode& node) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     InlineNode& added = nodes_.push_back(node);

@@ -108,7 +108,21 @@ class InlineParser {
     };
 
     // --- nodes ---
-    InlineNode& add(InlineKind kind, std::uint32_t start, std::uint32_t end);
+    InlineNode& add(InlineKind kind, std::uint32_t start, std::uint32_t end) {
+        const auto index = static_cast<std::uint32_t>(nodes_.size());
+        InlineNode& node = nodes_.emplace_back();
+        node.kind = kind;
+        node.start = start;
+        node.end = end;
+        node.previous = tail_;
+        if (tail_ == kNone) {
+            head_ = index;
+        } else {
+            nodes_[tail_].next = index;
+        }
+        tail_ = index;
+        return node;
+    }
     std::uint32_t append(const InlineNode& node);
     std::uint32_t insert_after(std::uint32_t anchor, InlineNode node);
     std::uint32_t insert_before(std::uint32_t anchor, InlineNode node);

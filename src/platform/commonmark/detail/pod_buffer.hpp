@@ -9,9 +9,9 @@
 namespace tovra::platform::commonmark::detail {
 
 // A growable array of plain values for the lists that grow with the length of a text: blocks,
-// lines and the inline nodes of a paragraph. It grows with realloc, which moves a large array by remapping
-// its pages: each page is written once, where a doubling vector copies every element into fresh
-// pages at each step (and fresh pages are what a long paragraph spends most of its time on).
+// lines and the inline nodes of a paragraph. It grows with realloc, which moves a large array by
+// remapping its pages: each page is written once, where a doubling vector copies every element into
+// fresh pages at each step (and fresh pages are what a long paragraph spends most of its time on).
 template <typename T>
 class PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -38,6 +38,13 @@ class PodBuffer {
         }
         return data_[size_++] = value;
     }
+    // A new last element, value-initialised in place.
+    T& emplace_back() {
+        if (size_ == capacity_) [[unlikely]] {
+            grow();
+        }
+        return *::new (static_cast<void*>(data_ + size_++)) T{};
+    }
     void pop_back() { --size_; }
     void reserve(std::size_t capacity) {
         if (capacity > capacity_) {
@@ -55,6 +62,7 @@ class PodBuffer {
 
   private:
     // Out of line, so that the common path of push_back stays small.
+    [[gnu::noinline]] void grow() { resize_storage(capacity_ == 0 ? 64 : capacity_ * 2); }
     [[gnu::noinline]] T& push_back_grown(const T& value) {
         const T copy = value;  // `value` may lie in the buffer
         resize_storage(capacity_ == 0 ? 64 : capacity_ * 2);
