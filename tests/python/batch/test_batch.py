@@ -73,6 +73,23 @@ class BatchTest(unittest.TestCase):
         batch, _, _ = plan([request(source, codes), request(source, [])], [], [], 3, 13)
         self.assertEqual(evaluate(batch, [{}, {}]), [remarks(source) * 2, []])
 
+    def test_findings_with_many_texts_and_far_positions(self):
+        # Equal values are shared among the finding tuples: texts by a table of recent ones that
+        # many distinct texts keep overwriting, ints below a bound. Every finding must still
+        # carry its own values, on both sides of the bound.
+        names = [f"f_{i % 9000}" for i in range(12000)]
+        functions = "".join(f"def {name}(): pass\n" for name in names)
+        lines = [1, 65535, 65536, 65537, 70001]
+        remarked = "".join("x = 1  # r\n" if n in lines else "\n" for n in range(1, lines[-1] + 1))
+        batch, _, _ = plan([request(functions, ["TFA002"]), request(remarked, ["TFH002"])], [],
+                           [], 3, 13)
+        for _ in range(2):
+            first, second = evaluate(batch, [{}, {}])
+            self.assertEqual(first, [("TFA002", None, n, 0,
+                                      f"function '{name}' must define a return type annotation",
+                                      None) for n, name in enumerate(names, 1)])
+            self.assertEqual(second, [("TFH002", None, n, 7, None, None) for n in lines])
+
     def test_observations_must_come_one_per_request(self):
         batch, _, _ = plan([request("x = 1\n", ["TFH002"])] * 2, [], [], 3, 13)
         for maps in ([{}], [{}, {}, {}], []):

@@ -1,7 +1,10 @@
 #include "extension/batch/detail/result_objects.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/cpython/values.hpp"
 
@@ -10,10 +13,6 @@ namespace {
 
 namespace cpython = platform::cpython;
 using cpython::OwnedRef;
-
-OwnedRef optional_str(const std::optional<std::string>& text) {
-    return text ? cpython::new_str(*text) : cpython::none();
-}
 
 }  // namespace
 
@@ -50,10 +49,10 @@ OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& find
     const bool located = finding.has_position();
     OwnedRef fields[] = {codes_.get(finding.code),
                          finding.path ? paths_.get(*finding.path) : cpython::none(),
-                         located ? cpython::new_int(finding.line) : cpython::none(),
-                         located ? cpython::new_int(finding.column) : cpython::none(),
-                         optional_str(finding.message),
-                         optional_str(finding.remediation)};
+                         located ? positions_.get(finding.line) : cpython::none(),
+                         located ? positions_.get(finding.column) : cpython::none(),
+                         optional_text(finding.message),
+                         optional_text(finding.remediation)};
     for (const auto& field : fields) {
         if (!field) {
             return OwnedRef();
@@ -67,6 +66,42 @@ OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& find
         PyTuple_SetItem(made.get(), static_cast<Py_ssize_t>(i), fields[i].release());
     }
     return made;
+}
+
+OwnedRef FindingObjects::optional_text(const std::optional<std::string>& text) {
+    return text ? texts_.get(*text) : cpython::none();
+}
+
+OwnedRef RecentStrs::get(const std::string& text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    Slot& slot = slots_[hash % kSlots];
+    if (!slot.object || slot.hash != hash || slot.text != text) {
+        OwnedRef made = cpython::new_str(text);
+        if (!made) {
+            return made;
+        }
+        slot.hash = hash;
+        slot.text = text;
+        slot.object = std::move(made);
+    }
+    return OwnedRef::borrow(slot.object.get());
+}
+
+OwnedRef SharedInts::get(std::uint32_t value) {
+    if (value >= kBound) {
+        return cpython::new_int(value);
+    }
+    if (value >= made_.size()) {
+        made_.resize(std::max<std::size_t>(value + std::size_t{1}, made_.size() * 2));
+    }
+    OwnedRef& slot = made_[value];
+    if (!slot) {
+        slot = cpython::new_int(value);
+        if (!slot) {
+            return OwnedRef();
+        }
+    }
+    return OwnedRef::borrow(slot.get());
 }
 
 OwnedRef SharedStrs::get(const std::string& text) {

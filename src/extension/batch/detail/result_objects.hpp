@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,11 +46,42 @@ class LastStr {
     platform::cpython::OwnedRef object_;
 };
 
+// The int of each value below a bound, made once; larger values are made each time.
+// Holds Python objects, as SharedStrs.
+class SharedInts {
+  public:
+    platform::cpython::OwnedRef get(std::uint32_t value);
+
+  private:
+    static constexpr std::uint32_t kBound = std::uint32_t{1} << 16;
+    std::vector<platform::cpython::OwnedRef> made_;  // by value; null where not made yet
+};
+
+// The str of texts seen lately: a text finds the str made for it when no other text has taken its
+// slot since, and otherwise gets a new one. For texts that often repeat among many distinct ones,
+// where a complete table would cost more to search than the strs it saves. Holds Python objects,
+// as SharedStrs.
+class RecentStrs {
+  public:
+    platform::cpython::OwnedRef get(const std::string& text);
+
+  private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::string text;
+        platform::cpython::OwnedRef object;
+    };
+    static constexpr std::size_t kSlots = 4096;
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
 // Finding lists for many requests, each finding a tuple (code, path or None, line or None, column
 // or None, message or None, remediation or None); line and column are both None for a finding
-// without a position. The str of each rule code, and of a path that several findings in a row
-// name, is made once and shared. Holds Python objects: use and destroy it holding the
-// interpreter lock.
+// without a position. Equal values are shared, which keeps the calling thread's share of an
+// evaluation small: the str of each rule code and the int of each line and column are made once,
+// message and remediation texts seen lately are found again, and the str of a path that several
+// findings in a row name is made once for the run.
+// Holds Python objects: use and destroy it holding the interpreter lock.
 class FindingObjects {
   public:
     // [finding tuple], or null with the Python error set.
@@ -58,7 +90,11 @@ class FindingObjects {
   private:
     platform::cpython::OwnedRef tuple(const native::rules::engine::NativeFaultRow& finding);
 
+    platform::cpython::OwnedRef optional_text(const std::optional<std::string>& text);
+
     SharedStrs codes_;
+    RecentStrs texts_;
+    SharedInts positions_;
     LastStr paths_;
 };
 
