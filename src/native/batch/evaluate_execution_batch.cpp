@@ -46,10 +46,14 @@ std::vector<std::size_t> costliest_first(const NativeExecutionBatch& batch) {
     return order;
 }
 
-// Evaluates every request into its slot, handing each finished one to `collect`.
+// Evaluates every request into its slot, handing each finished one to `collect`. With `release`,
+// the findings of a request are freed as soon as `collect` has taken them (its slot keeps an
+// empty list): the workers then reuse their memory for the requests still to come instead of
+// taking fresh pages from the system.
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
                    std::vector<std::optional<CoreRulesResult>>& results,
-                   const std::function<void(std::span<const FinishedRequest>)>& collect) {
+                   const std::function<void(std::span<const FinishedRequest>)>& collect,
+                   bool release) {
     const std::vector<std::size_t> order = costliest_first(batch);
     std::vector<FinishedRequest> finished;
     finished.reserve(order.size());
@@ -71,8 +75,14 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
                     finished.push_back({i, &results[i]->value()});
                 }
             }
-            if (!finished.empty()) {
-                collect(finished);
+            if (finished.empty()) {
+                return;
+            }
+            collect(finished);
+            if (release) {
+                for (const FinishedRequest& request : finished) {
+                    results[request.index].emplace(Findings{});
+                }
             }
         });
 }
@@ -96,7 +106,8 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, [](std::span<const FinishedRequest>) {});
+    evaluate_into(
+        batch, observations, results, [](std::span<const FinishedRequest>) {}, false);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }
@@ -116,7 +127,7 @@ platform::result::Result<void, std::string> evaluate_execution_batch_collected(
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, collect);
+    evaluate_into(batch, observations, results, collect, true);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }
