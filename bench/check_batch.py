@@ -7,7 +7,9 @@ three, in the same run:
 - `ast.parse` of every source in turn (CPython's parser, one thread): the peer;
 - the batch: each source one request of a single batch selecting every rule code of the
   catalogue (`native_rule_fact_families`), `plan_native_execution_batch` plus
-  `evaluate_native_execution_batch`;
+  `evaluate_native_execution_batch`, with what each stage cost in the first round and in the
+  fastest: processor time, the calling thread's share of it (it turns findings into Python values
+  while the workers evaluate) and page faults, figures that hold on a busy machine;
 - the loop: the sources written (as UTF-8) into a temporary project, src/lib/..., and checked as
   the front end checks it (tests/python/support/front_end), every code of the catalogue selected:
   walk and hash, read, plan the owners of the codes (the layout of a domain or a scope is judged
@@ -26,6 +28,7 @@ Usage: PYTHONPATH=build/python python3.13 bench/check_batch.py [ROOT ...]
 import ast
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -49,8 +52,19 @@ CONTRACTS = [("is_*", "returns-bool"), ("has_*", "returns-bool"), ("get_*", "ret
 ROUNDS = 3
 
 
+def usage():
+    """(wall seconds, process processor seconds, calling thread's processor seconds, minor page
+    faults of the process): what a stage costs, read before and after it."""
+    process = resource.getrusage(resource.RUSAGE_SELF)
+    thread = resource.getrusage(resource.RUSAGE_THREAD)
+    return (time.perf_counter(), process.ru_utime + process.ru_stime,
+            thread.ru_utime + thread.ru_stime, process.ru_minflt)
+
+
 def batch_run(roots):
-    """In the child: times plan plus evaluate of one batch, and the two apart."""
+    """In the child: times plan plus evaluate of one batch, and the two apart; with the processor
+    time, the calling thread's share of it and the page faults of each stage in the first round
+    (a fresh process, as a check from the command line runs) and in the fastest."""
     import tovra._native as native
 
     codes = [code for code, _ in native.native_rule_fact_families()]
@@ -59,19 +73,30 @@ def batch_run(roots):
                  ["pkg", f"m{i}.py"], True, "pkg", rest)
                 for i, text in enumerate(parseable_sources(roots))]
     minor = sys.version_info.minor
-    timings = {"plan": float("inf"), "evaluate": float("inf"), "total": float("inf")}
+    rounds = []
     findings = 0
     for _ in range(ROUNDS):
-        start = time.perf_counter()
+        start = usage()
         batch, _, _ = native.plan_native_execution_batch(requests, [], [], 3, minor)
-        planned = time.perf_counter()
+        planned = usage()
         results = native.evaluate_native_execution_batch(batch, [{} for _ in requests])
-        done = time.perf_counter()
-        timings["plan"] = min(timings["plan"], planned - start)
-        timings["evaluate"] = min(timings["evaluate"], done - planned)
-        timings["total"] = min(timings["total"], done - start)
+        done = usage()
+        rounds.append({stage: [b - a for a, b in zip(before, after)]
+                       for stage, before, after in (("plan", start, planned),
+                                                    ("evaluate", planned, done),
+                                                    ("total", start, done))})
         findings = sum(len(r) for r in results)
-    return {"timings": timings, "findings": findings}
+    timings = {stage: min(r[stage][0] for r in rounds) for stage in ("plan", "evaluate", "total")}
+    fastest = min(rounds, key=lambda r: r["total"][0])
+    return {"timings": timings, "findings": findings, "first": rounds[0], "fastest": fastest}
+
+
+def stage_costs(label, stages):
+    """One line of what each stage of a round cost besides its time."""
+    return (f"    {label}: " + "; ".join(
+        f"{stage} {wall:.3f} s, processor {cpu:.3f} s (calling thread {own:.3f} s), "
+        f"{int(faults)} page faults" for stage, (wall, cpu, own, faults) in stages.items()
+        if stage != "total"))
 
 
 def loop_project(root):
@@ -195,6 +220,8 @@ def main():
               f"{megabytes / t['total']:7.1f} MB/s  {cpython / t['total']:5.1f}x ast.parse  "
               f"(plan {t['plan']:.3f} s, evaluate {t['evaluate']:.3f} s, "
               f"{result['findings']} findings)")
+        print(stage_costs("first round", result["first"]))
+        print(stage_costs("fastest round", result["fastest"]))
     with tempfile.TemporaryDirectory(prefix="tovra-check-bench-") as folder:
         root = write_project(roots, folder)
         for label, processors in (("one core", {first}), ("all cores", None)):
