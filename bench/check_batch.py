@@ -14,7 +14,7 @@ three, in the same run:
   the front end checks it (tests/python/support/front_end), every code of the catalogue selected:
   walk and hash, read, plan the owners of the codes (the layout of a domain or a scope is judged
   by one file of it), plan the batch, answer its project questions from the disk, evaluate; with
-  the time of each stage;
+  the time of each stage, wall and processor (all threads of the process);
 
 the batch and the loop each in a child process bound to one processor (the worker pool then has
 one thread) and in one that may use them all. Then a cold check of the project (nothing stored:
@@ -112,10 +112,11 @@ def loop_run(root):
     from front_end.check import (answer_batch, owned_codes, plan_batch, read_sources,
                                  walk_and_hash)
 
-    project = loop_project(root)
     best = {}
     findings = 0
     for _ in range(ROUNDS):
+        # A project of its own each round: it keeps what it worked out about each path.
+        project = loop_project(root)
         marks = [("start", time.perf_counter(), time.process_time())]
 
         def mark(stage):
@@ -232,8 +233,8 @@ def main():
                   f"{megabytes / wall:7.1f} MB/s  {cpython / wall:5.1f}x ast.parse  "
                   f"(processor {cpu:.3f} s, {result['files']} files, "
                   f"{result['findings']} findings)")
-            print("    " + ", ".join(f"{stage} {span[0]:.3f} s" for stage, span in
-                                     stages.items()))
+            print("    seconds (processor): " + ", ".join(
+                f"{stage} {span[0]:.3f} ({span[1]:.3f})" for stage, span in stages.items()))
         result = child("cache", [root], None)
         t, p = result["timings"], result["processor"]
         print(f"cold check, core codes, all cores        {t['cold']:7.3f} s  "

@@ -74,6 +74,11 @@ class Project:
         self.codes = catalogue_codes(framework_pack)
         self.rules = [owner_rule(code) for code in self.codes]
         self.configured_roots = [("root", self.runtime_root), ("test", test_root)]
+        # What every request shares, and what each path's place in the project is, worked out
+        # once: a check asks for them at every stage.
+        self._rest = ([], self.configured_roots, {}, [], self.root, self.options,
+                      self.test_scopes)
+        self._places = {}
 
     def fingerprint(self):
         """The global fingerprint: everything besides the sources that decides the findings."""
@@ -84,27 +89,37 @@ class Project:
                     "target": list(self.target), "options": self.options}
         return hashlib.sha256(json.dumps(settings, sort_keys=True).encode()).hexdigest()
 
+    def place(self, path):
+        """(scope name, scope root, module parts, dotted parts) of a project path, made once;
+        the lists are shared, not to be changed."""
+        place = self._places.get(path)
+        if place is None:
+            if path.startswith(self.runtime_root + "/"):
+                scope, root = "root", self.runtime_root
+            elif path.startswith(self.test_root + "/"):
+                scope, root = "test", self.test_root
+            else:
+                scope, root = "tooling", path.split("/", 1)[0] if "/" in path else "."
+            below = path[len(root) + 1:] if root != "." else path
+            parts = below.split("/")
+            dotted = [self.package] + parts if scope == "root" else path.split("/")
+            dotted[-1] = dotted[-1][:-3]
+            if dotted[-1] == "__init__" and len(dotted) > 1:
+                dotted.pop()
+            place = self._places[path] = (scope, root, parts, dotted)
+        return place
+
     def scope(self, path):
         """(scope name, scope root) of a project path."""
-        if path.startswith(self.runtime_root + "/"):
-            return "root", self.runtime_root
-        if path.startswith(self.test_root + "/"):
-            return "test", self.test_root
-        return "tooling", path.split("/", 1)[0] if "/" in path else "."
+        return self.place(path)[:2]
 
     def module_parts(self, path):
         """The path's components below its scope root, the file name last."""
-        _, root = self.scope(path)
-        below = path[len(root) + 1:] if root != "." else path
-        return below.split("/")
+        return self.place(path)[2]
 
     def dotted_parts(self, path):
         """The components of the file's dotted module name."""
-        scope, _ = self.scope(path)
-        parts = ([self.package] + self.module_parts(path) if scope == "root"
-                 else path.split("/"))
-        parts[-1] = parts[-1][:-3]
-        return parts[:-1] if parts[-1] == "__init__" and len(parts) > 1 else parts
+        return self.place(path)[3]
 
     @staticmethod
     def role(parts):
@@ -117,13 +132,11 @@ class Project:
         return None
 
     def request(self, path, source, codes):
-        parts = self.module_parts(path)
-        scope, _ = self.scope(path)
-        rest = ([], self.configured_roots, {}, [], self.root, self.options, self.test_scopes)
+        scope, _, parts, _ = self.place(path)
         # Entry modules are those of a main/ folder.
         entry = "main" in parts[:-1]
         return (source, codes, scope, self.role(parts), True, self.thresholds, path,
-                self.contracts, parts, entry, self.package, rest)
+                self.contracts, parts, entry, self.package, self._rest)
 
 
 class CheckRun:
@@ -158,8 +171,7 @@ class CheckRun:
 
 def owned_codes(project, targets):
     """The rule codes each target path owns, by path."""
-    owner_targets = [(path, *project.scope(path), project.module_parts(path), True)
-                     for path in targets]
+    owner_targets = [(path, *project.place(path)[:3], True) for path in targets]
     owners = native.plan_native_execution_owners(owner_targets, project.rules)
     return {path: owned for path, (owned, _) in zip(targets, owners)}
 
@@ -187,7 +199,7 @@ def plan_batch(project, sources, codes, evaluated):
     """The batch of the evaluated paths, every source of the project in its plane:
     (batch, questions per request, indices of the requests that did not parse)."""
     requests = [project.request(path, sources[path], codes[path]) for path in evaluated]
-    project_files = [(path, project.scope(path)[0], project.dotted_parts(path), source)
+    project_files = [(path, project.place(path)[0], project.place(path)[3], source)
                      for path, source in sources.items()]
     return native.plan_native_execution_batch(requests, project_files, [], *project.target)
 
