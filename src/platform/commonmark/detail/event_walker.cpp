@@ -314,21 +314,33 @@ std::string_view EventWalker::without_nul(std::string_view value) {
 // --- inline content ----------------------------------------------------------------------------
 
 void EventWalker::begin_inlines(const Block& block) {
-    pieces_.clear();
     std::uint32_t last = block.lines_end;
     while (last > block.lines_begin && tree_.lines[last - 1].start == tree_.lines[last - 1].end) {
         --last;
     }
-    for (std::uint32_t i = block.lines_begin; i < last; ++i) {
-        const Line& line = tree_.lines[i];
-        pieces_.push_back({line.start, i + 1 < last ? line.end + line.ending : line.end});
-    }
-    if (pieces_.empty()) {
+    if (last == block.lines_begin) {
         node_ = kNone;
         stage_ = Stage::inlines;
         return;
     }
-    content_.assign(text_, pieces_);
+    // Lines that follow each other in the source (no container prefix between them) are one
+    // view of the source; only the others are gathered piece by piece.
+    std::uint32_t joined = block.lines_begin + 1;
+    while (joined < last && tree_.lines[joined - 1].end + tree_.lines[joined - 1].ending ==
+                                tree_.lines[joined].start) {
+        ++joined;
+    }
+    if (joined == last && tree_.lines[block.lines_begin].start < tree_.lines[last - 1].end) {
+        content_.assign_view(text_, tree_.lines[block.lines_begin].start,
+                             tree_.lines[last - 1].end);
+    } else {
+        pieces_.clear();
+        for (std::uint32_t i = block.lines_begin; i < last; ++i) {
+            const Line& line = tree_.lines[i];
+            pieces_.push_back({line.start, i + 1 < last ? line.end + line.ending : line.end});
+        }
+        content_.assign(text_, pieces_);
+    }
     inlines_.parse(content_);
     node_ = inlines_.first();
     stage_ = Stage::inlines;

@@ -22,6 +22,13 @@ struct Piece {
 class InlineContent {
   public:
     void assign(std::string_view source, const std::vector<Piece>& pieces);
+    // The content source[start, end), one piece (start < end).
+    void assign_view(std::string_view source, std::uint32_t start, std::uint32_t end) {
+        source_ = source;
+        contiguous_ = true;
+        base_ = start;
+        text_ = source.substr(start, end - start);
+    }
 
     std::string_view text() const { return text_; }
 
