@@ -181,13 +181,6 @@ void InlineParser::unlink(std::uint32_t index) {
     node.previous = node.next = kNone;
 }
 
-void InlineParser::flush_text(std::uint32_t end) {
-    if (end > text_start_) {
-        add(InlineKind::text, text_start_, end).raw = true;
-    }
-    text_start_ = end;
-}
-
 void InlineParser::add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value) {
     const std::uint32_t index = add_value(value);
     add(InlineKind::text, start, end).value = index;

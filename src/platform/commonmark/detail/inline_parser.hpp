@@ -127,7 +127,12 @@ class InlineParser {
     std::uint32_t insert_after(std::uint32_t anchor, InlineNode node);
     std::uint32_t insert_before(std::uint32_t anchor, InlineNode node);
     void unlink(std::uint32_t node);
-    void flush_text(std::uint32_t end);
+    void flush_text(std::uint32_t end) {
+        if (end > text_start_) {
+            add(InlineKind::text, text_start_, end).raw = true;
+        }
+        text_start_ = end;
+    }
     void add_decoded(std::uint32_t start, std::uint32_t end, std::string_view value);
     std::uint32_t add_value(std::string_view value);
     std::string_view stable(std::uint32_t start, std::uint32_t end);
