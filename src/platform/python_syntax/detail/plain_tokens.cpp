@@ -133,6 +133,19 @@ constexpr std::array<OperatorForms, 256> operator_forms() {
 
 constexpr std::array<OperatorForms, 256> kOperatorForms = operator_forms();
 
+// The bytes that start an ASCII name, and those that start an operator or a bracket.
+constexpr ByteTable byte_set(std::string_view bytes) {
+    ByteTable table{};
+    for (const char c : bytes) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+
+constexpr ByteTable kNameStarts =
+    byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+constexpr ByteTable kOperatorStarts = byte_set("()[]{}:.,;~+-*/%&|^@<>=!");
+
 }  // namespace
 
 // Plain code: skips whitespace, comments and line continuations, ends logical lines, then reads
@@ -196,16 +209,46 @@ void TokenizerState::read_code() {
 
 // The tokens of plain code from here to where the line ends outside brackets, a string opens an
 // f-string or a field closes, the source ends, or a step fails; as in `read_all()`, a step that
-// fails gives none of its tokens.
+// fails gives none of its tokens. Runs only outside f-strings (no mode open), which no token read
+// here changes but through `read_code()`: names of ASCII letters and operators other than a dot
+// that starts a number are read straight, everything else by `read_code()`.
 void TokenizerState::read_code_run() {
-    do {
+    while (true) {
+        std::size_t i = pos;
+        while (i < size && source[i] == ' ') {
+            ++i;
+        }
+        pos = i;
+        const auto c = i < size ? static_cast<unsigned char>(source[i]) : 0;
         const std::size_t before = tokens.size();
+        if (kNameStarts[c]) {
+            const std::size_t end = ascii_identifier_end(source, i + 1);
+            const auto next = end < size ? static_cast<unsigned char>(source[end]) : 0;
+            // Not a string prefix, and no non-ASCII character further on.
+            if (next != '\'' && next != '"' && next < 0x80) {
+                line_has_tokens = true;
+                emit(keyword_kind(source, i, end), i, end);
+                pos = end;
+                continue;
+            }
+        } else if (kOperatorStarts[c] && !(c == '.' && at(i + 1) >= '0' && at(i + 1) <= '9')) {
+            line_has_tokens = true;
+            read_operator();
+            if (failed) {
+                tokens.resize(before);
+                return;
+            }
+            continue;
+        }
         read_code();
         if (failed) {
             tokens.resize(before);
             return;
         }
-    } while (modes.empty() && !at_line_start && !finished);
+        if (!modes.empty() || at_line_start || finished) {
+            return;
+        }
+    }
 }
 
 void TokenizerState::read_comment() {
@@ -255,34 +298,26 @@ std::size_t TokenizerState::check_text_byte(std::size_t i, bool bytes) {
 // is refused here.
 void TokenizerState::read_name() {
     const std::size_t start = pos;
-    std::size_t i = pos;
+    std::size_t i = ascii_identifier_end(source, pos);
     bool non_ascii = false;
-    while (i < size) {
-        const auto c = static_cast<unsigned char>(source[i]);
-        if (is_ascii_identifier_char(c)) {
-            ++i;
-        } else if (c >= 0x80) {
-            const DecodedChar decoded = decode_utf8(source, i);
-            if (decoded.length == 0) {
-                fail(i, i + 1, "the source is not valid UTF-8");
-                return;
-            }
-            non_ascii = true;
-            i += decoded.length;
-        } else {
-            break;
+    while (i < size && static_cast<unsigned char>(source[i]) >= 0x80) {
+        const DecodedChar decoded = decode_utf8(source, i);
+        if (decoded.length == 0) {
+            fail(i, i + 1, "the source is not valid UTF-8");
+            return;
         }
+        non_ascii = true;
+        i = ascii_identifier_end(source, i + decoded.length);
     }
-    const std::string_view text = source.substr(start, i - start);
     if (!non_ascii) {
         if (i < size && (source[i] == '\'' || source[i] == '"')) {
-            if (const Prefix prefix = read_prefix(text); prefix.valid) {
+            if (const Prefix prefix = read_prefix(source.substr(start, i - start)); prefix.valid) {
                 read_string(start, i, prefix.raw, prefix.bytes, prefix.unicode, prefix.formatted,
                             prefix.is_template);
                 return;
             }
         }
-        emit(keyword_kind(text), start, i);
+        emit(keyword_kind(source, start, i), start, i);
         pos = i;
         return;
     }
