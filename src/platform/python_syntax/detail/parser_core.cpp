@@ -21,6 +21,8 @@ Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
         tokens_.push_back(Token{TokenKind::end_marker, 0, token.end, token.end});
     }
     end_pos_ = tokens_.size() - 1;
+    cursor_ = tokens_.data();
+    last_ = tokens_.data() + end_pos_;
     comments_ = tokenizer.take_comments();
     legacy_breaks_ = tokenizer.take_legacy_fstring_breaks();
     versions_.require_legacy_fstrings(legacy_breaks_);
@@ -46,7 +48,7 @@ void Parser::fail(ByteRange where, std::string message) {
     }
     failed_ = true;
     error_ = SyntaxError{where, std::move(message)};
-    pos_ = end_pos_;
+    cursor_ = last_;
 }
 
 void Parser::fail_here(std::string message) {
@@ -78,7 +80,7 @@ void Parser::restore(const Checkpoint& point) noexcept {
     if (point.failed) {
         return;  // an error met before the checkpoint stands
     }
-    pos_ = point.pos;
+    cursor_ = tokens_.data() + point.pos;
     last_end_ = point.last_end;
     versions_.rewind(point.versions);
     failed_ = false;

@@ -68,23 +68,25 @@ class Parser {
     friend class NestingGuard;
 
     // ---- tokens ----
-    const Token& current() const noexcept { return tokens_[pos_]; }
-    TokenKind kind() const noexcept { return tokens_[pos_].kind; }
+    const Token& current() const noexcept { return *cursor_; }
+    TokenKind kind() const noexcept { return cursor_->kind; }
     TokenKind kind_at(std::size_t ahead) const noexcept {
-        const std::size_t index = pos_ + ahead;
-        return index <= end_pos_ ? tokens_[index].kind : TokenKind::end_marker;
+        return ahead <= static_cast<std::size_t>(last_ - cursor_) ? cursor_[ahead].kind
+                                                                   : TokenKind::end_marker;
     }
     bool at(TokenKind k) const noexcept { return kind() == k; }
     const Token& advance() noexcept {
-        const Token& token = tokens_[pos_];
+        const Token& token = *cursor_;
         if (token.kind > TokenKind::dedent) {  // line structure does not end a node
             last_end_ = token.end;
         }
-        if (pos_ < end_pos_) {
-            ++pos_;
+        if (cursor_ != last_) {
+            ++cursor_;
         }
         return token;
     }
+    // The index of the current token in `tokens_`.
+    std::size_t pos() const noexcept { return static_cast<std::size_t>(cursor_ - tokens_.data()); }
     bool accept(TokenKind k) noexcept {
         if (!at(k)) {
             return false;
@@ -125,7 +127,7 @@ class Parser {
         bool failed;
         std::size_t versions;
     };
-    Checkpoint checkpoint() const noexcept { return {pos_, last_end_, failed_, versions_.mark()}; }
+    Checkpoint checkpoint() const noexcept { return {pos(), last_end_, failed_, versions_.mark()}; }
     // Returns to a checkpoint, forgetting an error met and the constructs recorded since.
     void restore(const Checkpoint& point) noexcept;
 
@@ -299,7 +301,8 @@ class Parser {
     std::vector<CommentToken> comments_;
     std::vector<LegacyFStringBreak> legacy_breaks_;
     SyntaxError lexical_error_;  // when the scan stopped at an error token
-    std::size_t pos_ = 0;
+    const Token* cursor_ = nullptr;  // the current token
+    const Token* last_ = nullptr;    // the end marker
     std::uint32_t last_end_ = 0;  // the end of the last token read, line breaks not counted
     std::uint32_t nesting_ = 0;
 

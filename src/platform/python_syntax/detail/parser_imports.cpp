@@ -10,7 +10,7 @@ Identifier Parser::parse_dotted_name() {
         fail_here("expected a name");
         return {};
     }
-    const std::size_t first = pos_;
+    const std::size_t first = pos();
     bool contiguous = true;
     bool plain = !current().has(token_flag::non_ascii);
     advance();
@@ -25,7 +25,7 @@ Identifier Parser::parse_dotted_name() {
         return source_.substr(tokens_[first].start, last_end_ - tokens_[first].start);
     }
     text_scratch_.clear();
-    for (std::size_t i = first; i < pos_; i += 2) {
+    for (std::size_t i = first; i < pos(); i += 2) {
         if (i != first) {
             text_scratch_ += '.';
         }
@@ -85,7 +85,7 @@ const Statement* Parser::parse_import_from() {
         do {
             if (!names.empty() && !at(TokenKind::name)) {
                 if (!parenthesized) {
-                    const Token& comma = tokens_[pos_ - 1];
+                    const Token& comma = cursor_[-1];
                     fail({comma.start, comma.end},
                          "a trailing comma after imported names needs parentheses around them");
                 }

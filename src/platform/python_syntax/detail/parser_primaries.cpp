@@ -137,7 +137,7 @@ CallArguments Parser::parse_call_arguments() {
             if (advance().kind == TokenKind::double_star) {
                 seen_unpacking = true;
             } else {
-                keyword->arg = identifier(tokens_[pos_ - 1]);
+                keyword->arg = identifier(cursor_[-1]);
                 advance();  // '='
                 seen_keyword = true;
             }

@@ -84,14 +84,14 @@ std::string_view Parser::joined_value(std::size_t first, std::size_t count) {
 
 const Expression* Parser::parse_strings() {
     std::size_t count = 0;
-    while (tokens_[pos_ + count].kind == TokenKind::string) {
+    while (cursor_[count].kind == TokenKind::string) {
         ++count;
     }
-    if (starts_formatted(tokens_[pos_ + count].kind)) {
+    if (starts_formatted(cursor_[count].kind)) {
         return parse_formatted_strings();
     }
     const std::uint32_t begin = start();
-    const std::size_t first = pos_;
+    const std::size_t first = pos();
     const bool bytes = current().has(token_flag::bytes);
     ListBuilder<StringPart> parts(*this);
     for (std::size_t i = 0; i < count; ++i) {
@@ -133,7 +133,7 @@ const Expression* Parser::parse_formatted_strings() {
             }
             auto* part = make<FStringPart>({current().start, current().end});
             part->flags = current().flags;
-            part->value = joined_value(pos_, 1);
+            part->value = joined_value(pos(), 1);
             advance();
             parts.push(part);
             others = true;
@@ -178,12 +178,12 @@ NodeList<FStringElement> Parser::parse_fstring_elements(TokenKind middle) {
     ListBuilder<FStringElement> elements(*this);
     for (;;) {
         if (at(middle)) {
-            const std::size_t first = pos_;
+            const std::size_t first = pos();
             const std::uint32_t begin = start();
             while (at(middle)) {
                 advance();
             }
-            const std::string_view value = joined_value(first, pos_ - first);
+            const std::string_view value = joined_value(first, pos() - first);
             if (value.empty()) {
                 continue;  // no text, or line continuations alone: nothing for Python
             }

@@ -20,7 +20,7 @@ void Parser::require_for_bare_assignment(VersionedSyntax syntax) {
 // nothing else. Reads ahead from the first token of the decorator to the end of its line; an
 // argument list is skipped by counting parentheses (the tokenizer has matched every bracket).
 bool Parser::at_dotted_decorator() const noexcept {
-    std::size_t i = pos_;
+    std::size_t i = pos();
     const auto kind_of = [&](std::size_t index) {
         return index <= end_pos_ ? tokens_[index].kind : TokenKind::end_marker;
     };
