@@ -174,7 +174,7 @@ class DiskAnswers:
                         names.append(entry.name)
                         directories.append(kind == "dir")
                         kinds[entry.name] = kind
-            except OSError:
+            except (OSError, ValueError):
                 names, directories, kinds = [], [], None
             self._listings[full] = (names, directories, kinds)
         return self._listings[full]
