@@ -65,6 +65,10 @@ OwnedRef FindingObjects::tuple(const native::rules::engine::NativeFaultRow& find
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         PyTuple_SetItem(made.get(), static_cast<Py_ssize_t>(i), fields[i].release());
     }
+    // Holding only str, int and None, the tuple can be part of no reference cycle: the cyclic
+    // collector, which would find that out at its first pass and stop tracking it then, need not
+    // walk it at all (an evaluation makes hundreds of thousands).
+    PyObject_GC_UnTrack(made.get());
     return made;
 }
 
