@@ -85,6 +85,7 @@ class PhaseClock {
 // needed, and the section of every link, found while the text was there.
 struct BuildState {
     corpus::MemoryCorpus retained;
+    detail::DocumentIdentities written;  // every `documents` row so far, for the references
     std::vector<std::optional<std::uint64_t>> link_sections;
     IndexSummary summary;
     PhaseClock phases;
@@ -101,8 +102,8 @@ bool holds_parsed_content(const ParsedMarkdown& parsed) {
     const auto section_content = [](const auto& s) {
         return !s.raw_markdown.empty() || !s.plain_text.empty();
     };
-    return !parsed.raw_markdown.empty() || !parsed.plain_text.empty() || !parsed.preamble_markdown.empty() ||
-           !parsed.preamble_plain_text.empty() ||
+    return !parsed.raw_markdown.empty() || !parsed.plain_text.empty() ||
+           !parsed.preamble_markdown.empty() || !parsed.preamble_plain_text.empty() ||
            std::any_of(parsed.headings.begin(), parsed.headings.end(), heading_content) ||
            std::any_of(parsed.sections.begin(), parsed.sections.end(), section_content) ||
            !parsed.list_items.empty() || !parsed.code_blocks.empty() || !parsed.tags.empty();
@@ -140,7 +141,7 @@ std::uint64_t documents_holding_content(const std::vector<CorpusDocument>& docum
 
 // The rows of one batch: documents with their keys, then sections, list items and tags.
 Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64_t first_key,
-                        IndexSummary& summary) {
+                        detail::DocumentIdentities& written, IndexSummary& summary) {
     std::unordered_map<std::string_view, std::uint64_t> diagnostic_counts;
     for (const auto& diagnostic : batch.corpus_diagnostics) {
         ++diagnostic_counts[diagnostic.path];
@@ -161,7 +162,10 @@ Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64
     if (auto done = insert_documents(db, rows); !done) {
         return done;
     }
-    auto sections = insert_sections(db, parsed);
+    for (const CorpusDocument& document : batch.documents) {
+        written.add(document.document.identity);
+    }
+    auto sections = insert_sections(db, parsed, &written);
     if (!sections) {
         return failure(std::move(sections).error());
     }
@@ -169,7 +173,7 @@ Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64
     if (!items) {
         return failure(std::move(items).error());
     }
-    auto tags = insert_tags(db, parsed);
+    auto tags = insert_tags(db, parsed, &written);
     if (!tags) {
         return failure(std::move(tags).error());
     }
@@ -200,10 +204,11 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
                          std::uint64_t loading) {
     auto& retained = state.retained;
     state.summary.peak_documents =
-        std::max(state.summary.peak_documents, documents_holding_content(retained.documents) +
-                                                   batch.documents.size() + loading);
-    if (auto written = write_rows(db, batch, retained.documents.size(), state.summary); !written) {
-        return written;
+        std::max(state.summary.peak_documents,
+                 documents_holding_content(retained.documents) + batch.documents.size() + loading);
+    if (auto done = write_rows(db, batch, retained.documents.size(), state.written, state.summary);
+        !done) {
+        return done;
     }
     state.summary.documents += batch.documents.size();
     for (auto& document : batch.documents) {
@@ -223,7 +228,7 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
 // Each batch is loaded while the one before it is written.
 Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult discovery, bool check,
                                       const CorpusLoader& load, BuildTimings* timings) {
-    BuildState state{{}, {}, {}, PhaseClock(timings)};
+    BuildState state{{}, {}, {}, {}, PhaseClock(timings)};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -253,7 +258,7 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
                      [](const corpus::CorpusDiagnostic& a, const corpus::CorpusDiagnostic& b) {
                          return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
                      });
-    auto skill_files = insert_skill_files(db, retained.skill_files);
+    auto skill_files = insert_skill_files(db, retained.skill_files, &state.written);
     if (!skill_files) {
         return failure(std::move(skill_files).error());
     }
@@ -263,7 +268,8 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         graph::resolve_link_table(retained, graph::CandidateLists::left_out);
     const graph::MemoryGraph& graph = table.graph;
     phases.lap(&PhaseSeconds::graph);
-    auto links = insert_links(db, retained.documents, table.outcomes, state.link_sections);
+    auto links =
+        insert_links(db, retained.documents, table.outcomes, state.link_sections, &state.written);
     if (!links) {
         return failure(std::move(links).error());
     }

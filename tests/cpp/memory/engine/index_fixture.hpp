@@ -14,13 +14,17 @@ namespace tovra::memory::engine::testing {
 
 using Row = std::vector<std::string>;
 
-// A fresh in-memory database holding the index schema, with foreign keys enforced as in a build.
-inline platform::sqlite::Connection schema_database() {
+// A fresh in-memory database holding the index schema, with foreign keys enforced (or, with
+// `enforce_keys` false, left unenforced as in a build, whose row writers check them).
+inline platform::sqlite::Connection schema_database(bool enforce_keys = true) {
     auto opened = platform::sqlite::Connection::open(
         ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     EXPECT_TRUE(opened.ok());
     platform::sqlite::Connection connection = std::move(opened).value();
-    EXPECT_TRUE(connection.execute_script("PRAGMA foreign_keys = ON;").ok());
+    EXPECT_TRUE(connection
+                    .execute_script(enforce_keys ? "PRAGMA foreign_keys = ON;"
+                                                 : "PRAGMA foreign_keys = OFF;")
+                    .ok());
     const auto created = connection.execute_script(std::string(schema::memory_schema_sql()));
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().message);
     return connection;

@@ -11,8 +11,11 @@ namespace {
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
+// Foreign keys are not enforced here: the row writers check every reference against the
+// documents written (`DocumentIdentities`) and fail as an enforced key would, without a search of
+// the documents index for every row.
 constexpr const char* kConfiguration =
-    "PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+    "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
     "PRAGMA temp_store = MEMORY;";
 
 // The file is written once, front to back, in one transaction, and most of its bytes are long

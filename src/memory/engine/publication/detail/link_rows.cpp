@@ -34,6 +34,11 @@ struct LinkRowTable {
     static constexpr std::string_view kPrepare = "prepare link insertion";
     static constexpr std::string_view kExecute = "insert link";
     static void bind(Statement& statement, int first, const LinkRow& row);
+    static bool refers_to(const LinkRow& row, const DocumentIdentities& written) {
+        const corpus::CorpusDocument* target = row.outcome->document;
+        return written.contains(row.identity) &&
+               (target == nullptr || written.contains(target->document.identity));
+    }
 };
 
 void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
@@ -83,8 +88,9 @@ void append_link_sections(const markdown::ParsedMarkdown& parsed,
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes,
-                                   std::span<const std::optional<std::uint64_t>> sections) {
-    MultiRowInsert<LinkRowTable> writer(connection);
+                                   std::span<const std::optional<std::uint64_t>> sections,
+                                   const DocumentIdentities* written) {
+    MultiRowInsert<LinkRowTable> writer(connection, written);
     std::size_t next = 0;
     for (const auto& document : documents) {
         if (!document.parsed || document.parsed->links.empty()) {

@@ -7,6 +7,7 @@
 
 #include "memory/corpus/models.hpp"
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/document_identities.hpp"
 #include "memory/graph/models.hpp"
 #include "platform/sqlite/connection.hpp"
 
@@ -26,11 +27,13 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
 
 // The same with the section of every link given beside its outcome (`append_link_sections` of
 // each document with parsed content, in corpus order), for documents whose text and sections
-// are gone; a link beyond the last section fails as one beyond the last outcome.
+// are gone; a link beyond the last section fails as one beyond the last outcome. With `written`,
+// the references of the rows (the document and the resolved target) are checked against it.
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes,
-                                   std::span<const std::optional<std::uint64_t>> sections);
+                                   std::span<const std::optional<std::uint64_t>> sections,
+                                   const DocumentIdentities* written = nullptr);
 
 // Appends the section that holds the start of each link of the document, in link order: the
 // ordinal of the section, 0 for the preamble, nothing outside both.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/document_identities.hpp"
 #include "platform/sqlite/connection.hpp"
 #include "platform/sqlite/statement.hpp"
 
@@ -24,14 +25,21 @@ std::string multi_row_insert_text(std::string_view table, int columns, std::size
 //   static constexpr std::string_view kPrepare;      // the operation named when preparing fails
 //   static constexpr std::string_view kExecute;      // ... when binding or executing fails
 //   static void bind(Statement&, int first, const Row&);  // the row from parameter `first` on
-// A failure leaves nothing of the unfinished statement written.
+// and, for a table with foreign keys, whether a row's references are all to written documents:
+//   static bool refers_to(const Row&, const DocumentIdentities&);
+// which is asked of each row of a statement after it ran when a set of written documents is
+// given (the connection then leaves the keys unenforced). A failure of SQLite leaves nothing of
+// the unfinished statement written; rows found breaking a key stay in the transaction, which the
+// caller then abandons.
 template <class Table>
 class MultiRowInsert {
   public:
     using Row = typename Table::Row;
 
-    explicit MultiRowInsert(platform::sqlite::Connection& connection)
+    explicit MultiRowInsert(platform::sqlite::Connection& connection,
+                            const DocumentIdentities* written = nullptr)
         : connection_(connection),
+          written_(written),
           full_(multi_row_insert_text(Table::kTable, Table::kColumns, Table::kRowsPerStatement)) {
         buffer_.reserve(Table::kRowsPerStatement);
     }
@@ -72,6 +80,17 @@ class MultiRowInsert {
         if (auto done = statement.execute(); !done) {
             return sqlite_failure(Table::kExecute, std::move(done).error());
         }
+        if constexpr (requires(const Row& row, const DocumentIdentities& written) {
+                          Table::refers_to(row, written);
+                      }) {
+            if (written_ != nullptr) {
+                for (const Row& row : buffer_) {
+                    if (!Table::refers_to(row, *written_)) {
+                        return sqlite_failure(Table::kExecute, foreign_key_violation());
+                    }
+                }
+            }
+        }
         rows_ += buffer_.size();
         ++statements_;
         buffer_.clear();
@@ -79,6 +98,7 @@ class MultiRowInsert {
     }
 
     platform::sqlite::Connection& connection_;
+    const DocumentIdentities* written_;
     std::string full_;
     std::vector<Row> buffer_;
     std::uint64_t rows_ = 0;

@@ -103,7 +103,8 @@ Result<void> insert_section(Statement& statement, const BatchDocument& document,
 }  // namespace
 
 Result<std::uint64_t> insert_sections(platform::sqlite::Connection& connection,
-                                      std::span<const BatchDocument> batch) {
+                                      std::span<const BatchDocument> batch,
+                                      const DocumentIdentities* written) {
     auto prepared = connection.cached(kInsertSection);
     if (!prepared) {
         return sqlite_failure("prepare section insertion", std::move(prepared).error());
@@ -115,11 +116,21 @@ Result<std::uint64_t> insert_sections(platform::sqlite::Connection& connection,
             if (auto done = insert_preamble(statement, document, *range); !done) {
                 return failure(std::move(done).error());
             }
+            if (auto checked =
+                    check_document_reference(written, document.identity, "insert preamble section");
+                !checked) {
+                return failure(std::move(checked).error());
+            }
             ++rows;
         }
         for (const auto& section : document.parsed->sections) {
             if (auto done = insert_section(statement, document, section); !done) {
                 return failure(std::move(done).error());
+            }
+            if (auto checked =
+                    check_document_reference(written, document.identity, "insert authored section");
+                !checked) {
+                return failure(std::move(checked).error());
             }
             ++rows;
         }

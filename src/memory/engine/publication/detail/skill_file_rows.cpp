@@ -14,7 +14,8 @@ constexpr std::string_view kInsertSkillFile =
 }  // namespace
 
 Result<std::uint64_t> insert_skill_files(platform::sqlite::Connection& connection,
-                                         std::span<const source::DiscoveredSkillFile> skill_files) {
+                                         std::span<const source::DiscoveredSkillFile> skill_files,
+                                         const DocumentIdentities* written) {
     auto prepared = connection.cached(kInsertSkillFile);
     if (!prepared) {
         return sqlite_failure("prepare skill file insertion", std::move(prepared).error());
@@ -39,6 +40,11 @@ Result<std::uint64_t> insert_skill_files(platform::sqlite::Connection& connectio
         statement.bind_flag(11, !file.archived);
         if (auto done = statement.execute(); !done) {
             return sqlite_failure("insert skill file", std::move(done).error());
+        }
+        if (auto checked =
+                check_document_reference(written, file.skill_identity, "insert skill file");
+            !checked) {
+            return failure(std::move(checked).error());
         }
     }
     return static_cast<std::uint64_t>(skill_files.size());

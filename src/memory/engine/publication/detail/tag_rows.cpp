@@ -27,6 +27,9 @@ struct TagRowTable {
     static constexpr std::string_view kPrepare = "prepare tag insertion";
     static constexpr std::string_view kExecute = "insert tag";
     static void bind(Statement& statement, int first, const TagRow& row);
+    static bool refers_to(const TagRow& row, const DocumentIdentities& written) {
+        return written.contains(row.identity);
+    }
 };
 
 void TagRowTable::bind(Statement& statement, int first, const TagRow& row) {
@@ -47,8 +50,9 @@ void TagRowTable::bind(Statement& statement, int first, const TagRow& row) {
 }  // namespace
 
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
-                                  std::span<const BatchDocument> batch) {
-    MultiRowInsert<TagRowTable> writer(connection);
+                                  std::span<const BatchDocument> batch,
+                                  const DocumentIdentities* written) {
+    MultiRowInsert<TagRowTable> writer(connection, written);
     for (const BatchDocument& document : batch) {
         if (document.parsed->tags.empty()) {
             continue;

@@ -5,6 +5,7 @@
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/batch_document.hpp"
+#include "memory/engine/publication/detail/document_identities.hpp"
 #include "platform/sqlite/connection.hpp"
 
 namespace tovra::memory::engine::publication::detail {
@@ -14,8 +15,10 @@ inline constexpr std::size_t kTagsPerStatement = 1000;
 
 // Writes one row per tag of the batch's parsed documents, documents in batch order and tags in
 // tag order, each with the section that holds its start, in multi-row statements of up to 1000
-// rows. A statement never spans two batches. Returns the number of rows.
+// rows. A statement never spans two batches. With `written`, each row's document is checked
+// against it. Returns the number of rows.
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
-                                  std::span<const BatchDocument> batch);
+                                  std::span<const BatchDocument> batch,
+                                  const DocumentIdentities* written = nullptr);
 
 }  // namespace tovra::memory::engine::publication::detail

@@ -19,10 +19,11 @@ TEST(IndexDatabase, ABuildConnectionAndItsEnd) {
     ASSERT_TRUE(opened.ok()) << opened.error().message();
     auto& db = opened.value();
     EXPECT_FALSE(db.autocommit());
+    // Foreign keys are the row writers' to check (DocumentIdentities).
     EXPECT_EQ(engine::testing::rows(db,
                                     "SELECT * FROM pragma_journal_mode, pragma_foreign_keys, "
                                     "pragma_synchronous, pragma_temp_store"),
-              (Rows{{"off", "1", "0", "2"}}));
+              (Rows{{"off", "0", "0", "2"}}));
     ASSERT_TRUE(finish_index(db, true).ok());
     EXPECT_EQ(db.handle(), nullptr);
 
