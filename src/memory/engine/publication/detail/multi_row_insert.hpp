@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,15 @@ namespace tovra::memory::engine::publication::detail {
 // "INSERT INTO <table> VALUES (?, ...), (?, ...)": `rows` groups of `columns` parameters.
 std::string multi_row_insert_text(std::string_view table, int columns, std::size_t rows);
 
+// The sizes of the statements that take the rows left when a writer finishes, largest first. The
+// rest goes in as few of them as its count needs (999 rows in 27): a statement of the exact
+// count would be prepared anew for nearly every batch, and preparing one of 500 rows costs as
+// much as writing 2,000; these are prepared once for a connection, which keeps them.
+inline constexpr std::size_t kRemainderRowsPerStatement[] = {100, 10, 1};
+
 // The rows of one table written in multi-row INSERT statements: rows are buffered and each full
-// buffer goes in one statement, the rest in one more when `finish` is called. `Table` describes
-// the table and its rows:
+// buffer goes in one statement, the rest in statements of the remainder sizes when `finish` is
+// called. `Table` describes the table and its rows:
 //   using Row = ...;                                  // what one buffered row holds
 //   static constexpr std::string_view kTable;        // the table's name
 //   static constexpr int kColumns;                   // parameters of a row
@@ -47,35 +54,56 @@ class MultiRowInsert {
     // Buffers the row; a full buffer is written at once.
     Result<void> add(const Row& row) {
         buffer_.push_back(row);
-        if (buffer_.size() == Table::kRowsPerStatement) {
-            return flush();
+        if (buffer_.size() < Table::kRowsPerStatement) {
+            return {};
         }
-        return {};
+        auto done = flush(buffer_);
+        buffer_.clear();
+        return done;
     }
 
     // Writes the rows still buffered.
-    Result<void> finish() { return buffer_.empty() ? Result<void>{} : flush(); }
+    Result<void> finish() {
+        std::size_t first = 0;
+        while (first < buffer_.size()) {
+            std::size_t count = buffer_.size() - first;
+            for (const std::size_t size : kRemainderRowsPerStatement) {
+                if (size < Table::kRowsPerStatement && size <= count) {
+                    count = size;
+                    break;
+                }
+            }
+            if (auto done = flush(std::span(buffer_).subspan(first, count)); !done) {
+                return done;
+            }
+            first += count;
+        }
+        buffer_.clear();
+        return {};
+    }
 
     std::uint64_t rows() const noexcept { return rows_; }
     std::uint64_t statements() const noexcept { return statements_; }
 
   private:
-    Result<void> flush() {
+    // Writes the rows in one statement.
+    Result<void> flush(std::span<const Row> rows) {
+        const std::size_t count = rows.size();
         const std::string partial =
-            buffer_.size() == Table::kRowsPerStatement
+            count == Table::kRowsPerStatement
                 ? std::string()
-                : multi_row_insert_text(Table::kTable, Table::kColumns, buffer_.size());
+                : multi_row_insert_text(Table::kTable, Table::kColumns, count);
         auto prepared = connection_.cached(partial.empty() ? full_ : partial);
         if (!prepared) {
             return sqlite_failure(Table::kPrepare, std::move(prepared).error());
         }
         platform::sqlite::Statement& statement = *prepared.value();
-        const int parameters = static_cast<int>(buffer_.size()) * Table::kColumns;
+        const int parameters = static_cast<int>(count) * Table::kColumns;
         if (auto counted = statement.expect_parameters(parameters); !counted) {
             return sqlite_failure(Table::kExecute, std::move(counted).error());
         }
-        for (std::size_t i = 0; i < buffer_.size(); ++i) {
-            Table::bind(statement, static_cast<int>(i) * Table::kColumns + 1, buffer_[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Table::bind(statement, static_cast<int>(i) * Table::kColumns + 1, rows[i]);
         }
         if (auto done = statement.execute(); !done) {
             return sqlite_failure(Table::kExecute, std::move(done).error());
@@ -84,16 +112,15 @@ class MultiRowInsert {
                           Table::refers_to(row, written);
                       }) {
             if (written_ != nullptr) {
-                for (const Row& row : buffer_) {
+                for (const Row& row : rows) {
                     if (!Table::refers_to(row, *written_)) {
                         return sqlite_failure(Table::kExecute, foreign_key_violation());
                     }
                 }
             }
         }
-        rows_ += buffer_.size();
+        rows_ += count;
         ++statements_;
-        buffer_.clear();
         return {};
     }
 

@@ -38,12 +38,15 @@ ParsedBuilder many_items(std::size_t count) {
     return builder;
 }
 
+// Full statements of 1000 rows, then the rest in statements of 100, 10 and 1 rows, every row in
+// document and item order.
 TEST(ListItemRows, StatementsOfAtMostAThousandRows) {
     const struct {
         std::vector<std::size_t> documents;
         std::uint64_t statements;
     } cases[] = {
-        {{2500}, 3}, {{1000}, 1}, {{1001}, 2}, {{999, 1}, 1}, {{600, 600}, 2}, {{0}, 0}, {{}, 0},
+        {{2500}, 7}, {{1000}, 1}, {{1001}, 2},  {{999, 1}, 1}, {{600, 600}, 3},
+        {{0}, 0},    {{}, 0},     {{1234}, 10}, {{99}, 18},
     };
     for (const auto& c : cases) {
         auto db = schema_database();
@@ -64,6 +67,11 @@ TEST(ListItemRows, StatementsOfAtMostAThousandRows) {
         EXPECT_EQ(written.value().rows, total);
         EXPECT_EQ(written.value().statements, c.statements);
         EXPECT_EQ(rows(db, "SELECT count(*) FROM list_items"), (Rows{{std::to_string(total)}}));
+        EXPECT_EQ(rows(db,
+                       "SELECT count(*) FROM _list_items AS a JOIN _list_items AS b "
+                       "ON b.rowid = a.rowid + 1 WHERE (b.document_key, b.ordinal) <= "
+                       "(a.document_key, a.ordinal)"),
+                  (Rows{{"0"}}));
         if (c.documents.size() == 2 && total > 0) {
             EXPECT_EQ(
                 rows(db,
