@@ -292,6 +292,20 @@ void InlineParser::index_backtick_runs() {
 std::optional<std::uint32_t> InlineParser::closing_backticks(std::uint32_t length,
                                                              std::uint32_t from) {
     if (!backtick_runs_ready_) {
+        // Until a run fails to close, the closer is looked for as the next run: each such look
+        // covers bytes no other look covers, as the span it finds is taken whole, and the first
+        // run of another length indexes every run for the looks after it.
+        const std::size_t next = text_.find('`', from);
+        if (next == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::size_t end = next;
+        while (end < text_.size() && text_[end] == '`') {
+            ++end;
+        }
+        if (end - next == length) {
+            return static_cast<std::uint32_t>(next);
+        }
         backtick_runs_ready_ = true;
         index_backtick_runs();
     }
