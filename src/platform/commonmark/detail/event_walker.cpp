@@ -60,14 +60,6 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
     stage_ = block_ == kNone ? Stage::done : Stage::enter;
 }
 
-const Event* EventWalker::next() {
-    if (stage_ == Stage::inlines && node_ != kNone) {
-        inline_event();
-        return &event_;
-    }
-    return next_block_event();
-}
-
 const Event* EventWalker::next_block_event() {
     while (true) {
         switch (stage_) {

@@ -22,7 +22,13 @@ class EventWalker {
                 const Definitions& definitions, TextArena& arena);
 
     // The next event, or nullptr at the end.
-    const Event* next();
+    const Event* next() {
+        if (stage_ == Stage::inlines && node_ != kNone) {
+            inline_event();
+            return &event_;
+        }
+        return next_block_event();
+    }
 
   private:
     enum class Stage : std::uint8_t {
