@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,16 +75,24 @@ struct MemoryGraph {
     std::vector<GraphDiagnostic> diagnostics;
 };
 
-// Whether the problems of unresolved and ambiguous link targets list their candidates (which a
-// target naming thousands of documents makes long) or leave the lists empty.
-enum class CandidateLists : std::uint8_t { kept, left_out };
+// One problem of the graph as the index build keeps it: its kind and where it lies, by position;
+// its message is the fixed one of its kind (`message_of`) and its lists are left out.
+struct GraphProblem {
+    std::size_t document = 0;  // corpus position of the linking document, or for a cycle of the
+                               // first document with the identity of its smallest member
+    std::uint64_t link_ordinal = 0;  // of the link; unused for a cycle
+    GraphDiagnosticKind kind = GraphDiagnosticKind::unresolved_document_target;
 
-// The graph with its links as outcomes: one per authored link of every document with parsed
-// content, documents in corpus order and links in link order within a document. `graph.links`
-// stays empty. The outcomes point into the corpus, which must outlive them unchanged.
+    friend bool operator==(const GraphProblem&, const GraphProblem&) = default;
+};
+
+// The graph as the index build reads it: one outcome per authored link of every document with
+// parsed content, documents in corpus order and links in link order within a document, and the
+// problems of the graph in no particular order. The outcomes point into the corpus, which must
+// outlive them unchanged.
 struct LinkTable {
-    MemoryGraph graph;
     std::vector<LinkOutcome> outcomes;
+    std::vector<GraphProblem> problems;
 };
 
 }  // namespace tovra::memory::graph

@@ -44,26 +44,34 @@ void sort_diagnostics(std::vector<GraphDiagnostic>& diagnostics) {
 
 }  // namespace
 
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, CandidateLists candidates) {
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus) {
     const detail::DocumentTargets targets(corpus);
-    detail::LinkResolution resolution = detail::resolve_links(corpus, targets, candidates);
-    detail::DependencyAnalysis dependencies = detail::analyze(corpus, resolution.outcomes, targets);
-
+    detail::LinkResolution resolution =
+        detail::resolve_links(corpus, targets, detail::Detail::problems);
+    detail::DependencyAnalysis dependencies =
+        detail::analyze(corpus, resolution.outcomes, targets, detail::Detail::problems);
     LinkTable table;
-    MemoryGraph& graph = table.graph;
+    table.outcomes = std::move(resolution.outcomes);
+    table.problems = std::move(resolution.problems);
+    table.problems.insert(table.problems.end(), dependencies.problems.begin(),
+                          dependencies.problems.end());
+    return table;
+}
+
+MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
+    const detail::DocumentTargets targets(corpus);
+    detail::LinkResolution resolution =
+        detail::resolve_links(corpus, targets, detail::Detail::diagnostics);
+    detail::DependencyAnalysis dependencies =
+        detail::analyze(corpus, resolution.outcomes, targets, detail::Detail::diagnostics);
+    MemoryGraph graph;
     graph.diagnostics = std::move(resolution.diagnostics);
     std::move(dependencies.diagnostics.begin(), dependencies.diagnostics.end(),
               std::back_inserter(graph.diagnostics));
     sort_diagnostics(graph.diagnostics);
     graph.dependencies = std::move(dependencies.edges);
-    table.outcomes = std::move(resolution.outcomes);
-    return table;
-}
-
-MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
-    LinkTable table = resolve_link_table(corpus, CandidateLists::kept);
-    table.graph.links = detail::resolved_links(corpus, table.outcomes);
-    return std::move(table.graph);
+    graph.links = detail::resolved_links(corpus, resolution.outcomes);
+    return graph;
 }
 
 }  // namespace tovra::memory::graph

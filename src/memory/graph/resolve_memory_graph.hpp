@@ -11,9 +11,8 @@ namespace tovra::memory::graph {
 // never fails.
 MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus);
 
-// The same graph with the links as outcomes by position, which copy nothing of the corpus, and
-// the candidate lists of link problems kept or left out (the order of the problems is the same
-// either way: no two problems of links differ only in their candidates).
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, CandidateLists candidates);
+// The same links as outcomes by position, which copy nothing of the corpus, and the problems as
+// kinds and positions, without dependency edges.
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus);
 
 }  // namespace tovra::memory::graph

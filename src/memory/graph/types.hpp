@@ -46,6 +46,25 @@ constexpr std::string_view text_of(ResolutionStatus status) {
     return "";
 }
 
+// The fixed message of each kind of problem.
+constexpr std::string_view message_of(GraphDiagnosticKind kind) {
+    switch (kind) {
+        case GraphDiagnosticKind::unresolved_document_target:
+            return "UnresolvedDocumentTarget for authored document target";
+        case GraphDiagnosticKind::ambiguous_document_target:
+            return "AmbiguousDocumentTarget for authored document target";
+        case GraphDiagnosticKind::unresolved_heading_target:
+            return "UnresolvedHeadingTarget for authored heading target";
+        case GraphDiagnosticKind::ambiguous_heading_target:
+            return "AmbiguousHeadingTarget for authored heading target";
+        case GraphDiagnosticKind::self_dependency:
+            return "task depends on itself";
+        case GraphDiagnosticKind::dependency_cycle:
+            return "resolved task dependencies form a directed cycle";
+    }
+    return "";
+}
+
 constexpr std::string_view text_of(DependencyState state) {
     switch (state) {
         case DependencyState::satisfied:

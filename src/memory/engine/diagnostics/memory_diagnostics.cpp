@@ -49,19 +49,26 @@ std::optional<std::uint64_t> DocumentLocations::link_line(const corpus::CorpusDo
     return found == links.rend() ? std::nullopt : std::optional(found->source_line);
 }
 
-MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
-                                  const DocumentLocations& locations) {
-    const detail::DiagnosticCode code =
-        detail::graph_code(static_cast<std::uint8_t>(diagnostic.kind));
-    MemoryDiagnostic result{std::nullopt,       std::nullopt, diagnostic.source_identity,
-                            diagnostic.message, code.code,    code.remediation};
-    const corpus::CorpusDocument* document = locations.find(diagnostic.source_identity);
-    if (document == nullptr) {
-        return result;
-    }
-    result.path = document->document.repository_relative_path;
-    if (diagnostic.link_ordinal) {
-        if (const auto line = DocumentLocations::link_line(*document, *diagnostic.link_ordinal)) {
+namespace {
+
+// The diagnostic of a graph problem of the source identity, at the link with the ordinal when
+// there is one.
+MemoryDiagnostic placed_graph_diagnostic(std::string_view identity,
+                                         std::optional<std::uint64_t> link_ordinal,
+                                         graph::GraphDiagnosticKind kind, std::string_view message,
+                                         const DocumentLocations& locations) {
+    const detail::DiagnosticCode code = detail::graph_code(static_cast<std::uint8_t>(kind));
+    const corpus::CorpusDocument* document = locations.find(identity);
+    MemoryDiagnostic result{std::nullopt,
+                            std::nullopt,
+                            std::string(document == nullptr
+                                            ? identity
+                                            : document->document.repository_relative_path),
+                            std::string(message),
+                            code.code,
+                            code.remediation};
+    if (document != nullptr && link_ordinal) {
+        if (const auto line = DocumentLocations::link_line(*document, *link_ordinal)) {
             result.line = *line;
             result.column = 0;
         }
@@ -69,21 +76,59 @@ MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
     return result;
 }
 
-std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
-                                                  const graph::MemoryGraph& graph) {
+// The discovery and corpus diagnostics, with room for `graph` more.
+std::vector<MemoryDiagnostic> source_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                 std::size_t graph) {
     std::vector<MemoryDiagnostic> diagnostics;
     diagnostics.reserve(corpus.discovery_diagnostics.size() + corpus.corpus_diagnostics.size() +
-                        graph.diagnostics.size());
+                        graph);
     for (const auto& diagnostic : corpus.discovery_diagnostics) {
         diagnostics.push_back(source_diagnostic(diagnostic));
     }
     for (const auto& diagnostic : corpus.corpus_diagnostics) {
         diagnostics.push_back(corpus_diagnostic(diagnostic));
     }
+    return diagnostics;
+}
+
+}  // namespace
+
+MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
+                                  const DocumentLocations& locations) {
+    return placed_graph_diagnostic(diagnostic.source_identity, diagnostic.link_ordinal,
+                                   diagnostic.kind, diagnostic.message, locations);
+}
+
+MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
+                                  std::span<const corpus::CorpusDocument> documents,
+                                  const DocumentLocations& locations) {
+    const bool at_link = problem.kind != graph::GraphDiagnosticKind::dependency_cycle;
+    return placed_graph_diagnostic(
+        documents[problem.document].document.identity,
+        at_link ? std::optional(problem.link_ordinal) : std::nullopt, problem.kind,
+        graph::message_of(problem.kind), locations);
+}
+
+std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                  const graph::MemoryGraph& graph) {
+    std::vector<MemoryDiagnostic> diagnostics = source_diagnostics(corpus, graph.diagnostics.size());
     if (!graph.diagnostics.empty()) {
         const DocumentLocations locations(corpus.documents);
         for (const auto& diagnostic : graph.diagnostics) {
             diagnostics.push_back(graph_diagnostic(diagnostic, locations));
+        }
+    }
+    sort_diagnostics(diagnostics);
+    return diagnostics;
+}
+
+std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                  std::span<const graph::GraphProblem> problems) {
+    std::vector<MemoryDiagnostic> diagnostics = source_diagnostics(corpus, problems.size());
+    if (!problems.empty()) {
+        const DocumentLocations locations(corpus.documents);
+        for (const graph::GraphProblem& problem : problems) {
+            diagnostics.push_back(graph_diagnostic(problem, corpus.documents, locations));
         }
     }
     sort_diagnostics(diagnostics);

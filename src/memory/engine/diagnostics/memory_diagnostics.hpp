@@ -43,9 +43,19 @@ class DocumentLocations {
 MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
                                   const DocumentLocations& locations);
 
+// The same of a problem kept by position: its document's identity and its kind's message.
+MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
+                                  std::span<const corpus::CorpusDocument> documents,
+                                  const DocumentLocations& locations);
+
 // All diagnostics of a build: discovery, corpus and graph problems, in the order below.
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::MemoryGraph& graph);
+
+// The same with the graph's problems kept by position (`LinkTable`), in any order: the order
+// below leaves only equal diagnostics in the order they came.
+std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                  std::span<const graph::GraphProblem> problems);
 
 // Sorts stably by path (bytes), line (absent first), column (absent first), code and message.
 // Diagnostics equal in all five keep their order.

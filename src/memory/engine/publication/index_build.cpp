@@ -263,10 +263,7 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         return failure(std::move(skill_files).error());
     }
     phases.lap(&PhaseSeconds::skill_files);
-    // The index keeps no candidate lists of link problems, so the graph leaves them out.
-    const graph::LinkTable table =
-        graph::resolve_link_table(retained, graph::CandidateLists::left_out);
-    const graph::MemoryGraph& graph = table.graph;
+    graph::LinkTable table = graph::resolve_link_table(retained);
     phases.lap(&PhaseSeconds::graph);
     auto links =
         insert_links(db, retained.documents, table.outcomes, state.link_sections, &state.written);
@@ -274,8 +271,10 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         return failure(std::move(links).error());
     }
     phases.lap(&PhaseSeconds::links);
+    release(table.outcomes);
+    release(state.link_sections);
     PublicationResult result;
-    result.diagnostics = diagnostics::collect_diagnostics(retained, graph);
+    result.diagnostics = diagnostics::collect_diagnostics(retained, table.problems);
     result.published = !check || result.diagnostics.empty();
     phases.lap(&PhaseSeconds::diagnostics);
     if (auto finished = finish_index(db, result.published); !finished) {
@@ -287,7 +286,7 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
     summary.links = links.value();
     summary.source_diagnostics = retained.discovery_diagnostics.size();
     summary.corpus_diagnostics = retained.corpus_diagnostics.size();
-    summary.graph_diagnostics = graph.diagnostics.size();
+    summary.graph_diagnostics = table.problems.size();
     result.summary = summary;
     return result;
 }

@@ -59,23 +59,32 @@ GraphDiagnostic self_dependency(const std::string& identity, const markdown::Mar
     return diagnostic;
 }
 
-// The edge of one "depends-on" link of a task, and its arc when it waits for a task.
-void add_dependency(const std::string& identity, const markdown::MarkdownLink& link,
-                    const LinkOutcome& outcome, const DocumentTargets& targets,
-                    DependencyAnalysis& analysis, std::vector<Arc>& arcs) {
+// The edge of one "depends-on" link of the task at `linking` (when diagnostics are made), and its
+// arc when it waits for a task.
+void add_dependency(std::size_t linking, const std::string& identity,
+                    const markdown::MarkdownLink& link, const LinkOutcome& outcome,
+                    const DocumentTargets& targets, Detail detail, DependencyAnalysis& analysis,
+                    std::vector<Arc>& arcs) {
     const CorpusDocument* task = target_task(outcome, targets);
-    std::optional<DocumentIdentity> target;
-    if (outcome.document != nullptr) {
-        target = outcome.document->document.identity;
+    if (detail == Detail::diagnostics) {
+        std::optional<DocumentIdentity> target;
+        if (outcome.document != nullptr) {
+            target = outcome.document->document.identity;
+        }
+        analysis.edges.push_back(
+            DependencyEdge{identity, std::move(target), link.ordinal, dependency_state(task)});
     }
-    analysis.edges.push_back(
-        DependencyEdge{identity, std::move(target), link.ordinal, dependency_state(task)});
     if (task == nullptr) {
         return;
     }
     arcs.emplace_back(identity, task->document.identity);
-    if (task->document.identity == identity) {
+    if (task->document.identity != identity) {
+        return;
+    }
+    if (detail == Detail::diagnostics) {
         analysis.diagnostics.push_back(self_dependency(identity, link));
+    } else {
+        analysis.problems.push_back({linking, link.ordinal, GraphDiagnosticKind::self_dependency});
     }
 }
 
@@ -120,11 +129,12 @@ GraphDiagnostic dependency_cycle(const DependencyGraph& graph,
 
 DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
                            const std::vector<LinkOutcome>& outcomes,
-                           const DocumentTargets& targets) {
+                           const DocumentTargets& targets, Detail detail) {
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
     std::size_t next = 0;
-    for (const CorpusDocument& document : corpus.documents) {
+    for (std::size_t position = 0; position < corpus.documents.size(); ++position) {
+        const CorpusDocument& document = corpus.documents[position];
         if (!document.parsed) {
             continue;
         }
@@ -136,13 +146,20 @@ DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
             const LinkOutcome& outcome = outcomes[next++];
             if (link.relationship_kind == markdown::RelationshipKind::depends_on &&
                 is_task(targets.first_with_identity(identity))) {
-                add_dependency(identity, link, outcome, targets, analysis, arcs);
+                add_dependency(position, identity, link, outcome, targets, detail, analysis, arcs);
             }
         }
     }
     const DependencyGraph graph = dependency_graph(arcs);
     for (const std::vector<std::size_t>& members : cycles(graph.arcs)) {
-        analysis.diagnostics.push_back(dependency_cycle(graph, members));
+        if (detail == Detail::diagnostics) {
+            analysis.diagnostics.push_back(dependency_cycle(graph, members));
+        } else {
+            // Every member is a task of the corpus, so a document has its identity.
+            const CorpusDocument* smallest = targets.first_with_identity(graph.tasks[members.front()]);
+            analysis.problems.push_back({static_cast<std::size_t>(smallest - corpus.documents.data()),
+                                         0, GraphDiagnosticKind::dependency_cycle});
+        }
     }
     std::stable_sort(analysis.edges.begin(), analysis.edges.end(),
                      [](const DependencyEdge& a, const DependencyEdge& b) {

@@ -4,6 +4,7 @@
 
 #include "memory/corpus/models.hpp"
 #include "memory/graph/detail/document_targets.hpp"
+#include "memory/graph/detail/link_resolution.hpp"
 #include "memory/graph/models.hpp"
 
 namespace tovra::memory::graph::detail {
@@ -11,8 +12,9 @@ namespace tovra::memory::graph::detail {
 // The dependency edges of the tasks and the dependency problems (tasks that depend on
 // themselves, then groups of tasks whose dependencies form a directed cycle).
 struct DependencyAnalysis {
-    std::vector<DependencyEdge> edges;  // by source identity, then link ordinal
-    std::vector<GraphDiagnostic> diagnostics;
+    std::vector<DependencyEdge> edges;  // by source identity, then link ordinal; with diagnostics
+    std::vector<GraphDiagnostic> diagnostics;  // with Detail::diagnostics
+    std::vector<GraphProblem> problems;        // with Detail::problems
 };
 
 // Turns the "depends-on" links of tasks, as resolved, into dependency edges with the state of
@@ -20,6 +22,6 @@ struct DependencyAnalysis {
 // `outcomes` are those of `resolve_links`, in corpus and link order.
 DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
                            const std::vector<LinkOutcome>& outcomes,
-                           const DocumentTargets& targets);
+                           const DocumentTargets& targets, Detail detail);
 
 }  // namespace tovra::memory::graph::detail

@@ -49,44 +49,52 @@ GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const MarkdownLin
 // document the first time a fragment names one of its headings.
 class Resolver {
   public:
-    Resolver(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
-             CandidateLists candidates)
+    Resolver(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets, Detail detail,
+             LinkResolution& into)
         : corpus_(corpus),
           targets_(targets),
-          candidates_(candidates == CandidateLists::kept),
+          detailed_(detail == Detail::diagnostics),
+          into_(into),
           headings_(corpus.documents.size()) {}
 
-    void resolve_document(std::size_t linking, LinkResolution& into) {
+    void resolve_document(std::size_t linking) {
         const CorpusDocument& document = corpus_.documents[linking];
         for (const MarkdownLink& link : document.parsed->links) {
-            into.outcomes.push_back(resolve_link(linking, link, into.diagnostics));
+            into_.outcomes.push_back(resolve_link(linking, link));
         }
     }
 
   private:
-    Outcome resolve_link(std::size_t linking, const MarkdownLink& link,
-                         std::vector<GraphDiagnostic>& diagnostics) {
+    // Records a problem of the link; gives the diagnostic to complete when diagnostics are made.
+    GraphDiagnostic* report(std::size_t linking, const MarkdownLink& link,
+                            GraphDiagnosticKind kind) {
+        if (!detailed_) {
+            into_.problems.push_back({linking, link.ordinal, kind});
+            return nullptr;
+        }
+        return &into_.diagnostics.emplace_back(
+            link_diagnostic(corpus_.documents[linking], link, kind));
+    }
+
+    Outcome resolve_link(std::size_t linking, const MarkdownLink& link) {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
-        const CorpusDocument& document = corpus_.documents[linking];
         const std::size_t self[] = {linking};
         const std::span<const std::size_t> candidates =
             link.target.empty() && link.heading_fragment
                 ? std::span<const std::size_t>(self)
                 : targets_.resolve(linking, link.target).documents;
         if (candidates.empty()) {
-            diagnostics.push_back(
-                link_diagnostic(document, link, GraphDiagnosticKind::unresolved_document_target));
+            report(linking, link, GraphDiagnosticKind::unresolved_document_target);
             return {};
         }
         if (candidates.size() > 1) {
-            GraphDiagnostic& diagnostic = diagnostics.emplace_back(
-                link_diagnostic(document, link, GraphDiagnosticKind::ambiguous_document_target));
-            if (candidates_) {
-                diagnostic.candidate_identities.reserve(candidates.size());
+            if (GraphDiagnostic* diagnostic =
+                    report(linking, link, GraphDiagnosticKind::ambiguous_document_target)) {
+                diagnostic->candidate_identities.reserve(candidates.size());
                 for (const std::size_t candidate : candidates) {
-                    diagnostic.candidate_identities.push_back(
+                    diagnostic->candidate_identities.push_back(
                         corpus_.documents[candidate].document.identity);
                 }
             }
@@ -96,12 +104,11 @@ class Resolver {
         if (!link.heading_fragment) {
             return {ResolutionStatus::resolved, &target, std::nullopt};
         }
-        return resolve_heading(document, link, candidates.front(), diagnostics);
+        return resolve_heading(linking, link, candidates.front());
     }
 
-    Outcome resolve_heading(const CorpusDocument& document, const MarkdownLink& link,
-                            std::size_t target_position,
-                            std::vector<GraphDiagnostic>& diagnostics) {
+    Outcome resolve_heading(std::size_t linking, const MarkdownLink& link,
+                            std::size_t target_position) {
         const CorpusDocument& target = corpus_.documents[target_position];
         const std::string& fragment = *link.heading_fragment;
         const HeadingTargets* headings =
@@ -114,14 +121,13 @@ class Resolver {
                     headings->section_of(matches.front().position)};
         }
         const bool ambiguous = matches.size() > 1;
-        GraphDiagnostic& diagnostic = diagnostics.emplace_back(
-            link_diagnostic(document, link,
-                            ambiguous ? GraphDiagnosticKind::ambiguous_heading_target
-                                      : GraphDiagnosticKind::unresolved_heading_target));
-        if (candidates_) {
-            diagnostic.candidate_identities.push_back(target.document.identity);
+        if (GraphDiagnostic* diagnostic =
+                report(linking, link,
+                       ambiguous ? GraphDiagnosticKind::ambiguous_heading_target
+                                 : GraphDiagnosticKind::unresolved_heading_target)) {
+            diagnostic->candidate_identities.push_back(target.document.identity);
             for (const HeadingTargets::Name& match : matches) {
-                diagnostic.candidate_section_ordinals.push_back(
+                diagnostic->candidate_section_ordinals.push_back(
                     headings->section_of(match.position));
             }
         }
@@ -139,29 +145,12 @@ class Resolver {
 
     const corpus::MemoryCorpus& corpus_;
     const DocumentTargets& targets_;
-    bool candidates_;
+    bool detailed_;
+    LinkResolution& into_;
     std::vector<std::unique_ptr<HeadingTargets>> headings_;  // by corpus position
 };
 
 }  // namespace
-
-std::string_view message_of(GraphDiagnosticKind kind) {
-    switch (kind) {
-        case GraphDiagnosticKind::unresolved_document_target:
-            return "UnresolvedDocumentTarget for authored document target";
-        case GraphDiagnosticKind::ambiguous_document_target:
-            return "AmbiguousDocumentTarget for authored document target";
-        case GraphDiagnosticKind::unresolved_heading_target:
-            return "UnresolvedHeadingTarget for authored heading target";
-        case GraphDiagnosticKind::ambiguous_heading_target:
-            return "AmbiguousHeadingTarget for authored heading target";
-        case GraphDiagnosticKind::self_dependency:
-            return "task depends on itself";
-        case GraphDiagnosticKind::dependency_cycle:
-            return "resolved task dependencies form a directed cycle";
-    }
-    return {};
-}
 
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
                                          const std::vector<LinkOutcome>& outcomes) {
@@ -182,17 +171,17 @@ std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
 }
 
 LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
-                             CandidateLists candidates) {
+                             Detail detail) {
     LinkResolution resolution;
     std::size_t links = 0;
     for (const CorpusDocument& document : corpus.documents) {
         links += document.parsed ? document.parsed->links.size() : 0;
     }
     resolution.outcomes.reserve(links);
-    Resolver resolver(corpus, targets, candidates);
+    Resolver resolver(corpus, targets, detail, resolution);
     for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
         if (corpus.documents[i].parsed) {
-            resolver.resolve_document(i, resolution);
+            resolver.resolve_document(i);
         }
     }
     return resolution;

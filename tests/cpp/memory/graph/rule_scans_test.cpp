@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -343,39 +344,59 @@ TEST(RuleScans, AGeneratedMemoryResolvesAsTheScansDecide) {
     EXPECT_FALSE(expected_cycles.empty());
 }
 
-// The table the index build reads: the graph's links by position, and its problems with or
-// without their candidate lists, in the same order.
+// The table the index build reads: the graph's links by position, and its problems as kinds and
+// positions, the same problems as the graph's diagnostics.
 TEST(RuleScans, TheLinkTableIsTheGraphByPosition) {
     const source::MemoryTree tree;
     write_memory(tree.root(), generate_memory({90, 40, 30, 16, 3}, 11));
     const LoadedMemory memory = load_memory(tree);
     const MemoryGraph& graph = memory.graph;
 
-    const LinkTable kept = resolve_link_table(memory.corpus, CandidateLists::kept);
-    ASSERT_EQ(kept.outcomes.size(), graph.links.size());
+    const LinkTable table = resolve_link_table(memory.corpus);
+    ASSERT_EQ(table.outcomes.size(), graph.links.size());
     for (std::size_t i = 0; i < graph.links.size(); ++i) {
-        const LinkOutcome& outcome = kept.outcomes[i];
+        const LinkOutcome& outcome = table.outcomes[i];
         EXPECT_EQ(outcome.status, graph.links[i].status);
         EXPECT_EQ(outcome.document == nullptr ? std::nullopt
                                               : std::optional(outcome.document->document.identity),
                   graph.links[i].resolved_identity);
         EXPECT_EQ(outcome.section, graph.links[i].resolved_section_ordinal);
     }
-    EXPECT_TRUE(kept.graph.links.empty());
-    EXPECT_EQ(kept.graph.diagnostics, graph.diagnostics);
-    EXPECT_EQ(kept.graph.dependencies, graph.dependencies);
 
-    const LinkTable left_out = resolve_link_table(memory.corpus, CandidateLists::left_out);
-    std::vector<GraphDiagnostic> without_candidates = graph.diagnostics;
-    for (GraphDiagnostic& diagnostic : without_candidates) {
-        if (diagnostic.kind <= GraphDiagnosticKind::ambiguous_heading_target) {
-            diagnostic.candidate_identities.clear();
-            diagnostic.candidate_section_ordinals.clear();
+    using Problem = std::tuple<std::string, std::optional<std::uint64_t>, GraphDiagnosticKind>;
+    std::vector<Problem> expected;
+    for (const GraphDiagnostic& diagnostic : graph.diagnostics) {
+        expected.emplace_back(diagnostic.source_identity, diagnostic.link_ordinal, diagnostic.kind);
+        EXPECT_EQ(diagnostic.message, message_of(diagnostic.kind));
+    }
+    std::vector<Problem> kept;
+    for (const GraphProblem& problem : table.problems) {
+        const auto& document = memory.corpus.documents.at(problem.document).document;
+        const bool cycle = problem.kind == GraphDiagnosticKind::dependency_cycle;
+        kept.emplace_back(document.identity,
+                          cycle ? std::nullopt : std::optional(problem.link_ordinal), problem.kind);
+        if (cycle) {  // the first document with the identity
+            EXPECT_EQ(&document, &std::find_if(memory.corpus.documents.begin(),
+                                               memory.corpus.documents.end(),
+                                               [&](const corpus::CorpusDocument& other) {
+                                                   return other.document.identity ==
+                                                          document.identity;
+                                               })->document);
         }
     }
-    EXPECT_EQ(left_out.graph.diagnostics, without_candidates);
-    EXPECT_EQ(left_out.graph.dependencies, graph.dependencies);
-    EXPECT_NE(without_candidates, graph.diagnostics);  // the memory has candidates to leave out
+    std::sort(expected.begin(), expected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, expected);
+    // The memory has problems of every kind.
+    for (const GraphDiagnosticKind kind :
+         {GraphDiagnosticKind::unresolved_document_target,
+          GraphDiagnosticKind::ambiguous_document_target,
+          GraphDiagnosticKind::unresolved_heading_target, GraphDiagnosticKind::self_dependency,
+          GraphDiagnosticKind::dependency_cycle}) {
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [kind](const Problem& problem) {
+            return std::get<2>(problem) == kind;
+        })) << static_cast<int>(kind);
+    }
 }
 
 // Graphs small enough for the pairwise test, of every density, with self-arcs and repeated
