@@ -84,4 +84,27 @@ inline std::size_t ascii_identifier_end(std::string_view text, std::size_t at) n
     return at;
 }
 
+// The first position at or after `at` whose byte is not a space (the size of the text when there
+// is none): sixteen bytes at a time where SSE2 is there.
+inline std::size_t space_run_end(std::string_view text, std::size_t at) noexcept {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    while (size - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const auto others =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) ^ 0xFFFFu;
+        if (others != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(others));
+        }
+        at += 16;
+    }
+#endif
+    while (at < size && data[at] == ' ') {
+        ++at;
+    }
+    return at;
+}
+
 }  // namespace tovra::platform::python_syntax::detail

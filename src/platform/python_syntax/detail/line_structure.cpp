@@ -1,3 +1,4 @@
+#include "platform/python_syntax/detail/byte_classes.hpp"
 #include "platform/python_syntax/detail/tokenizer_state.hpp"
 
 #include <string>
@@ -32,8 +33,12 @@ bool TokenizerState::read_line_start() {
         while (!at_end(i)) {
             const char c = source[i];
             if (c == ' ') {
-                ++column, ++alt_column;
-            } else if (c == '\t') {
+                const std::size_t end = space_run_end(source, i);
+                column += end - i, alt_column += end - i;
+                i = end;
+                continue;
+            }
+            if (c == '\t') {
                 column = (column / 8 + 1) * 8, ++alt_column;
             } else if (c == '\f') {
                 column = 0, alt_column = 0;
