@@ -213,17 +213,20 @@ void TokenizerState::read_code() {
 // here changes but through `read_code()`: names of ASCII letters and operators other than a dot
 // that starts a number are read straight, everything else by `read_code()`.
 void TokenizerState::read_code_run() {
+    // The text in locals: the compiler need not read it again after each token is written.
+    const char* const data = source.data();
+    const std::size_t length = size;
     while (true) {
         std::size_t i = pos;
-        while (i < size && source[i] == ' ') {
+        while (i < length && data[i] == ' ') {
             ++i;
         }
         pos = i;
-        const auto c = i < size ? static_cast<unsigned char>(source[i]) : 0;
+        const auto c = i < length ? static_cast<unsigned char>(data[i]) : 0;
         const std::size_t before = tokens.size();
         if (kNameStarts[c]) {
-            const std::size_t end = ascii_identifier_end(source, i + 1);
-            const auto next = end < size ? static_cast<unsigned char>(source[end]) : 0;
+            const std::size_t end = ascii_identifier_end({data, length}, i + 1);
+            const auto next = end < length ? static_cast<unsigned char>(data[end]) : 0;
             // Not a string prefix, and no non-ASCII character further on.
             if (next != '\'' && next != '"' && next < 0x80) {
                 line_has_tokens = true;
@@ -426,29 +429,17 @@ void TokenizerState::read_string_body(std::size_t start, std::size_t body_start,
     pos = i;
 }
 
-bool TokenizerState::open_bracket(char open, std::size_t i) {
-    if (bracket_depth == kMaxBracketDepth) {
-        fail(i, i + 1,
-             "too many nested brackets (at most " + std::to_string(kMaxBracketDepth) + ")");
-        return false;
-    }
-    brackets[bracket_depth++] = {open, static_cast<std::uint32_t>(i)};
-    return true;
+void TokenizerState::fail_bracket_depth(std::size_t i) {
+    fail(i, i + 1, "too many nested brackets (at most " + std::to_string(kMaxBracketDepth) + ")");
 }
 
-bool TokenizerState::close_bracket(char close, std::size_t i) {
+void TokenizerState::fail_bracket_mismatch(char close, std::size_t i) {
     if (bracket_depth == 0) {
         fail(i, i + 1, std::string("'") + close + "' closes no open bracket");
-        return false;
+        return;
     }
     const char open = brackets[bracket_depth - 1].open;
-    const char expected = open == '(' ? ')' : open == '[' ? ']' : '}';
-    if (close != expected) {
-        fail(i, i + 1, std::string("'") + close + "' does not match the open '" + open + "'");
-        return false;
-    }
-    --bracket_depth;
-    return true;
+    fail(i, i + 1, std::string("'") + close + "' does not match the open '" + open + "'");
 }
 
 void TokenizerState::read_operator() {

@@ -85,13 +85,34 @@ struct TokenizerState {
     void read_comment();
     void read_name();
     void read_number();
-    void read_operator();
+    // Inlined into both plain-code loops, which call it for most tokens.
+    [[gnu::always_inline]] inline void read_operator();
     void read_string(std::size_t prefix_start, std::size_t quote_at, bool raw, bool bytes,
                      bool unicode, bool formatted, bool is_template);
     void read_string_body(std::size_t start, std::size_t body_start, char quote, bool triple,
                           bool raw, bool bytes, bool unicode);
-    bool open_bracket(char open, std::size_t at);
-    bool close_bracket(char close, std::size_t at);
+    // Whether the bracket at `at` opens (closes) one; false after failing.
+    bool open_bracket(char open, std::size_t at) {
+        if (bracket_depth == kMaxBracketDepth) {
+            fail_bracket_depth(at);
+            return false;
+        }
+        brackets[bracket_depth++] = {open, static_cast<std::uint32_t>(at)};
+        return true;
+    }
+    bool close_bracket(char close, std::size_t at) {
+        if (bracket_depth == 0 || brackets[bracket_depth - 1].open != opening_bracket(close)) {
+            fail_bracket_mismatch(close, at);
+            return false;
+        }
+        --bracket_depth;
+        return true;
+    }
+    static char opening_bracket(char close) noexcept {
+        return close == ')' ? '(' : close == ']' ? '[' : '{';
+    }
+    void fail_bracket_depth(std::size_t at);
+    void fail_bracket_mismatch(char close, std::size_t at);
     std::size_t check_text_byte(std::size_t at, bool bytes);
     void note_backslash_in_field(std::size_t at);
 
