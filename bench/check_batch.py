@@ -7,9 +7,10 @@ three, in the same run:
 - `ast.parse` of every source in turn (CPython's parser, one thread): the peer;
 - the batch: each source one request of a single batch selecting every rule code of the
   catalogue (`native_rule_fact_families`), `plan_native_execution_batch` plus
-  `evaluate_native_execution_batch`, with what each stage cost in the first round and in the
-  fastest: processor time, the calling thread's share of it (it turns findings into Python values
-  while the workers evaluate) and page faults, figures that hold on a busy machine;
+  `evaluate_native_execution_batch` (then the release of the batch and the findings, apart),
+  with what each stage cost in the first round and in the fastest: processor time, the calling
+  thread's share of it (it turns findings into Python values while the workers evaluate) and
+  page faults, figures that hold on a busy machine;
 - the loop: the sources written (as UTF-8) into a temporary project, src/lib/..., and checked as
   the front end checks it (tests/python/support/front_end), every code of the catalogue selected:
   walk and hash, read, plan the owners of the codes (the layout of a domain or a scope is judged
@@ -81,11 +82,16 @@ def batch_run(roots):
         planned = usage()
         results = native.evaluate_native_execution_batch(batch, [{} for _ in requests])
         done = usage()
+        findings = sum(len(r) for r in results)
+        # Dropped here, not when the next round replaces them, so that no round's plan or
+        # evaluation pays for taking apart the batch and the findings of the round before.
+        del batch, results
+        released = usage()
         rounds.append({stage: [b - a for a, b in zip(before, after)]
                        for stage, before, after in (("plan", start, planned),
                                                     ("evaluate", planned, done),
+                                                    ("release", done, released),
                                                     ("total", start, done))})
-        findings = sum(len(r) for r in results)
     timings = {stage: min(r[stage][0] for r in rounds) for stage in ("plan", "evaluate", "total")}
     fastest = min(rounds, key=lambda r: r["total"][0])
     return {"timings": timings, "findings": findings, "first": rounds[0], "fastest": fastest}
