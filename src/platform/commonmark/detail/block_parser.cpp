@@ -547,8 +547,8 @@ void BlockParser::extract_link_definitions(std::uint32_t index) {
         text_[tree_.lines[paragraph.lines_begin].start] != '[') {
         return;
     }
-    paragraph_pieces(paragraph, pieces_);
-    content_.assign(text_, pieces_);
+    paragraph_pieces(paragraph, definition_pieces_);
+    content_.assign(text_, definition_pieces_);
     const std::string_view content = content_.text();
     std::uint32_t pos = 0;
     while (pos < content.size() && content[pos] == '[') {

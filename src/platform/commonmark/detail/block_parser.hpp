@@ -138,7 +138,10 @@ class BlockParser {
     std::size_t blank_run_footnote_ = 0;
 
     InlineContent content_;
+    // The split of a table row into cells (kept while blocks close) and the pieces of a
+    // paragraph read for link reference definitions.
     std::vector<Piece> pieces_;
+    std::vector<Piece> definition_pieces_;
     std::vector<TableCell> cells_;
     std::vector<Alignment> alignments_;
     std::string scratch_;

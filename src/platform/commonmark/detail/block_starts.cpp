@@ -412,8 +412,6 @@ BlockParser::Start BlockParser::start_table(std::uint32_t& container) {
     const std::uint32_t head = tree_.add(BlockKind::table_head, container, header.start);
     tree_[head].end = header.end + header.ending;
     tree_[head].open = false;
-    pieces_.clear();
-    split_table_row(text_, header.start, header.end, cells_, pieces_);
     add_table_cells(container, head, header.start, header.end);
     tree_[container].end = line_full_end();
     return Start::line_done;
