@@ -1,0 +1,250 @@
+#include "platform/compression/level_one.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
+
+#include "platform/compression/detail/encoder.hpp"
+#include "platform/compression/detail/parse_reader.hpp"
+#include "platform/workers/worker_pool.hpp"
+
+namespace tovra::platform::compression {
+namespace {
+
+using detail::LevelOneEncoder;
+
+// Positions are kept as 32-bit numbers plus one.
+constexpr std::uint64_t kLargestDocument = (std::uint64_t{1} << 32) - 2;
+
+// The zlib releases whose level-1 output the differential tests compared with ours.
+constexpr std::array<std::string_view, 1> kCheckedReleases{"1.2.13"};
+
+// A part is at least this much of the document; more parts than the pool has workers let the
+// pool even out.
+constexpr std::uint64_t kSmallestPart = std::uint64_t{1} << 18;
+constexpr std::size_t kPartsPerWorker = 4;
+
+// One part of the check: blocks [first, end) of the stream.
+struct Part {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+class StreamCheck {
+  public:
+    StreamCheck(std::string_view document, std::string_view deflate,
+                std::span<const BlockStart> blocks)
+        : document_(document), deflate_(deflate), blocks_(blocks) {}
+
+    // Whether the block list fits the stream and the document.
+    bool blocks_fit() const {
+        if (blocks_.empty() || blocks_.front().bit != 0 || blocks_.front().position != 0 ||
+            document_.size() > kLargestDocument) {
+            return false;
+        }
+        const std::uint64_t bits = std::uint64_t{deflate_.size()} * 8;
+        for (std::size_t index = 0; index < blocks_.size(); ++index) {
+            if (blocks_[index].bit >= bits || blocks_[index].position > document_.size()) {
+                return false;
+            }
+            if (index > 0 && (blocks_[index].bit <= blocks_[index - 1].bit ||
+                              blocks_[index].position < blocks_[index - 1].position)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Parts that start where the stored blocks of the 32 KB before them can be read back into
+    // the matcher's state (stored blocks do not say how zlib matched their bytes).
+    std::vector<Part> plan(std::size_t workers) const {
+        const std::uint64_t share =
+            document_.size() / std::max<std::size_t>(1, workers * kPartsPerWorker);
+        const std::uint64_t wanted = std::max(kSmallestPart, share);
+        std::vector<bool> stored(blocks_.size());
+        for (std::size_t index = 0; index < blocks_.size(); ++index) {
+            stored[index] = detail::block_type_at(deflate_, blocks_[index].bit) == 0;
+        }
+        std::vector<Part> parts{{0, 0}};
+        for (std::size_t index = 1; index < blocks_.size(); ++index) {
+            if (blocks_[index].position - blocks_[parts.back().first].position < wanted) {
+                continue;
+            }
+            const std::uint64_t from = window_start(index);
+            bool readable = true;
+            for (std::size_t before = index; before-- > 0;) {
+                if (stored[before]) {
+                    readable = false;
+                    break;
+                }
+                if (blocks_[before].position <= from) {
+                    break;
+                }
+            }
+            if (readable) {
+                parts.back().end = index;
+                parts.push_back({index, 0});
+            }
+        }
+        parts.back().end = blocks_.size();
+        return parts;
+    }
+
+    // Whether the part's blocks are exactly what the encoder writes from the state that the
+    // stored blocks before them give.
+    bool check(const Part& part, const std::atomic<bool>& stop) const {
+        const BlockStart& start = blocks_[part.first];
+        LevelOneEncoder encoder(document_, start.position, static_cast<unsigned>(start.bit & 7));
+        if (part.first > 0 && !restore_window(part.first, encoder)) {
+            return false;
+        }
+        const std::uint64_t end_bit = part.end < blocks_.size() ? blocks_[part.end].bit
+                                                                : std::uint64_t{deflate_.size()} * 8;
+        const std::size_t first_byte = static_cast<std::size_t>(start.bit >> 3);
+        detail::BitSink& sink = encoder.sink();
+        for (std::size_t block = part.first; block < part.end; ++block) {
+            if (stop.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            const bool last = encoder.encode_block();
+            const bool stream_ends = block + 1 == blocks_.size();
+            const std::uint64_t next_position =
+                stream_ends ? document_.size() : blocks_[block + 1].position;
+            if (last != stream_ends || encoder.position() != next_position) {
+                return false;
+            }
+            sink.settle();
+            if (!same_bytes(sink, first_byte, static_cast<unsigned>(start.bit & 7))) {
+                return false;
+            }
+            sink.drop_bytes();
+        }
+        // The bits that share a byte with the next part.
+        if (start.bit - (start.bit & 7) + sink.bit_count() != end_bit) {
+            return false;
+        }
+        const unsigned tail = sink.pending_count();
+        if (tail == 0) {
+            return true;
+        }
+        const auto stored = static_cast<unsigned char>(deflate_[end_bit >> 3]);
+        unsigned mask = (1U << tail) - 1;
+        if (sink.dropped() == 0) {
+            mask &= 0xffU << (start.bit & 7);
+        }
+        return ((stored ^ static_cast<unsigned>(sink.pending_bits())) & mask) == 0;
+    }
+
+  private:
+    std::uint64_t window_start(std::size_t block) const {
+        const std::uint64_t position = blocks_[block].position;
+        return position > detail::kWindowBytes ? position - detail::kWindowBytes : 0;
+    }
+
+    // Inserts what zlib had inserted over the 32 KB before the block, read from the stored parse.
+    bool restore_window(std::size_t block, LevelOneEncoder& encoder) const {
+        const std::uint64_t from = window_start(block);
+        std::size_t first = block - 1;
+        while (first > 0 && blocks_[first].position > from) {
+            --first;
+        }
+        const std::uint64_t size = document_.size();
+        const std::uint64_t until = blocks_[block].position;
+        return detail::read_parse(
+            deflate_, blocks_[first].bit, blocks_[first].position, until,
+            [&](std::uint64_t symbol, std::uint32_t length) {
+                const std::uint64_t end = std::min(symbol + length, until);
+                for (std::uint64_t at = std::max(symbol, from); at < end; ++at) {
+                    if (LevelOneEncoder::inserts(size, symbol, length, at)) {
+                        encoder.remember(at);
+                    }
+                }
+            });
+    }
+
+    // Compares the whole bytes the sink holds with the stored ones; the first byte of the part
+    // only from its first bit on.
+    bool same_bytes(const detail::BitSink& sink, std::size_t first_byte, unsigned phase) const {
+        const std::string& ours = sink.bytes();
+        if (ours.empty()) {
+            return true;
+        }
+        const std::size_t at = first_byte + static_cast<std::size_t>(sink.dropped());
+        if (at + ours.size() > deflate_.size()) {
+            return false;
+        }
+        std::size_t from = 0;
+        if (sink.dropped() == 0 && phase != 0) {
+            const unsigned mask = 0xffU << phase;
+            if (((static_cast<unsigned char>(ours[0]) ^ static_cast<unsigned char>(deflate_[at])) &
+                 mask) != 0) {
+                return false;
+            }
+            from = 1;
+        }
+        return std::memcmp(ours.data() + from, deflate_.data() + at + from, ours.size() - from) == 0;
+    }
+
+    std::string_view document_;
+    std::string_view deflate_;
+    std::span<const BlockStart> blocks_;
+};
+
+}  // namespace
+
+std::string deflate_level_one(std::string_view document) {
+    if (document.size() > kLargestDocument) {
+        return {};
+    }
+    LevelOneEncoder encoder(document, 0, 0);
+    while (!encoder.encode_block()) {
+    }
+    encoder.sink().settle();
+    return encoder.sink().bytes();
+}
+
+bool zlib_matches_level_one() {
+    const std::string_view running = zlibVersion();
+    return std::find(kCheckedReleases.begin(), kCheckedReleases.end(), running) !=
+           kCheckedReleases.end();
+}
+
+bool is_level_one_deflate(std::string_view document, std::string_view deflate,
+                          std::span<const BlockStart> blocks, bool parallel,
+                          const std::atomic<bool>& stop) {
+    const StreamCheck stream(document, deflate, blocks);
+    if (!stream.blocks_fit()) {
+        return false;
+    }
+    const std::vector<Part> parts = stream.plan(parallel ? workers::worker_count() : 1);
+    std::atomic<bool> failed{false};
+    const auto check_part = [&](std::size_t index) {
+        if (failed.load(std::memory_order_relaxed) || stop.load(std::memory_order_relaxed)) {
+            return;
+        }
+        bool passed = false;
+        try {
+            passed = stream.check(parts[index], stop);
+        } catch (const std::exception&) {
+            // Out of memory: not shown to match.
+        }
+        if (!passed) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    if (parallel && parts.size() > 1) {
+        workers::for_each_index(parts.size(), check_part);
+    } else {
+        for (std::size_t index = 0; index < parts.size(); ++index) {
+            check_part(index);
+        }
+    }
+    return !failed.load() && !stop.load();
+}
+
+}  // namespace tovra::platform::compression
