@@ -82,7 +82,8 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                 passed = payload.has_value();
                 break;
             case kDeflate:
-                passed = records::deflates_to(inflation, stream, failed);
+                passed = records::deflates_to(inflation, stream, failed,
+                                              stream.size() >= kParallelCheck);
                 break;
             case kChecksum:
                 passed = inflation.wait_for_end() &&

@@ -1,5 +1,7 @@
 #include "platform/compression/level_one.hpp"
 
+#include "platform/compression/detail/parse_reader.hpp"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -145,10 +147,31 @@ class Documents {
         GTEST_SKIP() << "zlib " << zlibVersion() << " is not a release checked here";  \
     }
 
+// The first literal or match where two streams of the document part, for the failure message.
+std::string first_parting(const std::string& ours, const std::string& theirs, std::size_t size) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> parses[2];
+    for (int which = 0; which < 2; ++which) {
+        (void)detail::read_parse(which == 0 ? ours : theirs, 0, 0, size,
+                                 [&](std::uint64_t position, std::uint32_t length) {
+                                     parses[which].emplace_back(position, length);
+                                 });
+    }
+    const auto parting = std::mismatch(parses[0].begin(), parses[0].end(), parses[1].begin(),
+                                       parses[1].end());
+    if (parting.first == parses[0].end() || parting.second == parses[1].end()) {
+        return "the same literals and matches";
+    }
+    return "ours " + std::to_string(parting.first->second) + " bytes at " +
+           std::to_string(parting.first->first) + ", zlib's " +
+           std::to_string(parting.second->second) + " bytes at " +
+           std::to_string(parting.second->first);
+}
+
 void expect_same_as_zlib(const std::string& document, const std::string& label) {
     const std::string ours = deflate_level_one(document);
     const std::string theirs = zlib_deflate(document);
-    ASSERT_EQ(ours.size(), theirs.size()) << label << " (" << document.size() << " bytes)";
+    ASSERT_EQ(ours.size(), theirs.size()) << label << " (" << document.size() << " bytes): "
+                                          << first_parting(ours, theirs, document.size());
     const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
     EXPECT_TRUE(differ.first == ours.end())
         << label << " (" << document.size() << " bytes) differs at byte "

@@ -264,6 +264,7 @@ bool StreamInflation::inflate_all() {
         return false;
     }
     const std::string_view data = stream_.substr(kStreamHeaderBytes);
+    blocks_.assign(1, platform::compression::BlockStart{});
     const char* next = data.data();
     std::size_t left = data.size();
     for (;;) {
@@ -278,13 +279,16 @@ bool StreamInflation::inflate_all() {
         // The output goes in slices, each made visible to the readers that follow it.
         inflating.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
         inflating.avail_out = static_cast<uInt>(std::min(out_.capacity() - used, kProgressSlice));
-        const int status = inflate(&inflating, Z_NO_FLUSH);
+        // Stopping at every block costs little (a block holds thousands of symbols) and tells
+        // where the blocks begin, for checking the stream in parts.
+        const int status = inflate(&inflating, Z_BLOCK);
         if (inflating.total_out > maximum_bytes_) {
             return false;
         }
         if (status == Z_STREAM_END) {
             break;
         }
+        note_block(inflating.data_type, inflating.total_in, inflating.total_out);
         // No progress with room to write means the input ended inside the deflate data.
         const bool starved = status == Z_BUF_ERROR && inflating.avail_out != 0;
         if (starved || (status != Z_OK && status != Z_BUF_ERROR)) {
@@ -297,6 +301,18 @@ bool StreamInflation::inflate_all() {
     }
     out_.set_size(inflating.total_out);
     return true;
+}
+
+// At a block boundary (128) that is not the end of the final block (64), the low bits count what
+// is left unread of the last byte taken.
+void StreamInflation::note_block(int state, std::uint64_t taken, std::uint64_t given) {
+    if ((state & 128) == 0 || (state & 64) != 0) {
+        return;
+    }
+    const std::uint64_t bit = taken * 8 - static_cast<unsigned>(state & 63);
+    if (bit != blocks_.back().bit) {
+        blocks_.push_back({bit, given});
+    }
 }
 
 bool StreamInflation::grow(std::size_t capacity) {
@@ -429,8 +445,25 @@ bool deflates_to(std::string_view document, std::string_view stream,
     return DeflateComparison(stream, stop).take(document, true);
 }
 
-bool deflates_to(StreamInflation& inflation, std::string_view stream,
-                 const std::atomic<bool>& stop) {
+bool deflates_to(StreamInflation& inflation, std::string_view stream, const std::atomic<bool>& stop,
+                 bool parallel) {
+    if (parallel && platform::compression::zlib_matches_level_one()) {
+        if (!inflation.wait_for_end()) {
+            return false;
+        }
+        const std::string_view header = stream_header();
+        if (!header.empty() && stream.starts_with(header) &&
+            stream.size() >= kStreamHeaderBytes + kStreamTrailerBytes &&
+            platform::compression::is_level_one_deflate(
+                inflation.document(),
+                stream.substr(kStreamHeaderBytes,
+                              stream.size() - kStreamHeaderBytes - kStreamTrailerBytes),
+                inflation.blocks(), parallel, stop)) {
+            return true;
+        }
+        // Not shown to match by our encoder: zlib decides.
+        return deflates_to(inflation.document(), stream, stop);
+    }
     DeflateComparison comparison(stream, stop);
     return inflation.follow(
         [&](std::string_view piece, bool last) { return comparison.take(piece, last); });

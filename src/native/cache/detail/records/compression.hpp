@@ -8,8 +8,12 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/compression/level_one.hpp"
 
 namespace tovra::native::cache::detail::records {
 
@@ -73,6 +77,9 @@ class StreamInflation {
     bool wait_for_end();
     // The document, once `wait_for_end` answered true.
     std::string_view document() const;
+    // Where the deflate blocks of the stream begin (bits counted from behind the header), once
+    // `wait_for_end` answered true.
+    std::span<const platform::compression::BlockStart> blocks() const { return blocks_; }
     GrowingBytes take();
 
     // Hands `use` the document in pieces as it is inflated, in order and each piece once, the
@@ -82,12 +89,14 @@ class StreamInflation {
 
   private:
     bool inflate_all();
+    void note_block(int state, std::uint64_t taken, std::uint64_t given);
     bool grow(std::size_t capacity);
     void publish(std::size_t ready);
 
     std::string_view stream_;
     std::uint64_t maximum_bytes_;
     GrowingBytes out_;
+    std::vector<platform::compression::BlockStart> blocks_;
     std::shared_mutex bytes_mutex_;  // held to move the bytes, shared to read them
     std::mutex progress_mutex_;
     std::condition_variable progress_;
@@ -105,9 +114,13 @@ std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint6
 // false). The header and the deflate data are compared here, the Adler-32 trailer by
 // `has_checksum_of`, which may run beside it.
 bool deflates_to(std::string_view document, std::string_view stream, const std::atomic<bool>& stop);
-// The same for a document that is still being inflated: it is compressed as it grows.
-bool deflates_to(StreamInflation& inflation, std::string_view stream,
-                 const std::atomic<bool>& stop);
+// The same for a document that is still being inflated: zlib compresses it as it grows. With
+// `parallel` (large streams), where this process's zlib is a release that our own level-1
+// encoder matches, the inflated document's stream is checked instead in parts on the worker
+// pool, block by block, and only a stream that this check does not accept is compressed again
+// with zlib, so the answer is always zlib's.
+bool deflates_to(StreamInflation& inflation, std::string_view stream, const std::atomic<bool>& stop,
+                 bool parallel);
 
 // Whether the stream ends with the Adler-32 checksum of the document, as zlib writes it.
 bool has_checksum_of(std::string_view document, std::string_view stream);
