@@ -288,8 +288,8 @@ void EventWalker::set_text(EventKind kind, std::string_view value, std::uint32_t
     event_.range = {start, end};
 }
 
-std::string_view EventWalker::without_nul(std::string_view value) {
-    if (!has_nul_ || value.empty() || std::memchr(value.data(), '\0', value.size()) == nullptr) {
+std::string_view EventWalker::replace_nul(std::string_view value) {
+    if (value.empty() || std::memchr(value.data(), '\0', value.size()) == nullptr) {
         return value;
     }
     scratch_.clear();

@@ -72,7 +72,10 @@ class EventWalker {
     bool line_event();
     [[gnu::noinline]] void inline_event();
     void set_text(EventKind kind, std::string_view value, std::uint32_t start, std::uint32_t end);
-    std::string_view without_nul(std::string_view value);
+    std::string_view without_nul(std::string_view value) {
+        return has_nul_ ? replace_nul(value) : value;
+    }
+    std::string_view replace_nul(std::string_view value);
     std::string_view info_string(const Block& block);
 
     std::string_view text_;
