@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "memory/corpus/models.hpp"
 #include "memory/graph/types.hpp"
+#include "memory/markdown/models.hpp"
 #include "memory/markdown/types.hpp"
 #include "memory/source/models.hpp"
 
@@ -73,6 +75,31 @@ struct MemoryGraph {
     std::vector<ResolvedLink> links;
     std::vector<DependencyEdge> dependencies;
     std::vector<GraphDiagnostic> diagnostics;
+};
+
+// One authored link as packed links give it back (`PackedLinks`): the values of the link, with
+// its texts as views into the packed texts, and the section that holds its start.
+struct LinkView {
+    std::optional<std::uint64_t> list_item_ordinal;
+    std::optional<std::uint64_t> section;  // 0 for the preamble; nothing outside both
+    std::string_view target;
+    std::string_view raw_source;
+    std::optional<std::string_view> alias;
+    std::optional<std::string_view> display_text;
+    std::optional<std::string_view> heading_fragment;
+    std::uint64_t ordinal = 0;
+    std::uint64_t source_line = 1;
+    markdown::SourceRange range;
+    markdown::LinkSyntaxKind syntax_kind = markdown::LinkSyntaxKind::markdown;
+    markdown::RelationshipKind relationship_kind = markdown::RelationshipKind::none;
+};
+
+// One heading as link resolution reads it: its text and slug as views into the packed texts, and
+// the section it opens (nothing for the title).
+struct HeadingView {
+    std::string_view text;
+    std::string_view slug;
+    std::optional<std::uint64_t> section;
 };
 
 // One problem of the graph as the index build keeps it: its kind and where it lies, by position;

@@ -44,12 +44,12 @@ void sort_diagnostics(std::vector<GraphDiagnostic>& diagnostics) {
 
 }  // namespace
 
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus) {
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links) {
     const detail::DocumentTargets targets(corpus);
     detail::LinkResolution resolution =
-        detail::resolve_links(corpus, targets, detail::Detail::problems);
+        detail::resolve_links(corpus, links, targets, detail::Detail::problems);
     detail::DependencyAnalysis dependencies =
-        detail::analyze(corpus, resolution.outcomes, targets, detail::Detail::problems);
+        detail::analyze(corpus, links, resolution.outcomes, targets, detail::Detail::problems);
     LinkTable table;
     table.outcomes = std::move(resolution.outcomes);
     table.problems = std::move(resolution.problems);
@@ -59,18 +59,19 @@ LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus) {
 }
 
 MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
+    const PackedLinks links = PackedLinks::of(corpus.documents);
     const detail::DocumentTargets targets(corpus);
     detail::LinkResolution resolution =
-        detail::resolve_links(corpus, targets, detail::Detail::diagnostics);
+        detail::resolve_links(corpus, links, targets, detail::Detail::diagnostics);
     detail::DependencyAnalysis dependencies =
-        detail::analyze(corpus, resolution.outcomes, targets, detail::Detail::diagnostics);
+        detail::analyze(corpus, links, resolution.outcomes, targets, detail::Detail::diagnostics);
     MemoryGraph graph;
     graph.diagnostics = std::move(resolution.diagnostics);
     std::move(dependencies.diagnostics.begin(), dependencies.diagnostics.end(),
               std::back_inserter(graph.diagnostics));
     sort_diagnostics(graph.diagnostics);
     graph.dependencies = std::move(dependencies.edges);
-    graph.links = detail::resolved_links(corpus, resolution.outcomes);
+    graph.links = detail::resolved_links(corpus, links, resolution.outcomes);
     return graph;
 }
 

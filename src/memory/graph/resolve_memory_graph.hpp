@@ -2,6 +2,7 @@
 
 #include "memory/corpus/models.hpp"
 #include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
 
 namespace tovra::memory::graph {
 
@@ -12,7 +13,9 @@ namespace tovra::memory::graph {
 MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus);
 
 // The same links as outcomes by position, which copy nothing of the corpus, and the problems as
-// kinds and positions, without dependency edges.
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus);
+// kinds and positions, without dependency edges, with the links and headings of the documents
+// read from their packed form (one entry per corpus document), so that the documents need not
+// keep their parsed content.
+LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links);
 
 }  // namespace tovra::memory::graph

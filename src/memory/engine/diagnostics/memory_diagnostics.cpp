@@ -33,6 +33,11 @@ const corpus::CorpusDocument* DocumentLocations::find(std::string_view identity)
     return found == by_identity_.end() ? nullptr : &documents_[found->second];
 }
 
+std::optional<std::size_t> DocumentLocations::position(std::string_view identity) const {
+    const auto found = by_identity_.find(identity);
+    return found == by_identity_.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::optional<std::uint64_t> DocumentLocations::link_line(const corpus::CorpusDocument& document,
                                                           std::uint64_t ordinal) {
     if (!document.parsed) {
@@ -51,29 +56,22 @@ std::optional<std::uint64_t> DocumentLocations::link_line(const corpus::CorpusDo
 
 namespace {
 
-// The diagnostic of a graph problem of the source identity, at the link with the ordinal when
-// there is one.
-MemoryDiagnostic placed_graph_diagnostic(std::string_view identity,
-                                         std::optional<std::uint64_t> link_ordinal,
-                                         graph::GraphDiagnosticKind kind, std::string_view message,
-                                         const DocumentLocations& locations) {
+// The diagnostic of a graph problem without its place.
+MemoryDiagnostic unplaced_graph_diagnostic(std::string_view identity,
+                                           graph::GraphDiagnosticKind kind,
+                                           std::string_view message) {
     const detail::DiagnosticCode code = detail::graph_code(static_cast<std::uint8_t>(kind));
-    const corpus::CorpusDocument* document = locations.find(identity);
-    MemoryDiagnostic result{std::nullopt,
-                            std::nullopt,
-                            std::string(document == nullptr
-                                            ? identity
-                                            : document->document.repository_relative_path),
-                            std::string(message),
-                            code.code,
-                            code.remediation};
-    if (document != nullptr && link_ordinal) {
-        if (const auto line = DocumentLocations::link_line(*document, *link_ordinal)) {
-            result.line = *line;
-            result.column = 0;
-        }
+    return MemoryDiagnostic{std::nullopt,         std::nullopt, std::string(identity),
+                            std::string(message), code.code,    code.remediation};
+}
+
+void place(MemoryDiagnostic& diagnostic, const corpus::CorpusDocument& document,
+           std::optional<std::uint64_t> line) {
+    diagnostic.path = document.document.repository_relative_path;
+    if (line) {
+        diagnostic.line = *line;
+        diagnostic.column = 0;
     }
-    return result;
 }
 
 // The discovery and corpus diagnostics, with room for `graph` more.
@@ -95,23 +93,37 @@ std::vector<MemoryDiagnostic> source_diagnostics(const corpus::MemoryCorpus& cor
 
 MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
                                   const DocumentLocations& locations) {
-    return placed_graph_diagnostic(diagnostic.source_identity, diagnostic.link_ordinal,
-                                   diagnostic.kind, diagnostic.message, locations);
+    MemoryDiagnostic result =
+        unplaced_graph_diagnostic(diagnostic.source_identity, diagnostic.kind, diagnostic.message);
+    if (const corpus::CorpusDocument* document = locations.find(diagnostic.source_identity)) {
+        place(result, *document,
+              diagnostic.link_ordinal
+                  ? DocumentLocations::link_line(*document, *diagnostic.link_ordinal)
+                  : std::nullopt);
+    }
+    return result;
 }
 
 MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
                                   std::span<const corpus::CorpusDocument> documents,
+                                  const graph::PackedLinks& links,
                                   const DocumentLocations& locations) {
-    const bool at_link = problem.kind != graph::GraphDiagnosticKind::dependency_cycle;
-    return placed_graph_diagnostic(
-        documents[problem.document].document.identity,
-        at_link ? std::optional(problem.link_ordinal) : std::nullopt, problem.kind,
-        graph::message_of(problem.kind), locations);
+    const std::string& identity = documents[problem.document].document.identity;
+    MemoryDiagnostic result =
+        unplaced_graph_diagnostic(identity, problem.kind, graph::message_of(problem.kind));
+    if (const auto position = locations.position(identity)) {
+        place(result, documents[*position],
+              problem.kind == graph::GraphDiagnosticKind::dependency_cycle
+                  ? std::nullopt
+                  : links.link_line(*position, problem.link_ordinal));
+    }
+    return result;
 }
 
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::MemoryGraph& graph) {
-    std::vector<MemoryDiagnostic> diagnostics = source_diagnostics(corpus, graph.diagnostics.size());
+    std::vector<MemoryDiagnostic> diagnostics =
+        source_diagnostics(corpus, graph.diagnostics.size());
     if (!graph.diagnostics.empty()) {
         const DocumentLocations locations(corpus.documents);
         for (const auto& diagnostic : graph.diagnostics) {
@@ -123,12 +135,13 @@ std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& co
 }
 
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                  const graph::PackedLinks& links,
                                                   std::span<const graph::GraphProblem> problems) {
     std::vector<MemoryDiagnostic> diagnostics = source_diagnostics(corpus, problems.size());
     if (!problems.empty()) {
         const DocumentLocations locations(corpus.documents);
         for (const graph::GraphProblem& problem : problems) {
-            diagnostics.push_back(graph_diagnostic(problem, corpus.documents, locations));
+            diagnostics.push_back(graph_diagnostic(problem, corpus.documents, links, locations));
         }
     }
     sort_diagnostics(diagnostics);

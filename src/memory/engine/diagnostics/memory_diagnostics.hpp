@@ -10,6 +10,7 @@
 #include "memory/corpus/models.hpp"
 #include "memory/engine/models.hpp"
 #include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::engine::diagnostics {
@@ -28,6 +29,8 @@ class DocumentLocations {
 
     // The document of the identity, or null.
     const corpus::CorpusDocument* find(std::string_view identity) const;
+    // Its position, or nothing.
+    std::optional<std::size_t> position(std::string_view identity) const;
 
     // The source line of the document's link with the ordinal, when it has such a link.
     static std::optional<std::uint64_t> link_line(const corpus::CorpusDocument& document,
@@ -43,18 +46,21 @@ class DocumentLocations {
 MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
                                   const DocumentLocations& locations);
 
-// The same of a problem kept by position: its document's identity and its kind's message.
+// The same of a problem kept by position: its document's identity, its kind's message, the line
+// of its link among the packed links of the documents.
 MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
                                   std::span<const corpus::CorpusDocument> documents,
+                                  const graph::PackedLinks& links,
                                   const DocumentLocations& locations);
 
 // All diagnostics of a build: discovery, corpus and graph problems, in the order below.
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::MemoryGraph& graph);
 
-// The same with the graph's problems kept by position (`LinkTable`), in any order: the order
-// below leaves only equal diagnostics in the order they came.
+// The same with the graph's problems kept by position (`LinkTable`), in any order (the order
+// below leaves only equal diagnostics in the order they came), and the documents' links packed.
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
+                                                  const graph::PackedLinks& links,
                                                   std::span<const graph::GraphProblem> problems);
 
 // Sorts stably by path (bytes), line (absent first), column (absent first), code and message.

@@ -22,6 +22,7 @@
 #include "memory/engine/publication/detail/section_rows.hpp"
 #include "memory/engine/publication/detail/skill_file_rows.hpp"
 #include "memory/engine/publication/detail/tag_rows.hpp"
+#include "memory/graph/packed_links.hpp"
 #include "memory/graph/resolve_memory_graph.hpp"
 
 namespace tovra::memory::engine::publication {
@@ -81,12 +82,12 @@ class PhaseClock {
     double last_writer_;
 };
 
-// What a build keeps between batches: the documents without what only their batch's rows
-// needed, and the section of every link, found while the text was there.
+// What a build keeps between batches: the documents without their parsed content, and the links
+// and headings that the graph and the link rows read, packed.
 struct BuildState {
     corpus::MemoryCorpus retained;
     detail::DocumentIdentities written;  // every `documents` row so far, for the references
-    std::vector<std::optional<std::uint64_t>> link_sections;
+    graph::PackedLinks links;
     IndexSummary summary;
     PhaseClock phases;
 };
@@ -94,49 +95,6 @@ struct BuildState {
 template <class Value>
 void release(Value& value) {
     Value().swap(value);
-}
-
-// Whether a written document still holds content that the rest of the build does not need.
-bool holds_parsed_content(const ParsedMarkdown& parsed) {
-    const auto heading_content = [](const auto& h) { return !h.raw_markdown.empty(); };
-    const auto section_content = [](const auto& s) {
-        return !s.raw_markdown.empty() || !s.plain_text.empty();
-    };
-    return !parsed.raw_markdown.empty() || !parsed.plain_text.empty() ||
-           !parsed.preamble_markdown.empty() || !parsed.preamble_plain_text.empty() ||
-           std::any_of(parsed.headings.begin(), parsed.headings.end(), heading_content) ||
-           std::any_of(parsed.sections.begin(), parsed.sections.end(), section_content) ||
-           !parsed.list_items.empty() || !parsed.code_blocks.empty() || !parsed.tags.empty();
-}
-
-// Gives back what only the batch's rows needed. Kept: the document record, its title, its
-// links, and of headings and sections what link resolution reads.
-void strip(ParsedMarkdown& parsed) {
-    release(parsed.raw_markdown);
-    release(parsed.plain_text);
-    release(parsed.preamble_markdown);
-    release(parsed.preamble_plain_text);
-    for (auto& heading : parsed.headings) {
-        release(heading.heading_path);
-        release(heading.raw_markdown);
-        heading.phase_key.reset();
-        heading.phase_title.reset();
-    }
-    for (auto& section : parsed.sections) {
-        release(section.heading_path);
-        release(section.raw_markdown);
-        release(section.plain_text);
-    }
-    release(parsed.list_items);
-    release(parsed.code_blocks);
-    release(parsed.tags);
-}
-
-std::uint64_t documents_holding_content(const std::vector<CorpusDocument>& documents) {
-    return static_cast<std::uint64_t>(
-        std::count_if(documents.begin(), documents.end(), [](const CorpusDocument& document) {
-            return document.parsed && holds_parsed_content(*document.parsed);
-        }));
 }
 
 // The rows of one batch: documents with their keys, then sections, list items and tags.
@@ -198,24 +156,22 @@ std::future<corpus::MemoryCorpus> load_batch(std::vector<source::DiscoveredDocum
     });
 }
 
-// Writes and strips one loaded batch, then keeps its documents and diagnostics; `loading`
-// documents of the next batch are being loaded meanwhile.
+// Writes one loaded batch, then keeps its documents without their parsed content, their links
+// and headings packed, and its diagnostics; `loading` documents of the next batch are being
+// loaded meanwhile.
 Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus batch,
                          std::uint64_t loading) {
     auto& retained = state.retained;
     state.summary.peak_documents =
-        std::max(state.summary.peak_documents,
-                 documents_holding_content(retained.documents) + batch.documents.size() + loading);
+        std::max(state.summary.peak_documents, batch.documents.size() + loading);
     if (auto done = write_rows(db, batch, retained.documents.size(), state.written, state.summary);
         !done) {
         return done;
     }
     state.summary.documents += batch.documents.size();
     for (auto& document : batch.documents) {
-        if (document.parsed) {
-            detail::append_link_sections(*document.parsed, state.link_sections);
-            strip(*document.parsed);
-        }
+        state.links.add(document.parsed ? &*document.parsed : nullptr);
+        document.parsed.reset();
         retained.documents.push_back(std::move(document));
     }
     std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
@@ -263,18 +219,16 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         return failure(std::move(skill_files).error());
     }
     phases.lap(&PhaseSeconds::skill_files);
-    graph::LinkTable table = graph::resolve_link_table(retained);
+    graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
-    auto links =
-        insert_links(db, retained.documents, table.outcomes, state.link_sections, &state.written);
+    auto links = insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     if (!links) {
         return failure(std::move(links).error());
     }
     phases.lap(&PhaseSeconds::links);
     release(table.outcomes);
-    release(state.link_sections);
     PublicationResult result;
-    result.diagnostics = diagnostics::collect_diagnostics(retained, table.problems);
+    result.diagnostics = diagnostics::collect_diagnostics(retained, state.links, table.problems);
     result.published = !check || result.diagnostics.empty();
     phases.lap(&PhaseSeconds::diagnostics);
     if (auto finished = finish_index(db, result.published); !finished) {

@@ -47,13 +47,15 @@ DependencyState dependency_state(const CorpusDocument* task) {
     }
 }
 
-GraphDiagnostic self_dependency(const std::string& identity, const markdown::MarkdownLink& link) {
+GraphDiagnostic self_dependency(const std::string& identity, const LinkView& link) {
     GraphDiagnostic diagnostic;
     diagnostic.source_identity = identity;
     diagnostic.link_ordinal = link.ordinal;
     diagnostic.kind = GraphDiagnosticKind::self_dependency;
-    diagnostic.target = link.target;
-    diagnostic.heading_fragment = link.heading_fragment;
+    diagnostic.target.emplace(link.target);
+    if (link.heading_fragment) {
+        diagnostic.heading_fragment.emplace(*link.heading_fragment);
+    }
     diagnostic.candidate_identities.push_back(identity);
     diagnostic.message = std::string(message_of(GraphDiagnosticKind::self_dependency));
     return diagnostic;
@@ -61,10 +63,9 @@ GraphDiagnostic self_dependency(const std::string& identity, const markdown::Mar
 
 // The edge of one "depends-on" link of the task at `linking` (when diagnostics are made), and its
 // arc when it waits for a task.
-void add_dependency(std::size_t linking, const std::string& identity,
-                    const markdown::MarkdownLink& link, const LinkOutcome& outcome,
-                    const DocumentTargets& targets, Detail detail, DependencyAnalysis& analysis,
-                    std::vector<Arc>& arcs) {
+void add_dependency(std::size_t linking, const std::string& identity, const LinkView& link,
+                    const LinkOutcome& outcome, const DocumentTargets& targets, Detail detail,
+                    DependencyAnalysis& analysis, std::vector<Arc>& arcs) {
     const CorpusDocument* task = target_task(outcome, targets);
     if (detail == Detail::diagnostics) {
         std::optional<DocumentIdentity> target;
@@ -127,19 +128,16 @@ GraphDiagnostic dependency_cycle(const DependencyGraph& graph,
 
 }  // namespace
 
-DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
-                           const std::vector<LinkOutcome>& outcomes,
-                           const DocumentTargets& targets, Detail detail) {
+DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
+                           const std::vector<LinkOutcome>& outcomes, const DocumentTargets& targets,
+                           Detail detail) {
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
     std::size_t next = 0;
-    for (std::size_t position = 0; position < corpus.documents.size(); ++position) {
-        const CorpusDocument& document = corpus.documents[position];
-        if (!document.parsed) {
-            continue;
-        }
-        const std::string& identity = document.document.identity;
-        for (const markdown::MarkdownLink& link : document.parsed->links) {
+    for (std::size_t position = 0; position < links.documents(); ++position) {
+        const std::string& identity = corpus.documents[position].document.identity;
+        PackedLinks::Cursor cursor = links.links_of(position);
+        for (LinkView link; cursor.next(link);) {
             if (next == outcomes.size()) {
                 break;
             }
@@ -156,9 +154,11 @@ DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus,
             analysis.diagnostics.push_back(dependency_cycle(graph, members));
         } else {
             // Every member is a task of the corpus, so a document has its identity.
-            const CorpusDocument* smallest = targets.first_with_identity(graph.tasks[members.front()]);
-            analysis.problems.push_back({static_cast<std::size_t>(smallest - corpus.documents.data()),
-                                         0, GraphDiagnosticKind::dependency_cycle});
+            const CorpusDocument* smallest =
+                targets.first_with_identity(graph.tasks[members.front()]);
+            analysis.problems.push_back(
+                {static_cast<std::size_t>(smallest - corpus.documents.data()), 0,
+                 GraphDiagnosticKind::dependency_cycle});
         }
     }
     std::stable_sort(analysis.edges.begin(), analysis.edges.end(),

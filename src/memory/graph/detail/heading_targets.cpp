@@ -1,7 +1,6 @@
 #include "memory/graph/detail/heading_targets.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace tovra::memory::graph::detail {
 namespace {
@@ -54,33 +53,17 @@ std::span<const Name> find(const std::vector<Name>& names, std::string_view key)
     return {first, last};
 }
 
-// The section each heading opens, by heading position; sections follow their headings'
-// order.
-std::vector<std::optional<std::uint64_t>> opened_sections(
-    const markdown::ParsedMarkdown& document) {
-    std::unordered_map<std::uint64_t, std::uint64_t> by_heading;
-    for (const markdown::MarkdownSection& section : document.sections) {
-        by_heading.emplace(section.heading_ordinal, section.ordinal);
-    }
-    std::vector<std::optional<std::uint64_t>> sections;
-    sections.reserve(document.headings.size());
-    for (const markdown::MarkdownHeading& heading : document.headings) {
-        const auto found = by_heading.find(heading.ordinal);
-        sections.push_back(found == by_heading.end() ? std::nullopt : std::optional(found->second));
-    }
-    return sections;
-}
-
 }  // namespace
 
-HeadingTargets::HeadingTargets(const markdown::ParsedMarkdown& document)
-    : sections_(opened_sections(document)) {
-    const std::size_t count = document.headings.size();
+HeadingTargets::HeadingTargets(const std::vector<HeadingView>& headings) {
+    const std::size_t count = headings.size();
+    sections_.reserve(count);
     by_text_.reserve(count);
     by_slug_.reserve(count);
     by_folded_name_.reserve(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        const markdown::MarkdownHeading& heading = document.headings[i];
+        const HeadingView& heading = headings[i];
+        sections_.push_back(heading.section);
         by_text_.push_back({heading.text, i});
         by_slug_.push_back({heading.slug, i});
         by_folded_name_.push_back({heading.text, i});

@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "memory/markdown/models.hpp"
+#include "memory/graph/models.hpp"
 
 namespace tovra::memory::graph::detail {
 
-// The headings of one parsed document by the names a fragment may give them. A fragment is
+// The headings of one document by the names a fragment may give them. A fragment is
 // compared, in this order, with the headings' texts, with their slugs, and with both with the
 // ASCII letters folded to lower case; the first comparison that matches any heading decides.
 // Each kind of name is one array sorted by name and then heading position, searched by halving.
-// Keeps views into the document, which must outlive it.
+// Keeps the views of the headings, whose texts must outlive it.
 class HeadingTargets {
   public:
     // One heading under one of its names.
@@ -24,7 +24,8 @@ class HeadingTargets {
         std::size_t position = 0;  // in the heading list
     };
 
-    explicit HeadingTargets(const markdown::ParsedMarkdown& document);
+    // The headings in document order, each with the section it opens.
+    explicit HeadingTargets(const std::vector<HeadingView>& headings);
 
     // The headings that `fragment` names, in heading order.
     std::span<const Name> resolve(std::string_view fragment) const;

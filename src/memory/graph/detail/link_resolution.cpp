@@ -13,17 +13,18 @@ namespace {
 
 using corpus::CorpusDocument;
 using markdown::LinkSyntaxKind;
-using markdown::MarkdownLink;
 
 using Outcome = LinkOutcome;
 
-ResolvedLink resolved_link(const CorpusDocument& linking, const MarkdownLink& link,
+ResolvedLink resolved_link(const CorpusDocument& linking, const LinkView& link,
                            const Outcome& outcome) {
     ResolvedLink resolved;
     resolved.source_identity = linking.document.identity;
     resolved.link_ordinal = link.ordinal;
     resolved.target = link.target;
-    resolved.heading_fragment = link.heading_fragment;
+    if (link.heading_fragment) {
+        resolved.heading_fragment.emplace(*link.heading_fragment);
+    }
     resolved.status = outcome.status;
     if (outcome.document != nullptr) {
         resolved.resolved_identity = outcome.document->document.identity;
@@ -33,14 +34,16 @@ ResolvedLink resolved_link(const CorpusDocument& linking, const MarkdownLink& li
     return resolved;
 }
 
-GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const MarkdownLink& link,
+GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const LinkView& link,
                                 GraphDiagnosticKind kind) {
     GraphDiagnostic diagnostic;
     diagnostic.source_identity = linking.document.identity;
     diagnostic.link_ordinal = link.ordinal;
     diagnostic.kind = kind;
-    diagnostic.target = link.target;
-    diagnostic.heading_fragment = link.heading_fragment;
+    diagnostic.target.emplace(link.target);
+    if (link.heading_fragment) {
+        diagnostic.heading_fragment.emplace(*link.heading_fragment);
+    }
     diagnostic.message = std::string(message_of(kind));
     return diagnostic;
 }
@@ -49,25 +52,25 @@ GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const MarkdownLin
 // document the first time a fragment names one of its headings.
 class Resolver {
   public:
-    Resolver(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets, Detail detail,
-             LinkResolution& into)
+    Resolver(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
+             const DocumentTargets& targets, Detail detail, LinkResolution& into)
         : corpus_(corpus),
+          links_(links),
           targets_(targets),
           detailed_(detail == Detail::diagnostics),
           into_(into),
           headings_(corpus.documents.size()) {}
 
     void resolve_document(std::size_t linking) {
-        const CorpusDocument& document = corpus_.documents[linking];
-        for (const MarkdownLink& link : document.parsed->links) {
+        PackedLinks::Cursor links = links_.links_of(linking);
+        for (LinkView link; links.next(link);) {
             into_.outcomes.push_back(resolve_link(linking, link));
         }
     }
 
   private:
     // Records a problem of the link; gives the diagnostic to complete when diagnostics are made.
-    GraphDiagnostic* report(std::size_t linking, const MarkdownLink& link,
-                            GraphDiagnosticKind kind) {
+    GraphDiagnostic* report(std::size_t linking, const LinkView& link, GraphDiagnosticKind kind) {
         if (!detailed_) {
             into_.problems.push_back({linking, link.ordinal, kind});
             return nullptr;
@@ -76,7 +79,7 @@ class Resolver {
             link_diagnostic(corpus_.documents[linking], link, kind));
     }
 
-    Outcome resolve_link(std::size_t linking, const MarkdownLink& link) {
+    Outcome resolve_link(std::size_t linking, const LinkView& link) {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
@@ -107,12 +110,14 @@ class Resolver {
         return resolve_heading(linking, link, candidates.front());
     }
 
-    Outcome resolve_heading(std::size_t linking, const MarkdownLink& link,
+    Outcome resolve_heading(std::size_t linking, const LinkView& link,
                             std::size_t target_position) {
         const CorpusDocument& target = corpus_.documents[target_position];
-        const std::string& fragment = *link.heading_fragment;
+        const std::string_view fragment = *link.heading_fragment;
         const HeadingTargets* headings =
-            target.parsed && !fragment.starts_with('^') ? &headings_of(target_position) : nullptr;
+            links_.parsed(target_position) && !fragment.starts_with('^')
+                ? &headings_of(target_position)
+                : nullptr;
         const std::span<const HeadingTargets::Name> matches =
             headings != nullptr ? headings->resolve(fragment)
                                 : std::span<const HeadingTargets::Name>();
@@ -138,12 +143,13 @@ class Resolver {
     const HeadingTargets& headings_of(std::size_t position) {
         std::unique_ptr<HeadingTargets>& headings = headings_[position];
         if (!headings) {
-            headings = std::make_unique<HeadingTargets>(*corpus_.documents[position].parsed);
+            headings = std::make_unique<HeadingTargets>(links_.headings_of(position));
         }
         return *headings;
     }
 
     const corpus::MemoryCorpus& corpus_;
+    const PackedLinks& links_;
     const DocumentTargets& targets_;
     bool detailed_;
     LinkResolution& into_;
@@ -153,34 +159,29 @@ class Resolver {
 }  // namespace
 
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
+                                         const PackedLinks& links,
                                          const std::vector<LinkOutcome>& outcomes) {
-    std::vector<ResolvedLink> links;
-    links.reserve(outcomes.size());
-    for (const CorpusDocument& document : corpus.documents) {
-        if (!document.parsed) {
-            continue;
-        }
-        for (const MarkdownLink& link : document.parsed->links) {
-            if (links.size() == outcomes.size()) {
-                return links;
+    std::vector<ResolvedLink> resolved;
+    resolved.reserve(outcomes.size());
+    for (std::size_t i = 0; i < links.documents(); ++i) {
+        PackedLinks::Cursor cursor = links.links_of(i);
+        for (LinkView link; cursor.next(link);) {
+            if (resolved.size() == outcomes.size()) {
+                return resolved;
             }
-            links.push_back(resolved_link(document, link, outcomes[links.size()]));
+            resolved.push_back(resolved_link(corpus.documents[i], link, outcomes[resolved.size()]));
         }
     }
-    return links;
+    return resolved;
 }
 
-LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
-                             Detail detail) {
+LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
+                             const DocumentTargets& targets, Detail detail) {
     LinkResolution resolution;
-    std::size_t links = 0;
-    for (const CorpusDocument& document : corpus.documents) {
-        links += document.parsed ? document.parsed->links.size() : 0;
-    }
-    resolution.outcomes.reserve(links);
-    Resolver resolver(corpus, targets, detail, resolution);
-    for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
-        if (corpus.documents[i].parsed) {
+    resolution.outcomes.reserve(links.links());
+    Resolver resolver(corpus, links, targets, detail, resolution);
+    for (std::size_t i = 0; i < links.documents(); ++i) {
+        if (links.parsed(i)) {
             resolver.resolve_document(i);
         }
     }

@@ -6,6 +6,7 @@
 #include "memory/corpus/models.hpp"
 #include "memory/graph/detail/document_targets.hpp"
 #include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
 
 namespace tovra::memory::graph::detail {
 
@@ -23,11 +24,13 @@ struct LinkResolution {
 
 // Resolves every authored link of every document with parsed content to the document it names
 // and, when it gives a heading fragment, to the heading and the section that heading opens.
-LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const DocumentTargets& targets,
-                             Detail detail);
+// `links` holds the links and headings of the corpus's documents.
+LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
+                             const DocumentTargets& targets, Detail detail);
 
 // The resolved links that the outcomes of `resolve_links` stand for, in the same order.
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
+                                         const PackedLinks& links,
                                          const std::vector<LinkOutcome>& outcomes);
 
 }  // namespace tovra::memory::graph::detail

@@ -352,7 +352,8 @@ TEST(RuleScans, TheLinkTableIsTheGraphByPosition) {
     const LoadedMemory memory = load_memory(tree);
     const MemoryGraph& graph = memory.graph;
 
-    const LinkTable table = resolve_link_table(memory.corpus);
+    const LinkTable table =
+        resolve_link_table(memory.corpus, PackedLinks::of(memory.corpus.documents));
     ASSERT_EQ(table.outcomes.size(), graph.links.size());
     for (std::size_t i = 0; i < graph.links.size(); ++i) {
         const LinkOutcome& outcome = table.outcomes[i];
@@ -376,12 +377,12 @@ TEST(RuleScans, TheLinkTableIsTheGraphByPosition) {
         kept.emplace_back(document.identity,
                           cycle ? std::nullopt : std::optional(problem.link_ordinal), problem.kind);
         if (cycle) {  // the first document with the identity
-            EXPECT_EQ(&document, &std::find_if(memory.corpus.documents.begin(),
-                                               memory.corpus.documents.end(),
-                                               [&](const corpus::CorpusDocument& other) {
-                                                   return other.document.identity ==
-                                                          document.identity;
-                                               })->document);
+            EXPECT_EQ(&document,
+                      &std::find_if(memory.corpus.documents.begin(), memory.corpus.documents.end(),
+                                    [&](const corpus::CorpusDocument& other) {
+                                        return other.document.identity == document.identity;
+                                    })
+                           ->document);
         }
     }
     std::sort(expected.begin(), expected.end());

@@ -6,24 +6,21 @@
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/multi_row_insert.hpp"
-#include "memory/markdown/section_locator.hpp"
 
 namespace tovra::memory::engine::publication::detail {
 namespace {
 
-using markdown::MarkdownLink;
 using platform::sqlite::Statement;
 
 std::optional<std::string_view> link_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-// One buffered link row: the link, its document's identity, its section and its outcome.
+// One buffered link row: the link with its section, its document's identity and its outcome.
 struct LinkRow {
     std::string_view identity;
-    const MarkdownLink* link = nullptr;
+    graph::LinkView link;
     const graph::LinkOutcome* outcome = nullptr;
-    std::optional<std::uint64_t> section;
 };
 
 struct LinkRowTable {
@@ -42,12 +39,12 @@ struct LinkRowTable {
 };
 
 void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
-    const MarkdownLink& link = *row.link;
+    const graph::LinkView& link = row.link;
     const graph::LinkOutcome& outcome = *row.outcome;
     const auto at = [first](int column) { return first + column; };
     statement.bind_text(at(0), row.identity);
     statement.bind_unsigned(at(1), link.ordinal);
-    statement.bind_unsigned_or_null(at(2), row.section);
+    statement.bind_unsigned_or_null(at(2), link.section);
     statement.bind_unsigned_or_null(at(3), link.list_item_ordinal);
     statement.bind_text(at(4), markdown::text_of(link.syntax_kind));
     statement.bind_text(at(5), link.target);
@@ -74,35 +71,21 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
 
 }  // namespace
 
-void append_link_sections(const markdown::ParsedMarkdown& parsed,
-                          std::vector<std::optional<std::uint64_t>>& sections) {
-    if (parsed.links.empty()) {
-        return;
-    }
-    const markdown::SectionLocator locator(parsed);
-    for (const MarkdownLink& link : parsed.links) {
-        sections.push_back(locator.locate(link.range.start_byte));
-    }
-}
-
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
+                                   const graph::PackedLinks& links,
                                    std::span<const graph::LinkOutcome> outcomes,
-                                   std::span<const std::optional<std::uint64_t>> sections,
                                    const DocumentIdentities* written) {
     MultiRowInsert<LinkRowTable> writer(connection, written);
     std::size_t next = 0;
-    for (const auto& document : documents) {
-        if (!document.parsed || document.parsed->links.empty()) {
-            continue;
-        }
-        const std::string& identity = document.document.identity;
-        for (const MarkdownLink& link : document.parsed->links) {
-            if (next == outcomes.size() || next == sections.size()) {
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string& identity = documents[i].document.identity;
+        graph::PackedLinks::Cursor cursor = links.links_of(i);
+        for (graph::LinkView link; cursor.next(link);) {
+            if (next == outcomes.size()) {
                 return failure(MemoryIndexError::missing_graph_link(identity, link.ordinal));
             }
-            const std::size_t at = next++;
-            if (auto added = writer.add({identity, &link, &outcomes[at], sections[at]}); !added) {
+            if (auto added = writer.add({identity, link, &outcomes[next++]}); !added) {
                 return failure(std::move(added).error());
             }
         }
@@ -116,13 +99,7 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes) {
-    std::vector<std::optional<std::uint64_t>> sections;
-    for (const auto& document : documents) {
-        if (document.parsed) {
-            append_link_sections(*document.parsed, sections);
-        }
-    }
-    return insert_links(connection, documents, outcomes, sections);
+    return insert_links(connection, documents, graph::PackedLinks::of(documents), outcomes);
 }
 
 }  // namespace tovra::memory::engine::publication::detail

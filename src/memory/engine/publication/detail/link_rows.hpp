@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <vector>
 
 #include "memory/corpus/models.hpp"
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/document_identities.hpp"
 #include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
 #include "platform/sqlite/connection.hpp"
 
 namespace tovra::memory::engine::publication::detail {
@@ -25,19 +24,13 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    std::span<const graph::LinkOutcome> outcomes);
 
-// The same with the section of every link given beside its outcome (`append_link_sections` of
-// each document with parsed content, in corpus order), for documents whose text and sections
-// are gone; a link beyond the last section fails as one beyond the last outcome. With `written`,
-// the references of the rows (the document and the resolved target) are checked against it.
+// The same with the links of the documents packed (`PackedLinks`, one entry per document, each
+// link with its section), for documents whose parsed content is gone. With `written`, the
+// references of the rows (the document and the resolved target) are checked against it.
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
+                                   const graph::PackedLinks& links,
                                    std::span<const graph::LinkOutcome> outcomes,
-                                   std::span<const std::optional<std::uint64_t>> sections,
                                    const DocumentIdentities* written = nullptr);
-
-// Appends the section that holds the start of each link of the document, in link order: the
-// ordinal of the section, 0 for the preamble, nothing outside both.
-void append_link_sections(const markdown::ParsedMarkdown& parsed,
-                          std::vector<std::optional<std::uint64_t>>& sections);
 
 }  // namespace tovra::memory::engine::publication::detail

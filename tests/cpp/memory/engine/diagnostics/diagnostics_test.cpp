@@ -99,6 +99,52 @@ TEST(MemoryDiagnostics, AllThreeSourcesLocatedAndSorted) {
               }));
 }
 
+// Problems kept by position, in any order, give the diagnostics that the same problems as graph
+// diagnostics give, with the link lines read from the packed links once the documents' parsed
+// content is gone; a cycle is placed at its document without a line.
+TEST(MemoryDiagnostics, ProblemsByPositionAsTheirDiagnostics) {
+    corpus::MemoryCorpus corpus;
+    corpus.documents = {document("task:a", ".ai/tasks/in-progress/a.md", true),
+                        document("task:b", ".ai/tasks/in-progress/b1.md", false),
+                        document("task:b", ".ai/tasks/in-progress/b2.md", true)};
+    using graph::GraphDiagnosticKind;
+    const graph::GraphProblem problems[] = {
+        {0, 99, GraphDiagnosticKind::unresolved_heading_target},
+        {2, 1, GraphDiagnosticKind::unresolved_document_target},
+        {0, 4, GraphDiagnosticKind::unresolved_document_target},
+        {1, 7, GraphDiagnosticKind::dependency_cycle},
+        {0, 2, GraphDiagnosticKind::ambiguous_document_target},
+        {0, 3, GraphDiagnosticKind::self_dependency},
+    };
+    graph::MemoryGraph graph;
+    for (const graph::GraphProblem& problem : problems) {
+        const bool cycle = problem.kind == GraphDiagnosticKind::dependency_cycle;
+        graph.diagnostics.push_back(graph_problem(
+            corpus.documents[problem.document].document.identity,
+            cycle ? std::nullopt : std::optional(problem.link_ordinal),
+            static_cast<int>(problem.kind), std::string(graph::message_of(problem.kind))));
+    }
+    std::vector<std::string> expected;
+    for (const auto& d : collect_diagnostics(corpus, graph)) {
+        expected.push_back(describe(d));
+    }
+    const graph::PackedLinks links = graph::PackedLinks::of(corpus.documents);
+    for (auto& document : corpus.documents) {
+        document.parsed.reset();
+    }
+    std::vector<std::string> described;
+    for (const auto& d : collect_diagnostics(corpus, links, problems)) {
+        described.push_back(describe(d));
+    }
+    EXPECT_EQ(described, expected);
+    EXPECT_EQ(described.front(),
+              "MEM004 .ai/tasks/in-progress/a.md:-:- UnresolvedHeadingTarget for authored "
+              "heading target");
+    EXPECT_EQ(described.back(),
+              "MEM004 .ai/tasks/in-progress/b2.md:9:0 UnresolvedDocumentTarget for authored "
+              "document target");
+}
+
 TEST(MemoryDiagnostics, ACleanCorpusHasNone) {
     corpus::MemoryCorpus corpus;
     corpus.documents = {document("task:a", "a.md", true)};

@@ -175,8 +175,7 @@ TEST(DocumentIdentities, LinkRowsFailAsEnforcedKeysWould) {
         }
         expect_checked_as_enforced(
             {"task:a", "task:b"}, [&](Connection& db, const DocumentIdentities* w) {
-                std::vector<std::optional<std::uint64_t>> sections(outcomes.size() + 1);
-                return insert_links(db, documents, outcomes, sections, w);
+                return insert_links(db, documents, graph::PackedLinks::of(documents), outcomes, w);
             });
     }
 }
