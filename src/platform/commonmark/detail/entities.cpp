@@ -47,9 +47,19 @@ std::optional<std::string_view> named_reference(std::string_view name) {
     }
     const NamedReference* begin = kNamedReferences + kFirstByteIndex.begin[first];
     const NamedReference* end = kNamedReferences + kFirstByteIndex.begin[first + 1];
+    // Names are short and differ early: compared byte by byte in place of a library call.
+    const auto before = [](std::string_view left, std::string_view right) {
+        const std::size_t common = std::min(left.size(), right.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            if (left[i] != right[i]) {
+                return static_cast<unsigned char>(left[i]) < static_cast<unsigned char>(right[i]);
+            }
+        }
+        return left.size() < right.size();
+    };
     const auto found = std::lower_bound(
         begin, end, name,
-        [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
+        [&](const NamedReference& entry, std::string_view key) { return before(entry.name, key); });
     if (found == end || found->name != name) {
         return std::nullopt;
     }
