@@ -90,6 +90,22 @@ class BatchTest(unittest.TestCase):
                                       None) for n, name in enumerate(names, 1)])
             self.assertEqual(second, [("TFH002", None, n, 7, None, None) for n in lines])
 
+    def test_each_request_reads_its_own_code_list(self):
+        # Code lists are read once for a run of requests listing the same str objects; a list
+        # that differs in any item, its length or its type is read anew.
+        source = "assert x  # a\n"
+        hygiene = ["TFH002", "TFH004"]
+        shared = list(hygiene)
+        changed = list(hygiene)
+        changed[1] = "TFH00" + str(2)
+        lists = [hygiene, hygiene, shared, changed, hygiene[:1], hygiene, tuple(hygiene),
+                 hygiene + ["TFH004"], [], hygiene]
+        batch, _, _ = plan([request(source, codes) for codes in lists], [], [], 3, 13)
+        found = {"TFH002": ("TFH002", None, 1, 10, None, None),
+                 "TFH004": ("TFH004", None, 1, 0, None, None)}
+        self.assertEqual(evaluate(batch, [{}] * len(lists)),
+                         [[found[code] for code in codes] for codes in lists])
+
     def test_observations_must_come_one_per_request(self):
         batch, _, _ = plan([request("x = 1\n", ["TFH002"])] * 2, [], [], 3, 13)
         for maps in ([{}], [{}, {}, {}], []):

@@ -118,11 +118,71 @@ bool to_context_rest(PyObject* object, NativeRuleContext& context) noexcept {
            cpython::to_utf8_list(item(object, 6), context.test_scopes);
 }
 
-bool to_request(PyObject* object, RequestInput& out, std::vector<OwnedRef>& sources) noexcept {
+// The rule codes of the request before, with the str objects they were read from. The requests
+// of a batch mostly list the same codes in the very same str objects (the front end gets them
+// from one owner plan, which makes each code's str once); such a list needs no reading. The
+// objects are held, so an item at the same address is the same unchanged str.
+class RuleCodes {
+  public:
+    bool convert(PyObject* object, std::vector<std::string>& out) noexcept {
+        if (PyList_Check(object) && same_items(object)) {
+            try {
+                out = codes_;
+            } catch (...) {
+                PyErr_NoMemory();
+                return false;
+            }
+            return true;
+        }
+        if (!cpython::to_utf8_list(object, out)) {
+            return false;
+        }
+        remember(object, out);
+        return true;
+    }
+
+  private:
+    bool same_items(PyObject* list) const noexcept {
+        if (items_.empty() || static_cast<std::size_t>(PyList_Size(list)) != items_.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (PyList_GetItem(list, static_cast<Py_ssize_t>(i)) != items_[i].get()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void remember(PyObject* object, const std::vector<std::string>& codes) noexcept {
+        items_.clear();
+        codes_.clear();
+        if (!PyList_Check(object) || static_cast<std::size_t>(PyList_Size(object)) != codes.size()) {
+            return;
+        }
+        try {
+            items_.reserve(codes.size());
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                items_.push_back(
+                    OwnedRef::borrow(PyList_GetItem(object, static_cast<Py_ssize_t>(i))));
+            }
+            codes_ = codes;
+        } catch (...) {
+            items_.clear();
+            codes_.clear();
+        }
+    }
+
+    std::vector<OwnedRef> items_;
+    std::vector<std::string> codes_;
+};
+
+bool to_request(PyObject* object, RequestInput& out, std::vector<OwnedRef>& sources,
+                RuleCodes& rule_codes) noexcept {
     NativeRuleContext& context = out.context;
     return cpython::check_tuple(object, 12) &&
            to_borrowed_text(item(object, 0), out.source, sources) &&
-           cpython::to_utf8_list(item(object, 1), out.rule_codes) &&
+           rule_codes.convert(item(object, 1), out.rule_codes) &&
            cpython::to_utf8_copy(item(object, 2), context.scope) &&
            to_optional_text(item(object, 3), context.role) &&
            to_flag(item(object, 4), context.main_metrics_enabled) &&
@@ -173,8 +233,9 @@ bool to_flag(PyObject* object, bool& out) noexcept {
 }
 
 bool to_requests(PyObject* object, RequestArguments& out) noexcept {
+    RuleCodes rule_codes;
     return cpython::to_vector(object, out.inputs, [&](PyObject* request, RequestInput& input) {
-        return to_request(request, input, out.sources);
+        return to_request(request, input, out.sources, rule_codes);
     });
 }
 
