@@ -215,10 +215,11 @@ TEST(RecordCodec, LargeDocumentsAreCheckedLikeSmallOnes) {
 
 // A large document is written again and compared a slice at a time, long texts in pieces: texts
 // of characters of every width and escapes, cut anywhere, and many small values must come back,
-// and a departure from the canonical spelling far into the document must still be found.
-TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
+// and a departure from the canonical spelling far into the document must still be found. Texts
+// of a few megabytes are written in pieces side by side and compared in order.
+void expect_compared_throughout(std::size_t text_size) {
     std::string text = "x";  // one byte first, so that pieces end inside characters
-    while (text.size() < (std::size_t{5} << 18)) {
+    while (text.size() < text_size) {
         text += "plain \"quoted\" \\ tab\t \x1b[1m caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f";
     }
     Value::List items;
@@ -236,9 +237,9 @@ TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
 
     const std::string document = inflated_document(blob, 1 << 28);
     ASSERT_EQ(compressed_blob(document), blob);
-    const auto changed = [&](std::string_view from, std::string_view to) {
+    const auto changed = [&](std::string_view from, std::string_view to, bool last = true) {
         std::string edited = document;
-        const std::size_t at = edited.rfind(from);
+        const std::size_t at = last ? edited.rfind(from) : edited.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return compressed_blob(edited.replace(at, from.size(), to));
     };
@@ -247,6 +248,7 @@ TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
         std::string blob;
     } cases[] = {
         {"an upper-case escape near the end", changed("\\u00e9", "\\u00E9")},
+        {"an upper-case escape early in the text", changed("caf\\u00e9", "caf\\u00E9", false)},
         {"an escaped letter near the end", changed("plain", "pl\\u0061in")},
         {"raw UTF-8 near the end", changed("\\u00e9", "\xc3\xa9")},
         {"the solidus escaped", changed("\\u007f", "\\u007f\\/")},
@@ -254,8 +256,13 @@ TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
         {"a number with a plus sign", changed(":-1,", ":+1,")},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(decodes(c.blob)) << c.name;
+        EXPECT_FALSE(decodes(c.blob)) << c.name << " (text of " << text_size << " bytes)";
     }
+}
+
+TEST(RecordCodec, LargeDocumentsAreComparedThroughout) {
+    expect_compared_throughout(std::size_t{5} << 18);  // pieces in turn
+    expect_compared_throughout(std::size_t{5} << 20);  // pieces side by side
 }
 
 // A stream of a hundred kilobytes and more is inflated while other parts of the check follow

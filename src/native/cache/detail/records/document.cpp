@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::records {
 namespace {
@@ -80,6 +83,9 @@ class DocumentComparison {
         if (text.size() <= kSlice) {
             return json::write_string(text, written_) && settle_when_full();
         }
+        if (text.size() >= kParallelString) {
+            return parallel_string(text);
+        }
         written_.push_back('"');
         while (!text.empty()) {
             std::size_t cut = std::min(text.size(), kSlice);
@@ -111,6 +117,43 @@ class DocumentComparison {
 
   private:
     static constexpr std::size_t kSlice = std::size_t{1} << 16;
+    // Strings from this size on (the rendered output of a large check) are written in pieces
+    // side by side on the worker pool, each piece into a buffer of its own, and the buffers then
+    // compared in order.
+    static constexpr std::size_t kParallelString = std::size_t{1} << 21;
+    static constexpr std::size_t kParallelPiece = std::size_t{1} << 19;
+
+    bool parallel_string(std::string_view text) {
+        written_.push_back('"');
+        if (!settle(written_.size())) {
+            return false;
+        }
+        // Pieces end before a UTF-8 lead byte, as in `string`.
+        std::vector<std::string_view> pieces;
+        while (!text.empty()) {
+            std::size_t cut = std::min(text.size(), kParallelPiece);
+            while (cut < text.size() && is_continuation(text[cut])) {
+                ++cut;
+            }
+            pieces.push_back(text.substr(0, cut));
+            text.remove_prefix(cut);
+        }
+        std::vector<std::string> written(pieces.size());
+        std::vector<char> valid(pieces.size(), 0);
+        platform::workers::for_each_index(pieces.size(), [&](std::size_t index) {
+            written[index].reserve(pieces[index].size() + pieces[index].size() / 8 + 2);
+            valid[index] = json::write_string(pieces[index], written[index]) ? 1 : 0;
+        });
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+            // Each piece comes with its own quotation marks, which are left out.
+            if (valid[index] == 0 || !take(written[index].data() + 1, written[index].size() - 2)) {
+                return false;
+            }
+            std::string().swap(written[index]);
+        }
+        written_.push_back('"');
+        return settle_when_full();
+    }
 
     static bool is_continuation(char byte) {
         return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
