@@ -66,6 +66,10 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
                                                    document.basename,
                                                    without_markdown_ending(document.basename),
                                                    document.slug};
+        const std::string_view path = document.repository_relative_path;
+        basenames_end_paths_ = basenames_end_paths_ && path.ends_with(document.basename) &&
+                               (path.size() == document.basename.size() ||
+                                path[path.size() - document.basename.size() - 1] == '/');
         for (std::size_t reading = 0; reading < kReadings; ++reading) {
             const auto name =
                 names_.try_emplace(texts[reading], static_cast<std::uint32_t>(names_.size()))
@@ -101,10 +105,16 @@ std::span<const std::size_t> DocumentTargets::named(std::uint32_t name, Reading 
                                                             starts_[slot + 1] - starts_[slot]);
 }
 
-TargetCandidates DocumentTargets::relative_path(std::size_t linking,
-                                                std::string_view target) const {
+TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string_view target,
+                                                std::uint32_t name) const {
     if (target.starts_with('/')) {
         return {{}, true};
+    }
+    // A single plain component (no "/", not "." or "..") joins to a path ending in itself, which
+    // names a document only when some document has it as its file name.
+    if (basenames_end_paths_ && !target.empty() && target != "." && target != ".." &&
+        target.find('/') == std::string_view::npos && named(name, kBasename).empty()) {
+        return {};
     }
     thread_local std::string joined;
     if (!joined_relative_path(corpus_.documents[linking].document.repository_relative_path, target,
@@ -121,7 +131,7 @@ TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view 
             return {found, false};
         }
     }
-    if (const TargetCandidates relative = relative_path(linking, target);
+    if (const TargetCandidates relative = relative_path(linking, target, name);
         relative.refused || !relative.documents.empty()) {
         return relative;
     }

@@ -43,11 +43,16 @@ class DocumentTargets {
     std::span<const std::size_t> named(std::uint32_t name, Reading reading) const;
     // The number of the name, or kNoName.
     std::uint32_t name_of(std::string_view text) const;
-    TargetCandidates relative_path(std::size_t linking, std::string_view target) const;
+    // `name` is the number of `target` itself.
+    TargetCandidates relative_path(std::size_t linking, std::string_view target,
+                                   std::uint32_t name) const;
 
     static constexpr std::uint32_t kNoName = UINT32_MAX;
 
     const corpus::MemoryCorpus& corpus_;
+    // Whether every document's file name is the last component of its repository path (as
+    // discovery makes them), so that a path ending in a name no document has names none.
+    bool basenames_end_paths_ = true;
     // Every name a document answers to, numbered; one lookup serves every reading of a text.
     std::unordered_map<std::string_view, std::uint32_t> names_;
     // The documents of name n under reading r: positions_[starts_[n * kReadings + r]] up to

@@ -69,6 +69,22 @@ TEST(UnusualNames, RefusedPathsStopTheSearch) {
     EXPECT_EQ(outcomes(std::move(corpus)), expected);
 }
 
+// A relative path names a document by its path even when its file name, as given, is not the
+// last component of that path.
+TEST(UnusualNames, RelativePathsReadThePathNotTheFileName) {
+    MemoryCorpus corpus;
+    corpus.documents.push_back(document("note:r", "m/real.md", "r"));
+    corpus.documents.back().document.basename = "other.md";
+    corpus.documents.push_back(
+        document("note:l", "m/l.md", "l", "# L\n\n[a](real.md) [b](other.md) [c](gone.md)\n"));
+    const std::vector<std::pair<Status, std::optional<std::string>>> expected = {
+        {Status::resolved, "note:r"},
+        {Status::resolved, "note:r"},
+        {Status::unresolved, std::nullopt},
+    };
+    EXPECT_EQ(outcomes(std::move(corpus)), expected);
+}
+
 TEST(UnusualNames, RelativePathsSkipEmptyAndDotSegments) {
     MemoryCorpus corpus;
     corpus.documents.push_back(document("note:b", "m/in/b.md", "b"));
