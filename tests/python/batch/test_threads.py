@@ -73,37 +73,48 @@ class ThreadTest(unittest.TestCase):
         body = "".join(f"def f{j}(a, b):\n    return a + b * (a - b)\n" for j in range(400))
         sources = [f"x = {i}\n" + body for i in range(300)]
         requests = [request(s, ["TFH004"]) for s in sources]
-        ticks = []
-        stop = threading.Event()
 
-        def tick():
-            while not stop.is_set():
-                ticks.append(time.perf_counter())
-                time.sleep(0.001)
+        def calls_with_progress():
+            ticks = []
+            stop = threading.Event()
 
-        ticker = threading.Thread(target=tick)
-        ticker.start()
-        try:
-            time.sleep(0.01)
-            windows = []
-            begin = time.perf_counter()
-            batch, _, _ = plan(requests, [], [], 3, 13)
-            windows.append((begin, time.perf_counter()))
-            begin = time.perf_counter()
-            findings = evaluate(batch, [{} for _ in sources])
-            windows.append((begin, time.perf_counter()))
-        finally:
-            stop.set()
-            ticker.join()
-        self.assertEqual(len(findings), len(sources))
-        for begin, end in windows:
-            # The ticker made progress inside the call, not only at its edges (where converting
-            # the arguments and building the results hold the lock). On a busy machine the ticker
-            # may wait long for a processor, so any tick past the edges counts.
-            margin = min((end - begin) / 4, 0.05)
-            inside = [t for t in ticks if begin + margin < t < end - margin]
-            self.assertTrue(inside, f"no progress during a call of {end - begin:.3f} s")
+            def tick():
+                while not stop.is_set():
+                    ticks.append(time.perf_counter())
+                    time.sleep(0.001)
 
+            ticker = threading.Thread(target=tick)
+            ticker.start()
+            try:
+                time.sleep(0.01)
+                windows = []
+                begin = time.perf_counter()
+                batch, _, _ = plan(requests, [], [], 3, 13)
+                windows.append((begin, time.perf_counter()))
+                begin = time.perf_counter()
+                findings = evaluate(batch, [{} for _ in sources])
+                windows.append((begin, time.perf_counter()))
+            finally:
+                stop.set()
+                ticker.join()
+            self.assertEqual(len(findings), len(sources))
+            # The ticker made progress inside each call, not only at its edges (where converting
+            # the arguments and building the results hold the lock).
+            lengths = []
+            for begin, end in windows:
+                margin = min((end - begin) / 4, 0.05)
+                if not any(begin + margin < t < end - margin for t in ticks):
+                    lengths.append(f"{end - begin:.3f} s")
+            return lengths
+
+        # A call that keeps the lock shows no progress on any attempt; on a busy machine the
+        # ticker may wait long for a processor, so one attempt in which both calls show progress
+        # is the proof.
+        for _ in range(5):
+            stalled = calls_with_progress()
+            if not stalled:
+                return
+        self.fail(f"no progress during calls of {', '.join(stalled)}")
 
 if __name__ == "__main__":
     unittest.main()
