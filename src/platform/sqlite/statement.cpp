@@ -62,7 +62,7 @@ Result<void> Statement::expect_parameters(int given) const {
 }
 
 void Statement::remember_bind_failure(int code) noexcept {
-    if (code == SQLITE_OK || bind_failure_) {
+    if (bind_failure_) {
         return;
     }
     try {
@@ -73,8 +73,14 @@ void Statement::remember_bind_failure(int code) noexcept {
     }
 }
 
+void Statement::bound(int code) noexcept {
+    if (code != SQLITE_OK) [[unlikely]] {
+        remember_bind_failure(code);
+    }
+}
+
 void Statement::bind_int(int index, std::int64_t value) noexcept {
-    remember_bind_failure(sqlite3_bind_int64(statement_, index, value));
+    bound(sqlite3_bind_int64(statement_, index, value));
 }
 
 void Statement::bind_unsigned(int index, std::uint64_t value) noexcept {
@@ -85,18 +91,16 @@ void Statement::bind_unsigned(int index, std::uint64_t value) noexcept {
 void Statement::bind_text(int index, std::string_view text) noexcept {
     // SQLite wants a non-null pointer for an empty text; a null one would bind NULL.
     const char* data = text.data() == nullptr ? "" : text.data();
-    remember_bind_failure(
-        sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    bound(sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void Statement::bind_blob(int index, std::string_view bytes) noexcept {
     const char* data = bytes.data() == nullptr ? "" : bytes.data();
-    remember_bind_failure(
-        sqlite3_bind_blob64(statement_, index, data, bytes.size(), SQLITE_STATIC));
+    bound(sqlite3_bind_blob64(statement_, index, data, bytes.size(), SQLITE_STATIC));
 }
 
 void Statement::bind_null(int index) noexcept {
-    remember_bind_failure(sqlite3_bind_null(statement_, index));
+    bound(sqlite3_bind_null(statement_, index));
 }
 
 void Statement::bind_text_or_null(int index, const std::optional<std::string_view>& text) noexcept {

@@ -65,6 +65,9 @@ class Statement {
     sqlite3_stmt* handle() const noexcept { return statement_; }
 
   private:
+    // Notes a failed bind (any code but SQLITE_OK) for the next step; the check is inline, as
+    // every value of every row passes it.
+    void bound(int code) noexcept;
     void remember_bind_failure(int code) noexcept;
 
     sqlite3* connection_ = nullptr;
