@@ -48,15 +48,17 @@ def best(runs):
 
 def raw_insert_rate(index):
     """Copies every row of the index into a fresh database of the same schema with executemany,
-    in one transaction with the build's settings; returns (rows, seconds, processor seconds of
-    the thread)."""
+    in one transaction with the build's settings (foreign keys unenforced: the build checks the
+    references itself, the copy not at all); returns (rows, seconds, processor seconds of the
+    thread)."""
     source = sqlite3.connect(index)
     rows = {table: source.execute(f"SELECT * FROM {table}").fetchall() for table in TABLES}
     source.close()
     with tempfile.TemporaryDirectory() as folder:
         target = sqlite3.connect(os.path.join(folder, "copy.db"), isolation_level=None)
-        target.executescript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = OFF; "
-                             "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;")
+        target.executescript("PRAGMA foreign_keys = OFF; PRAGMA journal_mode = OFF; "
+                             "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
+                             "PRAGMA page_size = 16384;")
         target.executescript("BEGIN DEFERRED;\n" + native.memory_schema_sql())
         started = time.perf_counter()
         started_thread = time.thread_time()
