@@ -49,7 +49,7 @@ LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLin
     detail::LinkResolution resolution =
         detail::resolve_links(corpus, links, targets, detail::Detail::problems);
     detail::DependencyAnalysis dependencies =
-        detail::analyze(corpus, links, resolution.outcomes, targets, detail::Detail::problems);
+        detail::analyze(corpus, resolution, targets, detail::Detail::problems);
     LinkTable table;
     table.outcomes = std::move(resolution.outcomes);
     table.problems = std::move(resolution.problems);
@@ -64,7 +64,7 @@ MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
     detail::LinkResolution resolution =
         detail::resolve_links(corpus, links, targets, detail::Detail::diagnostics);
     detail::DependencyAnalysis dependencies =
-        detail::analyze(corpus, links, resolution.outcomes, targets, detail::Detail::diagnostics);
+        detail::analyze(corpus, resolution, targets, detail::Detail::diagnostics);
     MemoryGraph graph;
     graph.diagnostics = std::move(resolution.diagnostics);
     std::move(dependencies.diagnostics.begin(), dependencies.diagnostics.end(),

@@ -128,24 +128,16 @@ GraphDiagnostic dependency_cycle(const DependencyGraph& graph,
 
 }  // namespace
 
-DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                           const std::vector<LinkOutcome>& outcomes, const DocumentTargets& targets,
-                           Detail detail) {
+DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const LinkResolution& resolution,
+                           const DocumentTargets& targets, Detail detail) {
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
-    std::size_t next = 0;
-    for (std::size_t position = 0; position < links.documents(); ++position) {
-        const std::string& identity = corpus.documents[position].document.identity;
-        PackedLinks::Cursor cursor = links.links_of(position);
-        for (LinkView link; cursor.next(link);) {
-            if (next == outcomes.size()) {
-                break;
-            }
-            const LinkOutcome& outcome = outcomes[next++];
-            if (link.relationship_kind == markdown::RelationshipKind::depends_on &&
-                is_task(targets.first_with_identity(identity))) {
-                add_dependency(position, identity, link, outcome, targets, detail, analysis, arcs);
-            }
+    for (const DependsOnLink& depends_on : resolution.depends_on) {
+        const std::string& identity = corpus.documents[depends_on.document].document.identity;
+        if (is_task(targets.first_with_identity(identity))) {
+            add_dependency(depends_on.document, identity, depends_on.link,
+                           resolution.outcomes[depends_on.outcome], targets, detail, analysis,
+                           arcs);
         }
     }
     const DependencyGraph graph = dependency_graph(arcs);

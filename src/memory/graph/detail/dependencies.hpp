@@ -19,9 +19,8 @@ struct DependencyAnalysis {
 
 // Turns the "depends-on" links of tasks, as resolved, into dependency edges with the state of
 // the task each one waits for, and finds self-dependencies and dependency cycles.
-// `outcomes` are those of `resolve_links`, in corpus and link order.
-DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                           const std::vector<LinkOutcome>& outcomes, const DocumentTargets& targets,
-                           Detail detail);
+// `resolution` is that of `resolve_links`.
+DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const LinkResolution& resolution,
+                           const DocumentTargets& targets, Detail detail);
 
 }  // namespace tovra::memory::graph::detail

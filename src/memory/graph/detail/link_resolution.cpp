@@ -64,6 +64,9 @@ class Resolver {
     void resolve_document(std::size_t linking) {
         PackedLinks::Cursor links = links_.links_of(linking);
         for (LinkView link; links.next(link);) {
+            if (link.relationship_kind == markdown::RelationshipKind::depends_on) {
+                into_.depends_on.push_back({linking, into_.outcomes.size(), link});
+            }
             into_.outcomes.push_back(resolve_link(linking, link));
         }
     }

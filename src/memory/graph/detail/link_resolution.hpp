@@ -16,8 +16,16 @@ enum class Detail : std::uint8_t { diagnostics, problems };
 
 // The outcomes of the links and the link problems (unresolved and ambiguous document and heading
 // targets) of a corpus.
+// One "depends-on" link: its document's corpus position, the position of its outcome, the link.
+struct DependsOnLink {
+    std::size_t document = 0;
+    std::size_t outcome = 0;
+    LinkView link;
+};
+
 struct LinkResolution {
     std::vector<LinkOutcome> outcomes;         // corpus order, then link order within a document
+    std::vector<DependsOnLink> depends_on;     // the same order
     std::vector<GraphDiagnostic> diagnostics;  // link order; with Detail::diagnostics
     std::vector<GraphProblem> problems;        // link order; with Detail::problems
 };
