@@ -294,7 +294,12 @@ bool StreamInflation::inflate_all() {
         if (starved || (status != Z_OK && status != Z_BUF_ERROR)) {
             return false;
         }
-        publish(inflating.total_out);
+        // Readers get the text a whole slice at a time, not at every block: zlib compressing a
+        // document in pieces gives the same stream as compressing it whole only while pieces do
+        // not end just past the point where its buffer slides.
+        if (inflating.avail_out == 0) {
+            publish(inflating.total_out);
+        }
     }
     if (inflating.avail_in + left != kStreamTrailerBytes) {
         return false;  // a cut trailer, or bytes after the end of the stream
