@@ -26,12 +26,47 @@ constexpr ByteTable stop_table(std::string_view stops) {
     return table;
 }
 
+// The first position at or after `at` whose byte stops a scan: NUL, a non-ASCII byte or one of
+// `Stops`, which `table` (made by stop_table) lists too; the size of the text when there is none.
+// Sixteen bytes at a time where SSE2 is there.
+template <char... Stops>
+std::size_t next_stop(std::string_view text, std::size_t at, const ByteTable& table) noexcept {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    while (size - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i hits = _mm_cmpeq_epi8(block, _mm_setzero_si128());
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        // The top bit of each byte marks the non-ASCII ones.
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hits, block)));
+        if (stops != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(stops));
+        }
+        at += 16;
+    }
+#endif
+    while (at < size && !table[static_cast<unsigned char>(data[at])]) {
+        ++at;
+    }
+    return at;
+}
+
 // Comments run to the end of the line.
 inline constexpr ByteTable kCommentStops = stop_table("\n\r");
+inline std::size_t next_comment_stop(std::string_view text, std::size_t at) noexcept {
+    return next_stop<'\n', '\r'>(text, at, kCommentStops);
+}
 // Plain string literals: quotes, escapes and line breaks.
 inline constexpr ByteTable kStringStops = stop_table("'\"\\\n\r");
+inline std::size_t next_string_stop(std::string_view text, std::size_t at) noexcept {
+    return next_stop<'\'', '"', '\\', '\n', '\r'>(text, at, kStringStops);
+}
 // Text of f-strings and of format specs: also the braces of replacement fields.
 inline constexpr ByteTable kFStringStops = stop_table("'\"\\\n\r{}");
+inline std::size_t next_fstring_stop(std::string_view text, std::size_t at) noexcept {
+    return next_stop<'\'', '"', '\\', '\n', '\r', '{', '}'>(text, at, kFStringStops);
+}
 
 // ASCII letters, digits and the underscore.
 constexpr ByteTable identifier_table() {

@@ -133,9 +133,7 @@ void TokenizerState::read_fstring_text() {
     std::size_t i = pos;
     bool decoded = false;
     while (true) {
-        while (i < size && !kFStringStops[static_cast<unsigned char>(source[i])]) {
-            ++i;
-        }
+        i = next_fstring_stop(source, i);
         if (i >= size) {
             fail(fstring.start, i, not_closed_message(fstring));
             return;
@@ -190,9 +188,7 @@ void TokenizerState::read_format_spec() {
     std::size_t i = pos;
     bool decoded = false;
     while (true) {
-        while (i < size && !kFStringStops[static_cast<unsigned char>(source[i])]) {
-            ++i;
-        }
+        i = next_fstring_stop(source, i);
         if (i >= size) {
             fail(fstring.start, i, not_closed_message(fstring));
             return;

@@ -258,9 +258,7 @@ void TokenizerState::read_comment() {
     const std::size_t start = pos;
     std::size_t i = pos + 1;
     while (true) {
-        while (i < size && !kCommentStops[static_cast<unsigned char>(source[i])]) {
-            ++i;
-        }
+        i = next_comment_stop(source, i);
         if (i >= size || source[i] == '\n' || source[i] == '\r') {
             break;
         }
@@ -366,9 +364,7 @@ void TokenizerState::read_string_body(std::size_t start, std::size_t body_start,
     std::size_t i = body_start;
     bool decoded = false;
     while (true) {
-        while (i < size && !kStringStops[static_cast<unsigned char>(source[i])]) {
-            ++i;
-        }
+        i = next_string_stop(source, i);
         if (i >= size) {
             fail(start, i,
                  triple ? "triple-quoted string literal is not closed"
