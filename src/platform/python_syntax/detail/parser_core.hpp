@@ -229,7 +229,11 @@ class Parser {
     const Expression* parse_named_expression();
     const Expression* parse_expression();
     Expression* parse_lambda_head();
-    const Expression* close_open_nodes(std::size_t outer, const Expression* last);
+    const Expression* close_open_nodes(std::size_t outer, const Expression* last) {
+        // Most often none is open: no call for that.
+        return open_nodes_.size() == outer ? last : close_held_nodes(outer, last);
+    }
+    const Expression* close_held_nodes(std::size_t outer, const Expression* last);
     const Expression* parse_disjunction();
     const Expression* parse_conjunction();
     template <TokenKind keyword, BooleanOperator op, const Expression* (Parser::*operand)()>

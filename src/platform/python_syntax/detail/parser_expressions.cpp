@@ -227,7 +227,7 @@ Expression* Parser::parse_lambda_head() {
 
 // Gives each node held open since `outer` (innermost first) its last child, `last` or the node
 // closed before it, and makes it end where the last token read ends. Returns the outermost.
-const Expression* Parser::close_open_nodes(std::size_t outer, const Expression* last) {
+const Expression* Parser::close_held_nodes(std::size_t outer, const Expression* last) {
     while (open_nodes_.size() > outer) {
         Expression* node = open_nodes_.back();
         open_nodes_.pop_back();
