@@ -223,26 +223,25 @@ void TokenizerState::read_code_run() {
         }
         pos = i;
         const auto c = i < length ? static_cast<unsigned char>(data[i]) : 0;
-        const std::size_t before = tokens.size();
         if (kNameStarts[c]) {
             const std::size_t end = ascii_identifier_end({data, length}, i + 1);
             const auto next = end < length ? static_cast<unsigned char>(data[end]) : 0;
             // Not a string prefix, and no non-ASCII character further on.
             if (next != '\'' && next != '"' && next < 0x80) {
                 line_has_tokens = true;
-                emit(keyword_kind(source, i, end), i, end);
+                emit(keyword_kind({data, length}, i, end), i, end);
                 pos = end;
                 continue;
             }
         } else if (kOperatorStarts[c] && !(c == '.' && at(i + 1) >= '0' && at(i + 1) <= '9')) {
             line_has_tokens = true;
-            read_operator();
+            read_operator();  // gives no token when it fails
             if (failed) {
-                tokens.resize(before);
                 return;
             }
             continue;
         }
+        const std::size_t before = tokens.size();
         read_code();
         if (failed) {
             tokens.resize(before);
