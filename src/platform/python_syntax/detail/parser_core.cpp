@@ -112,11 +112,8 @@ const Pattern* Parser::error_pattern() {
     return error_pattern_;
 }
 
-NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
-    if (++parser_.nesting_ > kMaxParserNesting) {
-        exceeded_ = true;
-        parser_.fail_here("source is nested too deeply");
-    }
+void NestingGuard::report(Parser& parser) {
+    parser.fail_here("source is nested too deeply");
 }
 
 // ---- entry points ----------------------------------------------------------------------------

@@ -413,13 +413,20 @@ class ValueListBuilder {
 // Counts one level of the parser's recursion; past the limit the parse fails.
 class NestingGuard {
   public:
-    explicit NestingGuard(Parser& parser);
+    explicit NestingGuard(Parser& parser) : parser_(parser) {
+        if (++parser_.nesting_ > kMaxParserNesting) {
+            exceeded_ = true;
+            report(parser_);
+        }
+    }
     ~NestingGuard() { --parser_.nesting_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
     bool exceeded() const noexcept { return exceeded_; }
 
   private:
+    static void report(Parser& parser);
+
     Parser& parser_;
     bool exceeded_ = false;
 };
