@@ -112,6 +112,10 @@ class Parser {
         return at(TokenKind::name) && kind_at(1) == TokenKind::colon_equal;
     }
     std::uint32_t start() const noexcept { return current().start; }
+    // Where the operand being read starts: the seed's start while a seed waits.
+    std::uint32_t operand_start() const noexcept {
+        return seed_ != nullptr ? seed_->range.start : start();
+    }
     bool can_start_expression(bool starred) const noexcept;
 
     // ---- errors and checkpoints ----
@@ -315,6 +319,9 @@ class Parser {
 
     VersionGate versions_;
     std::optional<VersionedSyntax> bare_starred_;  // see parse_star_expressions
+    // A primary already read that the descent from parse_disjunction to parse_factor takes as its
+    // first operand (see parse_disjunction); the levels on the way start where it starts.
+    const Expression* seed_ = nullptr;
 
     // Lists under construction, innermost last; each ListBuilder owns a tail of one of these.
     std::vector<const void*> scratch_;

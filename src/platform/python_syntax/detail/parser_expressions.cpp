@@ -256,7 +256,7 @@ const Expression* Parser::close_held_nodes(std::size_t outer, const Expression* 
 // `a or b or c` is one node with three values.
 template <TokenKind keyword, BooleanOperator op, const Expression* (Parser::*operand)()>
 const Expression* Parser::parse_bool_operation() {
-    const std::uint32_t begin = start();
+    const std::uint32_t begin = operand_start();
     const Expression* first = (this->*operand)();
     if (!at(keyword)) {
         return first;
@@ -277,6 +277,19 @@ const Expression* Parser::parse_disjunction() {
     if ((at(TokenKind::name) || at(TokenKind::number)) && ends_operand(kind_at(1))) {
         return at(TokenKind::name) ? parse_name() : parse_number();
     }
+    // The next most common: a name with trailers (`a.b`, `f(x)`, `a[i]`). Read as a primary
+    // first; unless it is the whole operand, the levels below take it as their first operand.
+    if (at(TokenKind::name)) {
+        const TokenKind next = kind_at(1);
+        if (next == TokenKind::dot || next == TokenKind::left_paren ||
+            next == TokenKind::left_bracket) {
+            const Expression* primary = parse_primary();
+            if (ends_operand(kind())) {
+                return primary;
+            }
+            seed_ = primary;
+        }
+    }
     return parse_bool_operation<TokenKind::kw_or, BooleanOperator::logical_or,
                                 &Parser::parse_conjunction>();
 }
@@ -289,7 +302,7 @@ const Expression* Parser::parse_conjunction() {
 // `not not x`: the prefixes are held open until the comparison they apply to is read.
 const Expression* Parser::parse_inversion() {
     const std::size_t outer = open_nodes_.size();
-    while (at(TokenKind::kw_not)) {
+    while (seed_ == nullptr && at(TokenKind::kw_not)) {
         auto* inversion = make<UnaryOp>({start(), start()});
         inversion->op = UnaryOperator::logical_not;
         advance();
@@ -331,7 +344,7 @@ std::optional<std::pair<CompareOperator, int>> Parser::comparison_operator() con
 }
 
 const Expression* Parser::parse_comparison() {
-    const std::uint32_t begin = start();
+    const std::uint32_t begin = operand_start();
     const Expression* left = parse_bitwise_or();
     auto op = comparison_operator();
     if (!op) {
@@ -361,7 +374,7 @@ const Expression* Parser::parse_bitwise_or() {
 // Binary operators by precedence climbing: operators that bind at least as tightly as
 // `min_precedence`, grouped to the left.
 const Expression* Parser::parse_binary(int min_precedence) {
-    const std::uint32_t begin = start();
+    const std::uint32_t begin = operand_start();
     const Expression* left = parse_factor();
     for (;;) {
         const auto operation = binary_operation(kind());
@@ -401,6 +414,18 @@ std::optional<UnaryOperator> unary_operator(TokenKind kind) noexcept {
 const Expression* Parser::parse_factor() {
     const std::size_t outer = open_nodes_.size();
     for (;;) {
+        if (seed_ != nullptr) {
+            // The first operand, already read: no prefix before it.
+            const Expression* base = std::exchange(seed_, nullptr);
+            if (!accept(TokenKind::double_star)) {
+                return close_open_nodes(outer, base);
+            }
+            auto* power = make<BinOp>({base->range.start, base->range.start});
+            power->left = base;
+            power->op = BinaryOperator::power;
+            open_nodes_.push_back(power);
+            continue;
+        }
         while (const auto op = unary_operator(kind())) {
             auto* unary = make<UnaryOp>({start(), start()});
             unary->op = *op;
