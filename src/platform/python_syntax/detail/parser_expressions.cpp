@@ -2,6 +2,8 @@
 // parser_primaries.cpp and parser_displays.cpp.
 #include "platform/python_syntax/detail/parser_core.hpp"
 
+#include <array>
+
 namespace tovra::platform::python_syntax::detail {
 namespace {
 
@@ -42,28 +44,24 @@ std::optional<BinaryOperation> binary_operation(TokenKind kind) noexcept {
 }
 
 // Whether `kind` ends an operand: no operator, trailer or keyword of an expression starts with it,
-// so a name or number before it is a whole disjunction.
-bool ends_operand(TokenKind kind) noexcept {
-    switch (kind) {
-        case TokenKind::end_marker:
-        case TokenKind::newline:
-        case TokenKind::comma:
-        case TokenKind::colon:
-        case TokenKind::semicolon:
-        case TokenKind::equal:
-        case TokenKind::right_paren:
-        case TokenKind::right_bracket:
-        case TokenKind::right_brace:
-        case TokenKind::exclamation:
-        case TokenKind::kw_if:
-        case TokenKind::kw_else:
-        case TokenKind::kw_for:
-        case TokenKind::kw_as:
-        case TokenKind::kw_from:
-            return true;
-        default:
-            return false;
+// so a name or number before it is a whole disjunction. A table, as it is asked about most
+// operands.
+constexpr std::array<bool, static_cast<std::size_t>(TokenKind::error) + 1> operand_ends() {
+    std::array<bool, static_cast<std::size_t>(TokenKind::error) + 1> ends{};
+    for (const TokenKind kind :
+         {TokenKind::end_marker, TokenKind::newline, TokenKind::comma, TokenKind::colon,
+          TokenKind::semicolon, TokenKind::equal, TokenKind::right_paren, TokenKind::right_bracket,
+          TokenKind::right_brace, TokenKind::exclamation, TokenKind::kw_if, TokenKind::kw_else,
+          TokenKind::kw_for, TokenKind::kw_as, TokenKind::kw_from}) {
+        ends[static_cast<std::size_t>(kind)] = true;
     }
+    return ends;
+}
+
+constexpr auto kOperandEnds = operand_ends();
+
+bool ends_operand(TokenKind kind) noexcept {
+    return kOperandEnds[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace
