@@ -60,28 +60,38 @@ HeadingTargets::HeadingTargets(const std::vector<HeadingView>& headings) {
     sections_.reserve(count);
     by_text_.reserve(count);
     by_slug_.reserve(count);
-    by_folded_name_.reserve(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
         const HeadingView& heading = headings[i];
         sections_.push_back(heading.section);
         by_text_.push_back({heading.text, i});
         by_slug_.push_back({heading.slug, i});
-        by_folded_name_.push_back({heading.text, i});
-        if (compare_folded(heading.slug, heading.text) != 0) {
-            by_folded_name_.push_back({heading.slug, i});
-        }
     }
     sort_names<Exact>(by_text_);
     sort_names<Exact>(by_slug_);
-    sort_names<Folded>(by_folded_name_);
 }
 
-std::span<const Name> HeadingTargets::resolve(std::string_view fragment) const {
+std::span<const Name> HeadingTargets::resolve(std::string_view fragment) {
     if (const auto found = find<Exact>(by_text_, fragment); !found.empty()) {
         return found;
     }
     if (const auto found = find<Exact>(by_slug_, fragment); !found.empty()) {
         return found;
+    }
+    if (!folded_) {
+        // Each heading's text, and its slug when it differs from the text even folded.
+        std::vector<std::string_view> texts(sections_.size());
+        for (const Name& name : by_text_) {
+            texts[name.position] = name.text;
+        }
+        by_folded_name_.reserve(by_text_.size() + by_slug_.size());
+        by_folded_name_.assign(by_text_.begin(), by_text_.end());
+        for (const Name& name : by_slug_) {
+            if (compare_folded(name.text, texts[name.position]) != 0) {
+                by_folded_name_.push_back(name);
+            }
+        }
+        sort_names<Folded>(by_folded_name_);
+        folded_ = true;
     }
     return find<Folded>(by_folded_name_, fragment);
 }

@@ -14,7 +14,8 @@ namespace tovra::memory::graph::detail {
 // The headings of one document by the names a fragment may give them. A fragment is
 // compared, in this order, with the headings' texts, with their slugs, and with both with the
 // ASCII letters folded to lower case; the first comparison that matches any heading decides.
-// Each kind of name is one array sorted by name and then heading position, searched by halving.
+// Each kind of name is one array sorted by name and then heading position, searched by halving;
+// the folded names are sorted only when a fragment needs them.
 // Keeps the views of the headings, whose texts must outlive it.
 class HeadingTargets {
   public:
@@ -28,7 +29,8 @@ class HeadingTargets {
     explicit HeadingTargets(const std::vector<HeadingView>& headings);
 
     // The headings that `fragment` names, in heading order.
-    std::span<const Name> resolve(std::string_view fragment) const;
+    // The folded names are sorted the first time a fragment matches no text and no slug.
+    std::span<const Name> resolve(std::string_view fragment);
 
     // The ordinal of the section that the heading at `position` opens; nothing for a heading
     // that opens none (the title).
@@ -39,7 +41,9 @@ class HeadingTargets {
   private:
     std::vector<Name> by_text_;
     std::vector<Name> by_slug_;
-    std::vector<Name> by_folded_name_;  // compared with ASCII letters folded
+    std::vector<Name>
+        by_folded_name_;   // compared with ASCII letters folded; made when first needed
+    bool folded_ = false;  // whether it is made
     std::vector<std::optional<std::uint64_t>> sections_;
 };
 

@@ -117,7 +117,7 @@ class Resolver {
                             std::size_t target_position) {
         const CorpusDocument& target = corpus_.documents[target_position];
         const std::string_view fragment = *link.heading_fragment;
-        const HeadingTargets* headings =
+        HeadingTargets* headings =
             links_.parsed(target_position) && !fragment.starts_with('^')
                 ? &headings_of(target_position)
                 : nullptr;
@@ -143,7 +143,7 @@ class Resolver {
                 std::nullopt};
     }
 
-    const HeadingTargets& headings_of(std::size_t position) {
+    HeadingTargets& headings_of(std::size_t position) {
         std::unique_ptr<HeadingTargets>& headings = headings_[position];
         if (!headings) {
             headings = std::make_unique<HeadingTargets>(links_.headings_of(position));
