@@ -1,17 +1,14 @@
 #include "facts/common/qualified_reference.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <string_view>
-
-#include "facts/syntax/references.hpp"
 
 namespace tovra::facts::common {
 namespace {
 
 namespace ps = platform::python_syntax;
 
-const char* kind_of(const ps::Expression& expression) noexcept {
+std::string_view kind_of(const ps::Expression& expression) noexcept {
     switch (expression.kind) {
         case ps::ExpressionKind::Name:
             return "name";
@@ -24,11 +21,13 @@ const char* kind_of(const ps::Expression& expression) noexcept {
     }
 }
 
-}  // namespace
-
-// Measured first, then written from the end back, like the chain is walked: one allocation at
-// most, however long the chain.
-std::optional<std::string> lenient_reference_name(const ps::Expression& expression) {
+// The lenient dotted form (QualifiedReferenceRow::dotted_name): a name is its own text; a chain
+// is measured first, then written from the end back, like it is walked.
+std::optional<std::string_view> lenient_reference_name(const ps::Expression& expression,
+                                                       ReferenceTexts& texts) {
+    if (const auto* name = expression.as<ps::Name>()) {
+        return name->id;
+    }
     std::size_t length = 0;
     std::size_t attributes = 0;
     const ps::Expression* inner = &expression;
@@ -38,49 +37,98 @@ std::optional<std::string> lenient_reference_name(const ps::Expression& expressi
         inner = attribute->value;
     }
     const auto* name = inner->as<ps::Name>();
-    if (name == nullptr && attributes == 0) {
+    if (attributes == 0) {
         return std::nullopt;
+    }
+    if (name == nullptr && attributes == 1) {
+        return expression.as<ps::Attribute>()->attr;
     }
     // A dot between two pieces, the name counting as the first when there is one.
     const std::size_t pieces = attributes + (name != nullptr ? 1 : 0);
     length += pieces - 1 + (name != nullptr ? name->id.size() : 0);
-    std::string dotted(length, '.');
+    char* dotted = static_cast<char*>(texts.allocate(length, 1));
     std::size_t end = length;
     for (const ps::Expression* at = &expression; const auto* attribute = at->as<ps::Attribute>();
          at = attribute->value) {
         end -= attribute->attr.size();
-        std::ranges::copy(attribute->attr, dotted.begin() + static_cast<std::ptrdiff_t>(end));
-        end -= end > 0 ? 1 : 0;  // the dot before the piece
+        std::ranges::copy(attribute->attr, dotted + end);
+        if (end > 0) {
+            dotted[--end] = '.';  // the dot before the piece
+        }
     }
     if (name != nullptr) {
-        std::ranges::copy(name->id, dotted.begin());
+        std::ranges::copy(name->id, dotted);
     }
-    return dotted;
+    return std::string_view(dotted, length);
 }
 
-std::optional<std::string> reference_base_name(const ps::Expression& expression) {
+// The rightmost identifier of `expression`, read through subscripts
+// (QualifiedReferenceRow::terminal_name).
+std::optional<std::string_view> reference_base_name(const ps::Expression& expression) noexcept {
     const ps::Expression* inner = &expression;
     while (const auto* subscript = inner->as<ps::Subscript>()) {
         inner = subscript->value;
     }
     if (const auto* name = inner->as<ps::Name>()) {
-        return std::string(name->id);
+        return name->id;
     }
     if (const auto* attribute = inner->as<ps::Attribute>()) {
-        return std::string(attribute->attr);
+        return attribute->attr;
     }
     return std::nullopt;
 }
 
-QualifiedReferenceRow qualified_reference(const ps::Expression& expression) {
+// The next piece down a chain from `at` (subscripts read past): its text, and where the chain
+// goes on (null after the name it starts from). False when the chain does not start from a name.
+bool next_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
+    while (const auto* subscript = at->as<ps::Subscript>()) {
+        at = subscript->value;
+    }
+    if (const auto* name = at->as<ps::Name>()) {
+        piece = name->id;
+        at = nullptr;
+        return true;
+    }
+    const auto* attribute = at->as<ps::Attribute>();
+    if (attribute == nullptr) {
+        return false;
+    }
+    piece = attribute->attr;
+    at = attribute->value;
+    return true;
+}
+
+// The strict dotted pieces (QualifiedReferenceRow::parts): counted, then written from the back.
+std::span<const std::string_view> strict_parts(const ps::Expression& expression,
+                                               ReferenceTexts& texts) {
+    std::size_t count = 0;
+    std::string_view piece;
+    for (const ps::Expression* at = &expression; at != nullptr; ++count) {
+        if (!next_piece(at, piece)) {
+            return {};
+        }
+    }
+    auto* parts = static_cast<std::string_view*>(
+        texts.allocate(count * sizeof(std::string_view), alignof(std::string_view)));
+    const std::size_t size = count;
+    for (const ps::Expression* at = &expression; at != nullptr;) {
+        next_piece(at, piece);
+        new (parts + --count) std::string_view(piece);
+    }
+    return {parts, size};
+}
+
+}  // namespace
+
+QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts) {
     QualifiedReferenceRow row;
     row.kind = kind_of(expression);
-    row.dotted_name = lenient_reference_name(expression);
+    row.dotted_name = lenient_reference_name(expression, texts);
     row.terminal_name = reference_base_name(expression);
     if (const auto* attribute = expression.as<ps::Attribute>()) {
         row.receiver_name = reference_base_name(*attribute->value);
     }
-    row.parts = syntax::strict_reference_parts(expression);
+    row.parts = strict_parts(expression, texts);
     return row;
 }
 

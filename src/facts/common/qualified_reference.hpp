@@ -1,42 +1,48 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
+#include "platform/python_syntax/arena.hpp"
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::common {
 
 // How an expression that is referred to (a callee, an assigned value, a compared operand) is
-// written.
+// written. The texts are views: identifiers into the parse, joined names and the list of parts
+// into the ReferenceTexts of the rows that hold the reference. Both live as long as the rows.
 struct QualifiedReferenceRow {
-    std::string kind;  // "name", "attribute", "subscript" or "other"
+    std::string_view kind;  // "name", "attribute", "subscript" or "other"
     // The lenient dotted form: `a.b.c`; a chain that does not start from a name keeps the pieces
     // above what it starts from (`f().a` gives "a", `x[0].a.b` gives "a.b"); none for anything
     // but a name or an attribute.
-    std::optional<std::string> dotted_name;
+    std::optional<std::string_view> dotted_name;
     // The rightmost identifier, read through subscripts (`handlers[0]` gives "handlers").
-    std::optional<std::string> terminal_name;
+    std::optional<std::string_view> terminal_name;
     // An attribute only: the terminal name of the object whose attribute is taken (`self.x.y`
     // gives "x", `f().y` none).
-    std::optional<std::string> receiver_name;
+    std::optional<std::string_view> receiver_name;
     // The strict dotted pieces: subscripts read through, empty when not rooted in a name.
-    std::vector<std::string> parts;
+    std::span<const std::string_view> parts;
 
-    friend bool operator==(const QualifiedReferenceRow&, const QualifiedReferenceRow&) = default;
+    friend bool operator==(const QualifiedReferenceRow& left,
+                           const QualifiedReferenceRow& right) noexcept {
+        return left.kind == right.kind && left.dotted_name == right.dotted_name &&
+               left.terminal_name == right.terminal_name &&
+               left.receiver_name == right.receiver_name &&
+               std::ranges::equal(left.parts, right.parts);
+    }
 };
 
-// The description of any expression. Chains of any length are read in loops.
-QualifiedReferenceRow qualified_reference(const platform::python_syntax::Expression& expression);
+// Where the texts of references that the parse does not hold are kept: dotted names of more
+// than one piece and the lists of parts. One per set of rows, moved with them.
+using ReferenceTexts = platform::python_syntax::Arena;
 
-// The lenient dotted form of `expression` (QualifiedReferenceRow::dotted_name).
-std::optional<std::string> lenient_reference_name(
-    const platform::python_syntax::Expression& expression);
-
-// The rightmost identifier of `expression`, read through subscripts
-// (QualifiedReferenceRow::terminal_name).
-std::optional<std::string> reference_base_name(
-    const platform::python_syntax::Expression& expression);
+// The description of any expression, its new texts kept in `texts`. Chains of any length are
+// read in loops.
+QualifiedReferenceRow qualified_reference(const platform::python_syntax::Expression& expression,
+                                          ReferenceTexts& texts);
 
 }  // namespace tovra::facts::common

@@ -43,11 +43,12 @@ bool calls_super(const ps::Call& call) noexcept {
 // Fills a new row in place (rows are large).
 void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint32_t position,
                          const NodesWithParents& walk, const common::EnclosingDefinitions& owners,
-                         const positions::LineIndex& lines, std::string_view source) {
+                         const positions::LineIndex& lines, std::string_view source,
+                         common::ReferenceTexts& texts) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
-    row.callee = common::qualified_reference(*call.func);
+    row.callee = common::qualified_reference(*call.func, texts);
     row.callee_name = row.callee.dotted_name;
     row.enclosing_classes = owners.enclosing_classes(position);
     row.enclosing_functions = owners.enclosing_functions(position);
@@ -78,13 +79,12 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
     for (const std::uint32_t position : positions) {
         const ps::Call& call = *call_of(walk.nodes[position]);
         RuleNamedCallRow& named = calls.emplace_back();
-        fill_named_call_row(named, call, position, walk, owners, lines, source);
+        fill_named_call_row(named, call, position, walk, owners, lines, source, *rows.texts);
         const common::RowRef<QualifiedReferenceRow> callee(&named.callee);
-        owners.for_each_enclosing_function(position,
-                                           [&](DefinitionRef caller, DefinitionRef owner) {
-                                               edges.push_back({named.line, named.column, caller,
-                                                                owner, callee, named.in_loop});
-                                           });
+        owners.for_each_enclosing_function(
+            position, [&](DefinitionRef caller, DefinitionRef owner) {
+                edges.push_back({named.line, named.column, caller, owner, callee, named.in_loop});
+            });
     }
     return rows;
 }
@@ -94,7 +94,8 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
 RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineIndex& lines,
                                 std::string_view source) {
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return rule_call_rows(walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
+    return rule_call_rows(walk,
+                          std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
                           lines, source);
 }
 

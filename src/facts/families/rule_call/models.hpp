@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,8 +25,6 @@ using common::DefinitionChain;
 using common::DefinitionIdentityRow;
 using common::DefinitionRef;
 using common::QualifiedReferenceRow;
-
-
 
 // The exact source text of a string literal, prefixes, quotes and every part of an implicit
 // concatenation included (with what stands between the parts).
@@ -73,13 +72,13 @@ struct LiteralArgumentRow {
 struct RuleNamedCallRow {
     std::uint32_t line = 1;
     std::uint32_t column = 0;
-    std::optional<std::string> callee_name;  // the callee's dotted name
+    std::optional<std::string_view> callee_name;  // the callee's dotted name
     QualifiedReferenceRow callee;
     DefinitionRef nearest_class;
     DefinitionRef nearest_function;
     DefinitionChain enclosing_classes;    // nearest first
     DefinitionChain enclosing_functions;  // `def` and `async def`, nearest first
-    bool in_loop = false;  // a `for`, `async for` or `while` among its ancestors
+    bool in_loop = false;                 // a `for`, `async for` or `while` among its ancestors
     std::vector<LiteralArgumentRow> literal_arguments;
     bool discarded = false;    // the whole of an expression statement
     bool calls_super = false;  // the callee is the bare name `super`
@@ -113,6 +112,8 @@ struct RuleCallRows {
     std::vector<RuleNamedCallRow> first;
     std::vector<LocalCallEdgeRow> second;
     std::shared_ptr<const common::EnclosingDefinitions> definitions;
+    // The callees' texts that the parse does not hold.
+    std::unique_ptr<common::ReferenceTexts> texts = std::make_unique<common::ReferenceTexts>();
 
     friend bool operator==(const RuleCallRows& left, const RuleCallRows& right) {
         return left.first == right.first && left.second == right.second;

@@ -14,11 +14,12 @@ using syntax::NodesWithParents;
 using syntax::ShapeNode;
 
 // A name, or an attribute whose chain starts from a name (subscripts read through).
-std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value) {
+std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value,
+                                                     common::ReferenceTexts& texts) {
     if (value == nullptr || !(value->is<ps::Name>() || value->is<ps::Attribute>())) {
         return std::nullopt;
     }
-    QualifiedReferenceRow reference = common::qualified_reference(*value);
+    QualifiedReferenceRow reference = common::qualified_reference(*value, texts);
     if (reference.parts.empty()) {
         return std::nullopt;
     }
@@ -29,7 +30,8 @@ std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value
 void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentParts& parts,
                          std::uint32_t position, const NodesWithParents& walk,
                          const common::EnclosingDefinitions& owners,
-                         const positions::LineIndex& lines, std::string_view source) {
+                         const positions::LineIndex& lines, std::string_view source,
+                         common::ReferenceTexts& texts) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -42,25 +44,27 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
     for (const ps::Expression* target : parts.targets) {
         detail::stored_target_names(*target, row.target_names);
     }
-    row.value_reference = value_reference(parts.value);
+    row.value_reference = value_reference(parts.value, texts);
 }
 
-std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& operand) {
+std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& operand,
+                                                       common::ReferenceTexts& texts) {
     if (operand.is<ps::Name>() || operand.is<ps::Attribute>() || operand.is<ps::Subscript>()) {
-        return common::qualified_reference(operand);
+        return common::qualified_reference(operand, texts);
     }
     return std::nullopt;
 }
 
 void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const ShapeNode& node,
-                         const positions::LineIndex& lines, std::string_view source) {
+                         const positions::LineIndex& lines, std::string_view source,
+                         common::ReferenceTexts& texts) {
     const positions::LinePosition start = syntax::start_of(node, lines, source);
     row.line = start.line;
     row.column = start.column;
     row.operands.reserve(compare.comparators.size() + 1);
-    row.operands.push_back(operand_reference(*compare.left));
+    row.operands.push_back(operand_reference(*compare.left, texts));
     for (const ps::Expression* operand : compare.comparators) {
-        row.operands.push_back(operand_reference(*operand));
+        row.operands.push_back(operand_reference(*operand, texts));
     }
 }
 
@@ -73,14 +77,16 @@ RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
                                       const common::EnclosingDefinitions& owners,
                                       const positions::LineIndex& lines, std::string_view source) {
     RuleReferenceRows rows;
-    auto& [assignments, comparisons] = rows;
+    auto& assignments = rows.first;
+    auto& comparisons = rows.second;
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
         const ShapeNode& node = walk.nodes[position];
         if (const auto parts = detail::assignment_parts(node)) {
             fill_assignment_row(assignments.emplace_back(), *parts, position, walk, owners, lines,
-                                source);
+                                source, *rows.texts);
         } else if (const ps::Compare* compare = compare_of(node)) {
-            fill_comparison_row(comparisons.emplace_back(), *compare, node, lines, source);
+            fill_comparison_row(comparisons.emplace_back(), *compare, node, lines, source,
+                                *rows.texts);
         }
     }
     return rows;

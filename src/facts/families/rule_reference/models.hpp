@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,8 +42,16 @@ struct ComparisonRow {
     friend bool operator==(const ComparisonRow&, const ComparisonRow&) = default;
 };
 
-// Every assignment and every comparison of a module, each list breadth first.
-using RuleReferenceRows =
-    std::pair<std::vector<AssignmentReferenceRow>, std::vector<ComparisonRow>>;
+// Every assignment (`first`) and every comparison (`second`) of a module, each list breadth
+// first, with the texts of their references that the parse does not hold.
+struct RuleReferenceRows {
+    std::vector<AssignmentReferenceRow> first;
+    std::vector<ComparisonRow> second;
+    std::unique_ptr<common::ReferenceTexts> texts = std::make_unique<common::ReferenceTexts>();
+
+    friend bool operator==(const RuleReferenceRows& left, const RuleReferenceRows& right) {
+        return left.first == right.first && left.second == right.second;
+    }
+};
 
 }  // namespace tovra::facts::families::rule_reference

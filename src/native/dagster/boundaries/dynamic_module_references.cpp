@@ -13,7 +13,7 @@ using rules::engine::Findings;
 using rules::engine::NativeFaultRow;
 using rules::engine::NativeRuleContext;
 
-bool is_dynamic_import(const std::optional<std::string>& callee) {
+bool is_dynamic_import(const std::optional<std::string_view>& callee) {
     return callee && (*callee == "__import__" || *callee == "import_module");
 }
 

@@ -10,17 +10,17 @@
 namespace tovra::facts::common {
 namespace {
 
-std::string optional_text(const std::optional<std::string>& text) {
-    return text ? *text : "-";
+std::string optional_text(const std::optional<std::string_view>& text) {
+    return std::string(text.value_or("-"));
 }
 
 // A reference in one line: kind, dotted name, terminal name, receiver name, parts.
 std::string describe(const QualifiedReferenceRow& row) {
     std::string parts;
-    for (const std::string& part : row.parts) {
-        parts += (parts.empty() ? "" : ".") + part;
+    for (const std::string_view part : row.parts) {
+        parts += (parts.empty() ? "" : ".") + std::string(part);
     }
-    return row.kind + " " + optional_text(row.dotted_name) + " " +
+    return std::string(row.kind) + " " + optional_text(row.dotted_name) + " " +
            optional_text(row.terminal_name) + " " + optional_text(row.receiver_name) + " [" +
            parts + "]";
 }
@@ -28,7 +28,8 @@ std::string describe(const QualifiedReferenceRow& row) {
 std::string reference_of(const std::string& expression) {
     const auto parsed = parsing::parse_expression_strict(expression, 3, 13);
     EXPECT_TRUE(parsed.ok()) << expression;
-    return parsed.ok() ? describe(qualified_reference(*parsed.value().expression())) : "";
+    ReferenceTexts texts;
+    return parsed.ok() ? describe(qualified_reference(*parsed.value().expression(), texts)) : "";
 }
 
 TEST(QualifiedReference, HowEachShapeIsDescribed) {
@@ -66,7 +67,8 @@ TEST(QualifiedReference, LongChainsAreReadInLoops) {
     }
     const auto parsed = parsing::parse_expression_strict(chain + ".c", 3, 13);
     ASSERT_TRUE(parsed.ok());
-    const QualifiedReferenceRow row = qualified_reference(*parsed.value().expression());
+    ReferenceTexts texts;
+    const QualifiedReferenceRow row = qualified_reference(*parsed.value().expression(), texts);
     EXPECT_EQ(row.kind, "attribute");
     EXPECT_EQ(row.terminal_name, "c");
     EXPECT_EQ(row.receiver_name, "b");

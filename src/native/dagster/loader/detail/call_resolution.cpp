@@ -59,7 +59,7 @@ ImportBindings::ImportBindings(std::span<const facts::families::reference::Impor
 }
 
 std::vector<std::string> ImportBindings::absolute_call_parts(
-    std::span<const std::string> callee) const {
+    std::span<const std::string_view> callee) const {
     if (callee.empty()) {
         return {};
     }

@@ -20,7 +20,7 @@ class ImportBindings {
     // part, the module of a from-import (nothing for a plain import), then the alias's imported
     // name split at ".", then the callee's other parts; otherwise the parts unchanged. The
     // relative level of an import is not read. No parts give none.
-    std::vector<std::string> absolute_call_parts(std::span<const std::string> callee) const;
+    std::vector<std::string> absolute_call_parts(std::span<const std::string_view> callee) const;
 
   private:
     struct Binding {

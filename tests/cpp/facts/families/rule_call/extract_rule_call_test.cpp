@@ -1,5 +1,6 @@
 #include "facts/families/rule_call/extract_rule_call.hpp"
 
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 namespace tovra::facts::families::rule_call {
 namespace {
 
+// The rows view the texts of their parse: every parse is kept for the whole test run.
 RuleCallRows calls_of(std::string_view source) {
-    const ParsedSource parsed(source);
+    static std::deque<ParsedSource> kept;
+    const ParsedSource& parsed = kept.emplace_back(source);
     return extract_rule_calls(parsed.module(), parsed.lines, parsed.source());
 }
 
@@ -28,7 +31,7 @@ std::string names_of(const DefinitionChain& identities) {
 // A call in one line: its position, callee, the definitions around it and its flags.
 std::string describe(const RuleNamedCallRow& row) {
     std::string text = std::to_string(row.line) + ":" + std::to_string(row.column) + " " +
-                       row.callee_name.value_or("-");
+                       std::string(row.callee_name.value_or("-"));
     if (!row.enclosing_classes.empty()) {
         text += " classes=" + names_of(row.enclosing_classes);
     }
@@ -115,7 +118,8 @@ TEST(RuleCalls, DefinitionsNestedInEachOther) {
         edges.push_back(std::to_string(edge.line) + ":" + std::to_string(edge.column) + " " +
                         names_of(DefinitionChain(edge.caller.get(), 1)) + " in " +
                         names_of(DefinitionChain(edge.caller_class.get(), 1)) + " " +
-                        edge.callee->dotted_name.value_or("-") + (edge.in_loop ? " loop" : ""));
+                        std::string(edge.callee->dotted_name.value_or("-")) +
+                        (edge.in_loop ? " loop" : ""));
     }
     EXPECT_EQ(edges, (Lines{"4:12 inner@3:8 in A@1:0 notify", "4:12 m@2:4 in A@1:0 notify",
                             "8:16 run@7:12 in B@5:8 go", "8:16 m@2:4 in A@1:0 go"}));
@@ -204,11 +208,12 @@ TEST(RuleCalls, IdentitiesStartAtTheDefinitionKeyword) {
 TEST(RuleCalls, CalleeDescriptions) {
     const RuleCallRows rows = calls_of("super().run()\nhandlers[0](event)\n");
     ASSERT_EQ(rows.first.size(), 3u);
+    const std::string_view handlers[] = {"handlers"};
+    const std::string_view super[] = {"super"};
     EXPECT_EQ(rows.first[0].callee, (QualifiedReferenceRow{"attribute", "run", "run", {}, {}}));
     EXPECT_EQ(rows.first[1].callee,
-              (QualifiedReferenceRow{"subscript", {}, "handlers", {}, {"handlers"}}));
-    EXPECT_EQ(rows.first[2].callee,
-              (QualifiedReferenceRow{"name", "super", "super", {}, {"super"}}));
+              (QualifiedReferenceRow{"subscript", {}, "handlers", {}, handlers}));
+    EXPECT_EQ(rows.first[2].callee, (QualifiedReferenceRow{"name", "super", "super", {}, super}));
     EXPECT_EQ(rows.first[2].callee_name, "super");
     EXPECT_EQ(rows.first[1].callee_name, std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "facts/families/rule_reference/extract_rule_reference.hpp"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 namespace tovra::facts::families::rule_reference {
 namespace {
 
+// The rows view the texts of their parse: every parse is kept for the whole test run.
 RuleReferenceRows references_of(std::string_view source) {
-    const ParsedSource parsed(source);
+    static std::deque<ParsedSource> kept;
+    const ParsedSource& parsed = kept.emplace_back(source);
     return extract_rule_references(parsed.module(), parsed.lines, parsed.source());
 }
 
@@ -20,12 +23,12 @@ std::string describe(const std::optional<QualifiedReferenceRow>& row) {
         return "-";
     }
     std::string parts;
-    for (const std::string& part : row->parts) {
-        parts += (parts.empty() ? "" : ".") + part;
+    for (const std::string_view part : row->parts) {
+        parts += (parts.empty() ? "" : ".") + std::string(part);
     }
-    return row->kind + ":" + row->dotted_name.value_or("-") + ":" +
-           row->terminal_name.value_or("-") + ":" + row->receiver_name.value_or("-") + ":[" +
-           parts + "]";
+    return std::string(row->kind) + ":" + std::string(row->dotted_name.value_or("-")) + ":" +
+           std::string(row->terminal_name.value_or("-")) + ":" +
+           std::string(row->receiver_name.value_or("-")) + ":[" + parts + "]";
 }
 
 std::string identity(const std::optional<DefinitionIdentityRow>& row) {

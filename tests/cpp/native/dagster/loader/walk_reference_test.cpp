@@ -47,7 +47,7 @@ std::vector<std::string> resolved(const RuleNamedCallRow& call,
             }
         }
     }
-    return callee;
+    return {callee.begin(), callee.end()};
 }
 
 bool sink(const std::vector<std::string>& parts) {
