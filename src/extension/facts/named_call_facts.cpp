@@ -1,3 +1,4 @@
+#include <string>
 #include <variant>
 
 #include "extension/facts/fact_parameters.hpp"
@@ -20,7 +21,7 @@ OwnedRef string_value(const rule_call::SourceText& literal) {
     if (!evaluate) {
         return {};
     }
-    const OwnedRef text = cpython::new_str("(" + literal.text + ")");
+    const OwnedRef text = cpython::new_str("(" + std::string(literal.text) + ")");
     return cpython::call(evaluate.get(), {text.get()});
 }
 
@@ -60,16 +61,13 @@ OwnedRef literal_value(const rule_call::LiteralValue& value) {
 
 // The value is built before the other arguments.
 constexpr auto kLiteralArgumentFact =
-    model("LiteralArgumentFact",
-          field(&rule_call::LiteralArgumentRow::index, integer),
+    model("LiteralArgumentFact", field(&rule_call::LiteralArgumentRow::index, integer),
           field(&rule_call::LiteralArgumentRow::kind, text),
           early(field(&rule_call::LiteralArgumentRow::value, converted<literal_value>)));
 
 using NamedCall = rule_call::RuleNamedCallRow;
 constexpr auto kNamedCallFact =
-    model("NamedCallFact",
-          field(itself, location),
-          field(&NamedCall::callee_name, optional(text)),
+    model("NamedCallFact", field(itself, location), field(&NamedCall::callee_name, optional(text)),
           field(&NamedCall::callee, object<kQualifiedReference>),
           field(&NamedCall::nearest_class, optional(object<kDefinitionIdentity>)),
           field(&NamedCall::nearest_function, optional(object<kDefinitionIdentity>)),
@@ -77,8 +75,7 @@ constexpr auto kNamedCallFact =
           field(&NamedCall::enclosing_functions, each(object<kDefinitionIdentity>)),
           field(&NamedCall::in_loop, flag),
           field(&NamedCall::literal_arguments, records<kLiteralArgumentFact>),
-          field(&NamedCall::discarded, flag),
-          field(&NamedCall::calls_super, flag));
+          field(&NamedCall::discarded, flag), field(&NamedCall::calls_super, flag));
 
 }  // namespace
 

@@ -55,7 +55,7 @@ void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint3
     row.nearest_class = owners.nearest_class(position);
     row.nearest_function = owners.nearest_function(position);
     row.in_loop = owners.has_loop_ancestor(position);
-    row.literal_arguments = detail::literal_arguments(call, source);
+    row.literal_arguments = detail::literal_arguments(call, source, texts);
     row.discarded = is_discarded(walk, position);
     row.calls_super = calls_super(call);
 }

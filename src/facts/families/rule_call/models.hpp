@@ -13,6 +13,7 @@
 #include "facts/common/definition_chain.hpp"
 #include "facts/common/definition_identity.hpp"
 #include "facts/common/qualified_reference.hpp"
+#include "facts/common/row_list.hpp"
 #include "facts/common/row_ref.hpp"
 
 namespace tovra::facts::common {
@@ -29,20 +30,20 @@ using common::QualifiedReferenceRow;
 // The exact source text of a string literal, prefixes, quotes and every part of an implicit
 // concatenation included (with what stands between the parts).
 struct SourceText {
-    std::string text;
+    std::string_view text;
     friend bool operator==(const SourceText&, const SourceText&) = default;
 };
 
 // The value of a bytes literal, its parts joined.
 struct ByteString {
-    std::string bytes;
+    std::string_view bytes;
     friend bool operator==(const ByteString&, const ByteString&) = default;
 };
 
 // An integer in decimal digits, or, from 2**64 on, the literal as written (prefix and
 // underscores kept: what Python's `int(text, 0)` reads).
 struct IntegerText {
-    std::string text;
+    std::string_view text;
     friend bool operator==(const IntegerText&, const IntegerText&) = default;
 };
 
@@ -61,11 +62,14 @@ using LiteralValue =
 struct LiteralArgumentRow {
     std::size_t index = 0;  // among every positional argument of the call, starred ones included
     // "string", "bytes", "integer", "float", "complex", "boolean", "none" or "ellipsis"
-    std::string kind;
+    std::string_view kind;
     LiteralValue value;
 
     friend bool operator==(const LiteralArgumentRow&, const LiteralArgumentRow&) = default;
 };
+
+// The literal arguments of one call, kept with the texts of the rows.
+using LiteralArguments = common::RowList<LiteralArgumentRow>;
 
 // One call expression and what surrounds it. The definitions around it are those of the module's
 // table of definitions, which RuleCallRows keeps.
@@ -79,7 +83,7 @@ struct RuleNamedCallRow {
     DefinitionChain enclosing_classes;    // nearest first
     DefinitionChain enclosing_functions;  // `def` and `async def`, nearest first
     bool in_loop = false;                 // a `for`, `async for` or `while` among its ancestors
-    std::vector<LiteralArgumentRow> literal_arguments;
+    LiteralArguments literal_arguments;
     bool discarded = false;    // the whole of an expression statement
     bool calls_super = false;  // the callee is the bare name `super`
 
@@ -112,7 +116,7 @@ struct RuleCallRows {
     std::vector<RuleNamedCallRow> first;
     std::vector<LocalCallEdgeRow> second;
     std::shared_ptr<const common::EnclosingDefinitions> definitions;
-    // The callees' texts that the parse does not hold.
+    // The callees' texts that the parse does not hold, and the lists of literal arguments.
     std::unique_ptr<common::ReferenceTexts> texts = std::make_unique<common::ReferenceTexts>();
 
     friend bool operator==(const RuleCallRows& left, const RuleCallRows& right) {

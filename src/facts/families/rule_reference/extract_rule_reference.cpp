@@ -1,5 +1,11 @@
 #include "facts/families/rule_reference/extract_rule_reference.hpp"
 
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_reference/detail/assignments.hpp"
 #include "facts/program/program_handle.hpp"
@@ -31,19 +37,17 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
                          std::uint32_t position, const NodesWithParents& walk,
                          const common::EnclosingDefinitions& owners,
                          const positions::LineIndex& lines, std::string_view source,
-                         common::ReferenceTexts& texts) {
+                         common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
-    if (const common::DefinitionRef owner = owners.nearest_class(position)) {
-        row.nearest_class = *owner;
-    }
-    if (const common::DefinitionRef owner = owners.nearest_function(position)) {
-        row.nearest_function = *owner;
-    }
+    row.nearest_class = owners.nearest_class(position);
+    row.nearest_function = owners.nearest_function(position);
+    names.clear();
     for (const ps::Expression* target : parts.targets) {
-        detail::stored_target_names(*target, row.target_names);
+        detail::stored_target_names(*target, names);
     }
+    row.target_names = common::RowList<std::string_view>::copy(names, texts);
     row.value_reference = value_reference(parts.value, texts);
 }
 
@@ -61,11 +65,16 @@ void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const S
     const positions::LinePosition start = syntax::start_of(node, lines, source);
     row.line = start.line;
     row.column = start.column;
-    row.operands.reserve(compare.comparators.size() + 1);
-    row.operands.push_back(operand_reference(*compare.left, texts));
-    for (const ps::Expression* operand : compare.comparators) {
-        row.operands.push_back(operand_reference(*operand, texts));
+    const std::size_t count = compare.comparators.size() + 1;
+    auto* operands = static_cast<std::optional<QualifiedReferenceRow>*>(
+        texts.allocate(count * sizeof(std::optional<QualifiedReferenceRow>),
+                       alignof(std::optional<QualifiedReferenceRow>)));
+    new (operands) std::optional<QualifiedReferenceRow>(operand_reference(*compare.left, texts));
+    for (std::size_t i = 1; i < count; ++i) {
+        new (operands + i) std::optional<QualifiedReferenceRow>(
+            operand_reference(*compare.comparators[i - 1], texts));
     }
+    row.operands = common::RowList<std::optional<QualifiedReferenceRow>>(operands, count);
 }
 
 const ps::Compare* compare_of(const ShapeNode& node) noexcept {
@@ -73,17 +82,20 @@ const ps::Compare* compare_of(const ShapeNode& node) noexcept {
                                                         : nullptr;
 }
 
-RuleReferenceRows rule_reference_rows(const NodesWithParents& walk,
-                                      const common::EnclosingDefinitions& owners,
-                                      const positions::LineIndex& lines, std::string_view source) {
+RuleReferenceRows rule_reference_rows(
+    const NodesWithParents& walk, std::shared_ptr<const common::EnclosingDefinitions> definitions,
+    const positions::LineIndex& lines, std::string_view source) {
+    const common::EnclosingDefinitions& owners = *definitions;
     RuleReferenceRows rows;
+    rows.definitions = std::move(definitions);
+    std::vector<std::string_view> names;  // those of one assignment
     auto& assignments = rows.first;
     auto& comparisons = rows.second;
     for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
         const ShapeNode& node = walk.nodes[position];
         if (const auto parts = detail::assignment_parts(node)) {
             fill_assignment_row(assignments.emplace_back(), *parts, position, walk, owners, lines,
-                                source, *rows.texts);
+                                source, *rows.texts, names);
         } else if (const ps::Compare* compare = compare_of(node)) {
             fill_comparison_row(comparisons.emplace_back(), *compare, node, lines, source,
                                 *rows.texts);
@@ -98,12 +110,13 @@ RuleReferenceRows extract_rule_references(const ps::Module& module,
                                           const positions::LineIndex& lines,
                                           std::string_view source) {
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return rule_reference_rows(walk, common::EnclosingDefinitions(walk, lines, source), lines,
-                               source);
+    return rule_reference_rows(
+        walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source), lines,
+        source);
 }
 
 RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
-    return rule_reference_rows(program.module_nodes(), *program.enclosing_definitions(),
+    return rule_reference_rows(program.module_nodes(), program.enclosing_definitions(),
                                program.lines, program.parsed.source());
 }
 

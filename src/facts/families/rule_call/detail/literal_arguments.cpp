@@ -1,8 +1,9 @@
 #include "facts/families/rule_call/detail/literal_arguments.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <new>
 #include <optional>
-#include <string>
 
 #include "facts/common/literal_expression.hpp"
 
@@ -13,15 +14,25 @@ namespace ps = platform::python_syntax;
 using common::is_literal;
 
 struct Literal {
-    const char* kind;
+    std::string_view kind;
     LiteralValue value;
 };
 
-LiteralValue number_value(const ps::NumberLiteral& number) {
+// Digits of an integer below 2**64, kept in `texts`; the literal as written from there on.
+std::string_view integer_text(const ps::NumberLiteral& number, common::ReferenceTexts& texts) {
+    if (!number.fits) {
+        return number.text;
+    }
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number.integer);
+    return texts.copy_text(
+        std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+}
+
+LiteralValue number_value(const ps::NumberLiteral& number, common::ReferenceTexts& texts) {
     switch (number.number_kind) {
         case ps::NumberLiteralKind::integer:
-            return IntegerText{number.fits ? std::to_string(number.integer)
-                                           : std::string(number.text)};
+            return IntegerText{integer_text(number, texts)};
         case ps::NumberLiteralKind::floating:
             return number.real;
         case ps::NumberLiteralKind::imaginary:
@@ -30,7 +41,7 @@ LiteralValue number_value(const ps::NumberLiteral& number) {
     return std::monostate{};
 }
 
-const char* number_kind(const ps::NumberLiteral& number) noexcept {
+std::string_view number_kind(const ps::NumberLiteral& number) noexcept {
     switch (number.number_kind) {
         case ps::NumberLiteralKind::integer:
             return "integer";
@@ -49,16 +60,16 @@ std::string_view text_of(ps::ByteRange range, std::string_view source) noexcept 
 }
 
 // The literal an argument is (the kinds is_literal accepts), or none.
-std::optional<Literal> literal_of(const ps::Expression& argument, std::string_view source) {
+std::optional<Literal> literal_of(const ps::Expression& argument, std::string_view source,
+                                  common::ReferenceTexts& texts) {
     switch (argument.kind) {
         case ps::ExpressionKind::StringLiteral:
-            return Literal{"string", SourceText{std::string(text_of(argument.range, source))}};
+            return Literal{"string", SourceText{text_of(argument.range, source)}};
         case ps::ExpressionKind::BytesLiteral:
-            return Literal{"bytes",
-                           ByteString{std::string(argument.as<ps::BytesLiteral>()->value)}};
+            return Literal{"bytes", ByteString{argument.as<ps::BytesLiteral>()->value}};
         case ps::ExpressionKind::NumberLiteral: {
             const auto& number = *argument.as<ps::NumberLiteral>();
-            return Literal{number_kind(number), number_value(number)};
+            return Literal{number_kind(number), number_value(number, texts)};
         }
         case ps::ExpressionKind::BooleanLiteral:
             return Literal{"boolean", argument.as<ps::BooleanLiteral>()->value};
@@ -73,20 +84,24 @@ std::optional<Literal> literal_of(const ps::Expression& argument, std::string_vi
 
 }  // namespace
 
-std::vector<LiteralArgumentRow> literal_arguments(const ps::Call& call, std::string_view source) {
-    std::vector<LiteralArgumentRow> rows;
+LiteralArguments literal_arguments(const ps::Call& call, std::string_view source,
+                                   common::ReferenceTexts& texts) {
     const auto arguments = call.arguments.positional;
-    // Most calls have no literal argument, and those that have one rarely have more: a list of
-    // the right size when there are some, and no allocation when there are none.
-    const auto literals = std::ranges::count_if(
-        arguments, [](const ps::Expression* argument) { return is_literal(*argument); });
-    rows.reserve(static_cast<std::size_t>(literals));
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        if (auto literal = literal_of(*arguments[index], source)) {
-            rows.push_back({index, literal->kind, std::move(literal->value)});
+    // Most calls have no literal argument: counted first, room taken only when there are some.
+    const auto literals = static_cast<std::size_t>(std::ranges::count_if(
+        arguments, [](const ps::Expression* argument) { return is_literal(*argument); }));
+    if (literals == 0) {
+        return {};
+    }
+    auto* rows = static_cast<LiteralArgumentRow*>(
+        texts.allocate(literals * sizeof(LiteralArgumentRow), alignof(LiteralArgumentRow)));
+    std::size_t count = 0;
+    for (std::size_t index = 0; index < arguments.size() && count < literals; ++index) {
+        if (auto literal = literal_of(*arguments[index], source, texts)) {
+            new (rows + count++) LiteralArgumentRow{index, literal->kind, literal->value};
         }
     }
-    return rows;
+    return LiteralArguments(rows, count);
 }
 
 }  // namespace tovra::facts::families::rule_call::detail

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/syntax/types.hpp"
@@ -23,6 +23,7 @@ std::optional<AssignmentParts> assignment_parts(const syntax::ShapeNode& node) n
 // Appends to `names` the names that `target` binds: a name in store context its identifier,
 // starred targets, lists and tuples the names of their elements in order, attributes and
 // subscripts none.
-void stored_target_names(const python_syntax::Expression& target, std::vector<std::string>& names);
+void stored_target_names(const python_syntax::Expression& target,
+                         std::vector<std::string_view>& names);
 
 }  // namespace tovra::facts::families::rule_reference::detail

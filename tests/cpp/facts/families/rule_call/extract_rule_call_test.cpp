@@ -149,8 +149,11 @@ TEST(RuleCalls, EdgesCarryTheCallsOwnLoopFlag) {
 std::vector<LiteralArgumentRow> literals_of(std::string_view source) {
     const RuleCallRows rows = calls_of(source);
     EXPECT_EQ(rows.first.size(), 1u) << source;
-    return rows.first.empty() ? std::vector<LiteralArgumentRow>{}
-                              : rows.first.front().literal_arguments;
+    if (rows.first.empty()) {
+        return {};
+    }
+    const LiteralArguments& literals = rows.first.front().literal_arguments;
+    return {literals.begin(), literals.end()};
 }
 
 TEST(RuleCalls, LiteralArguments) {
@@ -164,7 +167,7 @@ TEST(RuleCalls, LiteralArguments) {
           {4, "none", std::monostate{}},
           {5, "ellipsis", std::monostate{}}}},
         {"f(b'a' b'\\x00\\777', False)",
-         {{0, "bytes", ByteString{std::string("a\0\xff", 3)}}, {1, "boolean", false}}},
+         {{0, "bytes", ByteString{std::string_view("a\0\xff", 3)}}, {1, "boolean", false}}},
         {"f(0x_ff, 0o17, 1_000, 00 if x else 0, 0)",
          {{0, "integer", IntegerText{"255"}},
           {1, "integer", IntegerText{"15"}},

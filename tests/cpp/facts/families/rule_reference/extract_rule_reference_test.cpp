@@ -31,7 +31,7 @@ std::string describe(const std::optional<QualifiedReferenceRow>& row) {
            std::string(row->receiver_name.value_or("-")) + ":[" + parts + "]";
 }
 
-std::string identity(const std::optional<DefinitionIdentityRow>& row) {
+std::string identity(const DefinitionRef& row) {
     return row ? row->name + "@" + std::to_string(row->line) + ":" + std::to_string(row->column)
                : "-";
 }
@@ -39,8 +39,8 @@ std::string identity(const std::optional<DefinitionIdentityRow>& row) {
 // An assignment in one line: position, names, value, class, function.
 std::string describe(const AssignmentReferenceRow& row) {
     std::string names;
-    for (const std::string& name : row.target_names) {
-        names += (names.empty() ? "" : ",") + name;
+    for (const std::string_view name : row.target_names) {
+        names += (names.empty() ? "" : ",") + std::string(name);
     }
     return std::to_string(row.line) + ":" + std::to_string(row.column) + " [" + names + "] " +
            describe(row.value_reference) + " " + identity(row.nearest_class) + " " +
