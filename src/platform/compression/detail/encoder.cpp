@@ -75,6 +75,9 @@ LevelOneEncoder::LevelOneEncoder(std::string_view document, std::uint64_t start,
 
 bool LevelOneEncoder::inserts(std::uint64_t size, std::uint64_t symbol, std::uint32_t length,
                               std::uint64_t position) {
+    if (symbol >= size || length > size - symbol) {
+        return false;  // not a symbol of this document
+    }
     if (position == symbol) {
         return size - symbol >= kMinMatch;
     }
@@ -97,7 +100,9 @@ void LevelOneEncoder::insert(std::uint64_t position) {
 }
 
 void LevelOneEncoder::remember(std::uint64_t position) {
-    insert(position);
+    if (position < size_ && size_ - position >= kMinMatch) {
+        insert(position);
+    }
 }
 
 // zlib slides its 64 KB buffer by 32 KB when it refills it with less than a match and its

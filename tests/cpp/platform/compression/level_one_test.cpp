@@ -333,6 +333,24 @@ TEST(LevelOneStreamCheck, RejectsFlippedCutAndSwappedStreams) {
     EXPECT_FALSE(checks(document + " ", deflate, blocks, true));
 }
 
+// Bytes that are no deflate data, with block lists that say anything, are simply no match.
+TEST(LevelOneStreamCheck, ArbitraryBytesAndBlockListsAreNoMatch) {
+    Documents make(7);
+    for (int run = 0; run < 40; ++run) {
+        const std::string document = make.mixed(400000);
+        const std::string deflate = make.random_bytes(30000);
+        std::vector<BlockStart> blocks{{0, 0}};
+        std::uniform_int_distribution<std::uint64_t> step(1, 60000);
+        for (int block = 0; block < 6; ++block) {
+            blocks.push_back({blocks.back().bit + step(make.random()),
+                              blocks.back().position + 8 * step(make.random())});
+        }
+        EXPECT_FALSE(checks(document, deflate, blocks, true)) << "run " << run;
+        EXPECT_FALSE(checks(document, zlib_deflate(document), blocks, run % 2 == 0))
+            << "run " << run;
+    }
+}
+
 TEST(LevelOneStreamCheck, FuzzedStreamsAgreeWithZlib) {
     REQUIRE_CHECKED_ZLIB();
     Documents make(6);
