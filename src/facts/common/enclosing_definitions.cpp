@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <utility>
 
 namespace tovra::facts::common {
@@ -27,6 +28,8 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
     inner_.resize(count);
     loop_inside_.resize(count);
     std::size_t async_functions = 0;
+    // The definition of each function position, in the same order.
+    std::vector<std::uint32_t> function_definitions;
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t parent = walk.parents[i];
@@ -40,12 +43,18 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
             }
             continue;
         }
+        if (node.kind() == syntax::ShapeKind::elif_clause) {
+            statement_positions_.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
         const ps::Statement* statement = statement_of(node);
         if (statement == nullptr) {
             continue;
         }
+        statement_positions_.push_back(static_cast<std::uint32_t>(i));
         if (const auto* function = statement->as<ps::FunctionDef>()) {
             function_positions_.push_back(i);
+            function_definitions.push_back(static_cast<std::uint32_t>(definitions_.size()));
             async_functions += function->is_async ? 1 : 0;
             add_definition(definition_identity(*function, lines, source), inner_[i], false);
         } else if (const auto* definition = statement->as<ps::ClassDef>()) {
@@ -57,11 +66,25 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
     }
     if (async_functions != 0) {
-        // The iterator form: clang 14 cannot compile the range form with this standard library.
-        std::stable_partition(function_positions_.begin(), function_positions_.end(),
-                              [&walk](std::size_t i) {
-                                  return !walk.nodes[i].statement().as<ps::FunctionDef>()->is_async;
-                              });
+        // Plain definitions first, then `async` ones, each in walk order. The iterator form:
+        // clang 14 cannot compile the range form with this standard library.
+        std::vector<std::uint32_t> order(function_positions_.size());
+        std::iota(order.begin(), order.end(), 0U);
+        std::stable_partition(order.begin(), order.end(), [&](std::uint32_t k) {
+            return !walk.nodes[function_positions_[k]].statement().as<ps::FunctionDef>()->is_async;
+        });
+        std::vector<std::size_t> positions(order.size());
+        std::vector<std::uint32_t> definitions(order.size());
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            positions[row] = function_positions_[order[row]];
+            definitions[row] = function_definitions[order[row]];
+        }
+        function_positions_ = std::move(positions);
+        function_definitions = std::move(definitions);
+    }
+    function_rows_.assign(definitions_.size(), kNone);
+    for (std::size_t row = 0; row < function_definitions.size(); ++row) {
+        function_rows_[function_definitions[row]] = static_cast<std::uint32_t>(row);
     }
     link_chains();
 }

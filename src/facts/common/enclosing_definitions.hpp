@@ -20,8 +20,8 @@ namespace tovra::facts::common {
 // cost nothing more).
 //
 // It is also the module's table of definitions and calls: where the function definitions and the
-// calls stand in the walk, and each definition's identity is kept once, and the
-// classes and the functions around each definition once as a run of rows, which every node
+// calls (and the statements) stand in the walk, and each definition's identity is kept once, and
+// the classes and the functions around each definition once as a run of rows, which every node
 // inside shares. The chains and references it hands out stay valid while it lives; they do not
 // need the walk. The questions by position read the walk's parent list, which must outlive them.
 class EnclosingDefinitions {
@@ -47,6 +47,18 @@ class EnclosingDefinitions {
         return function_positions_;
     }
     const std::vector<std::uint32_t>& call_positions() const noexcept { return call_positions_; }
+    // The positions of every statement and every `elif` clause, in walk order.
+    const std::vector<std::uint32_t>& statement_positions() const noexcept {
+        return statement_positions_;
+    }
+
+    // The place in function_positions() of the nearest function definition among the ancestors
+    // of the node at `position`; kNoFunction when there is none.
+    static constexpr std::uint32_t kNoFunction = UINT32_MAX;
+    std::uint32_t nearest_function_row(std::uint32_t position) const noexcept {
+        const std::uint32_t at = nearest(scope(position), false);
+        return at == kNone ? kNoFunction : function_rows_[at];
+    }
 
     // Calls `visit(function, caller_class)` (two DefinitionRef) for each function definition
     // among the ancestors of the node, nearest first, with the nearest class among that
@@ -107,6 +119,9 @@ class EnclosingDefinitions {
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
     std::vector<std::uint32_t> call_positions_;
+    std::vector<std::uint32_t> statement_positions_;
+    // Per definition: its place in function_positions_, kNone for a class.
+    std::vector<std::uint32_t> function_rows_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
     // and its ancestors, and whether a loop is among them (a byte per node: read and written once
     // per node, a byte costs less than a bit).

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/function_lookups.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -131,15 +132,16 @@ class NamesPerRow {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
 };
 
-// One pass over the module's nodes breadth first (parents before children): each node that
-// counts gives its contribution to the rows of every definition around it, found through the
-// nearest one of each.
+// The nodes that count (statements, `elif` clauses and calls, as the module's table of
+// definitions lists them) each give their contribution to the rows of every definition around
+// them, found through the nearest one of each; the other nodes are never visited.
 class MetricPass {
   public:
-    MetricPass(const syntax::NodesWithParents& walk, const std::vector<std::size_t>& functions,
+    MetricPass(const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& owners,
                const positions::LineIndex& lines, std::string_view source)
         : walk_(walk),
-          functions_(functions),
+          owners_(owners),
+          functions_(owners.function_positions()),
           lines_(lines),
           source_(source),
           statements_(functions_.size(), 0) {}
@@ -148,34 +150,28 @@ class MetricPass {
         if (functions_.empty()) {
             return {};
         }
-        link_rows();
-        for (std::size_t i = 0; i < walk_.nodes.size(); ++i) {
-            if (enclosing_[i] != kNone) {
-                tally(walk_.nodes[i], enclosing_[i]);
+        outer_.resize(functions_.size());
+        for (std::size_t row = 0; row < functions_.size(); ++row) {
+            outer_[row] = nearest_row(static_cast<std::uint32_t>(functions_[row]));
+        }
+        for (const auto* positions : {&owners_.statement_positions(), &owners_.call_positions()}) {
+            for (const std::uint32_t position : *positions) {
+                if (const std::uint32_t nearest = nearest_row(position); nearest != kNone) {
+                    tally(walk_.nodes[position], nearest);
+                }
             }
         }
         return {rows(), module_level_indexes()};
     }
 
   private:
-    // The row of every definition's node, and for every node the row of the nearest definition
-    // above it.
-    void link_rows() {
-        const std::size_t count = walk_.nodes.size();
-        row_of_.assign(count, kNone);
-        for (std::size_t row = 0; row < functions_.size(); ++row) {
-            row_of_[functions_[row]] = static_cast<std::uint32_t>(row);
-        }
-        enclosing_.assign(count, kNone);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t parent = walk_.parents[i];
-            if (parent != syntax::NodesWithParents::kNoParent) {
-                enclosing_[i] = row_of_[parent] != kNone ? row_of_[parent] : enclosing_[parent];
-            }
-        }
+    // The row of the nearest definition above the node at `position`, or kNone.
+    std::uint32_t nearest_row(std::uint32_t position) const noexcept {
+        const std::uint32_t row = owners_.nearest_function_row(position);
+        return row == common::EnclosingDefinitions::kNoFunction ? kNone : row;
     }
 
-    std::uint32_t outer_row(std::uint32_t row) const { return enclosing_[functions_[row]]; }
+    std::uint32_t outer_row(std::uint32_t row) const { return outer_[row]; }
 
     // The bare names an assignment statement binds, as numbers, into locals_found_.
     void find_locals(const ps::Statement& statement) {
@@ -245,14 +241,18 @@ class MetricPass {
         return rows;
     }
 
-    // The children of the module node are the statements of its body, in order.
+    // The children of the module node are the statements of its body, in order: the rows of
+    // those that are definitions, in walk order.
     std::vector<std::size_t> module_level_indexes() const {
         std::vector<std::size_t> indexes;
-        for (std::size_t i = 1; i < walk_.nodes.size() && walk_.parents[i] == 0; ++i) {
-            if (row_of_[i] != kNone) {
-                indexes.push_back(row_of_[i]);
+        for (std::size_t row = 0; row < functions_.size(); ++row) {
+            if (walk_.parents[functions_[row]] == 0) {
+                indexes.push_back(row);
             }
         }
+        std::sort(indexes.begin(), indexes.end(), [this](std::size_t left, std::size_t right) {
+            return functions_[left] < functions_[right];
+        });
         return indexes;
     }
 
@@ -266,11 +266,11 @@ class MetricPass {
     }
 
     const syntax::NodesWithParents& walk_;
+    const common::EnclosingDefinitions& owners_;
     const std::vector<std::size_t>& functions_;
     const positions::LineIndex& lines_;
     std::string_view source_;
-    std::vector<std::uint32_t> row_of_;
-    std::vector<std::uint32_t> enclosing_;
+    std::vector<std::uint32_t> outer_;  // per row, the row of the next definition out
     std::vector<std::size_t> statements_;
     NamesPerRow calls_;
     NamesPerRow locals_;
@@ -284,12 +284,12 @@ class MetricPass {
 FunctionMetricRows function_metric_rows(const ps::Module& module, const positions::LineIndex& lines,
                                         std::string_view source) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return MetricPass(walk, common::function_positions(walk.nodes), lines, source).run();
+    const common::EnclosingDefinitions owners(walk, lines, source);
+    return MetricPass(walk, owners, lines, source).run();
 }
 
 FunctionMetricRows function_metric_rows(const program::ProgramData& program) {
-    return MetricPass(program.module_nodes(),
-                      program.enclosing_definitions()->function_positions(), program.lines,
+    return MetricPass(program.module_nodes(), *program.enclosing_definitions(), program.lines,
                       program.parsed.source())
         .run();
 }
