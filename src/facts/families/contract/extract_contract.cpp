@@ -76,7 +76,8 @@ std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
     std::vector<BodyFacts> facts(row_count);
     const std::size_t count = walk.nodes.size();
     std::vector<std::uint32_t> scope(count, kNone);
-    std::vector<bool> in_body(count, false);
+    // A byte per node: read and written once per node, a byte costs less than a bit.
+    std::vector<std::uint8_t> in_body(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t parent = walk.parents[i];
         if (parent == syntax::NodesWithParents::kNoParent) {
@@ -85,7 +86,7 @@ std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
         const ShapeNode& node = walk.nodes[i];
         if (stops_search(walk.nodes[parent])) {
             scope[i] = parent;
-            in_body[i] = row_of[parent] != kNone && node.kind() == ShapeKind::statement;
+            in_body[i] = row_of[parent] != kNone && node.kind() == ShapeKind::statement ? 1 : 0;
         } else {
             scope[i] = scope[parent];
             in_body[i] = in_body[parent];
@@ -153,13 +154,13 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
                                             std::string_view source, std::uint8_t major,
                                             std::uint8_t minor) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return contract_rows(walk, common::function_positions(walk.nodes), lines, source, major,
-                         minor);
+    return contract_rows(walk, common::function_positions(walk.nodes), lines, source, major, minor);
 }
 
 FunctionContractRows function_contract_rows(const program::ProgramData& program) {
-    return contract_rows(program.module_nodes(), program.enclosing_definitions()->function_positions(),
-                         program.lines, program.parsed.source(), program.major, program.minor);
+    return contract_rows(program.module_nodes(),
+                         program.enclosing_definitions()->function_positions(), program.lines,
+                         program.parsed.source(), program.major, program.minor);
 }
 
 }  // namespace tovra::facts::families::contract
