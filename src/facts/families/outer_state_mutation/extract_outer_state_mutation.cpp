@@ -35,7 +35,7 @@ bool in_body(const ShapeNode& scope, const ShapeNode& child) {
 
 // The names the `for` clauses of the comprehensions between a node and its scope bind.
 mutations::NameSet comprehension_names(const syntax::NodesWithParents& walk,
-                                       const ScopeAncestry& ancestry, std::uint32_t node) {
+                                       ScopeAncestry& ancestry, std::uint32_t node) {
     mutations::NameSet names;
     for (std::uint32_t at = ancestry.comprehension(node); at != ScopeAncestry::kNone;
          at = ancestry.comprehension(at)) {
@@ -171,7 +171,7 @@ class OuterMutations {
     }
 
     const syntax::NodesWithParents& walk_;
-    const ScopeAncestry ancestry_;
+    ScopeAncestry ancestry_;
     mutations::Resolver resolver_;
     detail::OuterNameQuestions questions_;
     std::vector<Judged> judged_;

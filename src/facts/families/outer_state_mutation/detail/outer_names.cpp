@@ -11,7 +11,7 @@ std::size_t OuterNameQuestions::ask(std::uint32_t scope, std::string_view name) 
     return questions_.size() - 1;
 }
 
-void OuterNameQuestions::answer(const ScopeAncestry& ancestry, mutations::Resolver& resolver) {
+void OuterNameQuestions::answer(ScopeAncestry& ancestry, mutations::Resolver& resolver) {
     // The scopes asked about and every scope above them, as a tree below the module (0).
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> asked;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> inner_scopes;

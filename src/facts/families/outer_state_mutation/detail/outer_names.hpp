@@ -21,7 +21,7 @@ class OuterNameQuestions {
     std::size_t ask(std::uint32_t scope, std::string_view name);
 
     // Answers every question asked.
-    void answer(const ScopeAncestry& ancestry, mutations::Resolver& resolver);
+    void answer(ScopeAncestry& ancestry, mutations::Resolver& resolver);
 
     bool is_outer(std::size_t question) const noexcept { return questions_[question].outer; }
 

@@ -40,31 +40,41 @@ bool ScopeAncestry::is_comprehension(const ShapeNode& node) noexcept {
 }
 
 ScopeAncestry::ScopeAncestry(const syntax::NodesWithParents& walk)
-    : scope_(new std::uint32_t[walk.nodes.size()]),
-      scope_child_(new std::uint32_t[walk.nodes.size()]),
-      comprehension_(new std::uint32_t[walk.nodes.size()]) {
-    // A byte per node: read and written once per node, a byte costs less than a bit.
-    const std::unique_ptr<std::uint8_t[]> scopes(new std::uint8_t[walk.nodes.size()]);
-    for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
-        scopes[i] = is_scope(walk.nodes[i]) ? 1 : 0;
-        const std::uint32_t parent = walk.parents[i];
-        if (parent == syntax::NodesWithParents::kNoParent) {
-            scope_[i] = kNone;
-            scope_child_[i] = kNone;
-            comprehension_[i] = kNone;
-            continue;
+    : walk_(walk),
+      answers_(new Answer[walk.nodes.size()]),
+      answered_(new std::uint8_t[walk.nodes.size()]()) {}
+
+const ScopeAncestry::Answer& ScopeAncestry::ensure(std::uint32_t node) {
+    if (answered_[node] == 0) {
+        climb_.clear();
+        for (std::uint32_t at = node;;) {
+            climb_.push_back(at);
+            const std::uint32_t parent = walk_.parents[at];
+            if (parent == syntax::NodesWithParents::kNoParent || answered_[parent] != 0 ||
+                is_scope(walk_.nodes[parent])) {
+                break;
+            }
+            at = parent;
         }
-        if (scopes[parent] != 0) {
-            scope_[i] = parent;
-            scope_child_[i] = static_cast<std::uint32_t>(i);
-            comprehension_[i] = kNone;
-            continue;
+        for (auto at = climb_.rbegin(); at != climb_.rend(); ++at) {
+            fill(*at);
         }
-        scope_[i] = scope_[parent];
-        scope_child_[i] = scope_child_[parent];
-        comprehension_[i] =
-            is_comprehension(walk.nodes[parent]) ? parent : comprehension_[parent];
     }
+    return answers_[node];
+}
+
+void ScopeAncestry::fill(std::uint32_t node) {
+    const std::uint32_t parent = walk_.parents[node];
+    if (parent == syntax::NodesWithParents::kNoParent) {
+        answers_[node] = {kNone, kNone, kNone};
+    } else if (is_scope(walk_.nodes[parent])) {
+        answers_[node] = {parent, node, kNone};
+    } else {
+        const Answer& above = answers_[parent];
+        answers_[node] = {above.scope, above.scope_child,
+                          is_comprehension(walk_.nodes[parent]) ? parent : above.comprehension};
+    }
+    answered_[node] = 1;
 }
 
 }  // namespace tovra::facts::families::outer_state_mutation::detail
