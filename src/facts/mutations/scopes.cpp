@@ -19,7 +19,7 @@ std::string_view first_component(std::string_view dotted) noexcept {
 
 class MetadataWalk {
   public:
-    explicit MetadataWalk(ImportsBind imports) : imports_(imports) {}
+    MetadataWalk(ImportsBind imports, Walruses walruses) : imports_(imports), walruses_(walruses) {}
 
     ScopeMetadata run(ps::NodeList<ps::Statement> statements) {
         for (const ps::Statement* statement : statements) {
@@ -101,11 +101,14 @@ class MetadataWalk {
             case ps::ExpressionKind::GeneratorExp:
                 return false;
             default:
-                return true;
+                // Without a walrus, nothing below an expression read is stored or deleted.
+                return walruses_ == Walruses::possible ||
+                       expression.context != ps::ExpressionContext::load;
         }
     }
 
     const ImportsBind imports_;
+    const Walruses walruses_;
     ScopeMetadata found_;
     std::vector<ShapeNode> pending_;
     syntax::ChildCollector children_;
@@ -123,12 +126,13 @@ NameSet argument_name_set(const ps::Parameters* parameters) {
 
 }  // namespace
 
-ScopeMetadata scope_metadata(ps::NodeList<ps::Statement> statements, ImportsBind imports) {
-    return MetadataWalk(imports).run(statements);
+ScopeMetadata scope_metadata(ps::NodeList<ps::Statement> statements, ImportsBind imports,
+                             Walruses walruses) {
+    return MetadataWalk(imports, walruses).run(statements);
 }
 
-LocalScope function_local_bindings(const ps::FunctionDef& function) {
-    ScopeMetadata body = scope_metadata(function.body, ImportsBind::yes);
+LocalScope function_local_bindings(const ps::FunctionDef& function, Walruses walruses) {
+    ScopeMetadata body = scope_metadata(function.body, ImportsBind::yes, walruses);
     LocalScope scope{argument_name_set(function.parameters), std::move(body.global_names),
                      std::move(body.nonlocal_names)};
     scope.local_names.merge(body.bindings);
@@ -140,12 +144,13 @@ LocalScope function_local_bindings(const ps::FunctionDef& function) {
     return scope;
 }
 
-Resolver::Resolver(const syntax::NodesWithParents& walk, const ps::Module& module)
-    : walk_(walk), module_(module) {}
+Resolver::Resolver(const syntax::NodesWithParents& walk, const ps::Module& module,
+                   Walruses walruses)
+    : walk_(walk), module_(module), walruses_(walruses) {}
 
 const NameSet& Resolver::module_names() {
     if (!module_names_) {
-        module_names_ = scope_metadata(module_.body, ImportsBind::no).bindings;
+        module_names_ = scope_metadata(module_.body, ImportsBind::no, walruses_).bindings;
     }
     return *module_names_;
 }
@@ -159,7 +164,7 @@ const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {
     const ShapeNode& node = walk_.nodes[position];
     if (node.kind() == ShapeKind::statement) {
         if (const auto* function = node.statement().as<ps::FunctionDef>()) {
-            scope = function_local_bindings(*function);
+            scope = function_local_bindings(*function, walruses_);
         }
     } else if (node.kind() == ShapeKind::expression) {
         if (const auto* lambda = node.expression().as<ps::Lambda>()) {

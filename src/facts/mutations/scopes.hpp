@@ -34,6 +34,11 @@ struct LocalScope {
 // Whether `import` statements bind the names they import.
 enum class ImportsBind : bool { no, yes };
 
+// Whether the tree may hold a walrus. Without one, a name is stored or deleted only as a target
+// or inside one (a tuple, list or starred target), never below an expression read: the walks
+// need not enter those.
+enum class Walruses : bool { absent, possible };
+
 // What the statements bind, found at any depth below them but not inside definitions, lambdas
 // and comprehensions: names of `def` and `class` statements (which are not entered), names in
 // store or delete context (assignment, augmented, annotated, `for`, `with ... as`, walrus, `del`
@@ -42,17 +47,19 @@ enum class ImportsBind : bool { no, yes };
 // nothing). `global` and `nonlocal` names are gathered apart. Match captures and type parameters
 // bind nothing here.
 ScopeMetadata scope_metadata(python_syntax::NodeList<python_syntax::Statement> statements,
-                             ImportsBind imports);
+                             ImportsBind imports, Walruses walruses = Walruses::possible);
 
 // The local scope of a definition: its parameters ("self" and "cls" included) and what its body
 // binds with imports binding, less the names its body declares `global` or `nonlocal`.
-LocalScope function_local_bindings(const python_syntax::FunctionDef& function);
+LocalScope function_local_bindings(const python_syntax::FunctionDef& function,
+                                   Walruses walruses = Walruses::possible);
 
 // The scopes of one module's nodes (a breadth-first list with parents), each worked out on first
 // demand and kept.
 class Resolver {
   public:
-    Resolver(const syntax::NodesWithParents& walk, const python_syntax::Module& module);
+    Resolver(const syntax::NodesWithParents& walk, const python_syntax::Module& module,
+             Walruses walruses = Walruses::possible);
 
     // What the module body binds, imports not counted. Worked out on first demand.
     const NameSet& module_names();
@@ -64,6 +71,7 @@ class Resolver {
   private:
     const syntax::NodesWithParents& walk_;
     const python_syntax::Module& module_;
+    const Walruses walruses_;
     std::optional<NameSet> module_names_;
     std::unordered_map<std::uint32_t, LocalScope> scopes_;
 };

@@ -68,10 +68,15 @@ struct Judged {
 class OuterMutations {
   public:
     OuterMutations(const syntax::NodesWithParents& walk, const ps::Module& module)
-        : walk_(walk), ancestry_(walk), resolver_(walk, module) {}
+        : walk_(walk),
+          ancestry_(walk),
+          candidates_(detail::candidate_positions(walk)),
+          resolver_(walk, module,
+                    candidates_.walruses ? mutations::Walruses::possible
+                                         : mutations::Walruses::absent) {}
 
     std::vector<ps::ByteRange> run() {
-        for (const std::uint32_t candidate : detail::candidate_positions(walk_)) {
+        for (const std::uint32_t candidate : candidates_.positions) {
             judge(candidate);
         }
         questions_.answer(ancestry_, resolver_);
@@ -172,6 +177,7 @@ class OuterMutations {
 
     const syntax::NodesWithParents& walk_;
     ScopeAncestry ancestry_;
+    const detail::Candidates candidates_;
     mutations::Resolver resolver_;
     detail::OuterNameQuestions questions_;
     std::vector<Judged> judged_;

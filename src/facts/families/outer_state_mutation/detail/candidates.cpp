@@ -90,7 +90,7 @@ ps::NodeList<ps::Expression> mutation_targets(const ShapeNode& node) {
     return {};
 }
 
-std::vector<std::uint32_t> candidate_positions(const syntax::NodesWithParents& walk) {
+Candidates candidate_positions(const syntax::NodesWithParents& walk) {
     std::array<std::vector<std::uint32_t>, kind_count> lists;
     bool declarations = false;
     for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
@@ -100,12 +100,13 @@ std::vector<std::uint32_t> candidate_positions(const syntax::NodesWithParents& w
             lists[*kind].push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::vector<std::uint32_t> candidates;
+    Candidates candidates;
+    candidates.walruses = !lists[walrus].empty();
     for (std::size_t kind = 0; kind < kind_count; ++kind) {
         for (const std::uint32_t position : lists[kind]) {
             if (declarations || kind == mutator_call ||
                 !only_bare_names(mutation_targets(walk.nodes[position]))) {
-                candidates.push_back(position);
+                candidates.positions.push_back(position);
             }
         }
     }

@@ -19,6 +19,10 @@ python_syntax::NodeList<python_syntax::Expression> mutation_targets(const syntax
 // kind breadth first. In a module without `global` and `nonlocal` statements, the assignments,
 // walruses and deletions whose targets are all bare names are left out: without a declaration
 // they cannot change outer state.
-std::vector<std::uint32_t> candidate_positions(const syntax::NodesWithParents& walk);
+struct Candidates {
+    std::vector<std::uint32_t> positions;
+    bool walruses = false;  // whether the walk holds a walrus
+};
+Candidates candidate_positions(const syntax::NodesWithParents& walk);
 
 }  // namespace tovra::facts::families::outer_state_mutation::detail

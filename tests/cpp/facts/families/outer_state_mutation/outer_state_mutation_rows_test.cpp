@@ -82,6 +82,13 @@ TEST(OuterStateMutations, WhatChangesOuterState) {
          "if c:\n    A = []\ntry:\n    B = []\nexcept E as C: pass\n"
          "def f():\n    import A\n    A.x = 1\n    B.x = 1\n    C.x = 1",
          {"B.x", "C.x"}},
+        {"names bound inside tuple, list and starred targets are local",
+         "A = []\nB = []\nC = []\nD = []\ndef f():\n    for (i, [A, *B]) in y: pass\n"
+         "    with z as (C,): pass\n    A.x = 1\n    B.x = 1\n    C.x = 1\n    D.x = 1",
+         {"D.x"}},
+        {"a walrus deep inside an expression binds locally",
+         "X = []\nY = []\ndef f():\n    g(h(k=[X := []]))\n    X.append(1)\n    Y.append(1)",
+         {"Y.append(1)"}},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(reported(c.source), ElementsAreArray(c.reported)) << c.what;
