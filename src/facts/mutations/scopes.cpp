@@ -133,9 +133,13 @@ ScopeMetadata scope_metadata(ps::NodeList<ps::Statement> statements, ImportsBind
 
 LocalScope function_local_bindings(const ps::FunctionDef& function, Walruses walruses) {
     ScopeMetadata body = scope_metadata(function.body, ImportsBind::yes, walruses);
-    LocalScope scope{argument_name_set(function.parameters), std::move(body.global_names),
+    LocalScope scope{std::move(body.bindings), std::move(body.global_names),
                      std::move(body.nonlocal_names)};
-    scope.local_names.merge(body.bindings);
+    if (function.parameters != nullptr) {
+        for (const std::string_view name : common::argument_names(*function.parameters)) {
+            scope.local_names.insert(name);
+        }
+    }
     for (const NameSet* declared : {&scope.global_names, &scope.nonlocal_names}) {
         for (const std::string_view name : *declared) {
             scope.local_names.erase(name);
