@@ -1,5 +1,6 @@
 #include "platform/json/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include <sys/mman.h>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json/detail/text_pieces.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::platform::json {
 namespace {
@@ -46,6 +50,11 @@ const std::string* repeated_key(const Value::Object& members) {
 
 // Texts from this length on are long: the reader makes room for them at once and hands them over.
 constexpr std::size_t kLongText = std::size_t{1} << 16;
+
+// Texts whose raw form from here on is this long or longer are decoded in pieces on the worker
+// pool, each piece about kTextPiece bytes or the text's share of the workers, whichever is larger.
+constexpr std::size_t kPiecewiseText = std::size_t{1} << 20;
+constexpr std::size_t kTextPiece = std::size_t{1} << 18;
 
 // Asks the system to back the pages of a buffer of several megabytes with large pages, so that
 // filling it costs a few page faults instead of thousands. Only a hint: nothing changes when it
@@ -310,6 +319,52 @@ class QuickReader {
         return result.ec == std::errc() && result.ptr == stop && builder_.number_unsigned(value);
     }
 
+  public:
+    // Decodes the rest of the text as the inside of a string, to its very end, into text_: false
+    // at a quote, a control byte, or anything not valid.
+    bool rest_as_text() {
+        text_.clear();
+        text_.reserve(static_cast<std::size_t>(end_ - at_));
+        for (;;) {
+            const char* run = at_;
+            skip_plain();
+            text_.append(run, at_);
+            if (at_ == end_) {
+                return true;
+            }
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '\\') {
+                if (!escape()) {
+                    return false;
+                }
+            } else if (c >= 0x80) {
+                if (!utf8_sequence()) {
+                    return false;
+                }
+            } else {
+                return false;  // a quote or a control byte
+            }
+        }
+    }
+
+    std::string& text() { return text_; }
+
+  private:
+    // Past the plain bytes at the reader.
+    void skip_plain() {
+        while (end_ - at_ >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, at_, 8);
+            if (special_in(block)) {
+                break;
+            }
+            at_ += 8;
+        }
+        while (at_ != end_ && plain(static_cast<unsigned char>(*at_))) {
+            ++at_;
+        }
+    }
+
     static bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
     // Whether one of eight bytes is a quote, a backslash, a control byte or not ASCII.
@@ -327,19 +382,18 @@ class QuickReader {
         text_.clear();
         for (;;) {
             const char* run = at_;
-            while (end_ - at_ >= 8) {
-                std::uint64_t block;
-                std::memcpy(&block, at_, 8);
-                if (special_in(block)) {
-                    break;
-                }
-                at_ += 8;
-            }
-            while (at_ != end_ && plain(static_cast<unsigned char>(*at_))) {
-                ++at_;
-            }
-            make_room(run);
+            skip_plain();
+            const char* quote = make_room(run);
             text_.append(run, at_);
+            if (quote != nullptr && quote != end_ && quote - at_ >= static_cast<std::ptrdiff_t>(kPiecewiseText)) {
+                const auto raw = static_cast<std::size_t>(quote - at_);
+                const std::size_t piece =
+                    std::max(kTextPiece, raw / std::max<std::size_t>(1, workers::worker_count()));
+                if (!detail::decode_text(std::string_view(at_, raw), piece, text_)) {
+                    return false;
+                }
+                at_ = quote;
+            }
             if (at_ == end_) {
                 return false;
             }
@@ -365,12 +419,16 @@ class QuickReader {
     // Before a long text outgrows the buffer, room for all of it at once: what it decodes to is
     // never longer than its raw form up to the closing quote, so the buffer neither doubles nor
     // copies on the way.
-    void make_room(const char* run) {
+    // Answers the closing quote when it made room, else null.
+    const char* make_room(const char* run) {
         const std::size_t needed = text_.size() + static_cast<std::size_t>(at_ - run);
         if (needed > text_.capacity() && needed >= kLongText) {
-            text_.reserve(text_.size() + static_cast<std::size_t>(closing_quote(run) - run));
+            const char* quote = closing_quote(run);
+            text_.reserve(text_.size() + static_cast<std::size_t>(quote - run));
             ask_for_large_pages(text_.data(), text_.capacity());
+            return quote;
         }
+        return nullptr;
     }
 
     // The closing quote of the text whose unread part begins at `from` (which never lies inside
@@ -509,6 +567,61 @@ class QuickReader {
 };
 
 }  // namespace
+
+namespace detail {
+
+bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out) {
+    // Where pieces begin: each a byte below 0x80 (never inside a UTF-8 sequence) with no
+    // backslash in the 11 bytes before it, which the longest escape, a surrogate pair of 12 bytes,
+    // would need to reach over it. The search for one goes forward from the even cut and stops at
+    // the next; a stretch without one stays in the piece before.
+    constexpr std::size_t kLongestEscape = 12;
+    const std::size_t step = std::max<std::size_t>(piece_bytes, kLongestEscape);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t cut = step; cut < raw.size(); cut += step) {
+        const std::size_t limit = std::min(raw.size(), cut + step);
+        std::size_t quiet = 0;  // bytes before `at` known to hold no backslash
+        for (std::size_t at = cut - (kLongestEscape - 1); at < limit; ++at) {
+            const auto c = static_cast<unsigned char>(raw[at]);
+            if (quiet >= kLongestEscape - 1 && c < 0x80 && at > starts.back()) {
+                starts.push_back(at);
+                break;
+            }
+            quiet = c == '\\' ? 0 : quiet + 1;
+        }
+    }
+    starts.push_back(raw.size());
+    const std::size_t count = starts.size() - 1;
+    std::vector<std::string> texts(count);
+    std::vector<char> valid(count, 0);
+    const auto decode = [&](std::size_t i) {
+        Builder unused(0);
+        QuickReader piece(raw.substr(starts[i], starts[i + 1] - starts[i]), unused);
+        if (piece.rest_as_text()) {
+            texts[i] = std::move(piece.text());
+            valid[i] = 1;
+        }
+    };
+    if (count == 1) {
+        decode(0);
+    } else {
+        workers::for_each_index(count, decode);
+    }
+    if (std::find(valid.begin(), valid.end(), 0) != valid.end()) {
+        return false;
+    }
+    std::size_t total = out.size();
+    for (const std::string& text : texts) {
+        total += text.size();
+    }
+    out.reserve(total);
+    for (const std::string& text : texts) {
+        out += text;
+    }
+    return true;
+}
+
+}  // namespace detail
 
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
     {
