@@ -1,5 +1,6 @@
 #include "memory/engine/publication/detail/link_rows.hpp"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,13 @@ std::optional<std::string_view> link_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-// One buffered link row: the link with its section, its document's identity and its outcome.
+// One buffered link row: the link with its section, its document's identity and its outcome,
+// and whether the documents it refers to are all among the written ones (when that is checked).
 struct LinkRow {
     std::string_view identity;
     graph::LinkView link;
     const graph::LinkOutcome* outcome = nullptr;
+    bool refers_to_written = true;
 };
 
 struct LinkRowTable {
@@ -31,10 +34,8 @@ struct LinkRowTable {
     static constexpr std::string_view kPrepare = "prepare link insertion";
     static constexpr std::string_view kExecute = "insert link";
     static void bind(Statement& statement, int first, const LinkRow& row);
-    static bool refers_to(const LinkRow& row, const DocumentIdentities& written) {
-        const corpus::CorpusDocument* target = row.outcome->document;
-        return written.contains(row.identity) &&
-               (target == nullptr || written.contains(target->document.identity));
+    static bool refers_to(const LinkRow& row, const DocumentIdentities&) {
+        return row.refers_to_written;
     }
 };
 
@@ -77,15 +78,39 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const graph::LinkOutcome> outcomes,
                                    const DocumentIdentities* written) {
     MultiRowInsert<LinkRowTable> writer(connection, written);
+    // The set of written documents stays as it is while the links go in, so each document is
+    // looked up once, not once for every link from or to it.
+    std::vector<unsigned char> was_written;
+    if (written != nullptr) {
+        was_written.reserve(documents.size());
+        for (const corpus::CorpusDocument& document : documents) {
+            was_written.push_back(written->contains(document.document.identity) ? 1 : 0);
+        }
+    }
+    const auto target_written = [&](const corpus::CorpusDocument* target) {
+        if (target == nullptr) {
+            return true;
+        }
+        // Outcomes point into the corpus of these documents; any other target is looked up.
+        const corpus::CorpusDocument* first = documents.data();
+        if (std::less_equal<>()(first, target) && std::less<>()(target, first + documents.size())) {
+            return was_written[static_cast<std::size_t>(target - first)] != 0;
+        }
+        return written->contains(target->document.identity);
+    };
     std::size_t next = 0;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const std::string& identity = documents[i].document.identity;
+        const bool source_written = written == nullptr || was_written[i] != 0;
         graph::PackedLinks::Cursor cursor = links.links_of(i);
         for (graph::LinkView link; cursor.next(link);) {
             if (next == outcomes.size()) {
                 return failure(MemoryIndexError::missing_graph_link(identity, link.ordinal));
             }
-            if (auto added = writer.add({identity, link, &outcomes[next++]}); !added) {
+            const graph::LinkOutcome& outcome = outcomes[next++];
+            const bool refers_to_written =
+                written == nullptr || (source_written && target_written(outcome.document));
+            if (auto added = writer.add({identity, link, &outcome, refers_to_written}); !added) {
                 return failure(std::move(added).error());
             }
         }

@@ -161,6 +161,10 @@ TEST(DocumentIdentities, LinkRowsFailAsEnforcedKeysWould) {
         {"a broken key in the second statement",
          {linking_document("task:a", 1), linking_document("task:b", 1)},
          std::vector<graph::LinkOutcome>(1, none)},
+        {"links to documents of the same list, one never written",
+         {linking_document("task:a", 2), linking_document("task:b", 0),
+          linking_document("task:c", 0)},
+         {none, none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +176,9 @@ TEST(DocumentIdentities, LinkRowsFailAsEnforcedKeysWould) {
             documents[0] = linking_document("task:a", static_cast<int>(kLinksPerStatement));
             outcomes.assign(kLinksPerStatement, none);
             outcomes.push_back(resolved(&unknown));
+        }
+        if (std::string_view(c.name) == "links to documents of the same list, one never written") {
+            outcomes = {resolved(&documents[1]), resolved(&documents[2])};
         }
         expect_checked_as_enforced(
             {"task:a", "task:b"}, [&](Connection& db, const DocumentIdentities* w) {
