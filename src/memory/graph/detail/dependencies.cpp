@@ -28,7 +28,7 @@ const CorpusDocument* target_task(const LinkOutcome& outcome, const DocumentTarg
     if (outcome.status != ResolutionStatus::resolved || outcome.document == nullptr) {
         return nullptr;
     }
-    const CorpusDocument* target = targets.first_with_identity(outcome.document->document.identity);
+    const CorpusDocument* target = targets.first_with_identity_of(*outcome.document);
     return is_task(target) ? target : nullptr;
 }
 
@@ -47,7 +47,7 @@ DependencyState dependency_state(const CorpusDocument* task) {
     }
 }
 
-GraphDiagnostic self_dependency(const std::string& identity, const LinkView& link) {
+GraphDiagnostic self_dependency(const std::string& identity, const DependsOnLink& link) {
     GraphDiagnostic diagnostic;
     diagnostic.source_identity = identity;
     diagnostic.link_ordinal = link.ordinal;
@@ -63,7 +63,7 @@ GraphDiagnostic self_dependency(const std::string& identity, const LinkView& lin
 
 // The edge of one "depends-on" link of the task at `linking` (when diagnostics are made), and its
 // arc when it waits for a task.
-void add_dependency(std::size_t linking, const std::string& identity, const LinkView& link,
+void add_dependency(std::size_t linking, const std::string& identity, const DependsOnLink& link,
                     const LinkOutcome& outcome, const DocumentTargets& targets, Detail detail,
                     DependencyAnalysis& analysis, std::vector<Arc>& arcs) {
     const CorpusDocument* task = target_task(outcome, targets);
@@ -133,9 +133,10 @@ DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const LinkResolut
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
     for (const DependsOnLink& depends_on : resolution.depends_on) {
-        const std::string& identity = corpus.documents[depends_on.document].document.identity;
-        if (is_task(targets.first_with_identity(identity))) {
-            add_dependency(depends_on.document, identity, depends_on.link,
+        const CorpusDocument& linking = corpus.documents[depends_on.document];
+        const std::string& identity = linking.document.identity;
+        if (is_task(targets.first_with_identity_of(linking))) {
+            add_dependency(depends_on.document, identity, depends_on,
                            resolution.outcomes[depends_on.outcome], targets, detail, analysis,
                            arcs);
         }

@@ -1,6 +1,7 @@
 #include "memory/graph/detail/document_targets.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace tovra::memory::graph::detail {
@@ -47,6 +48,10 @@ bool joined_relative_path(std::string_view linking_path, std::string_view target
     return true;
 }
 
+std::uint64_t hash_of(std::string_view text) {
+    return std::hash<std::string_view>()(text);
+}
+
 }  // namespace
 
 // The names are numbered in a first pass, then each (name, reading) gets its run of positions
@@ -59,6 +64,11 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
     std::vector<Naming> namings;
     namings.reserve(corpus.documents.size() * kReadings);
     names_.reserve(corpus.documents.size() * kReadings);
+    std::size_t places = 16;
+    while (places < 2 * corpus.documents.size() * kReadings) {
+        places *= 2;
+    }
+    slots_.resize(places);
     for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
         const source::DiscoveredDocument& document = corpus.documents[i].document;
         const std::string_view texts[kReadings] = {document.identity,
@@ -71,9 +81,15 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
                                (path.size() == document.basename.size() ||
                                 path[path.size() - document.basename.size() - 1] == '/');
         for (std::size_t reading = 0; reading < kReadings; ++reading) {
-            const auto name =
-                names_.try_emplace(texts[reading], static_cast<std::uint32_t>(names_.size()))
-                    .first->second;
+            const std::string_view text = texts[reading];
+            const std::uint64_t hash = hash_of(text);
+            Slot& slot = slots_[place_of(text, hash)];
+            if (slot.name == kNoName) {
+                slot = {hash, static_cast<std::uint32_t>(text.size()),
+                        static_cast<std::uint32_t>(names_.size())};
+                names_.push_back(text);
+            }
+            const std::uint32_t name = slot.name;
             namings.push_back({static_cast<std::uint32_t>(name * kReadings + reading), i});
         }
     }
@@ -89,11 +105,27 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
     for (const Naming& naming : namings) {
         positions_[filled[naming.slot]++] = naming.position;
     }
+    first_with_identity_.reserve(corpus.documents.size());
+    for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
+        // The first naming of each document is its identity.
+        first_with_identity_.push_back(positions_[starts_[namings[i * kReadings].slot]]);
+    }
+}
+
+std::size_t DocumentTargets::place_of(std::string_view text, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
+        const Slot& slot = slots_[place];
+        if (slot.name == kNoName ||
+            (slot.hash == hash && slot.size == size && names_[slot.name] == text)) {
+            return place;
+        }
+    }
 }
 
 std::uint32_t DocumentTargets::name_of(std::string_view text) const {
-    const auto found = names_.find(text);
-    return found == names_.end() ? kNoName : found->second;
+    return slots_[place_of(text, hash_of(text))].name;
 }
 
 std::span<const std::size_t> DocumentTargets::named(std::uint32_t name, Reading reading) const {
@@ -147,6 +179,16 @@ const corpus::CorpusDocument* DocumentTargets::first_with_identity(
     std::string_view identity) const {
     const auto found = named(name_of(identity), kIdentity);
     return found.empty() ? nullptr : &corpus_.documents[found.front()];
+}
+
+const corpus::CorpusDocument* DocumentTargets::first_with_identity_of(
+    const corpus::CorpusDocument& document) const {
+    const corpus::CorpusDocument* first = corpus_.documents.data();
+    if (std::less_equal<>()(first, &document) &&
+        std::less<>()(&document, first + corpus_.documents.size())) {
+        return &corpus_.documents[first_with_identity_[static_cast<std::size_t>(&document - first)]];
+    }
+    return first_with_identity(document.document.identity);
 }
 
 }  // namespace tovra::memory::graph::detail

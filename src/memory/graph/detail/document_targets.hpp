@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "memory/corpus/models.hpp"
@@ -33,6 +32,10 @@ class DocumentTargets {
 
     // The first document in corpus order with that identity; nothing when there is none.
     const corpus::CorpusDocument* first_with_identity(std::string_view identity) const;
+    // The same for the identity of `document`, found by its position when it is one of the
+    // corpus's documents.
+    const corpus::CorpusDocument* first_with_identity_of(
+        const corpus::CorpusDocument& document) const;
 
   private:
     // The readings of a name, in the order they are tried (a relative path is tried between the
@@ -53,12 +56,29 @@ class DocumentTargets {
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.
     bool basenames_end_paths_ = true;
+    // One place of the table of names: the hash and size of a name and its number, or kNoName
+    // in an empty place.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t size = 0;
+        std::uint32_t name = kNoName;
+    };
+    // The place of the table that holds `text`, which has the hash, or else the empty place
+    // where it would go.
+    std::size_t place_of(std::string_view text, std::uint64_t hash) const;
+
     // Every name a document answers to, numbered; one lookup serves every reading of a text.
-    std::unordered_map<std::string_view, std::uint32_t> names_;
+    // The names by number, and a table of them open to linear probing: its size is a power of
+    // two at least twice the number of names, so a name not there is usually told by one place
+    // alone, and a text is read only when its hash and size match.
+    std::vector<std::string_view> names_;
+    std::vector<Slot> slots_;
     // The documents of name n under reading r: positions_[starts_[n * kReadings + r]] up to
     // the next start, in corpus order.
     std::vector<std::uint32_t> starts_;
     std::vector<std::size_t> positions_;
+    // By corpus position, the position of the first document with the same identity.
+    std::vector<std::size_t> first_with_identity_;
 };
 
 }  // namespace tovra::memory::graph::detail

@@ -65,7 +65,8 @@ class Resolver {
         PackedLinks::Cursor links = links_.links_of(linking);
         for (LinkView link; links.next(link);) {
             if (link.relationship_kind == markdown::RelationshipKind::depends_on) {
-                into_.depends_on.push_back({linking, into_.outcomes.size(), link});
+                into_.depends_on.push_back({linking, into_.outcomes.size(), link.ordinal,
+                                            link.target, link.heading_fragment});
             }
             into_.outcomes.push_back(resolve_link(linking, link));
         }

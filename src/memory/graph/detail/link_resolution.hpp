@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "memory/corpus/models.hpp"
@@ -16,11 +19,14 @@ enum class Detail : std::uint8_t { diagnostics, problems };
 
 // The outcomes of the links and the link problems (unresolved and ambiguous document and heading
 // targets) of a corpus.
-// One "depends-on" link: its document's corpus position, the position of its outcome, the link.
+// One "depends-on" link: its document's corpus position, the position of its outcome, and what
+// a problem of the link tells of it (texts as views into the packed links).
 struct DependsOnLink {
     std::size_t document = 0;
     std::size_t outcome = 0;
-    LinkView link;
+    std::uint64_t ordinal = 0;
+    std::string_view target;
+    std::optional<std::string_view> heading_fragment;
 };
 
 struct LinkResolution {
