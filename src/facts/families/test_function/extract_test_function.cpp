@@ -120,7 +120,37 @@ class DefinitionText {
         return *non_ascii_;
     }
 
+    // The same for keywords: only a word that no identifier character follows counts, since a
+    // keyword ends where an identifier would go on ("diff" and "modify" hold no `if`).
+    bool may_hold_keyword(std::initializer_list<std::string_view> words) {
+        if (std::any_of(words.begin(), words.end(),
+                        [this](std::string_view word) { return holds_keyword(word); })) {
+            return true;
+        }
+        if (!non_ascii_) {
+            non_ascii_ = has_non_ascii(text_);
+        }
+        return *non_ascii_;
+    }
+
   private:
+    static bool continues_identifier(char byte) noexcept {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 0x80 || value == '_' || (value >= '0' && value <= '9') ||
+               (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z');
+    }
+
+    bool holds_keyword(std::string_view word) const noexcept {
+        for (std::size_t at = text_.find(word); at != std::string_view::npos;
+             at = text_.find(word, at + 1)) {
+            const std::size_t after = at + word.size();
+            if (after == text_.size() || !continues_identifier(text_[after])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string_view text_;
     std::optional<bool> non_ascii_;
 };
@@ -143,7 +173,7 @@ TestFunctionRow test_function_row(const python_syntax::FunctionDef& function,
         text.may_hold({"expected_"}) && reads_expected_attribute(function);
     // Every conditional is written with `if` (`elif` and comprehension conditions included) or
     // `match`.
-    if (text.may_hold({"if", "match"})) {
+    if (text.may_hold_keyword({"if", "match"})) {
         const python_syntax::Statement* const definition[] = {&function};
         row.conditional_positions =
             control_flow::test_conditional_rows(definition, located.lines, located.text);

@@ -175,6 +175,24 @@ TEST(ExtractTestFunctions, ConditionalPositionsOfTheBodyOnly) {
     EXPECT_EQ(row.conditional_positions, (Positions{{3, 4}, {5, 8}, {7, 15}}));
 }
 
+TEST(ExtractTestFunctions, ConditionalsWrittenTightOrAmongLookalikeWords) {
+    struct Case {
+        std::string source;
+        Positions positions;
+    };
+    const std::vector<Case> cases = {
+        {"def test_diff(modify):\n    return diff(modify)", {}},
+        {"def test_x(): return 1 if(x)else 2", {{1, 21}}},
+        {"def test_x(): return 1if x else 2", {{1, 21}}},
+        {"def test_x():\n    match(x):\n        case 1: pass", {{2, 4}}},
+        {"def test_x(): return [y for y in z if\\\n y]", {{1, 21}}},
+        {"def test_x(): return 1 if x else 2  # diff", {{1, 21}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(only_row(c.source).conditional_positions, c.positions) << c.source;
+    }
+}
+
 DimensionRow dimension(std::uint32_t line, std::uint32_t column, Names names,
                        std::optional<LinePosition> values, Positions cases, bool unverified) {
     return DimensionRow{line, column, std::move(names), values, std::move(cases), unverified};
