@@ -385,14 +385,8 @@ class QuickReader {
             skip_plain();
             const char* quote = make_room(run);
             text_.append(run, at_);
-            if (quote != nullptr && quote != end_ && quote - at_ >= static_cast<std::ptrdiff_t>(kPiecewiseText)) {
-                const auto raw = static_cast<std::size_t>(quote - at_);
-                const std::size_t piece =
-                    std::max(kTextPiece, raw / std::max<std::size_t>(1, workers::worker_count()));
-                if (!detail::decode_text(std::string_view(at_, raw), piece, text_)) {
-                    return false;
-                }
-                at_ = quote;
+            if (quote != nullptr && quote != end_ && !decode_in_pieces(quote)) {
+                return false;
             }
             if (at_ == end_) {
                 return false;
@@ -419,6 +413,21 @@ class QuickReader {
     // Before a long text outgrows the buffer, room for all of it at once: what it decodes to is
     // never longer than its raw form up to the closing quote, so the buffer neither doubles nor
     // copies on the way.
+    // When the rest of the text up to its closing quote is long, decodes it in pieces on the
+    // worker pool into text_ and leaves the reader at the quote; false when a piece is not valid.
+    bool decode_in_pieces(const char* quote) {
+        const auto raw = static_cast<std::size_t>(quote - at_);
+        if (raw < kPiecewiseText) {
+            return true;
+        }
+        const std::size_t share = raw / std::max<std::size_t>(1, workers::worker_count());
+        if (!detail::decode_text(std::string_view(at_, raw), std::max(kTextPiece, share), text_)) {
+            return false;
+        }
+        at_ = quote;
+        return true;
+    }
+
     // Answers the closing quote when it made room, else null.
     const char* make_room(const char* run) {
         const std::size_t needed = text_.size() + static_cast<std::size_t>(at_ - run);
