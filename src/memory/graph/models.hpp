@@ -94,6 +94,16 @@ struct LinkView {
     markdown::RelationshipKind relationship_kind = markdown::RelationshipKind::none;
 };
 
+// What link resolution reads of an authored link (`PackedLinks::Cursor::next_target`): the
+// values of `LinkView` that tell where it leads, with the same views.
+struct LinkTargetView {
+    std::string_view target;
+    std::optional<std::string_view> heading_fragment;
+    std::uint64_t ordinal = 0;
+    markdown::LinkSyntaxKind syntax_kind = markdown::LinkSyntaxKind::markdown;
+    markdown::RelationshipKind relationship_kind = markdown::RelationshipKind::none;
+};
+
 // One heading as link resolution reads it: its text and slug as views into the packed texts, and
 // the section it opens (nothing for the title).
 struct HeadingView {

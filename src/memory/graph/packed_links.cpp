@@ -55,6 +55,13 @@ class Reader {
 
     unsigned char byte() { return *at_++; }
 
+    void skip_number() {
+        while ((*at_++ & 0x80) != 0) {
+        }
+    }
+
+    void skip_text() { at_ += number(); }
+
     std::string_view text() {
         const std::size_t size = number();
         const std::string_view text(reinterpret_cast<const char*>(at_), size);
@@ -137,6 +144,35 @@ bool PackedLinks::Cursor::next(LinkView& link) {
     link.raw_source = in.text();
     link.alias = (parts & kAlias) != 0 ? std::optional(in.text()) : std::nullopt;
     link.display_text = (parts & kDisplayText) != 0 ? std::optional(in.text()) : std::nullopt;
+    link.heading_fragment =
+        (parts & kHeadingFragment) != 0 ? std::optional(in.text()) : std::nullopt;
+    at_ = in.at();
+    return true;
+}
+
+bool PackedLinks::Cursor::next_target(LinkTargetView& link) {
+    if (left_ == 0) {
+        return false;
+    }
+    --left_;
+    Reader in(at_);
+    const unsigned parts = in.byte();
+    link.syntax_kind = static_cast<markdown::LinkSyntaxKind>(in.byte());
+    link.relationship_kind = static_cast<markdown::RelationshipKind>(in.byte());
+    link.ordinal = in.number();
+    // The source line and the four numbers of the range, then the optional list item and section.
+    const int numbers = 5 + ((parts & kListItem) != 0 ? 1 : 0) + ((parts & kSection) != 0 ? 1 : 0);
+    for (int i = 0; i < numbers; ++i) {
+        in.skip_number();
+    }
+    link.target = in.text();
+    in.skip_text();  // the raw source
+    if ((parts & kAlias) != 0) {
+        in.skip_text();
+    }
+    if ((parts & kDisplayText) != 0) {
+        in.skip_text();
+    }
     link.heading_fragment =
         (parts & kHeadingFragment) != 0 ? std::optional(in.text()) : std::nullopt;
     at_ = in.at();

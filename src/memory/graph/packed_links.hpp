@@ -26,6 +26,8 @@ class PackedLinks {
       public:
         // Fills `link` with the next link; false after the last.
         bool next(LinkView& link);
+        // The same for what resolution reads of the next link; the rest is passed over.
+        bool next_target(LinkTargetView& link);
 
       private:
         friend class PackedLinks;

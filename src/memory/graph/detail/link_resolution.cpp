@@ -34,7 +34,7 @@ ResolvedLink resolved_link(const CorpusDocument& linking, const LinkView& link,
     return resolved;
 }
 
-GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const LinkView& link,
+GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const LinkTargetView& link,
                                 GraphDiagnosticKind kind) {
     GraphDiagnostic diagnostic;
     diagnostic.source_identity = linking.document.identity;
@@ -63,7 +63,7 @@ class Resolver {
 
     void resolve_document(std::size_t linking) {
         PackedLinks::Cursor links = links_.links_of(linking);
-        for (LinkView link; links.next(link);) {
+        for (LinkTargetView link; links.next_target(link);) {
             if (link.relationship_kind == markdown::RelationshipKind::depends_on) {
                 into_.depends_on.push_back({linking, into_.outcomes.size(), link.ordinal,
                                             link.target, link.heading_fragment});
@@ -74,7 +74,8 @@ class Resolver {
 
   private:
     // Records a problem of the link; gives the diagnostic to complete when diagnostics are made.
-    GraphDiagnostic* report(std::size_t linking, const LinkView& link, GraphDiagnosticKind kind) {
+    GraphDiagnostic* report(std::size_t linking, const LinkTargetView& link,
+                            GraphDiagnosticKind kind) {
         if (!detailed_) {
             into_.problems.push_back({linking, link.ordinal, kind});
             return nullptr;
@@ -83,7 +84,7 @@ class Resolver {
             link_diagnostic(corpus_.documents[linking], link, kind));
     }
 
-    Outcome resolve_link(std::size_t linking, const LinkView& link) {
+    Outcome resolve_link(std::size_t linking, const LinkTargetView& link) {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
@@ -114,7 +115,7 @@ class Resolver {
         return resolve_heading(linking, link, candidates.front());
     }
 
-    Outcome resolve_heading(std::size_t linking, const LinkView& link,
+    Outcome resolve_heading(std::size_t linking, const LinkTargetView& link,
                             std::size_t target_position) {
         const CorpusDocument& target = corpus_.documents[target_position];
         const std::string_view fragment = *link.heading_fragment;

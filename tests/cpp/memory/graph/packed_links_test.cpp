@@ -129,6 +129,20 @@ TEST(PackedLinks, LinksComeBackWithTheirSections) {
         EXPECT_EQ(links[i].first, parsed.links[i]) << i;
         EXPECT_EQ(links[i].second, sections[i]) << i;
     }
+
+    // Read for their targets alone, the same links give the same values.
+    PackedLinks::Cursor cursor = packed.links_of(1);
+    std::size_t read = 0;
+    for (LinkTargetView view; cursor.next_target(view); ++read) {
+        ASSERT_LT(read, parsed.links.size());
+        const MarkdownLink& link = parsed.links[read];
+        EXPECT_EQ(view.target, link.target) << read;
+        EXPECT_EQ(view.heading_fragment, link.heading_fragment) << read;
+        EXPECT_EQ(view.ordinal, link.ordinal) << read;
+        EXPECT_EQ(view.syntax_kind, link.syntax_kind) << read;
+        EXPECT_EQ(view.relationship_kind, link.relationship_kind) << read;
+    }
+    EXPECT_EQ(read, parsed.links.size());
 }
 
 // Headings come back in order with the section each opens (none for the title), and their texts
