@@ -155,7 +155,27 @@ void decode_body(const Body& body, std::string& out) {
 }  // namespace
 
 NumberValue number_value(std::string_view source, const Token& token) {
-    const std::string digits = plain_digits(token.text(source));
+    const std::string_view text = token.text(source);
+    // Most numbers in code are short decimal integers: read them in place. Eighteen digits always
+    // fit in 64 bits.
+    if (!token.has(token_flag::imaginary) && !token.has(token_flag::floating) &&
+        !text.empty() && text.size() <= 18) {
+        std::uint64_t value = 0;
+        bool decimal = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                decimal = false;
+                break;
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (decimal) {
+            NumberValue number;
+            number.integer = value;
+            return number;
+        }
+    }
+    const std::string digits = plain_digits(text);
     if (token.has(token_flag::imaginary) || token.has(token_flag::floating)) {
         NumberValue number;
         number.kind =

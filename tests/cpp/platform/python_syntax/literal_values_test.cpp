@@ -82,11 +82,20 @@ TEST(LiteralValues, StringEscapesAndLineBreaks) {
 }
 
 TEST(LiteralValues, NamesPythonRefuses) {
-    for (std::string_view source : {R"('\N{TANGUT IDEOGRAPH-17000}')", R"('\N{ LF}')",
-                                    R"('\N{LATIN SMALL LETTER A }')", R"('\N{<control-000A>}')"}) {
-        Tokenizer tokenizer(source);
-        EXPECT_EQ(tokenizer.next().kind, TokenKind::error) << source;
+    // Twice: the second lookup of a name answers from what the first one found.
+    for (int round = 0; round < 2; ++round) {
+        for (std::string_view source :
+             {R"('\N{TANGUT IDEOGRAPH-17000}')", R"('\N{ LF}')", R"('\N{LATIN SMALL LETTER A }')",
+              R"('\N{<control-000A>}')"}) {
+            Tokenizer tokenizer(source);
+            EXPECT_EQ(tokenizer.next().kind, TokenKind::error) << source;
+        }
     }
+}
+
+TEST(LiteralValues, RepeatedNamesInAnyCaseNameTheSameCharacter) {
+    EXPECT_EQ(string_values(R"('\N{bullet}\N{BULLET}\N{Bullet}\N{LF}\N{lf}')"),
+              "\u2022\u2022\u2022\n\n");
 }
 
 TEST(LiteralValues, FlagsTellWhenTheTextIsTheValue) {
@@ -111,6 +120,8 @@ TEST(LiteralValues, Integers) {
     const std::vector<Case> cases = {
         {"0", 0, true},
         {"00", 0, true},
+        {"999999999999999999", 999'999'999'999'999'999, true},
+        {"9999999999999999999", 9'999'999'999'999'999'999U, true},
         {"1_000_000", 1'000'000, true},
         {"0xff", 255, true},
         {"0O17", 15, true},
