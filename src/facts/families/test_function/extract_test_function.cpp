@@ -15,6 +15,7 @@
 #include "facts/families/test_function/detail/parametrize.hpp"
 #include "facts/families/test_function/dimensions.hpp"
 #include "facts/naming/names.hpp"
+#include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::test_function {
@@ -198,6 +199,23 @@ TestFunctionRows extract_test_functions(const python_syntax::Module& module,
                 is_test_function_name(function->name)) {
                 rows.push_back(test_function_row(*function, index, located));
             }
+        }
+    }
+    return rows;
+}
+
+TestFunctionRows extract_test_functions(const program::ProgramData& program) {
+    const python_syntax::Module& module = program.parsed.module();
+    const common::ModuleSource located{module, program.lines, program.parsed.source()};
+    const bindings::BindingIndex index(module);
+    const syntax::NodesWithParents& walk = program.module_nodes();
+    TestFunctionRows rows;
+    // Plain definitions, then `async` ones, each in the order of the breadth-first walk.
+    for (const std::size_t position : program.enclosing_definitions()->function_positions()) {
+        const auto& function =
+            *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
+        if (is_test_function_name(function.name)) {
+            rows.push_back(test_function_row(function, index, located));
         }
     }
     return rows;

@@ -6,6 +6,10 @@
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
 namespace tovra::facts::families::test_function {
 
 // Every test function of the module as the test rules see it: its plain parameters, the
@@ -13,5 +17,8 @@ namespace tovra::facts::families::test_function {
 // of `test_case`, its conditionals and its parametrize dimensions. Never fails.
 TestFunctionRows extract_test_functions(const platform::python_syntax::Module& module,
                                         const positions::LineIndex& lines, std::string_view source);
+
+// The same rows, the functions found through the program's table of definitions.
+TestFunctionRows extract_test_functions(const program::ProgramData& program);
 
 }  // namespace tovra::facts::families::test_function

@@ -8,6 +8,7 @@
 
 #include "facts/families/parsed_source.hpp"
 #include "facts/families/test_function/dimensions.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::test_function {
 namespace {
@@ -15,8 +16,19 @@ namespace {
 using Names = std::vector<std::string>;
 using Positions = std::vector<LinePosition>;
 
+// The rows from the module, checked to be the ones the program finds through its table of
+// definitions.
 TestFunctionRows rows_of(std::string_view source) {
-    return ParsedSource(source).extract(extract_test_functions);
+    const TestFunctionRows rows = ParsedSource(source).extract(
+        [](const auto& module, const auto& lines, std::string_view text) {
+            return extract_test_functions(module, lines, text);
+        });
+    const auto program = program::ProgramHandle::parse(source, 3, 13);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(extract_test_functions(program.value().data()), rows) << source;
+    }
+    return rows;
 }
 
 Names names_of(const TestFunctionRows& rows) {
