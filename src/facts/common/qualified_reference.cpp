@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "facts/syntax/references.hpp"
+
 namespace tovra::facts::common {
 namespace {
 
@@ -78,33 +80,13 @@ std::optional<std::string_view> reference_base_name(const ps::Expression& expres
     return std::nullopt;
 }
 
-// The next piece down a chain from `at` (subscripts read past): its text, and where the chain
-// goes on (null after the name it starts from). False when the chain does not start from a name.
-bool next_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
-    while (const auto* subscript = at->as<ps::Subscript>()) {
-        at = subscript->value;
-    }
-    if (const auto* name = at->as<ps::Name>()) {
-        piece = name->id;
-        at = nullptr;
-        return true;
-    }
-    const auto* attribute = at->as<ps::Attribute>();
-    if (attribute == nullptr) {
-        return false;
-    }
-    piece = attribute->attr;
-    at = attribute->value;
-    return true;
-}
-
 // The strict dotted pieces (QualifiedReferenceRow::parts): counted, then written from the back.
 std::span<const std::string_view> strict_parts(const ps::Expression& expression,
                                                ReferenceTexts& texts) {
     std::size_t count = 0;
     std::string_view piece;
     for (const ps::Expression* at = &expression; at != nullptr; ++count) {
-        if (!next_piece(at, piece)) {
+        if (!syntax::next_reference_piece(at, piece)) {
             return {};
         }
     }
@@ -112,7 +94,7 @@ std::span<const std::string_view> strict_parts(const ps::Expression& expression,
         texts.allocate(count * sizeof(std::string_view), alignof(std::string_view)));
     const std::size_t size = count;
     for (const ps::Expression* at = &expression; at != nullptr;) {
-        next_piece(at, piece);
+        syntax::next_reference_piece(at, piece);
         new (parts + --count) std::string_view(piece);
     }
     return {parts, size};

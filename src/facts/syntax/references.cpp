@@ -7,11 +7,7 @@ namespace tovra::facts::syntax {
 
 namespace ps = platform::python_syntax;
 
-namespace {
-
-// The next piece down a chain from `at` (subscripts read past): its text, and where the chain
-// goes on (null after the name it starts from). False when the chain does not start from a name.
-bool next_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
+bool next_reference_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
     while (const auto* subscript = at->as<ps::Subscript>()) {
         at = subscript->value;
     }
@@ -29,21 +25,19 @@ bool next_piece(const ps::Expression*& at, std::string_view& piece) noexcept {
     return true;
 }
 
-}  // namespace
-
 // Walked twice from the outermost attribute down to the base name: once to count the pieces,
 // once to write them from the back, so the list is the only allocation.
 std::vector<std::string> strict_reference_parts(const ps::Expression& expression) {
     std::size_t count = 0;
     std::string_view piece;
     for (const ps::Expression* at = &expression; at != nullptr; ++count) {
-        if (!next_piece(at, piece)) {
+        if (!next_reference_piece(at, piece)) {
             return {};
         }
     }
     std::vector<std::string> parts(count);
     for (const ps::Expression* at = &expression; at != nullptr;) {
-        next_piece(at, piece);
+        next_reference_piece(at, piece);
         parts[--count] = piece;
     }
     return parts;
