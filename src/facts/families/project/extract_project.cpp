@@ -1,5 +1,6 @@
 #include "facts/families/project/extract_project.hpp"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -127,7 +128,8 @@ class BareCallCollector {
     // The discarded calls of one function, its statements in source order (nested blocks where
     // they stand), not entering nested functions and classes.
     void collect(const ps::FunctionDef& function) {
-        shadowed_ = shadowed_names(function);
+        function_ = &function;
+        shadowed_.reset();
         pending_.clear();
         for (auto it = function.body.rbegin(); it != function.body.rend(); ++it) {
             pending_.emplace_back(**it);
@@ -173,12 +175,18 @@ class BareCallCollector {
                         std::string(found->callee)});
     }
 
-    std::optional<QualifiedCallee> resolve(const ps::Expression& callee) const {
+    // The names the function binds are gathered (a walk of the whole function) only once a call
+    // of a name the module leads somewhere asks for them.
+    std::optional<QualifiedCallee> resolve(const ps::Expression& callee) {
         if (const auto* name = callee.as<ps::Name>()) {
-            if (shadowed_.contains(name->id)) {
+            auto found = module_.called_name(name->id);
+            if (!found) {
                 return std::nullopt;
             }
-            return module_.called_name(name->id);
+            if (!shadowed_) {
+                shadowed_ = shadowed_names(*function_);
+            }
+            return shadowed_->contains(name->id) ? std::nullopt : found;
         }
         const auto* attribute = callee.as<ps::Attribute>();
         const auto* base = attribute != nullptr ? attribute->value->as<ps::Name>() : nullptr;
@@ -195,7 +203,8 @@ class BareCallCollector {
     const ModuleNames& module_;
     const positions::LineIndex& lines_;
     const std::string_view source_;
-    std::unordered_set<std::string_view> shadowed_;
+    const ps::FunctionDef* function_ = nullptr;
+    std::optional<std::unordered_set<std::string_view>> shadowed_;
     std::vector<ShapeNode> pending_;
     syntax::ChildCollector children_;
 };

@@ -82,6 +82,10 @@ TEST(ProjectRows, DiscardedCalls) {
          "def d():\n    fetch()\n    def inner():\n        with x as fetch: pass\n"
          "def e():\n    fetch()\n    [0 for fetch in y]\n",
          {}},
+        {"what one function binds hides nothing in the next",
+         "def fetch(): pass\ndef a(fetch): fetch()\ndef b():\n    fetch()\n"
+         "def c():\n    fetch = 1\n    fetch()\ndef d(): fetch()",
+         {"4:4 -.fetch", "8:9 -.fetch"}},
         {"names bound otherwise do not hide it",
          "def fetch(): pass\ndef a():\n    fetch()\n    import fetch\n    try: pass\n"
          "    except E as fetch: pass\n    def fetch(): pass\n",
