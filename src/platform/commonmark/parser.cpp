@@ -5,15 +5,25 @@
 
 #include "platform/commonmark/detail/block_parser.hpp"
 #include "platform/commonmark/detail/event_walker.hpp"
+#include "platform/commonmark/detail/workspace.hpp"
 
 namespace tovra::platform::commonmark {
 
 namespace detail {
 
 struct ParserState {
-    ParserState(std::string_view source, const Options& options) : text(clamp(source)) {
-        BlockParser(text, options, tree, definitions, arena).parse();
-        walker.emplace(text, options, tree, definitions, arena);
+    ParserState(std::string_view source, const Options& options)
+        : text(clamp(source)), workspace(take_workspace()) {
+        Workspace& work = *workspace;
+        BlockParser(text, options, work.tree, work.definitions, work.arena, work.block_lists)
+            .parse();
+        walker.emplace(text, options, work.tree, work.definitions, work.arena, work.walk_lists);
+    }
+    ParserState(const ParserState&) = delete;
+    ParserState& operator=(const ParserState&) = delete;
+    ~ParserState() {
+        walker.reset();
+        return_workspace(std::move(workspace), text.size());
     }
 
     static std::string_view clamp(std::string_view source) {
@@ -22,9 +32,7 @@ struct ParserState {
     }
 
     std::string_view text;
-    BlockTree tree;
-    Definitions definitions;
-    TextArena arena;
+    std::unique_ptr<Workspace> workspace;
     std::optional<EventWalker> walker;
 };
 

@@ -20,8 +20,9 @@ struct ParserState;
 // time taken is linear in the length of the text, and so is what it produces: reference links
 // expand at most max(text length, 100,000) bytes of destinations and titles in all, and later
 // references stay literal text. Texts of 4 GiB or more are read up to their
-// last byte below 4 GiB. A parser holds no global state; separate parsers may run on separate
-// threads at once.
+// last byte below 4 GiB. Separate parsers may run on separate threads at once; a thread keeps the
+// emptied lists of the last parser it ended (after a text of at most 64 KiB) for the next one
+// it starts, so that many small texts do not each grow them anew.
 class Parser {
   public:
     static constexpr unsigned kMaxBlockNesting = 100;

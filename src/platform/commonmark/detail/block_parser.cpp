@@ -34,8 +34,19 @@ bool can_contain(BlockKind parent, BlockKind child) {
 }  // namespace
 
 BlockParser::BlockParser(std::string_view text, const Options& options, BlockTree& tree,
-                         Definitions& definitions, TextArena& arena)
-    : text_(text), options_(options), tree_(tree), definitions_(definitions), arena_(arena) {}
+                         Definitions& definitions, TextArena& arena, Lists& lists)
+    : text_(text),
+      options_(options),
+      tree_(tree),
+      definitions_(definitions),
+      arena_(arena),
+      open_(lists.open),
+      content_(lists.content),
+      pieces_(lists.pieces),
+      definition_pieces_(lists.definition_pieces),
+      cells_(lists.cells),
+      alignments_(lists.alignments),
+      scratch_(lists.scratch) {}
 
 void BlockParser::parse() {
     has_carriage_returns_ = text_.find('\r') != std::string_view::npos;

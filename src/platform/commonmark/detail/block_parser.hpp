@@ -20,8 +20,19 @@ namespace tovra::platform::commonmark::detail {
 // Link reference definitions and footnote labels are collected on the way.
 class BlockParser {
   public:
+    // The lists the block pass works in, which keep their room from one parser to the next.
+    struct Lists {
+        std::vector<std::uint32_t> open;
+        InlineContent content;
+        std::vector<Piece> pieces;
+        std::vector<Piece> definition_pieces;
+        std::vector<TableCell> cells;
+        std::vector<Alignment> alignments;
+        std::string scratch;
+    };
+
     BlockParser(std::string_view text, const Options& options, BlockTree& tree,
-                Definitions& definitions, TextArena& arena);
+                Definitions& definitions, TextArena& arena, Lists& lists);
 
     void parse();
 
@@ -126,7 +137,7 @@ class BlockParser {
     bool blank_ = false;
 
     // Open blocks from the document down; the first `matched_` continued the current line.
-    std::vector<std::uint32_t> open_;
+    std::vector<std::uint32_t>& open_;
     std::size_t matched_ = 1;
     bool all_closed_ = true;
     // The leading open blocks (after the document) known to pass blank lines: there are
@@ -137,14 +148,14 @@ class BlockParser {
     std::size_t blank_run_mover_ = 0;
     std::size_t blank_run_footnote_ = 0;
 
-    InlineContent content_;
+    InlineContent& content_;
     // The split of a table row into cells (kept while blocks close) and the pieces of a
     // paragraph read for link reference definitions.
-    std::vector<Piece> pieces_;
-    std::vector<Piece> definition_pieces_;
-    std::vector<TableCell> cells_;
-    std::vector<Alignment> alignments_;
-    std::string scratch_;
+    std::vector<Piece>& pieces_;
+    std::vector<Piece>& definition_pieces_;
+    std::vector<TableCell>& cells_;
+    std::vector<Alignment>& alignments_;
+    std::string& scratch_;
 };
 
 }  // namespace tovra::platform::commonmark::detail

@@ -9,6 +9,13 @@ constexpr Block kFreshBlock{};
 
 }  // namespace
 
+void BlockTree::clear() {
+    blocks.clear();
+    lines.clear();
+    heading_attributes.clear();
+    alignments.clear();
+}
+
 std::uint32_t BlockTree::add(BlockKind kind, std::uint32_t parent, std::uint32_t start) {
     const auto index = static_cast<std::uint32_t>(blocks.size());
     Block& block = blocks.push_back(kFreshBlock);

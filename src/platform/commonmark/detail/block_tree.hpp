@@ -110,6 +110,8 @@ struct BlockTree {
     std::vector<HeadingAttributes> heading_attributes;
     std::vector<Alignment> alignments;
 
+    // Empties the tree, keeping the room of its lists.
+    void clear();
     std::uint32_t add(BlockKind kind, std::uint32_t parent, std::uint32_t start);
     void append_child(std::uint32_t parent, std::uint32_t child);
     void unlink(std::uint32_t block);

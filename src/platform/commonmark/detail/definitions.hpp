@@ -22,6 +22,11 @@ struct LinkDefinition {
 // The first definition of a label wins.
 class Definitions {
   public:
+    void clear() {
+        links_.clear();
+        footnotes_.clear();
+    }
+
     void add_link(std::string key, LinkDefinition definition);
     const LinkDefinition* find_link(std::string_view label) const;
     bool has_links() const { return !links_.empty(); }

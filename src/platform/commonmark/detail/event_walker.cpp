@@ -49,12 +49,15 @@ bool has_inlines(BlockKind kind) {
 }  // namespace
 
 EventWalker::EventWalker(std::string_view text, const Options& options, const BlockTree& tree,
-                         const Definitions& definitions, TextArena& arena)
+                         const Definitions& definitions, TextArena& arena, Lists& lists)
     : text_(text),
       options_(options),
       tree_(tree),
       arena_(arena),
-      inlines_(options, definitions, arena, text.size()),
+      content_(lists.content),
+      inlines_(options, definitions, arena, text.size(), lists.inlines),
+      pieces_(lists.pieces),
+      scratch_(lists.scratch),
       has_nul_(text.find('\0') != std::string_view::npos) {
     block_ = tree_[0].first_child;
     stage_ = block_ == kNone ? Stage::done : Stage::enter;

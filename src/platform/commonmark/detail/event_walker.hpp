@@ -18,8 +18,16 @@ namespace tovra::platform::commonmark::detail {
 // time, parsing the inline content of each leaf when the walk reaches it.
 class EventWalker {
   public:
+    // The lists the walk works in, which keep their room from one parser to the next.
+    struct Lists {
+        InlineContent content;
+        InlineParser::Lists inlines;
+        std::vector<Piece> pieces;
+        std::string scratch;
+    };
+
     EventWalker(std::string_view text, const Options& options, const BlockTree& tree,
-                const Definitions& definitions, TextArena& arena);
+                const Definitions& definitions, TextArena& arena, Lists& lists);
 
     // The next event, or nullptr at the end.
     const Event* next() {
@@ -82,10 +90,10 @@ class EventWalker {
     Options options_;
     const BlockTree& tree_;
     TextArena& arena_;
-    InlineContent content_;
+    InlineContent& content_;
     InlineParser inlines_;
-    std::vector<Piece> pieces_;
-    std::string scratch_;
+    std::vector<Piece>& pieces_;
+    std::string& scratch_;
     // Whether the text holds a NUL at all; values are checked for one only then.
     bool has_nul_ = false;
 

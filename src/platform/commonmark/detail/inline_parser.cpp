@@ -30,11 +30,18 @@ std::array<bool, 256> special_characters(bool strikethrough) {
 }  // namespace
 
 InlineParser::InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
-                           std::uint64_t text_length)
+                           std::uint64_t text_length, Lists& lists)
     : options_(options),
       definitions_(definitions),
       arena_(arena),
-      reference_bytes_left_(std::max(text_length, kMinimumReferenceExpansion)) {}
+      nodes_(lists.nodes),
+      values_(lists.values),
+      delimiters_(lists.delimiters),
+      brackets_(lists.brackets),
+      reference_bytes_left_(std::max(text_length, kMinimumReferenceExpansion)),
+      short_backtick_runs_(lists.short_backtick_runs),
+      long_backtick_runs_(lists.long_backtick_runs),
+      scratch_(lists.scratch) {}
 
 void InlineParser::parse(const InlineContent& content) {
     static const std::array<bool, 256> kPlain = special_characters(false);

@@ -60,23 +60,6 @@ struct InlineNode {
 // expand at most max(text length, kMinimumReferenceExpansion) bytes of destination and title in
 // all; a reference beyond that stays literal text, as an undefined one does.
 class InlineParser {
-  public:
-    static constexpr std::uint64_t kMinimumReferenceExpansion = 100000;
-
-    InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
-                 std::uint64_t text_length);
-
-    void parse(const InlineContent& content);
-
-    const PodBuffer<InlineNode>& nodes() const { return nodes_; }
-    std::uint32_t first() const { return head_; }
-    std::string_view value(const InlineNode& node) const {
-        return node.value == kNone ? std::string_view() : values_[node.value];
-    }
-    std::string_view title(const InlineNode& node) const {
-        return node.value == kNone ? std::string_view() : values_[node.value + 1];
-    }
-
   private:
     // The delimiter list is doubly linked through indices of delimiters_, in the order the
     // runs occur. Index 0 is its head and no delimiter, so 0 stands for "none" and is below
@@ -101,6 +84,37 @@ class InlineParser {
         bool bracket_after = false;
     };
 
+  public:
+    static constexpr std::uint64_t kMinimumReferenceExpansion = 100000;
+
+    // The lists parsing works in, which keep their room from one parser to the next.
+    struct Lists {
+        PodBuffer<InlineNode> nodes;
+        PodBuffer<std::string_view> values;
+        PodBuffer<Delimiter> delimiters;
+        PodBuffer<Bracket> brackets;
+        // Where the backtick runs of the text start, by length (short runs) or as sorted
+        // (length, start) pairs (long runs); built on first need.
+        std::vector<std::uint32_t> short_backtick_runs[16];
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> long_backtick_runs;
+        std::string scratch;
+    };
+
+    InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
+                 std::uint64_t text_length, Lists& lists);
+
+    void parse(const InlineContent& content);
+
+    const PodBuffer<InlineNode>& nodes() const { return nodes_; }
+    std::uint32_t first() const { return head_; }
+    std::string_view value(const InlineNode& node) const {
+        return node.value == kNone ? std::string_view() : values_[node.value];
+    }
+    std::string_view title(const InlineNode& node) const {
+        return node.value == kNone ? std::string_view() : values_[node.value + 1];
+    }
+
+  private:
     struct InlineLink {
         std::uint32_t end = 0;
         RawSpan destination;
@@ -172,29 +186,27 @@ class InlineParser {
     std::string_view text_;
     std::uint32_t text_start_ = 0;
 
-    PodBuffer<InlineNode> nodes_;
-    PodBuffer<std::string_view> values_;
+    PodBuffer<InlineNode>& nodes_;
+    PodBuffer<std::string_view>& values_;
     std::uint32_t head_ = kNone;
     std::uint32_t tail_ = kNone;
 
-    PodBuffer<Delimiter> delimiters_;
+    PodBuffer<Delimiter>& delimiters_;
     std::uint32_t delimiter_top_ = 0;
-    PodBuffer<Bracket> brackets_;
+    PodBuffer<Bracket>& brackets_;
     std::uint32_t links_formed_ = 0;
     // Bytes of destination and title that references may still expand in this document.
     std::uint64_t reference_bytes_left_ = 0;
 
-    // Where the backtick runs of the text start, by length (short runs) or as sorted (length,
-    // start) pairs (long runs); built on first need.
-    std::vector<std::uint32_t> short_backtick_runs_[16];
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_backtick_runs_;
+    std::vector<std::uint32_t> (&short_backtick_runs_)[16];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& long_backtick_runs_;
     bool backtick_runs_ready_ = false;
 
     HtmlScanMemo html_memo_;
     // Per title quote (", ', parenthesis): from where on no closing quote exists.
     std::uint32_t no_title_end_after_[3] = {};
 
-    std::string scratch_;
+    std::string& scratch_;
 };
 
 }  // namespace tovra::platform::commonmark::detail

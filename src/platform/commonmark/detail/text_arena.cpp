@@ -11,11 +11,12 @@ std::string_view TextArena::store(std::string_view text) {
     if (text.size() > free_size_) {
         if (text.size() > kBlockSize / 4) {
             // Large texts get a block of their own and leave the current block in use.
-            blocks_.push_back(std::make_unique<char[]>(text.size()));
-            std::memcpy(blocks_.back().get(), text.data(), text.size());
-            return {blocks_.back().get(), text.size()};
+            large_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            std::memcpy(large_.back().get(), text.data(), text.size());
+            return {large_.back().get(), text.size()};
         }
-        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        blocks_.push_back(kept_ ? std::move(kept_)
+                                : std::make_unique_for_overwrite<char[]>(kBlockSize));
         free_ = blocks_.back().get();
         free_size_ = kBlockSize;
     }
@@ -24,6 +25,16 @@ std::string_view TextArena::store(std::string_view text) {
     free_ += text.size();
     free_size_ -= text.size();
     return {copy, text.size()};
+}
+
+void TextArena::clear() {
+    if (!blocks_.empty()) {
+        kept_ = std::move(blocks_.front());
+    }
+    blocks_.clear();
+    large_.clear();
+    free_ = nullptr;
+    free_size_ = 0;
 }
 
 }  // namespace tovra::platform::commonmark::detail

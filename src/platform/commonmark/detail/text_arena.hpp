@@ -13,10 +13,15 @@ namespace tovra::platform::commonmark::detail {
 class TextArena {
   public:
     std::string_view store(std::string_view text);
+    // Drops every stored text; one block is kept for the texts stored next.
+    void clear();
 
   private:
     static constexpr std::size_t kBlockSize = 4096;
+    // Blocks of kBlockSize bytes, and the texts too large to share one.
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
+    std::unique_ptr<char[]> kept_;
     char* free_ = nullptr;
     std::size_t free_size_ = 0;
 };

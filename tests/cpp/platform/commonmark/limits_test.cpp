@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/commonmark/parser.hpp"
@@ -174,14 +175,19 @@ std::size_t heap_in_use() {
 }
 
 // Heap a parser holds once every event of `markdown` was read, per byte of the text. Its lists
-// keep the size the largest block or paragraph gave them, so this is what parsing needed.
+// keep the size the largest block or paragraph gave them, so this is what parsing needed. It
+// runs on a thread of its own, which holds no room kept from parsers before.
 double held_per_byte(const std::string& markdown) {
-    const std::size_t before = heap_in_use();
-    Parser parser(markdown);
-    while (parser.next() != nullptr) {
-    }
-    const std::size_t after = heap_in_use();
-    return after > before ? static_cast<double>(after - before) / markdown.size() : 0.0;
+    double held = 0.0;
+    std::thread([&] {
+        const std::size_t before = heap_in_use();
+        Parser parser(markdown);
+        while (parser.next() != nullptr) {
+        }
+        const std::size_t after = heap_in_use();
+        held = after > before ? static_cast<double>(after - before) / markdown.size() : 0.0;
+    }).join();
+    return held;
 }
 
 std::string repeat_to(std::string_view unit, std::size_t size) {
