@@ -36,7 +36,7 @@ constexpr std::size_t kParallelCheck = std::size_t{1} << 17;
 // and that document compressed again, whose header and deflate data are compared as they come
 // out while its checksum is computed apart. Compressing the inflated document is compressing the
 // written one, since the two must be equal; so it starts while the document is still being
-// inflated and follows it.
+// inflated and follows it, as does the checksum.
 enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kPartCount };
 
 // The payload of a document that is exactly what writing it again gives.
@@ -86,8 +86,7 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                                               stream.size() >= kParallelCheck);
                 break;
             case kChecksum:
-                passed = inflation.wait_for_end() &&
-                         records::has_checksum_of(inflation.document(), stream);
+                passed = records::has_checksum_of(inflation, stream);
                 break;
             default:
                 fingerprint = hex_digest(blob);

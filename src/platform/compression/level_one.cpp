@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,29 @@ struct Part {
     std::size_t first = 0;
     std::size_t end = 0;
 };
+
+// Where the window of a part that begins at `position` begins: the matcher's state there is
+// rebuilt from the blocks of the 32 KB before it.
+std::uint64_t window_start(std::uint64_t position) {
+    return position > detail::kWindowBytes ? position - detail::kWindowBytes : 0;
+}
+
+// Whether the block at `index` may begin a part: no stored block lies in the 32 KB before it
+// (a stored block does not say how zlib matched its bytes, so the matcher's state cannot be rebuilt
+// across it).
+bool part_may_start(std::span<const BlockStart> blocks, const std::vector<bool>& stored,
+                    std::size_t index) {
+    const std::uint64_t from = window_start(blocks[index].position);
+    for (std::size_t before = index; before-- > 0;) {
+        if (stored[before]) {
+            return false;
+        }
+        if (blocks[before].position <= from) {
+            break;
+        }
+    }
+    return true;
+}
 
 class StreamCheck {
   public:
@@ -72,24 +98,12 @@ class StreamCheck {
         }
         std::vector<Part> parts{{0, 0}};
         for (std::size_t index = 1; index < blocks_.size(); ++index) {
-            if (blocks_[index].position - blocks_[parts.back().first].position < wanted) {
+            if (blocks_[index].position - blocks_[parts.back().first].position < wanted ||
+                !part_may_start(blocks_, stored, index)) {
                 continue;
             }
-            const std::uint64_t from = window_start(index);
-            bool readable = true;
-            for (std::size_t before = index; before-- > 0;) {
-                if (stored[before]) {
-                    readable = false;
-                    break;
-                }
-                if (blocks_[before].position <= from) {
-                    break;
-                }
-            }
-            if (readable) {
-                parts.back().end = index;
-                parts.push_back({index, 0});
-            }
+            parts.back().end = index;
+            parts.push_back({index, 0});
         }
         parts.back().end = blocks_.size();
         return parts;
@@ -141,14 +155,9 @@ class StreamCheck {
     }
 
   private:
-    std::uint64_t window_start(std::size_t block) const {
-        const std::uint64_t position = blocks_[block].position;
-        return position > detail::kWindowBytes ? position - detail::kWindowBytes : 0;
-    }
-
     // Inserts what zlib had inserted over the 32 KB before the block, read from the stored parse.
     bool restore_window(std::size_t block, LevelOneEncoder& encoder) const {
-        const std::uint64_t from = window_start(block);
+        const std::uint64_t from = window_start(blocks_[block].position);
         std::size_t first = block - 1;
         while (first > 0 && blocks_[first].position > from) {
             --first;
@@ -193,6 +202,154 @@ class StreamCheck {
     std::string_view document_;
     std::string_view deflate_;
     std::span<const BlockStart> blocks_;
+};
+
+// One part of a check that follows an inflation, with the block starts it reads: from the block
+// where its window begins to the block after its own (none after the final part), so that it is
+// checked as a stream of these blocks, where `size` is the document's size for the final part and
+// else the bytes inflated when it was planned.
+struct FollowedPart {
+    std::vector<BlockStart> blocks;
+    Part part;
+    std::uint64_t size = 0;
+};
+
+// The parts of a stream still being inflated, planned as its blocks and bytes come in. One lane at
+// a time asks the inflation for news; the others wait for the parts that news brings.
+class FollowingPlan {
+  public:
+    FollowingPlan(InflatingDocument& source, std::string_view deflate)
+        : source_(source), deflate_(deflate) {}
+
+    // The next part to check; false when none is left or the check has failed.
+    bool next(FollowedPart& part, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (failed_ || stop.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            if (!ready_parts_.empty()) {
+                part = std::move(ready_parts_.front());
+                ready_parts_.pop_front();
+                return true;
+            }
+            if (planned_all_) {
+                return false;
+            }
+            if (asking_) {
+                news_.wait(lock);
+                continue;
+            }
+            asking_ = true;
+            const std::size_t known_blocks = blocks_.size();
+            const std::uint64_t known_ready = ready_;
+            lock.unlock();
+            std::vector<BlockStart> fresh;
+            InflationNews news;
+            try {
+                news = source_.wait_for_news(known_blocks, known_ready, fresh);
+            } catch (const std::exception&) {
+                news.ended = news.failed = true;
+            }
+            lock.lock();
+            asking_ = false;
+            take_news(fresh, news);
+            news_.notify_all();
+        }
+    }
+
+    void fail() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        failed_ = true;
+        news_.notify_all();
+    }
+
+    // Whether every part was planned and none failed.
+    bool passed() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return planned_all_ && !failed_ && ready_parts_.empty();
+    }
+
+  private:
+    // A part of at least this many bytes (more parts let the lanes even out and leave less for
+    // after the inflation's end).
+    static constexpr std::uint64_t kPartBytes = kSmallestPart * 4;
+    // A part is checked before the inflation ends only once this much follows its last block:
+    // then the encoder, which reads at most its buffer ahead, sees what it would see in the whole
+    // document.
+    static constexpr std::uint64_t kFollowing = 4 * std::uint64_t{detail::kWindowBytes};
+
+    void take_news(const std::vector<BlockStart>& fresh, const InflationNews& news) {
+        const std::uint64_t bits = std::uint64_t{deflate_.size()} * 8;
+        for (const BlockStart& block : fresh) {
+            const bool fits =
+                block.bit < bits &&
+                (blocks_.empty() ? block.bit == 0 && block.position == 0
+                                 : block.bit > blocks_.back().bit &&
+                                       block.position >= blocks_.back().position);
+            if (!fits) {
+                failed_ = true;
+                return;
+            }
+            blocks_.push_back(block);
+            stored_.push_back(detail::block_type_at(deflate_, block.bit) == 0);
+        }
+        ready_ = std::max(ready_, news.ready);
+        if (news.failed || ready_ > kLargestDocument || (news.ended && blocks_.empty())) {
+            failed_ = true;
+            return;
+        }
+        for (; next_cut_ < blocks_.size(); ++next_cut_) {
+            const std::uint64_t position = blocks_[next_cut_].position;
+            if (position - blocks_[first_].position < kPartBytes ||
+                !part_may_start(blocks_, stored_, next_cut_)) {
+                continue;
+            }
+            if (!news.ended && ready_ - position < kFollowing) {
+                break;  // asked again once more is inflated
+            }
+            plan(next_cut_, ready_);
+            first_ = next_cut_;
+        }
+        if (news.ended) {
+            if (blocks_.back().position > ready_) {
+                failed_ = true;
+                return;
+            }
+            plan(blocks_.size(), ready_);
+            planned_all_ = true;
+        }
+    }
+
+    // Plans blocks [first_, end) as a part, its window's blocks before it.
+    void plan(std::size_t end, std::uint64_t size) {
+        const std::uint64_t from = window_start(blocks_[first_].position);
+        std::size_t window = first_;
+        while (window > 0 && blocks_[window].position > from) {
+            --window;
+        }
+        const std::size_t last = std::min(end + 1, blocks_.size());
+        FollowedPart part;
+        part.blocks.assign(blocks_.begin() + static_cast<std::ptrdiff_t>(window),
+                           blocks_.begin() + static_cast<std::ptrdiff_t>(last));
+        part.part = Part{first_ - window, end - window};
+        part.size = size;
+        ready_parts_.push_back(std::move(part));
+    }
+
+    InflatingDocument& source_;
+    std::string_view deflate_;
+    std::mutex mutex_;
+    std::condition_variable news_;
+    std::vector<BlockStart> blocks_;
+    std::vector<bool> stored_;
+    std::uint64_t ready_ = 0;
+    std::size_t first_ = 0;     // the first block of the part being planned
+    std::size_t next_cut_ = 1;  // the next block to look at as the start of the next part
+    std::deque<FollowedPart> ready_parts_;
+    bool asking_ = false;
+    bool planned_all_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -245,6 +402,39 @@ bool is_level_one_deflate(std::string_view document, std::string_view deflate,
         }
     }
     return !failed.load() && !stop.load();
+}
+
+}  // namespace tovra::platform::compression
+
+namespace tovra::platform::compression {
+
+bool is_level_one_deflate_while_inflating(InflatingDocument& document, std::string_view deflate,
+                                          std::size_t lanes, const std::atomic<bool>& stop) {
+    FollowingPlan plan(document, deflate);
+    const auto lane = [&](std::size_t) {
+        FollowedPart part;
+        while (plan.next(part, stop)) {
+            bool passed = false;
+            try {
+                passed = document.with_bytes([&](const char* bytes) {
+                    const StreamCheck stream(std::string_view(bytes, part.size), deflate,
+                                             part.blocks);
+                    return stream.check(part.part, stop);
+                });
+            } catch (const std::exception&) {
+                // Out of memory: not shown to match.
+            }
+            if (!passed) {
+                plan.fail();
+            }
+        }
+    };
+    if (lanes > 1) {
+        workers::for_each_index(lanes, lane);
+    } else {
+        lane(0);
+    }
+    return plan.passed() && !stop.load();
 }
 
 }  // namespace tovra::platform::compression

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovra::platform::compression {
 
@@ -38,5 +41,38 @@ bool zlib_matches_level_one();
 bool is_level_one_deflate(std::string_view document, std::string_view deflate,
                           std::span<const BlockStart> blocks, bool parallel,
                           const std::atomic<bool>& stop);
+
+// What a check that follows an inflation learns each time it asks (see InflatingDocument).
+struct InflationNews {
+    std::uint64_t ready = 0;  // bytes of the document inflated so far; its size once ended
+    bool ended = false;       // the inflation is over
+    bool failed = false;      // ended without giving a document
+};
+
+// A document still being inflated from raw deflate data, as the check below follows it.
+class InflatingDocument {
+  public:
+    // Waits until more than `known_ready` bytes are inflated or the inflation has ended, then
+    // appends the block starts found after the first `known_blocks` to `blocks` (in order, the
+    // first at bit 0 and position 0) and answers the news.
+    virtual InflationNews wait_for_news(std::size_t known_blocks, std::uint64_t known_ready,
+                                        std::vector<BlockStart>& blocks) = 0;
+    // Answers `read` of the first byte of the document while its bytes are held in place.
+    virtual bool with_bytes(const std::function<bool(const char*)>& read) = 0;
+
+  protected:
+    ~InflatingDocument() = default;
+};
+
+// `is_level_one_deflate` for a document that is still being inflated from `deflate`: parts are
+// planned and checked as soon as their blocks, and enough bytes after them, are inflated, by
+// `lanes` tasks on the worker pool (the calling thread's nested work), so that most of the check
+// is done when the inflation ends. Each part is checked exactly as `is_level_one_deflate` checks
+// it; a part whose bytes are not all there yet is checked against the bytes inflated so far, which
+// the encoder reads no differently as long as at least its buffer's worth follows the part. The
+// same answers: false whenever the inflation fails, the blocks do not fit, a part differs or
+// `stop` turns true.
+bool is_level_one_deflate_while_inflating(InflatingDocument& document, std::string_view deflate,
+                                          std::size_t lanes, const std::atomic<bool>& stop);
 
 }  // namespace tovra::platform::compression

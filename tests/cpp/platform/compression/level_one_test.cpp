@@ -7,10 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovra::platform::compression {
@@ -371,6 +377,194 @@ TEST(LevelOneStreamCheck, FuzzedStreamsAgreeWithZlib) {
     }
 }
 
+// A document handed out as an inflater would: a thread writes it into its buffer in slices of the
+// given size, each block start becoming known once the slice that reaches it is written. Bytes not
+// written yet hold 0xA5, so a check that reads ahead of the inflation sees other bytes. With
+// `fail_after`, the inflation stops with a failure after that many bytes.
+class FedDocument final : public InflatingDocument {
+  public:
+    FedDocument(const Inflated& inflated, std::size_t slice,
+                std::optional<std::size_t> fail_after = std::nullopt)
+        : inflated_(inflated),
+          buffer_(std::make_unique<char[]>(inflated.document.size() + 1)),
+          slice_(slice),
+          fail_after_(fail_after) {
+        std::fill_n(buffer_.get(), inflated.document.size() + 1, static_cast<char>(0xA5));
+    }
+
+    void feed() {
+        const std::string& document = inflated_.document;
+        std::size_t written = 0;
+        std::size_t known = 0;
+        do {
+            const std::size_t next = std::min(document.size(), written + slice_);
+            if (fail_after_ && next > *fail_after_) {
+                break;
+            }
+            std::copy(document.begin() + static_cast<std::ptrdiff_t>(written),
+                      document.begin() + static_cast<std::ptrdiff_t>(next), buffer_.get() + written);
+            written = next;
+            while (known < inflated_.blocks.size() && inflated_.blocks[known].position <= written) {
+                ++known;
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_ = written;
+            known_ = known;
+            changed_.notify_all();
+            // Lockstep, so that parts are planned and checked while the inflation goes on: the
+            // next slice once this one was seen (or a while passed, when no lane asks any more).
+            (void)changed_.wait_for(lock, std::chrono::milliseconds(2),
+                                    [&] { return seen_ >= written; });
+        } while (written < document.size());
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        failed_ = fail_after_.has_value();
+        known_ = failed_ ? known_ : inflated_.blocks.size();
+        changed_.notify_all();
+    }
+
+    InflationNews wait_for_news(std::size_t known_blocks, std::uint64_t known_ready,
+                                std::vector<BlockStart>& blocks) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ended_ || ready_ > known_ready; });
+        blocks.insert(blocks.end(), inflated_.blocks.begin() + static_cast<std::ptrdiff_t>(known_blocks),
+                      inflated_.blocks.begin() + static_cast<std::ptrdiff_t>(known_));
+        seen_ = ready_;
+        changed_.notify_all();
+        return {ready_, ended_, failed_};
+    }
+
+    bool with_bytes(const std::function<bool(const char*)>& read) override {
+        if (throw_on_read_) {
+            throw std::runtime_error("no bytes");
+        }
+        return read(buffer_.get());
+    }
+
+    void throw_on_read() { throw_on_read_ = true; }
+
+  private:
+    const Inflated& inflated_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t slice_;
+    std::optional<std::size_t> fail_after_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t ready_ = 0;
+    std::size_t known_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    std::uint64_t seen_ = 0;
+    bool throw_on_read_ = false;
+};
+
+// The check following the inflation of `deflate` as `document` feeds it.
+bool checks_while_inflating(FedDocument& document, const std::string& deflate, std::size_t lanes,
+                            const std::atomic<bool>& stop) {
+    std::thread inflater([&] { document.feed(); });
+    const bool passed = is_level_one_deflate_while_inflating(document, deflate, lanes, stop);
+    inflater.join();
+    return passed;
+}
+
+bool checks_while_inflating(const Inflated& inflated, const std::string& deflate,
+                            std::size_t slice, std::size_t lanes) {
+    FedDocument document(inflated, slice);
+    const std::atomic<bool> stop{false};
+    return checks_while_inflating(document, deflate, lanes, stop);
+}
+
+TEST(LevelOneStreamCheck, FollowingTheInflationAcceptsZlibStreamsWhateverTheSlices) {
+    REQUIRE_CHECKED_ZLIB();
+    Documents make(8);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"empty", ""},
+        {"small", make.mixed(5000)},
+        {"json", make.json(3 << 20)},
+        {"stored blocks between", make.mixed(1500000) + make.random_bytes(300000) + make.mixed(900000)},
+        {"run", std::string(3 << 20, 'x')},
+    };
+    // Slices smaller than a block, than the reach a part needs after it, and the whole document.
+    for (const std::size_t slice : {std::size_t{1} << 14, std::size_t{100003}, std::size_t{64} << 20}) {
+        for (const auto& [label, document] : cases) {
+            const std::string deflate = zlib_deflate(document);
+            const std::optional<Inflated> inflated = inflate_blocks(deflate);
+            ASSERT_TRUE(inflated.has_value()) << label;
+            const std::string where = label + ", slices of " + std::to_string(slice);
+            EXPECT_TRUE(checks_while_inflating(*inflated, deflate, slice, 4)) << where;
+            if (slice == 100003) {
+                EXPECT_TRUE(checks_while_inflating(*inflated, deflate, slice, 1)) << where;
+            }
+        }
+    }
+}
+
+TEST(LevelOneStreamCheck, FollowingTheInflationGivesTheWholeCheckVerdict) {
+    REQUIRE_CHECKED_ZLIB();
+    Documents make(9);
+    const std::string document = make.json(3 << 20);
+    const std::string deflate = zlib_deflate(document);
+    const std::optional<Inflated> original = inflate_blocks(deflate);
+    ASSERT_TRUE(original.has_value());
+    std::vector<std::pair<std::string, std::string>> damaged{
+        {"cut", deflate.substr(0, deflate.size() - 1)},
+        {"extra byte", deflate + '\0'},
+    };
+    std::uniform_int_distribution<std::size_t> bit(0, deflate.size() * 8 - 1);
+    for (int flip = 0; flip < 30; ++flip) {
+        std::string flipped = deflate;
+        // Late flips too: a difference found only after most parts passed.
+        const std::size_t at = flip < 5 ? deflate.size() * 8 - 1 - flip * 97 : bit(make.random());
+        flipped[at / 8] = static_cast<char>(flipped[at / 8] ^ (1 << (at % 8)));
+        damaged.emplace_back("bit " + std::to_string(at), flipped);
+    }
+    for (const auto& [label, stream] : damaged) {
+        const std::optional<Inflated> inflated = inflate_blocks(stream);
+        if (!inflated) {
+            continue;  // never reaches the check
+        }
+        const std::atomic<bool> stop{false};
+        const bool whole = is_level_one_deflate(inflated->document, stream, inflated->blocks, true, stop);
+        EXPECT_EQ(checks_while_inflating(*inflated, stream, 100003, 4), whole) << label;
+        // The original document's blocks against the damaged stream: never a match.
+        EXPECT_FALSE(checks_while_inflating(*original, stream, 100003, 4)) << label;
+    }
+}
+
+TEST(LevelOneStreamCheck, FollowingAFailingInflationEndsWithNoMatch) {
+    REQUIRE_CHECKED_ZLIB();
+    Documents make(10);
+    const std::string document = make.mixed(3 << 20);
+    const std::string deflate = zlib_deflate(document);
+    const std::optional<Inflated> inflated = inflate_blocks(deflate);
+    ASSERT_TRUE(inflated.has_value());
+    const std::atomic<bool> go_on{false};
+    // The inflation fails mid-slice, at the start, near the end.
+    for (const std::size_t cut : {std::size_t{1500001}, std::size_t{0}, document.size() - 1}) {
+        FedDocument failing(*inflated, 65537, cut);
+        EXPECT_FALSE(checks_while_inflating(failing, deflate, 4, go_on)) << "cut at " << cut;
+    }
+    // Reading the bytes fails on a lane.
+    FedDocument unreadable(*inflated, 65537);
+    unreadable.throw_on_read();
+    EXPECT_FALSE(checks_while_inflating(unreadable, deflate, 4, go_on));
+    // Stopped from outside.
+    FedDocument stopped(*inflated, 65537);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(checks_while_inflating(stopped, deflate, 4, stop));
+    // Block starts that do not fit the stream. (Only the starts where parts begin are read: the
+    // parts together check every bit, so a wrong start elsewhere changes nothing.)
+    Inflated shifted = *inflated;
+    for (std::size_t block = 1; block < shifted.blocks.size(); ++block) {
+        shifted.blocks[block].bit += 1;
+    }
+    FedDocument misplaced(shifted, 65537);
+    EXPECT_FALSE(checks_while_inflating(misplaced, deflate, 4, go_on));
+    Inflated beyond = *inflated;
+    beyond.blocks.push_back({std::uint64_t{deflate.size()} * 8, document.size()});
+    FedDocument overlong(beyond, 65537);
+    EXPECT_FALSE(checks_while_inflating(overlong, deflate, 4, go_on));
+}
 
 }  // namespace
 }  // namespace tovra::platform::compression

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/workers/worker_pool.hpp"
+
 namespace tovra::native::cache::detail::records {
 namespace {
 
@@ -110,6 +112,8 @@ constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
 
 constexpr std::size_t kStreamHeaderBytes = 2;
 constexpr std::size_t kStreamTrailerBytes = 4;
+// Deflate data gives at most this many bytes per byte: a 258-byte match in two bits.
+constexpr std::uint64_t kMostExpansion = 1032;
 // Inflated text is made visible to the readers that follow it in slices of this size.
 constexpr std::size_t kProgressSlice = std::size_t{1} << 20;
 // Compressed text is compared in slices of this size.
@@ -208,9 +212,10 @@ bool GrowingBytes::reserve(std::size_t capacity) {
         capacity_ = capacity;
         return true;
     }
+    // Room that is never written costs no memory: it is not set aside in advance either.
     void* grown = mapped_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
                           : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (grown == MAP_FAILED) {
         return false;
     }
@@ -260,11 +265,19 @@ bool StreamInflation::inflate_all() {
     const std::uint64_t capacity = maximum_bytes_ == kUnbounded ? kUnbounded : maximum_bytes_ + 1;
     const std::uint64_t first_guess =
         std::clamp<std::uint64_t>(std::uint64_t{stream_.size()} * 8, 4096, std::uint64_t{1} << 26);
-    if (!grow(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
+    // A large document goes into room for the most its stream can give, which is mapped and never
+    // moves, so that readers follow the inflation without holding up its growth; where that room
+    // cannot be had, it grows from the guess.
+    const std::uint64_t most = std::uint64_t{stream_.size()} * kMostExpansion + kMappedBytes;
+    if ((first_guess < kMappedBytes || !grow(static_cast<std::size_t>(std::min(capacity, most)))) &&
+        !grow(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
         return false;
     }
     const std::string_view data = stream_.substr(kStreamHeaderBytes);
-    blocks_.assign(1, platform::compression::BlockStart{});
+    {
+        const std::lock_guard<std::mutex> lock(progress_mutex_);
+        blocks_.assign(1, platform::compression::BlockStart{});
+    }
     const char* next = data.data();
     std::size_t left = data.size();
     for (;;) {
@@ -316,6 +329,7 @@ void StreamInflation::note_block(int state, std::uint64_t taken, std::uint64_t g
     }
     const std::uint64_t bit = taken * 8 - static_cast<unsigned>(state & 63);
     if (bit != blocks_.back().bit) {
+        const std::lock_guard<std::mutex> lock(progress_mutex_);
         blocks_.push_back({bit, given});
     }
 }
@@ -371,6 +385,23 @@ bool StreamInflation::follow(const std::function<bool(std::string_view, bool)>& 
             return true;
         }
     }
+}
+
+platform::compression::InflationNews StreamInflation::wait_for_news(
+    std::size_t known_blocks, std::uint64_t known_ready,
+    std::vector<platform::compression::BlockStart>& blocks) {
+    std::unique_lock<std::mutex> lock(progress_mutex_);
+    progress_.wait(lock, [&] { return ended_ || ready_ > known_ready; });
+    if (blocks_.size() > known_blocks) {
+        blocks.insert(blocks.end(), blocks_.begin() + static_cast<std::ptrdiff_t>(known_blocks),
+                      blocks_.end());
+    }
+    return {ready_, ended_, ended_ && !succeeded_};
+}
+
+bool StreamInflation::with_bytes(const std::function<bool(const char*)>& read) {
+    const std::shared_lock<std::shared_mutex> lock(bytes_mutex_);
+    return read(out_.data());
 }
 
 std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint64_t maximum_bytes) {
@@ -453,42 +484,58 @@ bool deflates_to(std::string_view document, std::string_view stream,
 bool deflates_to(StreamInflation& inflation, std::string_view stream, const std::atomic<bool>& stop,
                  bool parallel) {
     if (parallel && platform::compression::zlib_matches_level_one()) {
-        if (!inflation.wait_for_end()) {
-            return false;
-        }
         const std::string_view header = stream_header();
         if (!header.empty() && stream.starts_with(header) &&
             stream.size() >= kStreamHeaderBytes + kStreamTrailerBytes &&
-            platform::compression::is_level_one_deflate(
-                inflation.document(),
+            platform::compression::is_level_one_deflate_while_inflating(
+                inflation,
                 stream.substr(kStreamHeaderBytes,
                               stream.size() - kStreamHeaderBytes - kStreamTrailerBytes),
-                inflation.blocks(), parallel, stop)) {
+                platform::workers::worker_count(), stop)) {
             return true;
         }
         // Not shown to match by our encoder: zlib decides.
-        return deflates_to(inflation.document(), stream, stop);
+        return inflation.wait_for_end() && deflates_to(inflation.document(), stream, stop);
     }
     DeflateComparison comparison(stream, stop);
     return inflation.follow(
         [&](std::string_view piece, bool last) { return comparison.take(piece, last); });
 }
 
-bool has_checksum_of(std::string_view document, std::string_view stream) {
+namespace {
+
+uLong add_to_checksum(uLong checksum, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+        const std::size_t slice = std::min(bytes.size() - at, kSlice);
+        checksum = adler32(checksum, reinterpret_cast<const Bytef*>(bytes.data() + at),
+                           static_cast<uInt>(slice));
+    }
+    return checksum;
+}
+
+bool is_trailer_of(uLong checksum, std::string_view stream) {
     if (stream.size() < kStreamTrailerBytes) {
         return false;
-    }
-    uLong checksum = adler32(0, nullptr, 0);
-    for (std::size_t at = 0; at < document.size(); at += kSlice) {
-        const std::size_t slice = std::min(document.size() - at, kSlice);
-        checksum = adler32(checksum, reinterpret_cast<const Bytef*>(document.data() + at),
-                           static_cast<uInt>(slice));
     }
     const auto* trailer =
         reinterpret_cast<const unsigned char*>(stream.data() + stream.size() - kStreamTrailerBytes);
     const uLong stored = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) |
                          (uLong{trailer[2]} << 8) | uLong{trailer[3]};
     return stored == checksum;
+}
+
+}  // namespace
+
+bool has_checksum_of(std::string_view document, std::string_view stream) {
+    return is_trailer_of(add_to_checksum(adler32(0, nullptr, 0), document), stream);
+}
+
+bool has_checksum_of(StreamInflation& inflation, std::string_view stream) {
+    uLong checksum = adler32(0, nullptr, 0);
+    return inflation.follow([&](std::string_view piece, bool) {
+        checksum = add_to_checksum(checksum, piece);
+        return true;
+    }) && is_trailer_of(checksum, stream);
 }
 
 }  // namespace tovra::native::cache::detail::records

@@ -63,9 +63,10 @@ class GrowingBytes {
 // limit. The header and the checksum are checked by comparing the whole stream with the document
 // compressed again (`deflates_to`, `has_checksum_of`), which a stored stream must pass anyway.
 //
-// One thread runs the inflation; others may follow the document as it grows (`follow`) or wait
-// for its end (`wait_for_end`) meanwhile.
-class StreamInflation {
+// One thread runs the inflation; others may follow the document as it grows (`follow`, or as an
+// `InflatingDocument`) or wait for its end (`wait_for_end`) meanwhile. The document is inflated
+// into room reserved for the most that the stream can give, so its bytes do not move.
+class StreamInflation final : public platform::compression::InflatingDocument {
   public:
     // `stream` (behind the compression marker) must outlive the inflation.
     StreamInflation(std::string_view stream, std::uint64_t maximum_bytes);
@@ -87,6 +88,11 @@ class StreamInflation {
     // inflation fails or `use` answers false.
     bool follow(const std::function<bool(std::string_view, bool)>& use);
 
+    platform::compression::InflationNews wait_for_news(
+        std::size_t known_blocks, std::uint64_t known_ready,
+        std::vector<platform::compression::BlockStart>& blocks) override;
+    bool with_bytes(const std::function<bool(const char*)>& read) override;
+
   private:
     bool inflate_all();
     void note_block(int state, std::uint64_t taken, std::uint64_t given);
@@ -96,7 +102,7 @@ class StreamInflation {
     std::string_view stream_;
     std::uint64_t maximum_bytes_;
     GrowingBytes out_;
-    std::vector<platform::compression::BlockStart> blocks_;
+    std::vector<platform::compression::BlockStart> blocks_;  // appended under progress_mutex_
     std::shared_mutex bytes_mutex_;  // held to move the bytes, shared to read them
     std::mutex progress_mutex_;
     std::condition_variable progress_;
@@ -116,13 +122,15 @@ std::optional<GrowingBytes> inflate_unframed(std::string_view stream, std::uint6
 bool deflates_to(std::string_view document, std::string_view stream, const std::atomic<bool>& stop);
 // The same for a document that is still being inflated: zlib compresses it as it grows. With
 // `parallel` (large streams), where this process's zlib is a release that our own level-1
-// encoder matches, the inflated document's stream is checked instead in parts on the worker
-// pool, block by block, and only a stream that this check does not accept is compressed again
-// with zlib, so the answer is always zlib's.
+// encoder matches, the stream is checked instead in parts on the worker pool, block by block,
+// each part as soon as its blocks are inflated, and only a stream that this check does not
+// accept is compressed again with zlib once it is whole, so the answer is always zlib's.
 bool deflates_to(StreamInflation& inflation, std::string_view stream, const std::atomic<bool>& stop,
                  bool parallel);
 
 // Whether the stream ends with the Adler-32 checksum of the document, as zlib writes it.
 bool has_checksum_of(std::string_view document, std::string_view stream);
+// The same, the checksum summed while the document is being inflated.
+bool has_checksum_of(StreamInflation& inflation, std::string_view stream);
 
 }  // namespace tovra::native::cache::detail::records
