@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <vector>
 
 #include "native/cache/detail/records/compression.hpp"
 #include "native/cache/detail/records/document.hpp"
@@ -42,8 +43,10 @@ enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kPartCo
 // The payload of a document that is exactly what writing it again gives.
 std::optional<CanonicalValue> rewritten_payload(std::string_view document,
                                                 std::string_view expected_kind) {
-    std::optional<CanonicalValue> payload = records::read_document(document, expected_kind);
-    if (!payload || !records::document_matches(expected_kind, *payload, document)) {
+    std::vector<platform::json::CanonicalText> canonical_texts;
+    std::optional<CanonicalValue> payload =
+        records::read_document(document, expected_kind, &canonical_texts);
+    if (!payload || !records::document_matches(expected_kind, *payload, document, canonical_texts)) {
         return std::nullopt;
     }
     return payload;

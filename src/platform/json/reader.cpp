@@ -177,8 +177,13 @@ class Builder {
 // and messages do not depend on which of the two read it.
 class QuickReader {
   public:
-    QuickReader(std::string_view text, Builder& builder)
-        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+    QuickReader(std::string_view text, Builder& builder,
+                std::vector<CanonicalText>* canonical_texts = nullptr)
+        : begin_(text.data()),
+          at_(text.data()),
+          end_(text.data() + text.size()),
+          builder_(builder),
+          canonical_texts_(canonical_texts) {}
 
     bool read() {
         // Each open container: true for an object, false for a list.
@@ -270,7 +275,7 @@ class QuickReader {
     bool scalar() {
         switch (*at_) {
             case '"':
-                return string_text() && builder_.long_string(text_);
+                return long_string_value();
             case 't':
                 return word("true") && builder_.boolean(true);
             case 'f':
@@ -280,6 +285,40 @@ class QuickReader {
             default:
                 return integer();
         }
+    }
+
+    // A string value; a long one that is written as the writer writes it is noted.
+    bool long_string_value() {
+        const char* raw_begin = at_ + 1;
+        if (!string_text()) {
+            return false;
+        }
+        const bool noted = canonical_texts_ != nullptr && text_.size() >= kLongText &&
+                           canonical_ && lacks_delete(raw_begin, at_ - 1);
+        const CanonicalText text{text_.data(), text_.size(),
+                                 static_cast<std::size_t>(raw_begin - begin_),
+                                 static_cast<std::size_t>(at_ - 1 - begin_)};
+        // A long text is taken over by the value, its bytes staying where they are.
+        if (!builder_.long_string(text_)) {
+            return false;
+        }
+        if (noted) {
+            canonical_texts_->push_back(text);
+        }
+        return true;
+    }
+
+    // Whether [from, to) holds no DEL byte, which reads as itself but is written as an escape;
+    // the pieces read in parallel (pieces_from_ to pieces_to_) were searched by their readers.
+    bool lacks_delete(const char* from, const char* to) const {
+        const auto lacks = [](const char* first, const char* last) {
+            return first >= last ||
+                   std::memchr(first, 0x7F, static_cast<std::size_t>(last - first)) == nullptr;
+        };
+        if (pieces_from_ == nullptr || pieces_from_ < from || pieces_to_ > to) {
+            return lacks(from, to);
+        }
+        return lacks(from, pieces_from_) && lacks(pieces_to_, to);
     }
 
     bool word(std::string_view expected) {
@@ -323,6 +362,7 @@ class QuickReader {
     // Decodes the rest of the text as the inside of a string, to its very end, into text_: false
     // at a quote, a control byte, or anything not valid.
     bool rest_as_text() {
+        canonical_ = true;
         text_.clear();
         text_.reserve(static_cast<std::size_t>(end_ - at_));
         for (;;) {
@@ -348,6 +388,8 @@ class QuickReader {
     }
 
     std::string& text() { return text_; }
+    // Whether the text read by rest_as_text is spelled as the writer spells it (DEL aside).
+    bool canonical() const { return canonical_; }
 
   private:
     // Past the plain bytes at the reader.
@@ -377,9 +419,13 @@ class QuickReader {
     }
 
     // The string at the reader (its opening quote) into text_, the reader after its closing quote.
+    // canonical_ tells afterwards whether its escapes are all spelled as the writer spells them
+    // and it holds no byte that the writer escapes (DEL is left to lacks_delete).
     bool string_text() {
         ++at_;
         text_.clear();
+        canonical_ = true;
+        pieces_from_ = pieces_to_ = nullptr;
         for (;;) {
             const char* run = at_;
             skip_plain();
@@ -421,9 +467,14 @@ class QuickReader {
             return true;
         }
         const std::size_t share = raw / std::max<std::size_t>(1, workers::worker_count());
-        if (!detail::decode_text(std::string_view(at_, raw), std::max(kTextPiece, share), text_)) {
+        bool canonical = false;
+        if (!detail::decode_text(std::string_view(at_, raw), std::max(kTextPiece, share), text_,
+                                 &canonical)) {
             return false;
         }
+        canonical_ = canonical_ && canonical;
+        pieces_from_ = at_;
+        pieces_to_ = quote;
         at_ = quote;
         return true;
     }
@@ -493,7 +544,7 @@ class QuickReader {
         switch (kind) {
             case '"': text_ += '"'; return true;
             case '\\': text_ += '\\'; return true;
-            case '/': text_ += '/'; return true;
+            case '/': text_ += '/'; canonical_ = false; return true;
             case 'b': text_ += '\b'; return true;
             case 'f': text_ += '\f'; return true;
             case 'n': text_ += '\n'; return true;
@@ -516,6 +567,12 @@ class QuickReader {
                 return false;
             }
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            canonical_ = canonical_ && lowercase_hex(at_ - 10) && lowercase_hex(at_ - 4);
+        } else {
+            // The writer spells these characters themselves or with a short escape.
+            const bool short_form = (code >= 0x20 && code <= 0x7E) || code == '\b' ||
+                                    code == '\t' || code == '\n' || code == '\f' || code == '\r';
+            canonical_ = canonical_ && !short_form && lowercase_hex(at_ - 4);
         }
         if (code < 0x80) {
             text_ += static_cast<char>(code);
@@ -535,9 +592,15 @@ class QuickReader {
         return true;
     }
 
+    // Whether four hexadecimal digits hold no capital letter.
+    static bool lowercase_hex(const char* digits) {
+        return std::none_of(digits, digits + 4, [](char c) { return c >= 'A' && c <= 'F'; });
+    }
+
     // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no surrogates,
-    // nothing above U+10FFFF), copied.
+    // nothing above U+10FFFF), copied. The writer escapes every such character.
     bool utf8_sequence() {
+        canonical_ = false;
         const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
         const unsigned char lead = byte(0);
         std::ptrdiff_t length;
@@ -569,17 +632,22 @@ class QuickReader {
         return true;
     }
 
+    const char* begin_;
     const char* at_;
     const char* end_;
     Builder& builder_;
+    std::vector<CanonicalText>* canonical_texts_;
     std::string text_;
+    bool canonical_ = true;
+    const char* pieces_from_ = nullptr;
+    const char* pieces_to_ = nullptr;
 };
 
 }  // namespace
 
 namespace detail {
 
-bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out) {
+bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out, bool* canonical) {
     // Where pieces begin: each a byte below 0x80 (never inside a UTF-8 sequence) with no
     // backslash in the 11 bytes before it, which the longest escape, a surrogate pair of 12 bytes,
     // would need to reach over it. The search for one goes forward from the even cut and stops at
@@ -603,12 +671,15 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
     const std::size_t count = starts.size() - 1;
     std::vector<std::string> texts(count);
     std::vector<char> valid(count, 0);
+    std::vector<char> written_alike(count, 0);
     const auto decode = [&](std::size_t i) {
         Builder unused(0);
-        QuickReader piece(raw.substr(starts[i], starts[i + 1] - starts[i]), unused);
+        const std::string_view part = raw.substr(starts[i], starts[i + 1] - starts[i]);
+        QuickReader piece(part, unused);
         if (piece.rest_as_text()) {
             texts[i] = std::move(piece.text());
             valid[i] = 1;
+            written_alike[i] = piece.canonical() && part.find('\x7f') == std::string_view::npos;
         }
     };
     if (count == 1) {
@@ -618,6 +689,9 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
     }
     if (std::find(valid.begin(), valid.end(), 0) != valid.end()) {
         return false;
+    }
+    if (canonical != nullptr) {
+        *canonical = std::find(written_alike.begin(), written_alike.end(), 0) == written_alike.end();
     }
     std::size_t total = out.size();
     for (const std::string& text : texts) {
@@ -633,12 +707,20 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
 }  // namespace detail
 
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
+    std::vector<CanonicalText> unused;
+    return read(text, maximum_depth, unused);
+}
+
+result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
+                                      std::vector<CanonicalText>& canonical_texts) {
+    canonical_texts.clear();
     {
         Builder builder(maximum_depth);
-        if (QuickReader(text, builder).read()) {
+        if (QuickReader(text, builder, &canonical_texts).read()) {
             return builder.take_value();
         }
     }
+    canonical_texts.clear();
     Builder builder(maximum_depth);
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
         return result::failure(builder.take_error());

@@ -12,6 +12,9 @@ namespace tovra::platform::json::detail {
 // are decoded side by side on the worker pool; joined in order they give exactly what decoding it
 // at once gives. Answers false when any piece holds a quote, a control byte, an invalid escape or
 // lone surrogate, or bytes that are not UTF-8; `out` is then left unchanged.
-bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out);
+// With `canonical`, also tells there whether the raw text is exactly what `write_string` writes for
+// the decoded one.
+bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out,
+                 bool* canonical = nullptr);
 
 }  // namespace tovra::platform::json::detail

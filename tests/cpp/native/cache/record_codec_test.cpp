@@ -311,6 +311,36 @@ TEST(RecordCodec, LargeStreamsAreCheckedWhileTheyInflate) {
     EXPECT_TRUE(decodes(blob, document.size())) << "a document of exactly the limit";
 }
 
+// The reader lists long texts already spelled as the writer spells them, which the check then
+// does not write again: it still demands that each stands where writing the record puts it.
+TEST(RecordCodec, LongTextsSpelledAsWrittenMustStandWhereTheRecordPutsThem) {
+    const std::string first = std::string(200'000, 'q') + R"(\u001b[1m\u00e9\n)" + std::string(9, 'r');
+    const std::string second = R"(\"quoted\" \\ )" + std::string(1'500'000, 's');
+    const auto document = [](const std::string& members) {
+        return R"({"kind":"k","payload":{)" + members + R"(},"schema_version":4})";
+    };
+    const std::string a = R"("a":")" + first + '"';
+    const std::string b = R"("b":[")" + second + R"(",")" + second + R"("])";
+    const struct {
+        const char* name;
+        std::string document;
+        bool decodes;
+    } cases[] = {
+        {"canonical", document(a + "," + b), true},
+        {"members unsorted", document(b + "," + a), true},
+        {"a space before a long text", document(R"("a": ")" + first + "\"," + b), false},
+        {"a space after a long text", document(a + " ," + b), false},
+        {"a space between two equal long texts",
+         document(a + R"(,"b":[")" + second + R"(", ")" + second + R"("])"), false},
+        {"a long text spelled otherwise",
+         document(R"("a":")" + std::string(200'000, 'q') + R"(\u001B")" + "," + b), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodes(compressed_blob(c.document)), c.decodes) << c.name;
+        EXPECT_EQ(decodes(c.document), false) << c.name << " (not compressed)";
+    }
+}
+
 TEST(RecordCodec, HostileBlobsEndAsMisses) {
     // A million unclosed brackets, plain and compressed: refused by the depth bound.
     const std::string brackets = R"({"kind":"k","payload":)" + std::string(1'000'000, '[');

@@ -1,6 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,61 @@ TEST(JsonReader, ReadsLongTextsWhateverTheirEscapes) {
         EXPECT_EQ(*read_value.field("b")->items()->back().as_str(), c.decoded) << c.name;
     }
     EXPECT_FALSE(read(R"({"a":")" + block).ok()) << "a long text without its closing quote";
+}
+
+// A long text is listed as written alike exactly when writing what was read gives its raw form
+// again, wherever a spelling that the writer would not use sits: in a text read at once, or in
+// one read in pieces side by side (from a megabyte on), at its start, in its middle or at its end.
+TEST(JsonReader, ListsLongTextsExactlyWhenWritingThemGivesTheirRawForm) {
+    const std::vector<std::pair<const char*, std::string>> fragments{
+        {"plain", "abc"},
+        {"writer's escapes", R"(\" \\ \b \t \n \f \r \u001b \u007f \u00e9 \uffff \ud83d\ude00)"},
+        {"escaped solidus", R"(\/)"},
+        {"capital hexadecimal digits", R"(\u001B)"},
+        {"capital digits in a pair", R"(\uD83D\ude00)"},
+        {"capital digits in a pair's second half", R"(\ud83d\uDE00)"},
+        {"a letter escaped", R"(\u0041)"},
+        {"a line feed escaped by number", R"(\u000a)"},
+        {"a quote escaped by number", R"(\u0022)"},
+        {"raw UTF-8", "\xc3\xa9"},
+        {"raw DEL", "\x7f"},
+    };
+    for (const std::size_t size : {std::size_t{70'000}, std::size_t{1'200'000}}) {
+        const std::string filler(size / 2, 'x');
+        for (const auto& [name, fragment] : fragments) {
+            for (const int place : {0, 1, 2}) {
+                const std::string raw = place == 0   ? fragment + filler + filler
+                                        : place == 1 ? filler + fragment + filler
+                                                     : filler + filler + fragment;
+                const std::string document = R"({"short":"s","long":[")" + raw + R"("]})";
+                std::vector<CanonicalText> listed;
+                auto value = read(document, kMaximumDepth, listed);
+                ASSERT_TRUE(value) << name;
+                const std::string& text = *value.value().field("long")->items()->front().as_str();
+                std::string written;
+                ASSERT_TRUE(write_string(text, written));
+                const bool alike = written == '"' + raw + '"';
+                const std::string where = std::string(name) + " at place " + std::to_string(place) +
+                                          " of " + std::to_string(size) + " bytes";
+                ASSERT_EQ(listed.size(), alike ? 1U : 0U) << where;
+                if (alike) {
+                    EXPECT_EQ(listed[0].data, text.data()) << where;
+                    EXPECT_EQ(listed[0].size, text.size()) << where;
+                    EXPECT_EQ(document.substr(listed[0].raw_begin,
+                                              listed[0].raw_end - listed[0].raw_begin),
+                              raw)
+                        << where;
+                }
+            }
+        }
+    }
+    // Short texts are not listed, nor anything of a document that is refused after a long text.
+    std::vector<CanonicalText> listed;
+    ASSERT_TRUE(read(R"({"a":"short"})", kMaximumDepth, listed));
+    EXPECT_TRUE(listed.empty());
+    const std::string long_text(100'000, 'y');
+    EXPECT_FALSE(read(R"({"a":")" + long_text + R"(","b":1.5})", kMaximumDepth, listed));
+    EXPECT_TRUE(listed.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ bool is_schema_version(const CanonicalValue* version) {
 // byte, which the writer escapes exactly as it escapes them within the whole string.
 class DocumentComparison {
   public:
-    explicit DocumentComparison(std::string_view expected) : expected_(expected) {
+    DocumentComparison(std::string_view expected,
+                       std::span<const json::CanonicalText> canonical_texts)
+        : expected_(expected), canonical_texts_(canonical_texts) {
         written_.reserve(2 * kSlice);
     }
 
@@ -80,6 +83,17 @@ class DocumentComparison {
     }
 
     bool string(std::string_view text) {
+        if (is_canonical_here(text)) {
+            // Its raw form, between quotes, is exactly what writing it gives, and lies here.
+            written_.push_back('"');
+            if (!settle(written_.size())) {
+                return false;
+            }
+            compared_ = canonical_texts_.front().raw_end;
+            canonical_texts_ = canonical_texts_.subspan(1);
+            written_.push_back('"');
+            return settle_when_full();
+        }
         if (text.size() <= kSlice) {
             return json::write_string(text, written_) && settle_when_full();
         }
@@ -155,6 +169,17 @@ class DocumentComparison {
         return settle_when_full();
     }
 
+    // Whether the text is the next one the reader found written as the writer writes it, and its
+    // raw form begins right after the quote that writing it now would put.
+    bool is_canonical_here(std::string_view text) const {
+        if (canonical_texts_.empty()) {
+            return false;
+        }
+        const json::CanonicalText& next = canonical_texts_.front();
+        return next.data == text.data() && next.size == text.size() &&
+               next.raw_begin == compared_ + written_.size() + 1 && next.raw_end <= expected_.size();
+    }
+
     static bool is_continuation(char byte) {
         return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
     }
@@ -180,6 +205,7 @@ class DocumentComparison {
     bool settle_when_full() { return written_.size() < kSlice || settle(written_.size()); }
 
     std::string_view expected_;
+    std::span<const json::CanonicalText> canonical_texts_;
     std::size_t compared_ = 0;
     std::string written_;
 };
@@ -187,8 +213,9 @@ class DocumentComparison {
 }  // namespace
 
 bool document_matches(std::string_view kind, const CanonicalValue& payload,
-                      std::string_view document) {
-    DocumentComparison comparison(document);
+                      std::string_view document,
+                      std::span<const json::CanonicalText> canonical_texts) {
+    DocumentComparison comparison(document, canonical_texts);
     comparison.literal(R"({"kind":)");
     if (!comparison.string(kind)) {
         return false;
@@ -219,8 +246,11 @@ bool write_document(std::string_view kind, const CanonicalValue& payload, std::s
 }
 
 std::optional<CanonicalValue> read_document(std::string_view document,
-                                            std::string_view expected_kind) {
-    auto parsed = json::read(document);
+                                            std::string_view expected_kind,
+                                            std::vector<json::CanonicalText>* canonical_texts) {
+    std::vector<json::CanonicalText> unused;
+    auto parsed = json::read(document, json::kMaximumDepth,
+                             canonical_texts != nullptr ? *canonical_texts : unused);
     if (!parsed) {
         return std::nullopt;
     }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/cache/models.hpp"
+#include "platform/json/reader.hpp"
 
 namespace tovra::native::cache::detail::records {
 
@@ -15,14 +18,20 @@ bool write_document(std::string_view kind, const CanonicalValue& payload, std::s
 
 // Whether `write_document` of kind and payload gives exactly `document`. The text is written and
 // compared a slice at a time (long strings in pieces), so no second copy of a large document is
-// built, and the first difference ends the comparison.
+// built, and the first difference ends the comparison. A text of `canonical_texts` (as reading the
+// document listed them, the payload read then) that comes where the reader found it is not
+// written again: its raw form there is what writing it gives.
 bool document_matches(std::string_view kind, const CanonicalValue& payload,
-                      std::string_view document);
+                      std::string_view document,
+                      std::span<const platform::json::CanonicalText> canonical_texts = {});
 
 // The payload of a document that is an object of exactly the members "kind" (a text equal to
 // the non-empty `expected_kind`), "payload" and "schema_version" (the integer 4), in any order;
 // nothing for any other text. Order, spacing and spelling are left to the caller's re-encoding.
-std::optional<CanonicalValue> read_document(std::string_view document,
-                                            std::string_view expected_kind);
+// With `canonical_texts`, the long texts read as the writer writes them are listed there (see
+// platform::json::read).
+std::optional<CanonicalValue> read_document(
+    std::string_view document, std::string_view expected_kind,
+    std::vector<platform::json::CanonicalText>* canonical_texts = nullptr);
 
 }  // namespace tovra::native::cache::detail::records
