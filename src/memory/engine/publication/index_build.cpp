@@ -19,6 +19,7 @@
 #include "memory/engine/publication/detail/document_rows.hpp"
 #include "memory/engine/publication/detail/link_rows.hpp"
 #include "memory/engine/publication/detail/list_item_rows.hpp"
+#include "memory/engine/publication/detail/part_file.hpp"
 #include "memory/engine/publication/detail/section_rows.hpp"
 #include "memory/engine/publication/detail/skill_file_rows.hpp"
 #include "memory/engine/publication/detail/tag_rows.hpp"
@@ -40,6 +41,7 @@ using detail::insert_sections;
 using detail::insert_skill_files;
 using detail::insert_tags;
 using detail::open_index;
+using detail::PartFile;
 using detail::prepare_discovery;
 using markdown::ParsedMarkdown;
 using platform::sqlite::Connection;
@@ -52,6 +54,13 @@ class PhaseClock {
           last_(Clock::now()),
           last_processor_(seconds_of(CLOCK_PROCESS_CPUTIME_ID)),
           last_writer_(seconds_of(CLOCK_THREAD_CPUTIME_ID)) {}
+
+    // Adds processor time that another thread spent writing for the phase.
+    void add_writer(double PhaseSeconds::*phase, double seconds) {
+        if (timings_ != nullptr) {
+            timings_->writer.*phase += seconds;
+        }
+    }
 
     void lap(double PhaseSeconds::*phase) {
         if (timings_ != nullptr) {
@@ -67,14 +76,14 @@ class PhaseClock {
         }
     }
 
-  private:
-    using Clock = std::chrono::steady_clock;
-
     static double seconds_of(clockid_t clock) {
         timespec now{};
         ::clock_gettime(clock, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
+
+  private:
+    using Clock = std::chrono::steady_clock;
 
     BuildTimings* timings_;
     Clock::time_point last_;
@@ -85,6 +94,7 @@ class PhaseClock {
 // What a build keeps between batches: the documents without their parsed content, and the links
 // and headings that the graph and the link rows read, packed.
 struct BuildState {
+    std::optional<PartFile> part;  // the list items, written on another thread
     corpus::MemoryCorpus retained;
     detail::DocumentIdentities written;  // every `documents` row so far, for the references
     graph::PackedLinks links;
@@ -97,9 +107,30 @@ void release(Value& value) {
     Value().swap(value);
 }
 
-// The rows of one batch: documents with their keys, then sections, list items and tags.
-Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64_t first_key,
-                        detail::DocumentIdentities& written, IndexSummary& summary) {
+// What a task run on another thread gives back, with the processor time it took there.
+template <class Value>
+struct Timed {
+    Value value;
+    double seconds = 0;
+};
+
+template <class Task>
+auto on_other_thread(Task task) {
+    return std::async(std::launch::async, [task = std::move(task)]() mutable {
+        const double started = PhaseClock::seconds_of(CLOCK_THREAD_CPUTIME_ID);
+        auto value = task();
+        return Timed<decltype(value)>{std::move(value),
+                                      PhaseClock::seconds_of(CLOCK_THREAD_CPUTIME_ID) - started};
+    });
+}
+
+// The rows of one batch: documents with their keys, then sections, list items and tags. The list
+// items go into the part file on another thread meanwhile; a failure is the one the rows would
+// meet first written in that order.
+Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus& batch,
+                        std::uint64_t first_key) {
+    detail::DocumentIdentities& written = state.written;
+    IndexSummary& summary = state.summary;
     std::unordered_map<std::string_view, std::uint64_t> diagnostic_counts;
     for (const auto& diagnostic : batch.corpus_diagnostics) {
         ++diagnostic_counts[diagnostic.path];
@@ -117,27 +148,33 @@ Result<void> write_rows(Connection& db, corpus::MemoryCorpus& batch, std::uint64
             parsed.push_back({document.document.identity, first_key + i, content});
         }
     }
-    if (auto done = insert_documents(db, rows); !done) {
-        return done;
+    Connection& part = state.part->connection();
+    auto pending = on_other_thread([&part, &parsed] { return insert_list_items(part, parsed); });
+    // Documents and sections; then the tags, which come after the list items.
+    Result<std::uint64_t> before = [&]() -> Result<std::uint64_t> {
+        if (auto done = insert_documents(db, rows); !done) {
+            return failure(std::move(done).error());
+        }
+        for (const CorpusDocument& document : batch.documents) {
+            written.add(document.document.identity);
+        }
+        return insert_sections(db, parsed, &written);
+    }();
+    Result<std::uint64_t> tags = before ? insert_tags(db, parsed, &written) : std::uint64_t{0};
+    auto items = pending.get();
+    state.phases.add_writer(&PhaseSeconds::rows, items.seconds);
+    if (!before) {
+        return failure(std::move(before).error());
     }
-    for (const CorpusDocument& document : batch.documents) {
-        written.add(document.document.identity);
+    if (!items.value) {
+        return failure(std::move(items.value).error());
     }
-    auto sections = insert_sections(db, parsed, &written);
-    if (!sections) {
-        return failure(std::move(sections).error());
-    }
-    auto items = insert_list_items(db, parsed);
-    if (!items) {
-        return failure(std::move(items).error());
-    }
-    auto tags = insert_tags(db, parsed, &written);
     if (!tags) {
         return failure(std::move(tags).error());
     }
-    summary.sections += sections.value();
-    summary.list_items += items.value().rows;
-    summary.list_item_statements += items.value().statements;
+    summary.sections += before.value();
+    summary.list_items += items.value.value().rows;
+    summary.list_item_statements += items.value.value().statements;
     summary.tags += tags.value();
     return {};
 }
@@ -164,8 +201,7 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
     auto& retained = state.retained;
     state.summary.peak_documents =
         std::max(state.summary.peak_documents, batch.documents.size() + loading);
-    if (auto done = write_rows(db, batch, retained.documents.size(), state.written, state.summary);
-        !done) {
+    if (auto done = write_rows(db, state, batch, retained.documents.size()); !done) {
         return done;
     }
     state.summary.documents += batch.documents.size();
@@ -182,9 +218,10 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
 
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
 // Each batch is loaded while the one before it is written.
-Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult discovery, bool check,
+Result<PublicationResult> write_index(Connection& db, const std::string& path,
+                                      source::DiscoveryResult discovery, bool check,
                                       const CorpusLoader& load, BuildTimings* timings) {
-    BuildState state{{}, {}, {}, {}, PhaseClock(timings)};
+    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings)};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -194,6 +231,11 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
     std::future<corpus::MemoryCorpus> next;
     if (!documents.empty()) {
         next = load_batch(documents, 0, load);
+        auto part = PartFile::create(path);
+        if (!part) {
+            return failure(std::move(part).error());
+        }
+        state.part.emplace(std::move(part).value());
     }
     for (std::size_t start = 0; start < documents.size(); start += kBatchDocuments) {
         corpus::MemoryCorpus batch = next.get();
@@ -219,8 +261,23 @@ Result<PublicationResult> write_index(Connection& db, source::DiscoveryResult di
         return failure(std::move(skill_files).error());
     }
     phases.lap(&PhaseSeconds::skill_files);
+    // The list items are copied from the part file into the index while the links are resolved.
+    std::future<Timed<Result<void>>> copied;
+    if (state.part) {
+        copied = on_other_thread([&db, &part = *state.part] {
+            return part.copy_into(db, "_list_items", "insert list item batch");
+        });
+    }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
+    if (copied.valid()) {
+        auto copy = copied.get();
+        phases.add_writer(&PhaseSeconds::rows, copy.seconds);
+        phases.lap(&PhaseSeconds::rows);
+        if (!copy.value) {
+            return failure(std::move(copy.value).error());
+        }
+    }
     auto links = insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     if (!links) {
         return failure(std::move(links).error());
@@ -263,7 +320,7 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
         return failure(std::move(opened).error());
     }
     Connection& db = opened.value();
-    auto written = write_index(db, std::move(discovery), check, load, timings);
+    auto written = write_index(db, path, std::move(discovery), check, load, timings);
     if (!written) {
         abandon_index(db);
     }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ class StreamingTest : public ::testing::Test {
         return build_index(std::move(discovery), path_, check, loader);
     }
 
+    // The files in the build's folder: the index alone, whatever the outcome.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tree_.root())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
     platform::sqlite::Connection index() {
         return platform::sqlite::Connection::open(path_, SQLITE_OPEN_READONLY).value();
     }
@@ -154,6 +164,12 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
                   (Rows{{std::to_string(c.documents)}}));
         EXPECT_EQ(rows(db, "SELECT min(document_key), max(document_key) FROM _document_keys"),
                   (Rows{{"0", std::to_string(c.documents - 1)}}));
+        // List items, written beside the other rows and copied in, in the order of their keys.
+        EXPECT_EQ(rows(db, "SELECT count(*) FROM _list_items "
+                           "WHERE rowid = 2 * document_key + ordinal"),
+                  (Rows{{std::to_string(2 * c.documents)}}));
+        EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+        EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
     }
 }
 
@@ -204,6 +220,7 @@ TEST_F(StreamingTest, TwoDocumentsOfOneIdentityFailTheBuild) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().message(),
               "insert document: UNIQUE constraint failed: documents.identity");
+    EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
 }
 
 TEST_F(StreamingTest, SkillFilesOfMissingSkillsFailTheBuild) {
