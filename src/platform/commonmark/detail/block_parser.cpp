@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/escapes.hpp"
@@ -40,13 +41,24 @@ BlockParser::BlockParser(std::string_view text, const Options& options, BlockTre
       tree_(tree),
       definitions_(definitions),
       arena_(arena),
-      open_(lists.open),
-      content_(lists.content),
-      pieces_(lists.pieces),
-      definition_pieces_(lists.definition_pieces),
-      cells_(lists.cells),
-      alignments_(lists.alignments),
-      scratch_(lists.scratch) {}
+      open_(std::move(lists.open)),
+      content_(std::move(lists.content)),
+      pieces_(std::move(lists.pieces)),
+      definition_pieces_(std::move(lists.definition_pieces)),
+      cells_(std::move(lists.cells)),
+      alignments_(std::move(lists.alignments)),
+      scratch_(std::move(lists.scratch)),
+      lists_(lists) {}
+
+BlockParser::~BlockParser() {
+    lists_.open = std::move(open_);
+    lists_.content = std::move(content_);
+    lists_.pieces = std::move(pieces_);
+    lists_.definition_pieces = std::move(definition_pieces_);
+    lists_.cells = std::move(cells_);
+    lists_.alignments = std::move(alignments_);
+    lists_.scratch = std::move(scratch_);
+}
 
 void BlockParser::parse() {
     has_carriage_returns_ = text_.find('\r') != std::string_view::npos;

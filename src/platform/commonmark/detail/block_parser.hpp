@@ -31,8 +31,12 @@ class BlockParser {
         std::string scratch;
     };
 
+    // The parser works in the lists of `lists` and hands them back when it ends.
     BlockParser(std::string_view text, const Options& options, BlockTree& tree,
                 Definitions& definitions, TextArena& arena, Lists& lists);
+    BlockParser(const BlockParser&) = delete;
+    BlockParser& operator=(const BlockParser&) = delete;
+    ~BlockParser();
 
     void parse();
 
@@ -137,7 +141,7 @@ class BlockParser {
     bool blank_ = false;
 
     // Open blocks from the document down; the first `matched_` continued the current line.
-    std::vector<std::uint32_t>& open_;
+    std::vector<std::uint32_t> open_;
     std::size_t matched_ = 1;
     bool all_closed_ = true;
     // The leading open blocks (after the document) known to pass blank lines: there are
@@ -148,14 +152,15 @@ class BlockParser {
     std::size_t blank_run_mover_ = 0;
     std::size_t blank_run_footnote_ = 0;
 
-    InlineContent& content_;
+    InlineContent content_;
     // The split of a table row into cells (kept while blocks close) and the pieces of a
     // paragraph read for link reference definitions.
-    std::vector<Piece>& pieces_;
-    std::vector<Piece>& definition_pieces_;
-    std::vector<TableCell>& cells_;
-    std::vector<Alignment>& alignments_;
-    std::string& scratch_;
+    std::vector<Piece> pieces_;
+    std::vector<Piece> definition_pieces_;
+    std::vector<TableCell> cells_;
+    std::vector<Alignment> alignments_;
+    std::string scratch_;
+    Lists& lists_;
 };
 
 }  // namespace tovra::platform::commonmark::detail

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/escapes.hpp"
@@ -54,13 +55,20 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
       options_(options),
       tree_(tree),
       arena_(arena),
-      content_(lists.content),
+      content_(std::move(lists.content)),
       inlines_(options, definitions, arena, text.size(), lists.inlines),
-      pieces_(lists.pieces),
-      scratch_(lists.scratch),
+      pieces_(std::move(lists.pieces)),
+      scratch_(std::move(lists.scratch)),
+      lists_(lists),
       has_nul_(text.find('\0') != std::string_view::npos) {
     block_ = tree_[0].first_child;
     stage_ = block_ == kNone ? Stage::done : Stage::enter;
+}
+
+EventWalker::~EventWalker() {
+    lists_.content = std::move(content_);
+    lists_.pieces = std::move(pieces_);
+    lists_.scratch = std::move(scratch_);
 }
 
 const Event* EventWalker::next_block_event() {

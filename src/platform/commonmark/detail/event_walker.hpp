@@ -26,8 +26,12 @@ class EventWalker {
         std::string scratch;
     };
 
+    // The walk works in the lists of `lists` and hands them back when it ends.
     EventWalker(std::string_view text, const Options& options, const BlockTree& tree,
                 const Definitions& definitions, TextArena& arena, Lists& lists);
+    EventWalker(const EventWalker&) = delete;
+    EventWalker& operator=(const EventWalker&) = delete;
+    ~EventWalker();
 
     // The next event, or nullptr at the end.
     const Event* next() {
@@ -90,10 +94,11 @@ class EventWalker {
     Options options_;
     const BlockTree& tree_;
     TextArena& arena_;
-    InlineContent& content_;
+    InlineContent content_;
     InlineParser inlines_;
-    std::vector<Piece>& pieces_;
-    std::string& scratch_;
+    std::vector<Piece> pieces_;
+    std::string scratch_;
+    Lists& lists_;
     // Whether the text holds a NUL at all; values are checked for one only then.
     bool has_nul_ = false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 #include "platform/commonmark/detail/autolinks.hpp"
 #include "platform/commonmark/detail/characters.hpp"
@@ -34,14 +35,30 @@ InlineParser::InlineParser(const Options& options, const Definitions& definition
     : options_(options),
       definitions_(definitions),
       arena_(arena),
-      nodes_(lists.nodes),
-      values_(lists.values),
-      delimiters_(lists.delimiters),
-      brackets_(lists.brackets),
+      nodes_(std::move(lists.nodes)),
+      values_(std::move(lists.values)),
+      delimiters_(std::move(lists.delimiters)),
+      brackets_(std::move(lists.brackets)),
       reference_bytes_left_(std::max(text_length, kMinimumReferenceExpansion)),
-      short_backtick_runs_(lists.short_backtick_runs),
-      long_backtick_runs_(lists.long_backtick_runs),
-      scratch_(lists.scratch) {}
+      long_backtick_runs_(std::move(lists.long_backtick_runs)),
+      scratch_(std::move(lists.scratch)),
+      lists_(lists) {
+    for (std::size_t i = 0; i < std::size(short_backtick_runs_); ++i) {
+        short_backtick_runs_[i] = std::move(lists.short_backtick_runs[i]);
+    }
+}
+
+InlineParser::~InlineParser() {
+    lists_.nodes = std::move(nodes_);
+    lists_.values = std::move(values_);
+    lists_.delimiters = std::move(delimiters_);
+    lists_.brackets = std::move(brackets_);
+    for (std::size_t i = 0; i < std::size(short_backtick_runs_); ++i) {
+        lists_.short_backtick_runs[i] = std::move(short_backtick_runs_[i]);
+    }
+    lists_.long_backtick_runs = std::move(long_backtick_runs_);
+    lists_.scratch = std::move(scratch_);
+}
 
 void InlineParser::parse(const InlineContent& content) {
     static const std::array<bool, 256> kPlain = special_characters(false);

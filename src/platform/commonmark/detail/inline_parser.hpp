@@ -100,8 +100,12 @@ class InlineParser {
         std::string scratch;
     };
 
+    // The parser works in the lists of `lists` and hands them back when it ends.
     InlineParser(const Options& options, const Definitions& definitions, TextArena& arena,
                  std::uint64_t text_length, Lists& lists);
+    InlineParser(const InlineParser&) = delete;
+    InlineParser& operator=(const InlineParser&) = delete;
+    ~InlineParser();
 
     void parse(const InlineContent& content);
 
@@ -186,27 +190,28 @@ class InlineParser {
     std::string_view text_;
     std::uint32_t text_start_ = 0;
 
-    PodBuffer<InlineNode>& nodes_;
-    PodBuffer<std::string_view>& values_;
+    PodBuffer<InlineNode> nodes_;
+    PodBuffer<std::string_view> values_;
     std::uint32_t head_ = kNone;
     std::uint32_t tail_ = kNone;
 
-    PodBuffer<Delimiter>& delimiters_;
+    PodBuffer<Delimiter> delimiters_;
     std::uint32_t delimiter_top_ = 0;
-    PodBuffer<Bracket>& brackets_;
+    PodBuffer<Bracket> brackets_;
     std::uint32_t links_formed_ = 0;
     // Bytes of destination and title that references may still expand in this document.
     std::uint64_t reference_bytes_left_ = 0;
 
-    std::vector<std::uint32_t> (&short_backtick_runs_)[16];
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>& long_backtick_runs_;
+    std::vector<std::uint32_t> short_backtick_runs_[16];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_backtick_runs_;
     bool backtick_runs_ready_ = false;
 
     HtmlScanMemo html_memo_;
     // Per title quote (", ', parenthesis): from where on no closing quote exists.
     std::uint32_t no_title_end_after_[3] = {};
 
-    std::string& scratch_;
+    std::string scratch_;
+    Lists& lists_;
 };
 
 }  // namespace tovra::platform::commonmark::detail
