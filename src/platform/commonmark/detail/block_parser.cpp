@@ -125,12 +125,6 @@ void BlockParser::scan_next_nonspace() {
     indented_ = indent_ >= 4;
 }
 
-void BlockParser::advance_next_nonspace() {
-    offset_ = next_nonspace_;
-    column_ = next_nonspace_column_;
-    partially_consumed_tab_ = false;
-}
-
 void BlockParser::advance_offset(std::uint32_t count, bool columns) {
     while (count > 0 && offset_ < line_end_) {
         if (text_[offset_] == '\t') {
@@ -412,22 +406,11 @@ std::uint32_t BlockParser::add_child(BlockKind kind, std::uint32_t start) {
     return child;
 }
 
-void BlockParser::close_unmatched() {
-    if (!all_closed_) {
-        close_to(matched_);
-        all_closed_ = true;
-    }
-}
-
 void BlockParser::close_to(std::size_t depth) {
     while (open_.size() > depth) {
         finalize(open_.back());
         open_.pop_back();
     }
-}
-
-bool BlockParser::can_nest(std::uint32_t levels) const {
-    return open_.size() + levels <= Parser::kMaxBlockNesting;
 }
 
 // --- closing blocks ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/commonmark/detail/tables.hpp"
 #include "platform/commonmark/detail/text_arena.hpp"
 #include "platform/commonmark/models.hpp"
+#include "platform/commonmark/parser.hpp"
 
 namespace tovra::platform::commonmark::detail {
 
@@ -52,7 +53,11 @@ class BlockParser {
         }
     }
     void scan_next_nonspace();
-    void advance_next_nonspace();
+    void advance_next_nonspace() {
+        offset_ = next_nonspace_;
+        column_ = next_nonspace_column_;
+        partially_consumed_tab_ = false;
+    }
     void advance_offset(std::uint32_t count, bool columns);
     char peek(std::uint32_t pos) const { return pos < line_end_ ? text_[pos] : '\0'; }
     bool at_line_end(std::uint32_t pos) const { return pos >= line_end_; }
@@ -70,7 +75,12 @@ class BlockParser {
     void add_line(std::uint32_t leaf);
     void add_paragraph_line(std::uint32_t paragraph);
     std::uint32_t add_child(BlockKind kind, std::uint32_t start);
-    void close_unmatched();
+    void close_unmatched() {
+        if (!all_closed_) {
+            close_to(matched_);
+            all_closed_ = true;
+        }
+    }
     void close_to(std::size_t depth);
     void finalize(std::uint32_t block);
     void finalize_paragraph(std::uint32_t paragraph);
@@ -80,7 +90,9 @@ class BlockParser {
     bool blank_line_between(std::uint32_t end, std::uint32_t start) const;
     std::uint32_t gap_end(const Block& block) const;
     std::uint32_t tip() const { return open_.back(); }
-    bool can_nest(std::uint32_t levels) const;
+    bool can_nest(std::uint32_t levels) const {
+        return open_.size() + levels <= Parser::kMaxBlockNesting;
+    }
 
     // --- block starts (block_starts.cpp) ---
     Start try_starts(std::uint32_t& container);

@@ -2,46 +2,11 @@
 
 namespace tovra::platform::commonmark::detail {
 
-namespace {
-
-// A block as it starts, copied in place of building a temporary for each new block.
-constexpr Block kFreshBlock{};
-
-}  // namespace
-
 void BlockTree::clear() {
     blocks.clear();
     lines.clear();
     heading_attributes.clear();
     alignments.clear();
-}
-
-std::uint32_t BlockTree::add(BlockKind kind, std::uint32_t parent, std::uint32_t start) {
-    const auto index = static_cast<std::uint32_t>(blocks.size());
-    Block& block = blocks.push_back(kFreshBlock);
-    block.kind = kind;
-    block.start = start;
-    block.end = start;
-    block.lines_begin = static_cast<std::uint32_t>(lines.size());
-    block.lines_end = block.lines_begin;
-    if (parent != kNone) {
-        append_child(parent, index);
-    }
-    return index;
-}
-
-void BlockTree::append_child(std::uint32_t parent, std::uint32_t child) {
-    Block& node = blocks[child];
-    Block& owner = blocks[parent];
-    node.parent = parent;
-    node.next = kNone;
-    node.previous = owner.last_child;
-    if (owner.last_child == kNone) {
-        owner.first_child = child;
-    } else {
-        blocks[owner.last_child].next = child;
-    }
-    owner.last_child = child;
 }
 
 void BlockTree::unlink(std::uint32_t block) {

@@ -103,6 +103,9 @@ struct Block {
     std::uint64_t list_start = 0;
 };
 
+// A block as it starts, copied in place of building a temporary for each new block.
+inline constexpr Block kFreshBlock{};
+
 // The blocks of a document as a tree (index 0 is the document) with the lines of its leaves.
 struct BlockTree {
     PodBuffer<Block> blocks;
@@ -112,8 +115,33 @@ struct BlockTree {
 
     // Empties the tree, keeping the room of its lists.
     void clear();
-    std::uint32_t add(BlockKind kind, std::uint32_t parent, std::uint32_t start);
-    void append_child(std::uint32_t parent, std::uint32_t child);
+    // A new block, the last child of `parent` (kNone for none), starting and ending at `start`.
+    std::uint32_t add(BlockKind kind, std::uint32_t parent, std::uint32_t start) {
+        const auto index = static_cast<std::uint32_t>(blocks.size());
+        Block& block = blocks.push_back(kFreshBlock);
+        block.kind = kind;
+        block.start = start;
+        block.end = start;
+        block.lines_begin = static_cast<std::uint32_t>(lines.size());
+        block.lines_end = block.lines_begin;
+        if (parent != kNone) {
+            append_child(parent, index);
+        }
+        return index;
+    }
+    void append_child(std::uint32_t parent, std::uint32_t child) {
+        Block& node = blocks[child];
+        Block& owner = blocks[parent];
+        node.parent = parent;
+        node.next = kNone;
+        node.previous = owner.last_child;
+        if (owner.last_child == kNone) {
+            owner.first_child = child;
+        } else {
+            blocks[owner.last_child].next = child;
+        }
+        owner.last_child = child;
+    }
     void unlink(std::uint32_t block);
 
     Block& operator[](std::uint32_t index) { return blocks[index]; }
