@@ -1,6 +1,7 @@
 #include "native/batch/evaluate_execution_batch.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -46,10 +47,33 @@ std::vector<std::size_t> costliest_first(const NativeExecutionBatch& batch) {
     return order;
 }
 
+// Findings the caller has taken, waiting to be freed by the workers, which then reuse their
+// memory for the requests still to come instead of taking fresh pages from the system, and
+// leave the calling thread, the one that turns findings into Python values, nothing to free.
+class TakenFindings {
+  public:
+    void add(Findings findings) {
+        const std::lock_guard lock(mutex_);
+        taken_.push_back(std::move(findings));
+    }
+
+    // Frees what was taken so far; on a worker, before it starts its next request.
+    void free() {
+        std::vector<Findings> taken;
+        {
+            const std::lock_guard lock(mutex_);
+            taken.swap(taken_);
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Findings> taken_;
+};
+
 // Evaluates every request into its slot, handing each finished one to `collect`. With `release`,
-// the findings of a request are freed as soon as `collect` has taken them (its slot keeps an
-// empty list): the workers then reuse their memory for the requests still to come instead of
-// taking fresh pages from the system.
+// the findings of a request are freed on a worker as soon as `collect` has taken them (its slot
+// keeps an empty list).
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
                    std::vector<std::optional<CoreRulesResult>>& results,
                    const std::function<void(std::span<const FinishedRequest>)>& collect,
@@ -57,16 +81,17 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
     const std::vector<std::size_t> order = costliest_first(batch);
     std::vector<FinishedRequest> finished;
     finished.reserve(order.size());
+    TakenFindings taken;
     platform::workers::for_each_index_collected(
         order,
         [&](std::size_t i) {
+            taken.free();
             const auto& request = batch.requests[i];
             if (!request) {
                 results[i].emplace(Findings{});
                 return;
             }
-            results[i].emplace(
-                evaluate_request(*request, std::move(observations[i]), batch.plane));
+            results[i].emplace(evaluate_request(*request, std::move(observations[i]), batch.plane));
         },
         [&](std::span<const std::size_t> indices) {
             finished.clear();
@@ -81,7 +106,7 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
             collect(finished);
             if (release) {
                 for (const FinishedRequest& request : finished) {
-                    results[request.index].emplace(Findings{});
+                    taken.add(std::exchange(results[request.index]->value(), Findings{}));
                 }
             }
         });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,80 +23,99 @@ platform::cpython::OwnedRef index_list(const std::vector<std::size_t>& indices);
 // (key, operation, path, argument), all str; the key holds NUL characters.
 platform::cpython::OwnedRef question_tuple(const native::rules::engine::NativeProjectQuery& query);
 
-// The str of each distinct text, made once; a run of equal texts is found without a lookup.
-// Holds Python objects: use and destroy it holding the interpreter lock.
-class SharedStrs {
+// The str of each distinct text, made once, and a number for it: the texts met so far in an open
+// table searched by a hash of their bytes, each compared against its str's own UTF-8. Holds
+// Python objects: use and destroy it holding the interpreter lock.
+class TextStrs {
   public:
-    // A new reference to the text's str, or null with the Python error set.
-    platform::cpython::OwnedRef get(const std::string& text);
+    struct Text {
+        PyObject* object;      // borrowed from the table; null with the Python error set
+        std::uint32_t number;  // 1 for the first text met, 2 for the next, ...
+    };
 
-  private:
-    std::unordered_map<std::string, platform::cpython::OwnedRef> made_;
-    // The entry asked for last; entries of an unordered_map never move.
-    const std::pair<const std::string, platform::cpython::OwnedRef>* last_ = nullptr;
-};
+    TextStrs() = default;
+    TextStrs(const TextStrs&) = delete;
+    TextStrs& operator=(const TextStrs&) = delete;
+    ~TextStrs();
 
-// The str of the text asked for last, made again only when the text changes: for texts that
-// come in runs and are seldom seen again. Holds a Python object, as SharedStrs.
-class LastStr {
-  public:
-    platform::cpython::OwnedRef get(const std::string& text);
-
-  private:
-    std::string text_;
-    platform::cpython::OwnedRef object_;
-};
-
-// The int of each value below a bound, made once; larger values are made each time.
-// Holds Python objects, as SharedStrs.
-class SharedInts {
-  public:
-    platform::cpython::OwnedRef get(std::uint32_t value);
-
-  private:
-    static constexpr std::uint32_t kBound = std::uint32_t{1} << 16;
-    std::vector<platform::cpython::OwnedRef> made_;  // by value; null where not made yet
-};
-
-// The str of texts seen lately: a text finds the str made for it when no other text has taken its
-// slot since, and otherwise gets a new one. For texts that often repeat among many distinct ones,
-// where a complete table would cost more to search than the strs it saves. Holds Python objects,
-// as SharedStrs.
-class RecentStrs {
-  public:
-    platform::cpython::OwnedRef get(const std::string& text);
+    Text get(std::string_view text);
 
   private:
     struct Slot {
-        std::size_t hash = 0;
-        std::string text;
-        platform::cpython::OwnedRef object;
+        std::uint64_t hash = 0;
+        std::uint32_t number = 0;  // 0: empty
     };
-    static constexpr std::size_t kSlots = 4096;
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    bool find(std::string_view text, std::uint64_t hash, std::size_t& at) const;
+    void grow();
+
+    std::vector<Slot> slots_;         // a power of two in size, at most half used
+    std::vector<PyObject*> objects_;  // by number - 1
+};
+
+// The int of each value below a bound, made once; larger values are made each time.
+// Holds Python objects, as TextStrs.
+class SharedInts {
+  public:
+    SharedInts() = default;
+    SharedInts(const SharedInts&) = delete;
+    SharedInts& operator=(const SharedInts&) = delete;
+    ~SharedInts();
+
+    // The value's int, borrowed from the table or, for a value past the bound, made into `made`;
+    // null with the Python error set.
+    PyObject* get(std::uint32_t value, platform::cpython::OwnedRef& made);
+
+  private:
+    static constexpr std::uint32_t kBound = std::uint32_t{1} << 16;
+    std::vector<PyObject*> made_;  // by value; null where not made yet
 };
 
 // Finding lists for many requests, each finding a tuple (code, path or None, line or None, column
 // or None, message or None, remediation or None); line and column are both None for a finding
 // without a position. Equal values are shared, which keeps the calling thread's share of an
-// evaluation small: the str of each rule code and the int of each line and column are made once,
-// message and remediation texts seen lately are found again, and the str of a path that several
-// findings in a row name is made once for the run.
+// evaluation small: the str of each distinct code, path, message and remediation text and the int
+// of each line and column are made once, and a finding equal to one met lately is the same tuple.
 // Holds Python objects: use and destroy it holding the interpreter lock.
 class FindingObjects {
   public:
+    FindingObjects() = default;
+    FindingObjects(const FindingObjects&) = delete;
+    FindingObjects& operator=(const FindingObjects&) = delete;
+    ~FindingObjects();
+
     // [finding tuple], or null with the Python error set.
     platform::cpython::OwnedRef list(const native::rules::engine::Findings& findings);
 
   private:
-    platform::cpython::OwnedRef tuple(const native::rules::engine::NativeFaultRow& finding);
+    // What a finding tuple holds, two fields a word: the code and the path, the message and the
+    // remediation (texts by their numbers, 0 for None), the line and the column (0 and 0 for no
+    // position).
+    struct Key {
+        std::uint64_t words[3];
 
-    platform::cpython::OwnedRef optional_text(const std::optional<std::string>& text);
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    // A tuple made lately, held by the table.
+    struct Made {
+        Key key;
+        PyObject* tuple = nullptr;
+    };
+    static constexpr unsigned kMadeBits = 15;
+    static constexpr std::size_t kMadeSlots = std::size_t{1} << kMadeBits;
 
-    SharedStrs codes_;
-    RecentStrs texts_;
+    // A new reference to the finding's tuple, or null with the Python error set.
+    PyObject* tuple(const native::rules::engine::NativeFaultRow& finding);
+    TextStrs::Text code(const std::string& text);
+    TextStrs::Text optional_text(const std::optional<std::string>& text);
+    PyObject* make(const native::rules::engine::NativeFaultRow& finding, PyObject* code,
+                   PyObject* path, PyObject* message, PyObject* remediation);
+
+    TextStrs texts_;
     SharedInts positions_;
-    LastStr paths_;
+    // The code of the finding before and its str: codes come in runs.
+    std::string last_code_;
+    TextStrs::Text last_code_object_{nullptr, 0};
+    std::vector<Made> made_;  // kMadeSlots, by a hash of the key
 };
 
 // A list of lists, one inner list per element of `lists`, each item made by `item`.
