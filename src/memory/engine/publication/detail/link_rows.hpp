@@ -13,11 +13,13 @@
 namespace tovra::memory::engine::publication::detail {
 
 // The most link rows one statement writes (20 parameters each).
-inline constexpr std::size_t kLinksPerStatement = 500;
+// Larger statements write a row no cheaper (within 1%) and take five times longer to prepare,
+// which a build of a small memory would feel.
+inline constexpr std::size_t kLinksPerStatement = 100;
 
 // Writes one `links` row per authored link of every document with parsed content, documents in
 // corpus order and links in link order, each with its outcome: the outcomes come in the same
-// order (`LinkTable`). The rows go in multi-row statements of up to 500 rows. A link beyond the
+// order (`LinkTable`). The rows go in multi-row statements of up to 100 rows. A link beyond the
 // last outcome fails with `MissingGraphLink` (nothing of the unfinished statement is written).
 // Returns the number of rows.
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,

@@ -11,10 +11,12 @@
 namespace tovra::memory::engine::publication::detail {
 
 // The most tag rows one statement writes (10 parameters each).
-inline constexpr std::size_t kTagsPerStatement = 1000;
+// Larger statements write a row no cheaper (within 1%) and take five times longer to prepare,
+// which a build of a small memory would feel.
+inline constexpr std::size_t kTagsPerStatement = 100;
 
 // Writes one row per tag of the batch's parsed documents, documents in batch order and tags in
-// tag order, each with the section that holds its start, in multi-row statements of up to 1000
+// tag order, each with the section that holds its start, in multi-row statements of up to 100
 // rows. A statement never spans two batches. With `written`, each row's document is checked
 // against it. Returns the number of rows.
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,

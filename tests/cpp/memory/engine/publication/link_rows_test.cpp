@@ -118,9 +118,16 @@ TEST(LinkRows, LinksBeyondOneStatement) {
                    "SELECT count(*), min(rowid), max(rowid), "
                    "sum(document_identity = 'task:" + last + "') FROM links"),
               (Rows{{std::to_string(kDocuments * 3), "1", std::to_string(kDocuments * 3), "3"}}));
-    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal FROM links WHERE rowid IN (500, 501, 502)"
-                       " ORDER BY rowid"),
-              (Rows{{"task:1166", "2"}, {"task:1166", "3"}, {"task:1167", "1"}}));
+    // The last row of the full statement and the first two after it.
+    Rows around_the_end;
+    for (std::size_t rowid = kLinksPerStatement; rowid <= kLinksPerStatement + 2; ++rowid) {
+        around_the_end.push_back({"task:" + std::to_string(1000 + (rowid - 1) / 3),
+                                  std::to_string((rowid - 1) % 3 + 1)});
+    }
+    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal FROM links WHERE rowid BETWEEN " +
+                           std::to_string(kLinksPerStatement) + " AND " +
+                           std::to_string(kLinksPerStatement + 2) + " ORDER BY rowid"),
+              around_the_end);
 
     auto unknown = schema_database();
     const auto failed = insert_links(unknown, documents, outcomes);

@@ -175,12 +175,15 @@ TEST(TagRows, TagsBeyondOneStatement) {
     ASSERT_TRUE(written.ok()) << written.error().message();
     EXPECT_EQ(written.value(), kDocuments * 3);
     EXPECT_EQ(rows(db, "SELECT count(*) FROM tags"), (Rows{{std::to_string(kDocuments * 3)}}));
-    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal, name FROM tags WHERE rowid >= 999 "
-                       "ORDER BY rowid"),
-              (Rows{{"task:1332", "3", "deep"},
-                    {"task:1333", "1", "front"},
-                    {"task:1333", "2", "pre"},
-                    {"task:1333", "3", "deep"}}));
+    // From the last row of the full statement on.
+    const std::string before_last = identities[kDocuments - 2];
+    const std::string last = identities[kDocuments - 1];
+    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal, name FROM tags WHERE rowid >= " +
+                           std::to_string(kTagsPerStatement - 1) + " ORDER BY rowid"),
+              (Rows{{before_last, "3", "deep"},
+                    {last, "1", "front"},
+                    {last, "2", "pre"},
+                    {last, "3", "deep"}}));
 }
 
 }  // namespace
