@@ -93,7 +93,8 @@ std::optional<MutationOutcome> settle(sqlite::Connection& connection, MutationDe
 
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
-                                        std::uint64_t maximum_decoded_bytes) {
+                                        std::uint64_t maximum_decoded_bytes,
+                                        const DecodedCallback& decoded) {
     if (!read_keys_are_valid(reads)) {
         return std::nullopt;
     }
@@ -112,8 +113,9 @@ std::optional<ReadOutcome> read_records(const std::string& repo_root,
     if (!persistence::database_identity_is_current(*connection)) {
         return all_missing(reads.size(), fetched->metrics);
     }
-    return ReadOutcome{persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes),
-                       fetched->metrics};
+    return ReadOutcome{
+        persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes, decoded),
+        fetched->metrics};
 }
 
 std::optional<CacheMetrics> write_records(const std::string& repo_root,

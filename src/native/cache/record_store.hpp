@@ -20,9 +20,14 @@ namespace tovra::native::cache {
 // is not a valid record key (before any file access), when the file cannot be opened or read, or
 // when it is an empty, unstamped file. Without a cache file every read misses and the counters
 // are zero; a foreign file answers misses with the counters of the reads.
+// `decoded`, when given, is called with each read's index and outcome as soon as that read is
+// decoded, on the thread that decoded it and possibly while other reads are still decoding
+// (never twice at once for one read); it is called only when the reads reached the records.
+using DecodedCallback = std::function<void(std::size_t, const std::optional<DecodedRecord>&)>;
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
-                                        std::uint64_t maximum_decoded_bytes);
+                                        std::uint64_t maximum_decoded_bytes,
+                                        const DecodedCallback& decoded = {});
 
 // Stores the writes in one write transaction, creating the folders and the file as needed. The
 // counters (only `written` and `bytes_written` can be non-zero), or nothing when the store is

@@ -20,8 +20,9 @@ struct RecordPair {
 };
 
 std::optional<RecordPair> read_pair(const std::string& repo_root, const RecordRead& first,
-                                    const RecordRead& second, std::uint64_t maximum_decoded_bytes) {
-    auto outcome = read_records(repo_root, {first, second}, maximum_decoded_bytes);
+                                    const RecordRead& second, std::uint64_t maximum_decoded_bytes,
+                                    const DecodedCallback& decoded = {}) {
+    auto outcome = read_records(repo_root, {first, second}, maximum_decoded_bytes, decoded);
     if (!outcome || !outcome->records[0] || !outcome->records[1]) {
         return std::nullopt;
     }
@@ -65,10 +66,22 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
     if (!index) {
         return std::nullopt;
     }
+    // The dependencies the index names are checked against the file system as soon as they are
+    // decoded, while the output (the largest record by far) may still be decoding.
+    bool observed = false;
+    const auto check_observations = [&](std::size_t read,
+                                        const std::optional<DecodedRecord>& dependencies) {
+        if (read != 1 || !dependencies ||
+            index->dependencies_fingerprint != dependencies->fingerprint) {
+            return;
+        }
+        const auto observations = recorded_observations(*dependencies);
+        observed = observations && generation::observations_are_current(repo_root, *observations);
+    };
     auto stored =
         read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
                   records::record_read(records::kDependenciesKey, records::kDependenciesKind),
-                  maximum_decoded_bytes);
+                  maximum_decoded_bytes, check_observations);
     // The output must name the index of the first read, and that index the dependencies of the
     // second: a generation published between the two reads cannot mix in.
     if (!stored || index->dependencies_fingerprint != stored->second.fingerprint) {
@@ -76,8 +89,7 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
     }
     auto replay = generation::current_output(stored->first, global_fingerprint,
                                              fixed->second.fingerprint, targets);
-    const auto observations = replay ? recorded_observations(stored->second) : std::nullopt;
-    if (!observations || !generation::observations_are_current(repo_root, *observations)) {
+    if (!replay || !observed) {
         return std::nullopt;
     }
     CacheMetrics metrics = fixed->metrics;

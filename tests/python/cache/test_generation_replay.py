@@ -153,6 +153,32 @@ class ReplayTable(unittest.TestCase):
                 self.assertEqual(self.run_case(case)[0], (None, ZEROS))
 
 
+    def test_a_large_output_decoded_beside_the_observation_check(self):
+        # An output large enough to be decoded side by side with the dependencies, whose
+        # observations are then checked while the output is still decoding.
+        text = os.urandom(200_000).hex()
+
+        def large_output(builder):
+            builder.plain_output, builder.color_output = text, "\x1b[1m" + text + "\x1b[0m"
+
+        answer, _, fingerprints = self.run_case(Case("large", builder=large_output))
+        self.assertIsNotNone(answer[0])
+        self.assertEqual(answer[0][1:3], (text, "\x1b[1m" + text + "\x1b[0m"))
+        misses = [
+            Case("a new file matching a glob", builder=large_output,
+                 change=lambda repo: touch(repo, "pkg/c.py")),
+            Case("other dependencies named", builder=large_output,
+                 edits={"index": lambda p: dict(p, dependencies_fingerprint=OTHER)}),
+            Case("damaged dependencies", builder=large_output,
+                 blobs={"dependencies.json": b"{"}),
+            Case("an output for another index", builder=large_output,
+                 edits=edit_output(index_fingerprint=OTHER)),
+        ]
+        for case in misses:
+            with self.subTest(case.name):
+                self.assertEqual(self.run_case(case)[0], (None, ZEROS))
+
+
 class UnavailableStores(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,10 +26,12 @@ std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
                                      const std::vector<RecordRead>& reads, CacheMetrics& metrics);
 
 // One verified record or miss per read, in read order: a hit needs a row of the key whose kind
-// column equals the read's kind and whose blob decodes as a record of that kind.
-std::vector<std::optional<DecodedRecord>> decode_reads(const StoredRows& rows,
-                                                       const std::vector<RecordRead>& reads,
-                                                       std::uint64_t maximum_decoded_bytes);
+// column equals the read's kind and whose blob decodes as a record of that kind. `decoded`, when
+// given, is called with each read's index and outcome as soon as it is known.
+std::vector<std::optional<DecodedRecord>> decode_reads(
+    const StoredRows& rows, const std::vector<RecordRead>& reads,
+    std::uint64_t maximum_decoded_bytes,
+    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded = {});
 
 // Every write key is a valid record key and no key occurs twice.
 bool valid_writes(const std::vector<EncodedWrite>& writes);
