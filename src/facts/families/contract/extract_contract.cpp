@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "facts/common/function_lookups.hpp"
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/contract/detail/category.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -65,12 +65,10 @@ bool stops_search(const ShapeNode& node) noexcept {
     return false;
 }
 
-// One pass over the walk (parents before children): each node knows the nearest node above it
+// One pass over a walk (parents before children): each node knows the nearest node above it
 // that stops the search, and whether it stands in the body of that node when it is a definition
 // (its body statements are its only statement children). A `return` or `yield` found that way
-// belongs to that definition. Returns are statements, and statements below a body come in the
-// walk's depth-first order exactly when they come in source order, so the first value return is
-// the one that starts first.
+// belongs to that definition.
 std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
                                   const std::vector<std::uint32_t>& row_of, std::size_t row_count) {
     std::vector<BodyFacts> facts(row_count);
@@ -109,19 +107,86 @@ std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
     return facts;
 }
 
+// Whether a definition yields: a walk of the definition alone. Only definitions whose text holds
+// the keyword are walked.
+bool yields(const ps::FunctionDef& function) {
+    const syntax::NodesWithParents walk =
+        syntax::breadth_first_with_parents(ShapeNode(static_cast<const ps::Statement&>(function)));
+    std::vector<std::uint32_t> row_of(walk.nodes.size(), kNone);
+    row_of[0] = 0;
+    return body_facts(walk, row_of, 1).front().yields;
+}
+
+// Where the keyword `yield` may stand: every offset of the word in the source, ascending.
+std::vector<std::uint32_t> yield_offsets(std::string_view source) {
+    constexpr std::string_view kWord = "yield";
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t at = source.find(kWord); at != std::string_view::npos;
+         at = source.find(kWord, at + kWord.size())) {
+        offsets.push_back(static_cast<std::uint32_t>(at));
+    }
+    return offsets;
+}
+
+bool holds_offset(const std::vector<std::uint32_t>& offsets, ps::ByteRange range) {
+    const auto found = std::lower_bound(offsets.begin(), offsets.end(), range.start);
+    return found != offsets.end() && *found < range.end;
+}
+
+// The first value-returning `return` of each definition: returns are statements, and a statement
+// below a definition stands in its body; the nearest definition or class above a `return` owns
+// it. The first in the source is the one that starts first.
+void value_returns(const syntax::NodesWithParents& walk,
+                   const common::EnclosingDefinitions& definitions,
+                   const std::vector<PlacedFunction>& functions, std::vector<BodyFacts>& facts) {
+    // The row of each definition, by its position in the walk.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+    rows.reserve(functions.size());
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        rows.emplace_back(static_cast<std::uint32_t>(functions[row].node),
+                          static_cast<std::uint32_t>(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const std::uint32_t position : definitions.statement_positions()) {
+        const ShapeNode& node = walk.nodes[position];
+        if (node.kind() != ShapeKind::statement) {
+            continue;
+        }
+        const auto* found = node.statement().as<ps::Return>();
+        if (found == nullptr || found->value == nullptr || found->value->is<ps::NoneLiteral>()) {
+            continue;
+        }
+        std::uint32_t above = walk.parents[position];
+        while (above != syntax::NodesWithParents::kNoParent) {
+            const ShapeNode& owner = walk.nodes[above];
+            if (owner.kind() == ShapeKind::statement &&
+                (owner.statement().is<ps::FunctionDef>() || owner.statement().is<ps::ClassDef>())) {
+                break;
+            }
+            above = walk.parents[above];
+        }
+        if (above == syntax::NodesWithParents::kNoParent ||
+            walk.nodes[above].statement().is<ps::ClassDef>()) {
+            continue;
+        }
+        const auto row = std::lower_bound(rows.begin(), rows.end(), std::pair(above, 0U));
+        BodyFacts& body = facts[row->second];
+        body.value_return = std::min(body.value_return, found->range.start);
+    }
+}
+
 FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
-                                   const std::vector<std::size_t>& positions,
+                                   const common::EnclosingDefinitions& definitions,
                                    const positions::LineIndex& lines, std::string_view source,
                                    std::uint8_t major, std::uint8_t minor) {
-    const std::vector<PlacedFunction> functions = ordered_functions(walk, positions, lines, source);
+    const std::vector<PlacedFunction> functions =
+        ordered_functions(walk, definitions.function_positions(), lines, source);
     if (functions.empty()) {
         return {};
     }
-    std::vector<std::uint32_t> row_of(walk.nodes.size(), kNone);
-    for (std::size_t row = 0; row < functions.size(); ++row) {
-        row_of[functions[row].node] = static_cast<std::uint32_t>(row);
-    }
-    const std::vector<BodyFacts> bodies = body_facts(walk, row_of, functions.size());
+    std::vector<BodyFacts> bodies(functions.size());
+    value_returns(walk, definitions, functions, bodies);
+    const std::vector<std::uint32_t> yield_words = yield_offsets(source);
     FunctionContractRows rows;
     rows.reserve(functions.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
@@ -141,7 +206,7 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
             .value_return = value_return,
             .line = placed.start.line,
             .column = placed.start.column,
-            .yields = bodies[row].yields,
+            .yields = holds_offset(yield_words, function.range) && yields(function),
         });
     }
     return rows;
@@ -154,12 +219,12 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
                                             std::string_view source, std::uint8_t major,
                                             std::uint8_t minor) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return contract_rows(walk, common::function_positions(walk.nodes), lines, source, major, minor);
+    const common::EnclosingDefinitions definitions(walk, lines, source);
+    return contract_rows(walk, definitions, lines, source, major, minor);
 }
 
 FunctionContractRows function_contract_rows(const program::ProgramData& program) {
-    return contract_rows(program.module_nodes(),
-                         program.enclosing_definitions()->function_positions(), program.lines,
+    return contract_rows(program.module_nodes(), *program.enclosing_definitions(), program.lines,
                          program.parsed.source(), program.major, program.minor);
 }
 

@@ -99,6 +99,26 @@ TEST(ContractRows, NestedDefinitionsClassesAndLambdasKeepTheirOwnReturns) {
               }));
 }
 
+TEST(ContractRows, TheWordYieldOutsideTheBodysExpressionsIsNoYield) {
+    const auto f = [](bool yields) {
+        return row("f", "missing", "missing", std::nullopt, 1, 0, yields);
+    };
+    expect_rows({
+        {"def f():\n    x = 'yield'  # yield\n    yielded = x.yield_\n", {f(false)}},
+        {"def f():\n    @d((yield))\n    def g(a=(yield)): pass\n",
+         {f(false), row("g", "missing", "missing", std::nullopt, 3, 4)}},
+        {"def f():\n    class C:\n        x = (yield)\n        return 1\n", {f(false)}},
+        {"def f():\n    return (yield)\ndef g():\n    yield\n",
+         {row("f", "missing", "missing", positions::LinePosition{2, 4}, 1, 0),
+          row("g", "missing", "missing", std::nullopt, 3, 0, true)}},
+        {"x = (yield)\nclass C:\n    return 2\ndef f(): pass\n",
+         {row("f", "missing", "missing", std::nullopt, 4, 0)}},
+        {"def f():\n    for a in b:\n        try:\n            pass\n        except E:\n"
+         "            with c:\n                return 1\n",
+         {row("f", "missing", "missing", positions::LinePosition{7, 16}, 1, 0)}},
+    });
+}
+
 TEST(ContractRows, SourceOrderAcrossPlainAndAsyncAndAfterDecorators) {
     expect_rows({
         {"async def a(): pass\n\ndef b(): pass\n",
