@@ -1,5 +1,6 @@
 #include "facts/syntax/breadth.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "facts/syntax/children.hpp"
@@ -39,6 +40,37 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
         parents.resize(walk.size(), static_cast<std::uint32_t>(next));
     }
     return {walk.take(), std::move(parents)};
+}
+
+NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t position) {
+    NodesWithParents below;
+    below.nodes.push_back(walk.nodes[position]);
+    below.parents.push_back(NodesWithParents::kNoParent);
+    // The run of the walk at the current depth, and where it starts in `below`.
+    std::size_t first = position;
+    std::size_t last = position + 1;
+    std::size_t start = 0;
+    const auto parents = walk.parents.begin();
+    const auto end = walk.parents.end();
+    while (first < last) {
+        // The children of the run come after it, and their parents stand in it.
+        const auto from = std::lower_bound(parents + static_cast<std::ptrdiff_t>(last), end,
+                                           static_cast<std::uint32_t>(first));
+        const auto to = std::lower_bound(from, end, static_cast<std::uint32_t>(last));
+        const auto child_first = static_cast<std::size_t>(from - parents);
+        const auto child_last = static_cast<std::size_t>(to - parents);
+        const std::size_t child_start = below.nodes.size();
+        below.nodes.insert(below.nodes.end(),
+                           walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_first),
+                           walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_last));
+        for (std::size_t child = child_first; child < child_last; ++child) {
+            below.parents.push_back(static_cast<std::uint32_t>(start + walk.parents[child] - first));
+        }
+        first = child_first;
+        last = child_last;
+        start = child_start;
+    }
+    return below;
 }
 
 }  // namespace tovra::facts::syntax

@@ -26,4 +26,10 @@ NodesWithParents breadth_first_with_parents(const python_syntax::Module& module)
 // The same from any node: `root` first, with no parent; room is made for `expected` nodes first.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected = 16);
 
+// The same from the node at `position` of a walk made already, taken from that walk: equal to
+// breadth_first_with_parents(walk.nodes[position]). Below a node, the nodes of each depth stand
+// together in a breadth-first walk, and parents never go down along it: each depth is one run of
+// the walk, found by two searches of the parent list, and copied.
+NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t position);
+
 }  // namespace tovra::facts::syntax

@@ -107,14 +107,13 @@ std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
     return facts;
 }
 
-// Whether a definition yields: a walk of the definition alone. Only definitions whose text holds
-// the keyword are walked.
-bool yields(const ps::FunctionDef& function) {
-    const syntax::NodesWithParents walk =
-        syntax::breadth_first_with_parents(ShapeNode(static_cast<const ps::Statement&>(function)));
-    std::vector<std::uint32_t> row_of(walk.nodes.size(), kNone);
+// Whether the definition at `position` of the walk yields, from the nodes below it alone. Only
+// definitions whose text holds the keyword are looked at.
+bool yields(const syntax::NodesWithParents& walk, std::uint32_t position) {
+    const syntax::NodesWithParents below = syntax::breadth_first_below(walk, position);
+    std::vector<std::uint32_t> row_of(below.nodes.size(), kNone);
     row_of[0] = 0;
-    return body_facts(walk, row_of, 1).front().yields;
+    return body_facts(below, row_of, 1).front().yields;
 }
 
 // Where the keyword `yield` may stand: every offset of the word in the source, ascending.
@@ -206,7 +205,8 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
             .value_return = value_return,
             .line = placed.start.line,
             .column = placed.start.column,
-            .yields = holds_offset(yield_words, function.range) && yields(function),
+            .yields = holds_offset(yield_words, function.range) &&
+                      yields(walk, static_cast<std::uint32_t>(placed.node)),
         });
     }
     return rows;

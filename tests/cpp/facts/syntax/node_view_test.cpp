@@ -310,6 +310,30 @@ TEST(BreadthFirstWithParents, NumbersEachParentByItsPosition) {
     EXPECT_EQ(breadth_first_from(ShapeNode(parsed.value().module())), walk.nodes);
 }
 
+TEST(BreadthFirstBelow, EqualsTheWalkFromTheNodeForEveryNode) {
+    const char* const sources[] = {
+        "",
+        "x = 1\n",
+        "@d(a, b=[c for c in e if c])\ndef f(a: int = (yield), *b, c=lambda: 0) -> g:\n"
+        "    if a: return {k: v for k, v in b}\n    elif b: pass\n    else:\n"
+        "        try:\n            x = f'{a!r:>{b}}'\n        except E as e: raise\n"
+        "    match a:\n        case [1, *r] if r: pass\n        case C(x=y): pass\n"
+        "class C[T](B, metaclass=M):\n    def m(self): return sum(x for x in self)\n"
+        "    with a as b, c: import os.path as p\n",
+    };
+    for (const char* source : sources) {
+        const auto parsed = parsing::parse_strict(source, 3, 13);
+        ASSERT_TRUE(parsed.ok()) << source;
+        const auto walk = breadth_first_with_parents(parsed.value().module());
+        for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+            const auto expected = breadth_first_with_parents(walk.nodes[position]);
+            const auto below = breadth_first_below(walk, position);
+            EXPECT_EQ(below.nodes, expected.nodes) << source << " at " << position;
+            EXPECT_EQ(below.parents, expected.parents) << source << " at " << position;
+        }
+    }
+}
+
 TEST(ChildCollector, RebuildsTheOrelseOfAClauseList) {
     const auto parsed = parsing::parse_strict("if a: pass\nelif b: pass\nelse: x; y\n", 3, 13);
     ASSERT_TRUE(parsed.ok());
