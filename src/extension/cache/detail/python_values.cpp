@@ -1,5 +1,6 @@
 #include "extension/cache/detail/python_values.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "native/cache/errors.hpp"
 #include "platform/cpython/conversions.hpp"
@@ -144,6 +149,17 @@ constexpr std::size_t kMostPieces = 1024;
 
 // The index of the first byte at or after `from` that is not ASCII; the size when none is.
 std::size_t next_wide(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the high bits of a block, one per byte.
+    while (text.size() - from >= 16) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        if (const int high = _mm_movemask_epi8(block); high != 0) {
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+        }
+        from += 16;
+    }
+#endif
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     while (text.size() - from >= 8) {
         std::uint64_t block;
