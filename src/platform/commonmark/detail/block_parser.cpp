@@ -153,6 +153,19 @@ void BlockParser::advance_offset(std::uint32_t count, bool columns) {
 // --- the line loop -----------------------------------------------------------------------------
 
 void BlockParser::process_line() {
+    if (open_.size() == 2 && tree_[open_[1]].kind == BlockKind::paragraph) {
+        find_next_nonspace();
+        if (!blank_ && is_ascii_letter(text_[next_nonspace_])) {
+            // A line that opens with a letter continues a paragraph of the document: no block
+            // start opens with one, and the paragraph takes the line whatever its indentation.
+            matched_ = 2;
+            all_closed_ = true;
+            advance_next_nonspace();
+            add_paragraph_line(open_[1]);
+            tree_[open_[1]].lazy_tail = false;
+            return;
+        }
+    }
     matched_ = 1;
     for (std::size_t i = 1; i < open_.size(); ++i) {
         find_next_nonspace();
