@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,14 +23,17 @@ class Arena {
     Arena& operator=(const Arena&) = delete;
 
     void* allocate(std::size_t bytes, std::size_t alignment) {
-        auto address = reinterpret_cast<std::uintptr_t>(cursor_);
-        const std::size_t padding = (alignment - address % alignment) % alignment;
-        if (cursor_ == nullptr || static_cast<std::size_t>(limit_ - cursor_) < padding + bytes) {
-            grow(bytes + alignment);
-            address = reinterpret_cast<std::uintptr_t>(cursor_);
-            return bump(bytes, (alignment - address % alignment) % alignment);
+        if (alignment > kGrain) {
+            return allocate_overaligned(bytes, alignment);
         }
-        return bump(bytes, padding);
+        // The cursor stays on a multiple of kGrain: no padding to work out.
+        const std::size_t rounded = round_up(std::max<std::size_t>(bytes, 1));
+        if (static_cast<std::size_t>(limit_ - cursor_) < rounded) {
+            grow(rounded);
+        }
+        std::byte* result = cursor_;
+        cursor_ += rounded;
+        return result;
     }
 
     template <class T>
@@ -59,11 +63,12 @@ class Arena {
     std::size_t reserved_bytes() const noexcept { return reserved_; }
 
   private:
-    void* bump(std::size_t bytes, std::size_t padding) {
-        std::byte* result = cursor_ + padding;
-        cursor_ = result + bytes;
-        return result;
+    // Every allocation starts on a multiple of this, which suits every node of the tree.
+    static constexpr std::size_t kGrain = alignof(std::uint64_t);
+    static constexpr std::size_t round_up(std::size_t bytes) noexcept {
+        return (bytes + kGrain - 1) & ~(kGrain - 1);
     }
+    void* allocate_overaligned(std::size_t bytes, std::size_t alignment);
     void grow(std::size_t at_least);
 
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
