@@ -18,7 +18,8 @@ Token Tokenizer::next() {
 }
 
 std::vector<Token> Tokenizer::read_all() {
-    return state_->read_all();
+    const detail::TokenBuffer tokens = state_->read_all();
+    return {tokens.begin(), tokens.end()};
 }
 
 std::string_view Tokenizer::source() const noexcept {

@@ -3,17 +3,17 @@
 #include <utility>
 
 #include "platform/python_syntax/literal_values.hpp"
-#include "platform/python_syntax/tokenizer.hpp"
+#include "platform/python_syntax/detail/tokenizer_state.hpp"
 
 namespace tovra::platform::python_syntax::detail {
 
 Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
     : source_(source), arena_(arena), versions_(target) {
-    Tokenizer tokenizer(source);
+    TokenizerState tokenizer(source);
     tokens_ = tokenizer.read_all();
     if (const Token token = tokens_.back(); token.kind == TokenKind::error) {
         // The error's range, kept inside the source whatever the scan reported.
-        const LexicalError& error = tokenizer.error();
+        const LexicalError& error = tokenizer.error;
         const auto size = static_cast<std::uint32_t>(source.size());
         const std::uint32_t end = std::min(error.end, size);
         lexical_error_ = SyntaxError{{std::min(error.start, end), end}, error.message};
@@ -23,8 +23,8 @@ Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
     end_pos_ = tokens_.size() - 1;
     cursor_ = tokens_.data();
     last_ = tokens_.data() + end_pos_;
-    comments_ = tokenizer.take_comments();
-    legacy_breaks_ = tokenizer.take_legacy_fstring_breaks();
+    comments_ = std::move(tokenizer.comments);
+    legacy_breaks_ = std::move(tokenizer.legacy_breaks);
     versions_.require_legacy_fstrings(legacy_breaks_);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/python_syntax/arena.hpp"
+#include "platform/python_syntax/detail/token_buffer.hpp"
 #include "platform/python_syntax/detail/version_gate.hpp"
 #include "platform/python_syntax/parser.hpp"
 #include "platform/python_syntax/token_models.hpp"
@@ -304,7 +305,7 @@ class Parser {
 
     std::string_view source_;
     Arena& arena_;
-    std::vector<Token> tokens_;  // ends with the end marker
+    TokenBuffer tokens_;  // ends with the end marker
     std::size_t end_pos_ = 0;    // the position of that end marker
     std::vector<CommentToken> comments_;
     std::vector<LegacyFStringBreak> legacy_breaks_;

@@ -213,10 +213,19 @@ void TokenizerState::read_code() {
 // here changes but through `read_code()`: names of ASCII letters and operators other than a dot
 // that starts a number are read straight, everything else by `read_code()`.
 void TokenizerState::read_code_run() {
-    // The text in locals: the compiler need not read it again after each token is written.
+    // The text and the write position in locals: the compiler need not read them again after each
+    // token is written. The position goes back to `tokens` before any call that writes tokens.
     const char* const data = source.data();
     const std::size_t length = size;
+    Token* out = tokens.write_end();
+    Token* limit = tokens.limit();
     while (true) {
+        if (out == limit) {
+            tokens.set_end(out);
+            tokens.make_room(1);
+            out = tokens.write_end();
+            limit = tokens.limit();
+        }
         std::size_t i = pos;
         while (i < length && data[i] == ' ') {
             ++i;
@@ -229,27 +238,36 @@ void TokenizerState::read_code_run() {
             // Not a string prefix, and no non-ASCII character further on.
             if (next != '\'' && next != '"' && next < 0x80) {
                 line_has_tokens = true;
-                emit(keyword_kind({data, length}, i, end), i, end);
+                *out++ = Token{keyword_kind({data, length}, i, end), 0,
+                               static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)};
                 pos = end;
                 continue;
             }
         } else if (kOperatorStarts[c] && !(c == '.' && at(i + 1) >= '0' && at(i + 1) <= '9')) {
             line_has_tokens = true;
-            read_operator();  // gives no token when it fails
-            if (failed) {
-                return;
+            const ScannedOperator scanned = scan_operator();
+            if (scanned.length != 0) {
+                *out++ = Token{scanned.kind, 0, static_cast<std::uint32_t>(i),
+                               static_cast<std::uint32_t>(i + scanned.length)};
+                pos = i + scanned.length;
+                continue;
             }
-            continue;
+            // Failed (no token), or a field closed (its token written by `close_field`).
+            tokens.set_end(out);
+            return;
         }
+        tokens.set_end(out);
         const std::size_t before = tokens.size();
         read_code();
         if (failed) {
-            tokens.resize(before);
+            tokens.truncate(before);
             return;
         }
         if (!modes.empty() || at_line_start || finished) {
             return;
         }
+        out = tokens.write_end();
+        limit = tokens.limit();
     }
 }
 
@@ -438,76 +456,76 @@ void TokenizerState::fail_bracket_mismatch(char close, std::size_t i) {
 }
 
 void TokenizerState::read_operator() {
-    const std::size_t start = pos;
+    const ScannedOperator scanned = scan_operator();
+    if (scanned.length == 0) {
+        return;
+    }
+    emit(scanned.kind, pos, pos + scanned.length);
+    pos += scanned.length;
+}
+
+// The operator or bracket at `pos`, with the brackets and modes it opens or closes; length 0 when
+// it failed or produced its token itself (a `}` that closes a replacement field).
+TokenizerState::ScannedOperator TokenizerState::scan_operator() {
     const char c = source[pos];
     const char second = at(pos + 1);
-    TokenKind kind = TokenKind::error;
-    std::size_t length = 1;
     switch (c) {
         case '(':
         case '[':
         case '{':
             if (!open_bracket(c, pos)) {
-                return;
+                return {};
             }
-            kind = c == '(' ? TokenKind::left_paren
-                   : c == '[' ? TokenKind::left_bracket
-                              : TokenKind::left_brace;
-            break;
+            return {c == '('   ? TokenKind::left_paren
+                    : c == '[' ? TokenKind::left_bracket
+                               : TokenKind::left_brace,
+                    1};
         case ')':
         case ']':
         case '}':
             if (c == '}' && in_field_expression() && bracket_depth == modes.back().field_depth) {
                 close_field(pos);
-                return;
+                return {};
             }
             if (!close_bracket(c, pos)) {
-                return;
+                return {};
             }
-            kind = c == ')' ? TokenKind::right_paren
-                   : c == ']' ? TokenKind::right_bracket
-                              : TokenKind::right_brace;
-            break;
+            return {c == ')'   ? TokenKind::right_paren
+                    : c == ']' ? TokenKind::right_bracket
+                               : TokenKind::right_brace,
+                    1};
         case ':':
-            kind = TokenKind::colon;
             if (in_field_expression() && bracket_depth == modes.back().field_depth) {
                 modes.back().kind = ModeKind::format_spec;
-            } else if (second == '=') {
-                kind = TokenKind::colon_equal;
-                length = 2;
+                return {TokenKind::colon, 1};
             }
-            break;
+            return second == '=' ? ScannedOperator{TokenKind::colon_equal, 2}
+                                 : ScannedOperator{TokenKind::colon, 1};
         case '.':
-            kind = TokenKind::dot;
-            if (second == '.' && at(pos + 2) == '.') {
-                kind = TokenKind::ellipsis;
-                length = 3;
-            }
-            break;
+            return second == '.' && at(pos + 2) == '.' ? ScannedOperator{TokenKind::ellipsis, 3}
+                                                       : ScannedOperator{TokenKind::dot, 1};
         case '\0':
-            return fail(pos, pos + 1, "null byte in the source");
+            fail(pos, pos + 1, "null byte in the source");
+            return {};
         default: {
             const OperatorForms& forms = kOperatorForms[static_cast<unsigned char>(c)];
-            kind = forms.single;
-            if (kind == kNoForm) {
-                return fail(pos, pos + 1, unexpected_character_message(source, pos));
+            if (forms.single == kNoForm) {
+                fail(pos, pos + 1, unexpected_character_message(source, pos));
+                return {};
             }
             if (c == '-' && second == '>') {
-                kind = TokenKind::right_arrow;
-                length = 2;
-            } else if (forms.doubled != kNoForm && second == c) {
-                const bool with_equal = at(pos + 2) == '=';
-                kind = with_equal ? forms.doubled_equal : forms.doubled;
-                length = with_equal ? 3 : 2;
-            } else if (forms.with_equal != kNoForm && second == '=') {
-                kind = forms.with_equal;
-                length = 2;
+                return {TokenKind::right_arrow, 2};
             }
-            break;
+            if (forms.doubled != kNoForm && second == c) {
+                const bool with_equal = at(pos + 2) == '=';
+                return {with_equal ? forms.doubled_equal : forms.doubled, with_equal ? 3u : 2u};
+            }
+            if (forms.with_equal != kNoForm && second == '=') {
+                return {forms.with_equal, 2};
+            }
+            return {forms.single, 1};
         }
     }
-    emit(kind, start, start + length);
-    pos = start + length;
 }
 
 }  // namespace tovra::platform::python_syntax::detail

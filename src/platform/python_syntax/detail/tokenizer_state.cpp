@@ -37,11 +37,11 @@ Token TokenizerState::next() {
 }
 
 // The tokens `next()` would hand out from here on, to the end marker or the error token, in one
-// vector. A step of the scan that fails gives none of its tokens, as with `next()`.
-std::vector<Token> TokenizerState::read_all() {
-    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(head));
+// buffer. A step of the scan that fails gives none of its tokens, as with `next()`.
+TokenBuffer TokenizerState::read_all() {
+    tokens.drop_front(head);
     head = 0;
-    tokens.reserve(tokens.size() + (size - std::min(pos, size)) / 4 + 16);
+    tokens.reserve_more((size - std::min(pos, size)) / 4 + 16);
     // Once finished, the end marker is among the tokens not handed out yet.
     while (!failed && !finished) {
         // Inside a line of plain code, straight from token to token.
@@ -52,7 +52,7 @@ std::vector<Token> TokenizerState::read_all() {
         const std::size_t before = tokens.size();
         produce();
         if (failed) {
-            tokens.resize(before);
+            tokens.truncate(before);
         }
     }
     if (failed) {

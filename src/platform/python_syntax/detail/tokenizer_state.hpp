@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/python_syntax/lexical_error.hpp"
+#include "platform/python_syntax/detail/token_buffer.hpp"
 #include "platform/python_syntax/token_models.hpp"
 #include "platform/python_syntax/tokenizer.hpp"
 
@@ -53,7 +54,7 @@ struct TokenizerState {
     explicit TokenizerState(std::string_view text);
 
     Token next();
-    std::vector<Token> read_all();
+    TokenBuffer read_all();
 
     // --- output
     void emit(TokenKind kind, std::size_t start, std::size_t end, TokenFlags flags = 0) {
@@ -85,8 +86,14 @@ struct TokenizerState {
     void read_comment();
     void read_name();
     void read_number();
+    void read_operator();
+    // An operator read but not yet written; length 0 when there is nothing to write.
+    struct ScannedOperator {
+        TokenKind kind = TokenKind::error;
+        std::uint32_t length = 0;
+    };
     // Inlined into both plain-code loops, which call it for most tokens.
-    [[gnu::always_inline]] inline void read_operator();
+    [[gnu::always_inline]] inline ScannedOperator scan_operator();
     void read_string(std::size_t prefix_start, std::size_t quote_at, bool raw, bool bytes,
                      bool unicode, bool formatted, bool is_template);
     void read_string_body(std::size_t start, std::size_t body_start, char quote, bool triple,
@@ -156,7 +163,7 @@ struct TokenizerState {
     std::vector<OpenFString> fstrings;
 
     // Tokens produced and not yet handed out; `next()` hands them out from `head` on.
-    std::vector<Token> tokens;
+    TokenBuffer tokens;
     std::size_t head = 0;
 
     bool failed = false;
