@@ -220,9 +220,10 @@ void TokenizerState::read_code_run() {
     Token* out = tokens.write_end();
     Token* limit = tokens.limit();
     while (true) {
-        if (out == limit) {
+        // Room for the most one step writes here: a NEWLINE and an INDENT.
+        if (limit - out < 2) {
             tokens.set_end(out);
-            tokens.make_room(1);
+            tokens.make_room(2);
             out = tokens.write_end();
             limit = tokens.limit();
         }
@@ -255,6 +256,35 @@ void TokenizerState::read_code_run() {
             // Failed (no token), or a field closed (its token written by `close_field`).
             tokens.set_end(out);
             return;
+        } else if (c == '\n') {
+            if (bracket_depth > 0) {
+                pos = i + 1;  // inside brackets a line break is white space
+                continue;
+            }
+            if (line_has_tokens) {
+                const ScannedLine line = scan_next_line(i + 1);
+                if (line.dedents <= 0 || limit - out >= line.dedents + 1) {
+                    if (line.dedents >= 0) {
+                        *out++ = Token{TokenKind::newline, 0, static_cast<std::uint32_t>(i),
+                                       static_cast<std::uint32_t>(i + 1)};
+                        line_has_tokens = false;
+                        pos = line.code;
+                        if (line.dedents == 0 && indent_depth < line.depth) {
+                            indent_depth = line.depth;
+                            indent_columns[indent_depth] = line.code - (i + 1);
+                            alt_indent_columns[indent_depth] = line.code - (i + 1);
+                            *out++ = Token{TokenKind::indent, 0, static_cast<std::uint32_t>(i + 1),
+                                           static_cast<std::uint32_t>(line.code)};
+                        }
+                        for (int k = 0; k < line.dedents; ++k) {
+                            *out++ = Token{TokenKind::dedent, 0, static_cast<std::uint32_t>(line.code),
+                                           static_cast<std::uint32_t>(line.code)};
+                        }
+                        indent_depth = line.depth;
+                        continue;
+                    }
+                }
+            }
         }
         tokens.set_end(out);
         const std::size_t before = tokens.size();
@@ -269,6 +299,44 @@ void TokenizerState::read_code_run() {
         out = tokens.write_end();
         limit = tokens.limit();
     }
+}
+
+// The line that starts at `line_start`, after a line break that ends a logical line, when its
+// indentation is spaces alone and code follows them: where the code starts, the indentation level
+// it is at and how many levels it closes (0 at the same level or one deeper). dedents is -1 when
+// the line is anything else (blank, a comment, tabs, a continuation, the end of the source, an
+// indentation that matches no open block): the general reading of a line start takes it then.
+TokenizerState::ScannedLine TokenizerState::scan_next_line(std::size_t line_start) const noexcept {
+    const std::size_t code = space_run_end(source, line_start);
+    if (code >= size) {
+        return {};
+    }
+    switch (source[code]) {
+        case '\n':
+        case '\r':
+        case '#':
+        case '\t':
+        case '\f':
+        case '\\':
+            return {};
+        default:
+            break;
+    }
+    const std::size_t column = code - line_start;
+    std::size_t depth = indent_depth;
+    if (column > indent_columns[depth]) {
+        if (depth == kMaxIndentLevels || column <= alt_indent_columns[depth]) {
+            return {};
+        }
+        return {code, depth + 1, 0};
+    }
+    while (depth > 0 && column < indent_columns[depth]) {
+        --depth;
+    }
+    if (column != indent_columns[depth] || column != alt_indent_columns[depth]) {
+        return {};
+    }
+    return {code, depth, static_cast<int>(indent_depth - depth)};
 }
 
 void TokenizerState::read_comment() {

@@ -83,6 +83,12 @@ struct TokenizerState {
     // --- plain code (plain_tokens.cpp)
     void read_code();
     void read_code_run();
+    struct ScannedLine {
+        std::size_t code = 0;   // where its first token starts
+        std::size_t depth = 0;  // its indentation level
+        int dedents = -1;       // levels it closes; -1: not a plain line (see scan_next_line)
+    };
+    ScannedLine scan_next_line(std::size_t line_start) const noexcept;
     void read_comment();
     void read_name();
     void read_number();

@@ -1,5 +1,6 @@
 #include "platform/python_syntax/tokenizer.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -351,12 +352,41 @@ std::vector<TokenRow> rows_one_by_one(Tokenizer& tokenizer, std::size_t limit = 
 }
 
 // Sources whose steps give several tokens at once (dedents, the end of a field, the end of the
-// source) or fail after giving some (a bad dedent, an unclosed f-string or bracket).
+// source) or fail after giving some (a bad dedent, an unclosed f-string or bracket); line starts
+// of every sort (blank and comment lines, tabs, form feeds, continuations, indentation matching
+// no block, the deepest nesting and one more); sources long enough to grow the token buffer.
+std::vector<std::string> read_all_sources() {
+    std::vector<std::string> sources = {
+        "x", "", "if a:\n    if b:\n        c\nd # end\n", "if a:\n    b\n  c\n",
+        "f'{a!r:>{w}} {b=}' t'{x}'\n", "f'{a\n", "(1,\n 2", "x = 1 $ 2\n",
+        "\xEF\xBB\xBFif x:\n\tpass\n", "def f():\n    return f'''{\n1}'''\n",
+        "if a:\n  if b:\n    if c:\n      d\ne\n", "if a:\n    b\n\n    # c\n    d\n  \n  e\n",
+        "if a:\n    b\n   c\n", "if a:\n\tb\n        c\n", "if a:\n        b\n\tc\n",
+        "if a:\n b\n\tc\n", "x = [\n  1,\n    2]\ny\n", "if a:\n  b\r\n  c\rd\n",
+        "if a:\n  b\n  \\\n  c\n", "if a:\n  b\n  \\\n", std::string("if a:\n  b\n  \0", 13),
+        "if a:\n  b\n   ", "if a:\n b\n\f c\n", "if a:\n  b\n  \xC3\xA9 = 1\n  \xFF\n",
+        "x\n  y\n", "if a:\n  b\n    c\n", "a = (1 +\n2)\n  # c\nb\n", "a\n\n\n"};
+    for (const int depth : {99, 100}) {
+        std::string nested;
+        for (int level = 0; level < depth; ++level) {
+            nested += std::string(static_cast<std::size_t>(level), ' ') + "if a:\n";
+        }
+        nested += std::string(static_cast<std::size_t>(depth), ' ') + "b\nc\n";
+        sources.push_back(nested);
+    }
+    std::string wide = "x = (";
+    std::string tall = "if a:\n";
+    for (int i = 0; i < 3000; ++i) {
+        wide += "a,";
+        tall += " b;c\n";
+    }
+    sources.push_back(wide + ")\n");
+    sources.push_back(tall + "d\n");
+    return sources;
+}
+
 TEST(Tokenizer, ReadAllGivesTheTokensOfNext) {
-    for (const std::string_view source :
-         {"x"sv, ""sv, "if a:\n    if b:\n        c\nd # end\n"sv, "if a:\n    b\n  c\n"sv,
-          "f'{a!r:>{w}} {b=}' t'{x}'\n"sv, "f'{a\n"sv, "(1,\n 2"sv, "x = 1 $ 2\n"sv,
-          "\xEF\xBB\xBFif x:\n\tpass\n"sv, "def f():\n    return f'''{\n1}'''\n"sv}) {
+    for (const std::string& source : read_all_sources()) {
         Tokenizer stepwise(source);
         const std::vector<TokenRow> expected = rows_one_by_one(stepwise);
         Tokenizer whole(source);
@@ -368,7 +398,7 @@ TEST(Tokenizer, ReadAllGivesTheTokensOfNext) {
         EXPECT_EQ(whole.failed(), stepwise.failed()) << source;
         EXPECT_EQ(whole.comments().size(), stepwise.comments().size()) << source;
         // Read partly one by one, then the rest in one go.
-        for (std::size_t first = 1; first < expected.size(); ++first) {
+        for (std::size_t first = 1; first < std::min<std::size_t>(expected.size(), 120); ++first) {
             Tokenizer mixed(source);
             std::vector<TokenRow> rows = rows_one_by_one(mixed, first);
             for (const Token& token : mixed.read_all()) {
