@@ -85,8 +85,10 @@ def measure(documents):
         rows, raw_seconds, raw_thread_seconds = raw_insert_rate(database)
     writing = ("rows", "skill_files", "links", "commit")
     ours = sum(float(phases[key]) for key in writing)
-    # The writing thread's own processor time: neither the load of the machine nor the next
-    # batch, loaded on other threads while the rows are written, adds to it.
+    # The writing threads' own processor time (the build's thread and the one that writes the
+    # list items beside it): neither the load of the machine nor the next batch, loaded on
+    # other threads while the rows are written, adds to it. It is the work the rows cost, not
+    # the time they take: the elapsed rate above is the speed.
     ours_writer = sum(float(phases["writer_" + key]) for key in writing)
     print(f"\n{documents} documents ({phases['sections']} sections, {phases['list_items']} list "
           f"items, {phases['links_written']} links, {phases['tags']} tags):")
@@ -100,12 +102,12 @@ def measure(documents):
             f"{name} {float(phases[prefix + name]):.3f} s "
             f"({100 * float(phases[prefix + name]) / total:.0f}%)" for name in order))
     built = [name for name in order if "writer_" + name in phases]
-    print("  writing thread: " + ", ".join(
+    print("  writing threads: " + ", ".join(
         f"{name} {float(phases['writer_' + name]):.3f} s" for name in built))
     print(f"  rows written: {rows} in {ours:.3f} s = {rows / ours:.0f} rows/s; Python sqlite3 "
           f"executemany of the same rows: {raw_seconds:.3f} s = {rows / raw_seconds:.0f} rows/s; "
           f"ratio {raw_seconds / ours:.2f}")
-    print(f"  in processor time of the writing thread: ours {ours_writer:.3f} s = "
+    print(f"  in processor time of the writing threads: ours {ours_writer:.3f} s = "
           f"{rows / ours_writer:.0f} rows/s, sqlite3 {raw_thread_seconds:.3f} s = "
           f"{rows / raw_thread_seconds:.0f} rows/s, ratio {raw_thread_seconds / ours_writer:.2f}")
 

@@ -2,7 +2,7 @@
 // the rows of the batches, skill files, link resolution, link rows, diagnostics, commit, and the
 // publication around the build (temporary file, flush, rename), each in elapsed time and in
 // processor time of the process (prefix cpu_), and the build's own phases also in processor time
-// of the thread that writes the index (prefix writer_). Driven by memory_rebuild.py.
+// of the threads that write the index (prefix writer_). Driven by memory_rebuild.py.
 //
 //   build/bench/bench_memory_rebuild_phases REPOSITORY_ROOT DATABASE_PATH
 

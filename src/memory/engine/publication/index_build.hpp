@@ -31,7 +31,8 @@ struct PhaseSeconds {
 
 // The phases of one build in elapsed time, in processor time of the whole process (the
 // steadier figure on a busy machine; loading counts every worker, and so do the rows, written
-// while the next batch loads) and in processor time of the thread that writes the index.
+// while the next batch loads) and in processor time of the threads that write the index: the
+// build's own and those that write the list items into the part file and copy them in.
 struct BuildTimings {
     PhaseSeconds elapsed;
     PhaseSeconds processor;
