@@ -27,6 +27,21 @@ std::string normalize_label(std::string_view label) {
     return ascii ? collapsed : fold_case(collapsed);
 }
 
+namespace {
+
+// Whether a label is its own normalised form: ASCII without upper-case letters or whitespace.
+bool already_normal(std::string_view label) {
+    for (char c : label) {
+        if (static_cast<unsigned char>(c) >= 0x80 || is_ascii_whitespace(c) ||
+            (c >= 'A' && c <= 'Z')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Definitions::add_link(std::string key, LinkDefinition definition) {
     links_.emplace(std::move(key), definition);
 }
@@ -35,7 +50,9 @@ const LinkDefinition* Definitions::find_link(std::string_view label) const {
     if (links_.empty()) {
         return nullptr;
     }
-    const auto found = links_.find(std::string_view(normalize_label(label)));
+    const auto found = already_normal(label)
+                           ? links_.find(label)
+                           : links_.find(std::string_view(normalize_label(label)));
     return found == links_.end() ? nullptr : &found->second;
 }
 
@@ -44,7 +61,11 @@ void Definitions::add_footnote(std::string key) {
 }
 
 bool Definitions::has_footnote(std::string_view label) const {
-    return !footnotes_.empty() && footnotes_.contains(std::string_view(normalize_label(label)));
+    if (footnotes_.empty()) {
+        return false;
+    }
+    return already_normal(label) ? footnotes_.contains(label)
+                                 : footnotes_.contains(std::string_view(normalize_label(label)));
 }
 
 }  // namespace tovra::platform::commonmark::detail
