@@ -153,9 +153,17 @@ void BlockParser::advance_offset(std::uint32_t count, bool columns) {
 // --- the line loop -----------------------------------------------------------------------------
 
 void BlockParser::process_line() {
-    if (open_.size() == 2 && tree_[open_[1]].kind == BlockKind::paragraph) {
+    if (open_.size() <= 2) {
         find_next_nonspace();
-        if (!blank_ && is_ascii_letter(text_[next_nonspace_])) {
+        const bool paragraph = open_.size() == 2 && tree_[open_[1]].kind == BlockKind::paragraph;
+        if (blank_ && (paragraph || open_.size() == 1)) {
+            // A blank line closes a paragraph of the document, and else leaves it as it is.
+            matched_ = 1;
+            all_closed_ = !paragraph;
+            close_unmatched();
+            return;
+        }
+        if (paragraph && is_ascii_letter(text_[next_nonspace_])) {
             // A line that opens with a letter continues a paragraph of the document: no block
             // start opens with one, and the paragraph takes the line whatever its indentation.
             matched_ = 2;
