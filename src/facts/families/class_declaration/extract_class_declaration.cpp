@@ -1,5 +1,9 @@
 #include "facts/families/class_declaration/extract_class_declaration.hpp"
 
+#include <cstdint>
+#include <vector>
+
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/naming/classes.hpp"
 #include "facts/naming/names.hpp"
 #include "facts/program/program_handle.hpp"
@@ -54,11 +58,13 @@ const ps::ClassDef* class_of(const syntax::ShapeNode& node) noexcept {
                                                        : nullptr;
 }
 
+// The classes among the statements of the walk (their positions, in walk order).
 ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
+                                            const std::vector<std::uint32_t>& statements,
                                             const positions::LineIndex& lines,
                                             std::string_view source) {
     ClassDeclarationRows rows;
-    for (std::size_t position = 0; position < walk.nodes.size(); ++position) {
+    for (const std::uint32_t position : statements) {
         const ps::ClassDef* definition = class_of(walk.nodes[position]);
         if (definition == nullptr) {
             continue;
@@ -79,11 +85,15 @@ ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
 ClassDeclarationRows extract_class_declarations(const ps::Module& module,
                                                 const positions::LineIndex& lines,
                                                 std::string_view source) {
-    return class_declaration_rows(syntax::breadth_first_with_parents(module), lines, source);
+    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    const common::EnclosingDefinitions definitions(walk, lines, source);
+    return class_declaration_rows(walk, definitions.statement_positions(), lines, source);
 }
 
 ClassDeclarationRows extract_class_declarations(const program::ProgramData& program) {
-    return class_declaration_rows(program.module_nodes(), program.lines, program.parsed.source());
+    return class_declaration_rows(program.module_nodes(),
+                                  program.enclosing_definitions()->statement_positions(),
+                                  program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::class_declaration
