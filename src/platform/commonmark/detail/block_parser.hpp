@@ -62,6 +62,15 @@ class BlockParser {
     char peek(std::uint32_t pos) const { return pos < line_end_ ? text_[pos] : '\0'; }
     bool at_line_end(std::uint32_t pos) const { return pos >= line_end_; }
     std::uint32_t line_full_end() const { return line_end_ + line_ending_; }
+    // Whether the line from `pos` on holds no byte outside `bytes`.
+    bool holds_only(std::uint32_t pos, std::string_view bytes) const {
+        for (; pos < line_end_; ++pos) {
+            if (bytes.find(text_[pos]) == std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    }
     std::string_view rest_of_line(std::uint32_t pos) const {
         return pos < line_end_ ? text_.substr(pos, line_end_ - pos) : std::string_view();
     }

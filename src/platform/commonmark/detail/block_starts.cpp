@@ -72,16 +72,21 @@ BlockParser::Start BlockParser::start_by_marker(std::uint32_t& container) {
         case '=':
             return start_setext_heading(container);
         case '-':
-            result = start_table(container);
-            if (result == Start::none) {
-                result = start_setext_heading(container);
+            // A delimiter row, a setext underline and a thematic break are made of nothing else
+            // than these; a list item's line seldom is.
+            if (holds_only(next_nonspace_, "-:| \t")) {
+                result = start_table(container);
+                if (result == Start::none) {
+                    result = start_setext_heading(container);
+                }
+                if (result == Start::none) {
+                    result = start_thematic_break(container);
+                }
             }
-            [[fallthrough]];
+            return result != Start::none ? result : start_list_item(container);
         case '*':
         case '_':
-            if (result == Start::none) {
-                result = start_thematic_break(container);
-            }
+            result = start_thematic_break(container);
             return result != Start::none ? result : start_list_item(container);
         case '+':
             return start_list_item(container);
