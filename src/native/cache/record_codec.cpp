@@ -46,7 +46,8 @@ std::optional<CanonicalValue> rewritten_payload(std::string_view document,
     std::vector<platform::json::CanonicalText> canonical_texts;
     std::optional<CanonicalValue> payload =
         records::read_document(document, expected_kind, &canonical_texts);
-    if (!payload || !records::document_matches(expected_kind, *payload, document, canonical_texts)) {
+    if (!payload ||
+        !records::document_matches(expected_kind, *payload, document, canonical_texts)) {
         return std::nullopt;
     }
     return payload;

@@ -1,6 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -394,6 +399,24 @@ class QuickReader {
   private:
     // Past the plain bytes at the reader.
     void skip_plain() {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a quote, a backslash, or a byte below 0x20 as a signed number
+        // (a control byte, or one of 0x80 and above) ends the run.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end_ - at_ >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                _mm_cmplt_epi8(block, space));
+            if (const int found = _mm_movemask_epi8(special); found != 0) {
+                at_ += std::countr_zero(static_cast<unsigned>(found));
+                return;
+            }
+            at_ += 16;
+        }
+#endif
         while (end_ - at_ >= 8) {
             std::uint64_t block;
             std::memcpy(&block, at_, 8);
@@ -691,7 +714,8 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
         return false;
     }
     if (canonical != nullptr) {
-        *canonical = std::find(written_alike.begin(), written_alike.end(), 0) == written_alike.end();
+        *canonical =
+            std::find(written_alike.begin(), written_alike.end(), 0) == written_alike.end();
     }
     std::size_t total = out.size();
     for (const std::string& text : texts) {

@@ -314,7 +314,8 @@ TEST(RecordCodec, LargeStreamsAreCheckedWhileTheyInflate) {
 // The reader lists long texts already spelled as the writer spells them, which the check then
 // does not write again: it still demands that each stands where writing the record puts it.
 TEST(RecordCodec, LongTextsSpelledAsWrittenMustStandWhereTheRecordPutsThem) {
-    const std::string first = std::string(200'000, 'q') + R"(\u001b[1m\u00e9\n)" + std::string(9, 'r');
+    const std::string first =
+        std::string(200'000, 'q') + R"(\u001b[1m\u00e9\n)" + std::string(9, 'r');
     const std::string second = R"(\"quoted\" \\ )" + std::string(1'500'000, 's');
     const auto document = [](const std::string& members) {
         return R"({"kind":"k","payload":{)" + members + R"(},"schema_version":4})";

@@ -402,7 +402,8 @@ class FedDocument final : public InflatingDocument {
                 break;
             }
             std::copy(document.begin() + static_cast<std::ptrdiff_t>(written),
-                      document.begin() + static_cast<std::ptrdiff_t>(next), buffer_.get() + written);
+                      document.begin() + static_cast<std::ptrdiff_t>(next),
+                      buffer_.get() + written);
             written = next;
             while (known < inflated_.blocks.size() && inflated_.blocks[known].position <= written) {
                 ++known;
@@ -427,7 +428,8 @@ class FedDocument final : public InflatingDocument {
                                 std::vector<BlockStart>& blocks) override {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ended_ || ready_ > known_ready; });
-        blocks.insert(blocks.end(), inflated_.blocks.begin() + static_cast<std::ptrdiff_t>(known_blocks),
+        blocks.insert(blocks.end(),
+                      inflated_.blocks.begin() + static_cast<std::ptrdiff_t>(known_blocks),
                       inflated_.blocks.begin() + static_cast<std::ptrdiff_t>(known_));
         seen_ = ready_;
         changed_.notify_all();
@@ -467,8 +469,8 @@ bool checks_while_inflating(FedDocument& document, const std::string& deflate, s
     return passed;
 }
 
-bool checks_while_inflating(const Inflated& inflated, const std::string& deflate,
-                            std::size_t slice, std::size_t lanes) {
+bool checks_while_inflating(const Inflated& inflated, const std::string& deflate, std::size_t slice,
+                            std::size_t lanes) {
     FedDocument document(inflated, slice);
     const std::atomic<bool> stop{false};
     return checks_while_inflating(document, deflate, lanes, stop);
@@ -481,11 +483,13 @@ TEST(LevelOneStreamCheck, FollowingTheInflationAcceptsZlibStreamsWhateverTheSlic
         {"empty", ""},
         {"small", make.mixed(5000)},
         {"json", make.json(3 << 20)},
-        {"stored blocks between", make.mixed(1500000) + make.random_bytes(300000) + make.mixed(900000)},
+        {"stored blocks between",
+         make.mixed(1500000) + make.random_bytes(300000) + make.mixed(900000)},
         {"run", std::string(3 << 20, 'x')},
     };
     // Slices smaller than a block, than the reach a part needs after it, and the whole document.
-    for (const std::size_t slice : {std::size_t{1} << 14, std::size_t{100003}, std::size_t{64} << 20}) {
+    for (const std::size_t slice :
+         {std::size_t{1} << 14, std::size_t{100003}, std::size_t{64} << 20}) {
         for (const auto& [label, document] : cases) {
             const std::string deflate = zlib_deflate(document);
             const std::optional<Inflated> inflated = inflate_blocks(deflate);
@@ -524,7 +528,8 @@ TEST(LevelOneStreamCheck, FollowingTheInflationGivesTheWholeCheckVerdict) {
             continue;  // never reaches the check
         }
         const std::atomic<bool> stop{false};
-        const bool whole = is_level_one_deflate(inflated->document, stream, inflated->blocks, true, stop);
+        const bool whole =
+            is_level_one_deflate(inflated->document, stream, inflated->blocks, true, stop);
         EXPECT_EQ(checks_while_inflating(*inflated, stream, 100003, 4), whole) << label;
         // The original document's blocks against the damaged stream: never a match.
         EXPECT_FALSE(checks_while_inflating(*original, stream, 100003, 4)) << label;

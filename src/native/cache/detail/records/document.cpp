@@ -177,7 +177,8 @@ class DocumentComparison {
         }
         const json::CanonicalText& next = canonical_texts_.front();
         return next.data == text.data() && next.size == text.size() &&
-               next.raw_begin == compared_ + written_.size() + 1 && next.raw_end <= expected_.size();
+               next.raw_begin == compared_ + written_.size() + 1 &&
+               next.raw_end <= expected_.size();
     }
 
     static bool is_continuation(char byte) {
