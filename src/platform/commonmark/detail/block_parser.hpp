@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/commonmark/detail/block_tree.hpp"
+#include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/definitions.hpp"
 #include "platform/commonmark/detail/inline_content.hpp"
 #include "platform/commonmark/detail/tables.hpp"
@@ -62,10 +63,11 @@ class BlockParser {
     char peek(std::uint32_t pos) const { return pos < line_end_ ? text_[pos] : '\0'; }
     bool at_line_end(std::uint32_t pos) const { return pos >= line_end_; }
     std::uint32_t line_full_end() const { return line_end_ + line_ending_; }
-    // Whether the line from `pos` on holds no byte outside `bytes`.
-    bool holds_only(std::uint32_t pos, std::string_view bytes) const {
+    // Whether the line from `pos` on holds nothing but '-', ':', '|', spaces and tabs.
+    bool holds_only_rule_bytes(std::uint32_t pos) const {
         for (; pos < line_end_; ++pos) {
-            if (bytes.find(text_[pos]) == std::string_view::npos) {
+            const char c = text_[pos];
+            if (c != '-' && c != ':' && c != '|' && !is_space_or_tab(c)) {
                 return false;
             }
         }

@@ -74,7 +74,7 @@ BlockParser::Start BlockParser::start_by_marker(std::uint32_t& container) {
         case '-':
             // A delimiter row, a setext underline and a thematic break are made of nothing else
             // than these; a list item's line seldom is.
-            if (holds_only(next_nonspace_, "-:| \t")) {
+            if (holds_only_rule_bytes(next_nonspace_)) {
                 result = start_table(container);
                 if (result == Start::none) {
                     result = start_setext_heading(container);
