@@ -57,9 +57,11 @@ const std::string* repeated_key(const Value::Object& members) {
 constexpr std::size_t kLongText = std::size_t{1} << 16;
 
 // Texts whose raw form from here on is this long or longer are decoded in pieces on the worker
-// pool, each piece about kTextPiece bytes or the text's share of the workers, whichever is larger.
+// pool, each piece about kTextPiece bytes or a quarter of a worker's share of the text, whichever
+// is larger.
 constexpr std::size_t kPiecewiseText = std::size_t{1} << 20;
 constexpr std::size_t kTextPiece = std::size_t{1} << 18;
+constexpr std::size_t kPiecesPerWorker = 4;
 
 // Asks the system to back the pages of a buffer of several megabytes with large pages, so that
 // filling it costs a few page faults instead of thousands. Only a hint: nothing changes when it
@@ -489,7 +491,9 @@ class QuickReader {
         if (raw < kPiecewiseText) {
             return true;
         }
-        const std::size_t share = raw / std::max<std::size_t>(1, workers::worker_count());
+        // Several pieces a worker, so that a worker held up elsewhere does not hold up the text.
+        const std::size_t share =
+            raw / std::max<std::size_t>(1, workers::worker_count() * kPiecesPerWorker);
         bool canonical = false;
         if (!detail::decode_text(std::string_view(at_, raw), std::max(kTextPiece, share), text_,
                                  &canonical)) {
