@@ -16,6 +16,11 @@ namespace {
 constexpr std::string_view kOpen = "open temporary memory index";
 constexpr const char* kAttach = "ATTACH DATABASE ?1 AS part";
 
+// Pages of the part in memory, on either connection: its rows are only appended and then read
+// once in order, so a small cache does, and the build's peak memory stays where it was.
+constexpr const char* kPartCache = "PRAGMA cache_size = -256";
+constexpr const char* kAttachedCache = "PRAGMA part.cache_size = -256";
+
 }  // namespace
 
 Result<PartFile> PartFile::create(const std::string& build_path) {
@@ -31,6 +36,11 @@ Result<PartFile> PartFile::create(const std::string& build_path) {
     if (!opened) {
         ::unlink(path.c_str());
         return failure(std::move(opened).error());
+    }
+    if (auto done = opened.value().execute_script(kPartCache); !done) {
+        abandon_index(opened.value());
+        ::unlink(path.c_str());
+        return sqlite_failure("configure temporary memory index", std::move(done).error());
     }
     return PartFile(std::move(path), std::move(opened).value());
 }
@@ -72,6 +82,9 @@ Result<void> PartFile::copy_into(platform::sqlite::Connection& build, std::strin
         }
         attached_ = true;
         remove_file();
+        if (auto done = build.execute_script(kAttachedCache); !done) {
+            return sqlite_failure(operation, std::move(done).error());
+        }
     }
     std::string copy = "INSERT INTO main.";
     copy.append(table).append(" SELECT * FROM part.").append(table);
