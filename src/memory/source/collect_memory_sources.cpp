@@ -26,6 +26,7 @@ void walk_memory_folder(detail::DiscoveryScan& scan) {
         return;
     }
     detail::RepositoryScanner(scan).scan_memory_folder(directory.value());
+    scan.run_deferred();
 }
 
 template <class Record>

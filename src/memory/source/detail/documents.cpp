@@ -1,5 +1,7 @@
 #include "memory/source/detail/documents.hpp"
 
+#include <utility>
+
 #include "memory/source/detail/filesystem.hpp"
 #include "memory/source/detail/messages.hpp"
 #include "memory/source/document_names.hpp"
@@ -33,17 +35,43 @@ std::string invalid_name_message(ArtifactKind kind) {
     return "invalid canonical " + std::string(display_name(kind)) + " filename";
 }
 
+// Reads and hashes one document whose name the walk accepted, and appends it.
+void read_document(DiscoveryScan& scan, const files::Directory& folder, const std::string& name,
+                   const SourcePath& path, DocumentName document_name, ArtifactKind kind,
+                   std::optional<TaskLifecycle> lifecycle, bool archived) {
+    auto metadata = source_metadata(folder, name);
+    if (!metadata) {
+        scan.report(path, Kind::filesystem_error, kCannotReadDocument, metadata.error());
+        return;
+    }
+    if (!path.portable) {
+        scan.report(path, Kind::non_portable_path, kNotUtf8Component);
+        return;
+    }
+    DiscoveredDocument document;
+    fill_source_fields(document, std::move(metadata).value(), path, archived);
+    document.identity = document_identity(kind, document_name.creation_timestamp);
+    document.basename = name;
+    document.slug = std::move(document_name.slug);
+    document.creation_timestamp = std::move(document_name.creation_timestamp);
+    document.artifact_kind = kind;
+    document.lifecycle = lifecycle;
+    document.task_category = document_name.task_category;
+    scan.result().documents.push_back(std::move(document));
+}
+
 }  // namespace
 
 void scan_document_directory(DiscoveryScan& scan, const files::Directory& parent,
                              const std::string& name, const SourcePath& path, ArtifactKind kind,
                              std::optional<TaskLifecycle> lifecycle, bool archived) {
-    const auto folder = sorted_directory_entries(scan, parent, name, path);
+    auto folder = sorted_directory_entries(scan, parent, name, path);
     if (!folder) {
         return;
     }
-    for (const files::DirectoryEntry& entry : folder->entries) {
-        const SourcePath entry_path = path.child(entry.name);
+    const files::Directory& directory = scan.keep(std::move(folder->directory));
+    for (files::DirectoryEntry& entry : folder->entries) {
+        SourcePath entry_path = path.child(entry.name);
         if (!is_document_entry(scan, entry, entry_path) ||
             !has_utf8_name(scan, entry, entry_path)) {
             continue;
@@ -53,26 +81,12 @@ void scan_document_directory(DiscoveryScan& scan, const files::Directory& parent
             scan.report(entry_path, parsed.error(), invalid_name_message(kind));
             continue;
         }
-        auto metadata = source_metadata(folder->directory, entry.name);
-        if (!metadata) {
-            scan.report(entry_path, Kind::filesystem_error, kCannotReadDocument, metadata.error());
-            continue;
-        }
-        if (!entry_path.portable) {
-            scan.report(entry_path, Kind::non_portable_path, kNotUtf8Component);
-            continue;
-        }
-        DocumentName& document_name = parsed.value();
-        DiscoveredDocument document;
-        fill_source_fields(document, std::move(metadata).value(), entry_path, archived);
-        document.identity = document_identity(kind, document_name.creation_timestamp);
-        document.basename = entry.name;
-        document.slug = std::move(document_name.slug);
-        document.creation_timestamp = std::move(document_name.creation_timestamp);
-        document.artifact_kind = kind;
-        document.lifecycle = lifecycle;
-        document.task_category = document_name.task_category;
-        scan.result().documents.push_back(std::move(document));
+        scan.defer([&directory, file = std::move(entry.name), file_path = std::move(entry_path),
+                    document_name = std::move(parsed).value(), kind, lifecycle,
+                    archived](DiscoveryScan& own) mutable {
+            read_document(own, directory, file, file_path, std::move(document_name), kind,
+                          lifecycle, archived);
+        });
     }
 }
 

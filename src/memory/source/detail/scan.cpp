@@ -1,10 +1,20 @@
 #include "memory/source/detail/scan.hpp"
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "platform/text/utf8.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::source::detail {
+namespace {
+
+// Below this many steps the walk's own thread does them: handing them to the pool would cost
+// about as much as they do.
+constexpr std::size_t kStepsWorthThePool = 32;
+
+}  // namespace
 
 SourcePath SourcePath::child(std::string_view name) const {
     SourcePath path{native, std::nullopt};
@@ -27,6 +37,33 @@ void DiscoveryScan::report(const SourcePath& path, DiscoveryDiagnosticKind kind,
     result_.diagnostics.push_back(DiscoveryDiagnostic{
         path.portable ? *path.portable : platform::text::lossy_utf8(path.native), std::move(text),
         kind});
+}
+
+const platform::files::Directory& DiscoveryScan::keep(platform::files::Directory folder) {
+    return kept_.emplace_back(std::move(folder));
+}
+
+void DiscoveryScan::run_deferred() {
+    std::vector<DiscoveryResult> found(deferred_.size());
+    platform::workers::for_each_index(
+        deferred_.size(),
+        [&](std::size_t i) {
+            DiscoveryScan own(root_);
+            deferred_[i](own);
+            found[i] = own.take_result();
+        },
+        deferred_.size() < kStepsWorthThePool ? 1 : 0);
+    const auto append = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()),
+                  std::make_move_iterator(from.end()));
+    };
+    for (DiscoveryResult& part : found) {
+        append(result_.documents, part.documents);
+        append(result_.skill_files, part.skill_files);
+        append(result_.diagnostics, part.diagnostics);
+    }
+    deferred_.clear();
+    kept_.clear();
 }
 
 }  // namespace tovra::memory::source::detail

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "memory/source/models.hpp"
 #include "memory/source/types.hpp"
+#include "platform/files/directory.hpp"
 
 namespace tovra::memory::source::detail {
 
@@ -20,8 +24,15 @@ struct SourcePath {
 };
 
 // One discovery run: the caller's root and the result being filled.
+//
+// The walk lists folders itself and leaves the costly steps (reading and hashing each document,
+// walking each skill bundle) for later; `run_deferred` runs them on the worker pool, each with a
+// scan of its own, and appends what each found in the order the walk met them, so the result is
+// the one a walk doing every step in place would give.
 class DiscoveryScan {
   public:
+    using Step = std::function<void(DiscoveryScan&)>;
+
     explicit DiscoveryScan(std::string root) : root_(std::move(root)) {}
 
     const std::string& root() const { return root_; }
@@ -36,9 +47,18 @@ class DiscoveryScan {
     void report(const SourcePath& path, DiscoveryDiagnosticKind kind, std::string_view message,
                 std::string_view detail = {});
 
+    // Keeps the folder open until the deferred steps have run: they read below it.
+    const platform::files::Directory& keep(platform::files::Directory folder);
+    // Leaves the step for `run_deferred`; it fills the scan it is given, not this one.
+    void defer(Step step) { deferred_.push_back(std::move(step)); }
+    // Runs every deferred step and appends their findings in the order they were deferred.
+    void run_deferred();
+
   private:
     std::string root_;
     DiscoveryResult result_;
+    std::deque<platform::files::Directory> kept_;  // references to them stay valid
+    std::vector<Step> deferred_;
 };
 
 }  // namespace tovra::memory::source::detail

@@ -180,30 +180,42 @@ bool is_bundle_entry(DiscoveryScan& scan, const files::DirectoryEntry& entry,
     return true;
 }
 
+// Walks one bundle; without a readable SKILL.md, none of its files count and that is reported.
+void scan_bundle(DiscoveryScan& scan, const files::Directory& skills, const std::string& name,
+                 const SourcePath& bundle_path, bool archived) {
+    const std::size_t files_before = scan.result().skill_files.size();
+    auto bundle = sorted_directory_entries(scan, skills, name, bundle_path);
+    const bool found =
+        bundle && SkillScanner(scan, archived, name).scan_skill_files(std::move(*bundle));
+    if (!found) {
+        auto& skill_files = scan.result().skill_files;
+        skill_files.erase(skill_files.begin() + static_cast<std::ptrdiff_t>(files_before),
+                          skill_files.end());
+        scan.report(bundle_path.child(kSkillDocument), Kind::missing_skill_document,
+                    kMissingSkillDocument);
+    }
+}
+
 }  // namespace
 
 void scan_skills_directory(DiscoveryScan& scan, const files::Directory& parent,
                            const std::string& name, const SourcePath& path, bool archived) {
-    const auto folder = sorted_directory_entries(scan, parent, name, path);
+    auto folder = sorted_directory_entries(scan, parent, name, path);
     if (!folder) {
         return;
     }
-    for (const files::DirectoryEntry& entry : folder->entries) {
-        const SourcePath bundle_path = path.child(entry.name);
+    const files::Directory& skills = scan.keep(std::move(folder->directory));
+    for (files::DirectoryEntry& entry : folder->entries) {
+        SourcePath bundle_path = path.child(entry.name);
         if (!is_bundle_entry(scan, entry, bundle_path)) {
             continue;
         }
-        const std::size_t files_before = scan.result().skill_files.size();
-        auto bundle = sorted_directory_entries(scan, folder->directory, entry.name, bundle_path);
-        const bool found =
-            bundle && SkillScanner(scan, archived, entry.name).scan_skill_files(std::move(*bundle));
-        if (!found) {
-            auto& skill_files = scan.result().skill_files;
-            skill_files.erase(skill_files.begin() + static_cast<std::ptrdiff_t>(files_before),
-                              skill_files.end());
-            scan.report(bundle_path.child(kSkillDocument), Kind::missing_skill_document,
-                        kMissingSkillDocument);
-        }
+        // A bundle's skill document can only lie in the bundle, so each bundle is walked on its
+        // own.
+        scan.defer([&skills, bundle = std::move(entry.name), bundle_path = std::move(bundle_path),
+                    archived](DiscoveryScan& own) {
+            scan_bundle(own, skills, bundle, bundle_path, archived);
+        });
     }
 }
 

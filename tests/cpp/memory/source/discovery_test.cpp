@@ -2,13 +2,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "memory/source/detail/filesystem.hpp"
 #include "memory_tree.hpp"
+#include "platform/digest/sha256.hpp"
 
 namespace tovra::memory::source {
 namespace {
@@ -300,6 +304,63 @@ TEST(Discovery, DeepBundlesAreWalkedWithoutRecursion) {
     EXPECT_TRUE(result.diagnostics.empty());
     ASSERT_EQ(result.skill_files.size(), 1u);
     EXPECT_EQ(result.skill_files[0].bundle_relative_path.substr(0, 4), "d/d/");
+}
+
+// Large trees have their files read and their bundles walked on the workers: every record keeps
+// its own file's digest, a bundle without its document loses only its own support files, and
+// the lists come out in path order.
+TEST(Discovery, ManySourcesReadOnTheWorkersKeepTheirOwnDigestsAndOrder) {
+    const MemoryTree tree;
+    const std::string notes = ".ai/knowledge/repo/notes/";
+    const std::string skills = ".ai/knowledge/repo/skills/";
+    std::vector<std::string> documents;
+    std::vector<std::string> digests;
+    std::vector<std::string> support_files;
+    std::vector<DiscoveryDiagnostic> expected_diagnostics;
+    for (int i = 0; i < 60; ++i) {
+        const std::string stamp = "202401" + std::to_string(10 + i % 18) + "T0000" +
+                                  std::to_string(10 + i % 50) + "_000000Z";
+        const std::string path = notes + note("n" + std::to_string(i), stamp);
+        const std::string text = "# Note " + std::to_string(i) + "\n" + std::string(i * 97, 'x');
+        tree.file(path, text);
+        documents.push_back(path);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const std::string bundle = skills + "skill-" + std::to_string(i) + "/";
+        tree.file(bundle + "tools/run-" + std::to_string(i) + ".sh", "echo " + std::to_string(i));
+        if (i % 3 == 0) {
+            expected_diagnostics.push_back({bundle + "SKILL.md",
+                                            "skill bundle has no regular SKILL.md document",
+                                            Kind::missing_skill_document});
+            continue;
+        }
+        tree.file(bundle + "SKILL.md", "# Skill " + std::to_string(i) + "\n");
+        documents.push_back(bundle + "SKILL.md");
+        support_files.push_back(bundle + "tools/run-" + std::to_string(i) + ".sh");
+    }
+    tree.file(notes + "not-a-note.md");
+    expected_diagnostics.push_back(
+        {notes + "not-a-note.md", "invalid canonical Note filename", Kind::unparsable_file_name});
+    std::sort(documents.begin(), documents.end());
+    std::sort(support_files.begin(), support_files.end());
+    std::sort(
+        expected_diagnostics.begin(), expected_diagnostics.end(),
+        [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) { return a.path < b.path; });
+
+    const DiscoveryResult result = tree.discover();
+    EXPECT_EQ(paths_of(result.documents), documents);
+    for (const DiscoveredDocument& document : result.documents) {
+        std::ifstream file(document.filesystem_path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        EXPECT_EQ(document.content_sha256, platform::digest::sha256_hex(text)) << document.basename;
+        EXPECT_EQ(document.byte_size, text.size());
+    }
+    std::vector<std::string> found_support;
+    for (const DiscoveredSkillFile& file : result.skill_files) {
+        found_support.push_back(file.repository_relative_path);
+    }
+    EXPECT_EQ(found_support, support_files);
+    EXPECT_EQ(result.diagnostics, expected_diagnostics);
 }
 
 TEST(Discovery, DiagnosticsOfOnePathAreOrderedByKindThenMessage) {
