@@ -17,6 +17,7 @@
 #include "memory/engine/publication/detail/database.hpp"
 #include "memory/engine/publication/detail/discovery_order.hpp"
 #include "memory/engine/publication/detail/document_rows.hpp"
+#include "memory/engine/publication/detail/early_flush.hpp"
 #include "memory/engine/publication/detail/link_rows.hpp"
 #include "memory/engine/publication/detail/list_item_rows.hpp"
 #include "memory/engine/publication/detail/part_file.hpp"
@@ -33,6 +34,7 @@ using corpus::CorpusDocument;
 using detail::abandon_index;
 using detail::BatchDocument;
 using detail::DocumentRow;
+using detail::EarlyFlush;
 using detail::finish_index;
 using detail::insert_documents;
 using detail::insert_links;
@@ -100,6 +102,7 @@ struct BuildState {
     graph::PackedLinks links;
     IndexSummary summary;
     PhaseClock phases;
+    EarlyFlush& flush;
 };
 
 template <class Value>
@@ -212,6 +215,7 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
     }
     std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
               std::back_inserter(retained.corpus_diagnostics));
+    state.flush.request();
     state.phases.lap(&PhaseSeconds::rows);
     return {};
 }
@@ -220,8 +224,9 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
 // Each batch is loaded while the one before it is written.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
                                       source::DiscoveryResult discovery, bool check,
-                                      const CorpusLoader& load, BuildTimings* timings) {
-    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings)};
+                                      const CorpusLoader& load, BuildTimings* timings,
+                                      EarlyFlush& flush) {
+    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings), flush};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -277,11 +282,13 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         if (!copy.value) {
             return failure(std::move(copy.value).error());
         }
+        flush.request();
     }
     auto links = insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     if (!links) {
         return failure(std::move(links).error());
     }
+    flush.request();
     phases.lap(&PhaseSeconds::links);
     release(table.outcomes);
     PublicationResult result;
@@ -290,6 +297,9 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     phases.lap(&PhaseSeconds::diagnostics);
     if (auto finished = finish_index(db, result.published); !finished) {
         return failure(std::move(finished).error());
+    }
+    if (const int error = flush.finish(); error != 0) {
+        return failure(MemoryIndexError::io("flush temporary memory index", path, error));
     }
     phases.lap(&PhaseSeconds::commit);
     IndexSummary& summary = state.summary;
@@ -320,7 +330,8 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
         return failure(std::move(opened).error());
     }
     Connection& db = opened.value();
-    auto written = write_index(db, path, std::move(discovery), check, load, timings);
+    EarlyFlush flush(path);
+    auto written = write_index(db, path, std::move(discovery), check, load, timings, flush);
     if (!written) {
         abandon_index(db);
     }
