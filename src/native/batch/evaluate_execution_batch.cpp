@@ -77,7 +77,7 @@ class TakenFindings {
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
                    std::vector<std::optional<CoreRulesResult>>& results,
                    const std::function<void(std::span<const FinishedRequest>)>& collect,
-                   bool release) {
+                   const std::function<bool()>& idle, bool release) {
     const std::vector<std::size_t> order = costliest_first(batch);
     std::vector<FinishedRequest> finished;
     finished.reserve(order.size());
@@ -109,7 +109,8 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
                     taken.add(std::exchange(results[request.index]->value(), Findings{}));
                 }
             }
-        });
+        },
+        idle);
 }
 
 // The error of the lowest-indexed failing request, if any.
@@ -132,7 +133,7 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
     evaluate_into(
-        batch, observations, results, [](std::span<const FinishedRequest>) {}, false);
+        batch, observations, results, [](std::span<const FinishedRequest>) {}, {}, false);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }
@@ -146,13 +147,14 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
 
 platform::result::Result<void, std::string> evaluate_execution_batch_collected(
     const NativeExecutionBatch& batch, std::vector<Observations> observations,
-    const std::function<void(std::span<const FinishedRequest>)>& collect) {
+    const std::function<void(std::span<const FinishedRequest>)>& collect,
+    const std::function<bool()>& idle) {
     const std::size_t count = batch.requests.size();
     if (observations.size() != count) {
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, collect, true);
+    evaluate_into(batch, observations, results, collect, idle, true);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }

@@ -35,9 +35,11 @@ struct FinishedRequest {
 // call, each request that evaluated without error handed over exactly once, in no particular
 // order (the longest sources start first). Answers the error that fails the evaluation, as
 // evaluate_execution_batch does (nothing is handed over on a count mismatch); the caller then
-// drops whatever it collected.
+// drops whatever it collected. With `idle`, the calling thread runs it while no finished request
+// waits, as platform::workers::for_each_index_collected describes.
 platform::result::Result<void, std::string> evaluate_execution_batch_collected(
     const NativeExecutionBatch& batch, std::vector<rules::engine::Observations> observations,
-    const std::function<void(std::span<const FinishedRequest>)>& collect);
+    const std::function<void(std::span<const FinishedRequest>)>& collect,
+    const std::function<bool()>& idle = {});
 
 }  // namespace tovra::native::batch

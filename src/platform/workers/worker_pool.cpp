@@ -81,12 +81,24 @@ class CollectedRun {
     }
 
     // Waits for reports and hands them to collect until every item has finished.
-    void collect_all(const std::function<void(std::span<const std::size_t>)>& collect) {
+    void collect_all(const std::function<void(std::span<const std::size_t>)>& collect,
+                     const std::function<bool()>& idle) {
         std::exception_ptr collect_failure;
         std::size_t seen = 0;
+        bool idle_work = static_cast<bool>(idle);  // whether idle may have work now
         while (seen < order_.size()) {
             {
                 std::unique_lock lock(mutex_);
+                if (idle_work && finished_count_ == seen) {
+                    lock.unlock();
+                    try {
+                        idle_work = idle();
+                    } catch (...) {
+                        collect_failure = std::current_exception();
+                        idle_work = false;
+                    }
+                    continue;
+                }
                 reported_.wait(lock, [&] { return finished_count_ > seen; });
                 seen = finished_count_;
                 taken_.swap(finished_);
@@ -99,6 +111,7 @@ class CollectedRun {
                     collect_failure = std::current_exception();
                 }
             }
+            idle_work = idle && !collect_failure;
         }
         if (body_failure_) {
             std::rethrow_exception(body_failure_);
@@ -183,7 +196,8 @@ namespace tovra::platform::workers {
 
 void for_each_index_collected(std::span<const std::size_t> order,
                               const std::function<void(std::size_t)>& body,
-                              const std::function<void(std::span<const std::size_t>)>& collect) {
+                              const std::function<void(std::span<const std::size_t>)>& collect,
+                              const std::function<bool()>& idle) {
     if (order.empty()) {
         return;
     }
@@ -229,7 +243,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
             throw;
         }
     }
-    run.collect_all(collect);
+    run.collect_all(collect, idle);
 }
 
 }  // namespace tovra::platform::workers

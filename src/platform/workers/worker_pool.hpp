@@ -21,8 +21,9 @@ std::size_t worker_count();
 // use. The calling thread only waits, so the work always runs on a worker's large stack. Called
 // from inside a body, it runs nested, and the worker waits only for that nested work, never
 // taking up other items meanwhile; several threads may call it at once. Returns
-// when all calls have finished; the first exception thrown by a call is rethrown here. `max_workers` of 1 runs everything on the calling thread, in index order (for tests that
-// compare one worker with many); any other value uses the whole pool.
+// when all calls have finished; the first exception thrown by a call is rethrown here.
+// `max_workers` of 1 runs everything on the calling thread, in index order (for tests that compare
+// one worker with many); any other value uses the whole pool.
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,
                     std::size_t max_workers = 0);
 
@@ -34,9 +35,14 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
 // collected; its exception, or else one thrown by collect, is rethrown here once every item has
 // finished (collect is not called again after it threw). Called from inside a body, the items
 // run nested as in for_each_index and are collected once they have all finished.
+// With `idle`, the calling thread runs idle() whenever no finished item waits for it, instead of
+// waiting: idle does a short piece of work and answers whether it has more; once it answers
+// false, it is called again only after the next collect. An exception from idle counts as one
+// from collect.
 void for_each_index_collected(std::span<const std::size_t> order,
                               const std::function<void(std::size_t)>& body,
-                              const std::function<void(std::span<const std::size_t>)>& collect);
+                              const std::function<void(std::span<const std::size_t>)>& collect,
+                              const std::function<bool()>& idle = {});
 
 // Order-keeping parallel map: result i is fn(inputs[i]), whichever worker computed it.
 template <class Inputs, class Fn>

@@ -80,6 +80,23 @@ FindingObjects::~FindingObjects() {
     for (const Made& made : made_) {
         Py_XDECREF(made.tuple);
     }
+    for (PyObject* tuple : spare_) {
+        Py_DECREF(tuple);
+    }
+}
+
+bool FindingObjects::make_spare_tuples(std::size_t count) {
+    spare_.reserve(spare_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* tuple = PyTuple_New(6);
+        if (tuple == nullptr) {
+            return false;
+        }
+        PyObject_GC_UnTrack(tuple);
+        spare_.push_back(tuple);
+        ++made_count_;
+    }
+    return true;
 }
 
 PyObject* FindingObjects::tuple(const native::rules::engine::NativeFaultRow& finding) {
@@ -126,8 +143,19 @@ PyObject* FindingObjects::make(const native::rules::engine::NativeFaultRow& find
             return nullptr;
         }
     }
+    if (!spare_.empty()) {
+        PyObject* made = spare_.back();
+        spare_.pop_back();
+        Py_ssize_t i = 0;
+        for (PyObject* item : {code, path, line, column, message, remediation}) {
+            Py_INCREF(item);
+            PyTuple_SetItem(made, i++, item);
+        }
+        return made;
+    }
     PyObject* made = PyTuple_Pack(6, code, path, line, column, message, remediation);
     if (made != nullptr) {
+        ++made_count_;
         // Holding only str, int and None, the tuple can be part of no reference cycle: the
         // cyclic collector, which would find that out at its first pass and stop tracking it
         // then, need not walk it at all (an evaluation makes hundreds of thousands).

@@ -86,6 +86,15 @@ class FindingObjects {
     // [finding tuple], or null with the Python error set.
     platform::cpython::OwnedRef list(const native::rules::engine::Findings& findings);
 
+    // Makes up to `count` empty tuples ahead, which later findings fill: work for a thread that
+    // would otherwise wait, so that the memory of the tuples is taken from the system before the
+    // findings come. False with the Python error set when a tuple could not be made.
+    bool make_spare_tuples(std::size_t count);
+    // The empty tuples made ahead and not used yet.
+    std::size_t spare_tuples() const noexcept { return spare_.size(); }
+    // The tuples made so far, ahead or not.
+    std::size_t tuples_made() const noexcept { return made_count_; }
+
   private:
     // What a finding tuple holds, two fields a word: the code and the path, the message and the
     // remediation (texts by their numbers, 0 for None), the line and the column (0 and 0 for no
@@ -115,7 +124,9 @@ class FindingObjects {
     // The code of the finding before and its str: codes come in runs.
     std::string last_code_;
     TextStrs::Text last_code_object_{nullptr, 0};
-    std::vector<Made> made_;  // kMadeSlots, by a hash of the key
+    std::vector<Made> made_;        // kMadeSlots, by a hash of the key
+    std::vector<PyObject*> spare_;  // new tuples of six null items, out of the collector
+    std::size_t made_count_ = 0;
 };
 
 // A list of lists, one inner list per element of `lists`, each item made by `item`.

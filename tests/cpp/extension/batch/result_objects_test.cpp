@@ -127,6 +127,24 @@ TEST(BatchResults, ManyDistinctTextsEachFindTheirOwnStr) {
     }
 }
 
+TEST(BatchResults, TuplesMadeAheadAreFilledLikeTheOthers) {
+    FindingObjects objects;
+    ASSERT_TRUE(objects.make_spare_tuples(3));
+    EXPECT_EQ(objects.spare_tuples(), 3u);
+    std::vector<NativeFaultRow> findings;
+    for (std::uint32_t line = 1; line <= 5; ++line) {
+        findings.push_back({"TFH002", std::nullopt, "wrap it", std::nullopt, line, 0});
+    }
+    EXPECT_EQ(repr(objects.list(findings)),
+              "[('TFH002', None, 1, 0, None, 'wrap it'), ('TFH002', None, 2, 0, None, 'wrap it'), "
+              "('TFH002', None, 3, 0, None, 'wrap it'), ('TFH002', None, 4, 0, None, 'wrap it'), "
+              "('TFH002', None, 5, 0, None, 'wrap it')]");
+    EXPECT_EQ(objects.spare_tuples(), 0u);
+    EXPECT_EQ(objects.tuples_made(), 5u);
+    // Tuples made ahead and never used go with the objects.
+    ASSERT_TRUE(objects.make_spare_tuples(2));
+}
+
 TEST(BatchResults, QuestionKeysKeepTheirNulCharacters) {
     const native::rules::engine::NativeProjectQuery query{"is_dir", "src/app/main/run", ""};
     EXPECT_EQ(repr(question_tuple(query)),

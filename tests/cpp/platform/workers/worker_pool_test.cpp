@@ -1,10 +1,10 @@
 #include "platform/workers/worker_pool.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <algorithm>
 #include <numeric>
 #include <span>
 #include <stdexcept>
@@ -100,7 +100,7 @@ namespace {
 // A value that the first caller computes while later callers wait for it, as the fact caches
 // of programs do.
 class FirstFills {
-public:
+  public:
     template <class Fill>
     void get(Fill&& fill) {
         std::unique_lock lock(mutex_);
@@ -116,7 +116,7 @@ public:
         finished_.wait(lock, [this] { return done_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable finished_;
     bool started_ = false;
@@ -227,6 +227,51 @@ TEST(WorkerPool, CollectedRethrowsOnceEveryItemFinished) {
                  std::logic_error);
     EXPECT_EQ(ran.load(), 2000);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(WorkerPool, CollectedRunsIdleWorkOnlyWhileNothingWaitsAndRethrowsItsFailure) {
+    // The first item cannot end before idle has run three times; idle answers "no more" from its
+    // third call on and must then be called again only after a collect.
+    std::vector<std::size_t> order(400);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::atomic<int> idle_calls = 0;
+    std::atomic<bool> released = false;
+    int calls_at_last_collect = 0;
+    bool idle_after_no_more = false;
+    std::size_t handed = 0;
+    const auto caller = std::this_thread::get_id();
+    for_each_index_collected(
+        order,
+        [&](std::size_t i) {
+            if (i == 0) {
+                while (!released) {
+                    std::this_thread::yield();
+                }
+            }
+        },
+        [&](std::span<const std::size_t> done) {
+            handed += done.size();
+            calls_at_last_collect = idle_calls;
+        },
+        [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            const int call = ++idle_calls;
+            if (call > 3 && calls_at_last_collect < 3) {
+                idle_after_no_more = true;
+            }
+            released = released || call >= 3;
+            return call < 3;
+        });
+    EXPECT_EQ(handed, order.size());
+    EXPECT_GE(idle_calls.load(), 3);
+    EXPECT_FALSE(idle_after_no_more);
+    // Idle work that throws ends the hand-over as a throwing collect does.
+    std::atomic<int> ran = 0;
+    EXPECT_THROW(for_each_index_collected(
+                     order, [&](std::size_t) { ++ran; }, [](std::span<const std::size_t>) {},
+                     []() -> bool { throw std::logic_error("idle"); }),
+                 std::logic_error);
+    EXPECT_EQ(ran.load(), 400);
 }
 
 TEST(WorkerPool, CollectedNestsInsideTheWorkOfAnotherCall) {
