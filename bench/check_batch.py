@@ -10,7 +10,7 @@ three, in the same run:
   `evaluate_native_execution_batch` (then the release of the batch and the findings, apart),
   with what each stage cost in the first round and in the fastest: processor time, the calling
   thread's share of it (it turns findings into Python values while the workers evaluate) and
-  page faults, figures that hold on a busy machine;
+  page faults (of the process and of the calling thread), figures that hold on a busy machine;
 - the loop: the sources written (as UTF-8) into a temporary project, src/lib/..., and checked as
   the front end checks it (tests/python/support/front_end), every code of the catalogue selected:
   walk and hash, read, plan the owners of the codes (the layout of a domain or a scope is judged
@@ -55,11 +55,12 @@ ROUNDS = 3
 
 def usage():
     """(wall seconds, process processor seconds, calling thread's processor seconds, minor page
-    faults of the process): what a stage costs, read before and after it."""
+    faults of the process, those of the calling thread): what a stage costs, read before and
+    after it."""
     process = resource.getrusage(resource.RUSAGE_SELF)
     thread = resource.getrusage(resource.RUSAGE_THREAD)
     return (time.perf_counter(), process.ru_utime + process.ru_stime,
-            thread.ru_utime + thread.ru_stime, process.ru_minflt)
+            thread.ru_utime + thread.ru_stime, process.ru_minflt, thread.ru_minflt)
 
 
 def batch_run(roots):
@@ -101,8 +102,8 @@ def stage_costs(label, stages):
     """One line of what each stage of a round cost besides its time."""
     return (f"    {label}: " + "; ".join(
         f"{stage} {wall:.3f} s, processor {cpu:.3f} s (calling thread {own:.3f} s), "
-        f"{int(faults)} page faults" for stage, (wall, cpu, own, faults) in stages.items()
-        if stage != "total"))
+        f"{int(faults)} page faults ({int(own_faults)} on the calling thread)"
+        for stage, (wall, cpu, own, faults, own_faults) in stages.items() if stage != "total"))
 
 
 def loop_project(root):
