@@ -173,35 +173,21 @@ void EventWalker::start_event(const Block& block) {
 }
 
 void EventWalker::clear_details() {
-    if ((details_ & kLabel) != 0) {
-        event_.label = {};
-    }
-    if ((details_ & kInfo) != 0) {
-        event_.info = {};
-        event_.code_block_kind = CodeBlockKind::indented;
-    }
-    if ((details_ & kLink) != 0) {
-        event_.destination = {};
-        event_.title = {};
-        event_.link_type = LinkType::inline_link;
-    }
-    if ((details_ & kListStart) != 0) {
-        event_.list_start.reset();
-        event_.tight = false;
-    }
-    if ((details_ & kAttributes) != 0) {
-        event_.heading_level = 0;
-        event_.attributes = nullptr;
-    }
-    if ((details_ & kTable) != 0) {
-        event_.alignments = {};
-        event_.alignment = Alignment::none;
-    }
-    if ((details_ & kFlags) != 0) {
-        event_.tight = false;
-        event_.checked = false;
-        event_.alert = AlertKind::none;
-    }
+    // Every group at once: plain stores cost less than telling the groups apart.
+    event_.label = {};
+    event_.info = {};
+    event_.destination = {};
+    event_.title = {};
+    event_.list_start.reset();
+    event_.attributes = nullptr;
+    event_.alignments = {};
+    event_.heading_level = 0;
+    event_.tight = false;
+    event_.checked = false;
+    event_.link_type = LinkType::inline_link;
+    event_.code_block_kind = CodeBlockKind::indented;
+    event_.alignment = Alignment::none;
+    event_.alert = AlertKind::none;
     details_ = 0;
 }
 
