@@ -30,6 +30,11 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
     std::size_t async_functions = 0;
     // The definition of each function position, in the same order.
     std::vector<std::uint32_t> function_definitions;
+    // The kind of each node as its group of kind_positions_ (kNoKind for neither a statement nor
+    // an expression), and the size of each group.
+    constexpr std::uint8_t kNoKind = UINT8_MAX;
+    std::vector<std::uint8_t> keys(count, kNoKind);
+    std::uint32_t sizes[kNodeKinds] = {};
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t parent = walk.parents[i];
@@ -38,9 +43,10 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         loop_inside_[i] = root ? 0 : loop_inside_[parent];
         const syntax::ShapeNode& node = walk.nodes[i];
         if (node.kind() == syntax::ShapeKind::expression) {
-            if (node.expression().is<ps::Call>()) {
-                call_positions_.push_back(static_cast<std::uint32_t>(i));
-            }
+            const auto key = static_cast<std::uint8_t>(
+                kStatementKinds + static_cast<std::size_t>(node.expression().kind));
+            keys[i] = key;
+            ++sizes[key];
             continue;
         }
         if (node.kind() == syntax::ShapeKind::elif_clause) {
@@ -51,6 +57,9 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         if (statement == nullptr) {
             continue;
         }
+        const auto key = static_cast<std::uint8_t>(statement->kind);
+        keys[i] = key;
+        ++sizes[key];
         statement_positions_.push_back(static_cast<std::uint32_t>(i));
         if (const auto* function = statement->as<ps::FunctionDef>()) {
             function_positions_.push_back(i);
@@ -87,6 +96,25 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         function_rows_[function_definitions[row]] = static_cast<std::uint32_t>(row);
     }
     link_chains();
+    group_by_kind(keys, sizes);
+}
+
+void EnclosingDefinitions::group_by_kind(const std::vector<std::uint8_t>& keys,
+                                         const std::uint32_t (&sizes)[kNodeKinds]) {
+    std::uint32_t next[kNodeKinds];
+    std::uint32_t total = 0;
+    for (std::size_t key = 0; key < kNodeKinds; ++key) {
+        kind_starts_[key] = total;
+        next[key] = total;
+        total += sizes[key];
+    }
+    kind_starts_[kNodeKinds] = total;
+    kind_positions_.resize(total);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] < kNodeKinds) {
+            kind_positions_[next[keys[i]]++] = static_cast<std::uint32_t>(i);
+        }
+    }
 }
 
 void EnclosingDefinitions::add_definition(DefinitionIdentityRow identity, std::uint32_t outer,

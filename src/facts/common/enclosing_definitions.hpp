@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,10 +47,24 @@ class EnclosingDefinitions {
     const std::vector<std::size_t>& function_positions() const noexcept {
         return function_positions_;
     }
-    const std::vector<std::uint32_t>& call_positions() const noexcept { return call_positions_; }
+    std::span<const std::uint32_t> call_positions() const noexcept {
+        return positions_of(syntax::python_syntax::ExpressionKind::Call);
+    }
     // The positions of every statement and every `elif` clause, in walk order.
     const std::vector<std::uint32_t>& statement_positions() const noexcept {
         return statement_positions_;
+    }
+
+    // The positions of every statement, or every expression, of one kind, in walk order (the
+    // statements of a definition's body are statements; decorators, defaults and annotations
+    // are expressions).
+    std::span<const std::uint32_t> positions_of(
+        syntax::python_syntax::StatementKind kind) const noexcept {
+        return kind_run(static_cast<std::size_t>(kind));
+    }
+    std::span<const std::uint32_t> positions_of(
+        syntax::python_syntax::ExpressionKind kind) const noexcept {
+        return kind_run(kStatementKinds + static_cast<std::size_t>(kind));
     }
 
     // The place in function_positions() of the nearest function definition among the ancestors
@@ -75,6 +90,17 @@ class EnclosingDefinitions {
 
   private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
+    // Statement kinds first, then expression kinds, each numbered as its enumeration.
+    static constexpr std::size_t kStatementKinds =
+        static_cast<std::size_t>(syntax::python_syntax::StatementKind::Continue) + 1;
+    static constexpr std::size_t kNodeKinds =
+        kStatementKinds + static_cast<std::size_t>(syntax::python_syntax::ExpressionKind::Slice) +
+        1;
+
+    std::span<const std::uint32_t> kind_run(std::size_t key) const noexcept {
+        return {kind_positions_.data() + kind_starts_[key],
+                kind_starts_[key + 1] - kind_starts_[key]};
+    }
 
     // A run of rows in chain_rows_.
     struct Run {
@@ -113,12 +139,18 @@ class EnclosingDefinitions {
     void add_definition(DefinitionIdentityRow identity, std::uint32_t outer, bool is_class);
     // Fills the nearest definitions and the runs of every definition, outer ones first.
     void link_chains();
+    // Fills kind_positions_ from the group of each node and the size of each group.
+    void group_by_kind(const std::vector<std::uint8_t>& keys,
+                       const std::uint32_t (&sizes)[kNodeKinds]);
 
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
-    std::vector<std::uint32_t> call_positions_;
+    // Every statement and expression position, grouped by kind (each group in walk order); the
+    // group of key k runs from kind_starts_[k] to kind_starts_[k + 1].
+    std::vector<std::uint32_t> kind_positions_;
+    std::uint32_t kind_starts_[kNodeKinds + 1] = {};
     std::vector<std::uint32_t> statement_positions_;
     // Per definition: its place in function_positions_, kNone for a class.
     std::vector<std::uint32_t> function_rows_;

@@ -8,10 +8,27 @@ namespace tovra::facts::mutations {
 namespace ps = platform::python_syntax;
 
 bool is_mutator_call(const ps::Call& call) noexcept {
-    static constexpr std::array<std::string_view, 9> kMutators = {
-        "add", "pop", "clear", "append", "extend", "insert", "remove", "update", "setdefault"};
     const auto* attribute = call.func->as<ps::Attribute>();
-    return attribute != nullptr && std::ranges::find(kMutators, attribute->attr) != kMutators.end();
+    if (attribute == nullptr) {
+        return false;
+    }
+    // Most attribute names are told apart by their length alone.
+    const std::string_view name = attribute->attr;
+    switch (name.size()) {
+        case 3:
+            return name == "add" || name == "pop";
+        case 5:
+            return name == "clear";
+        case 6: {
+            static constexpr std::array<std::string_view, 5> kSix = {"append", "extend", "insert",
+                                                                     "remove", "update"};
+            return std::ranges::find(kSix, name) != kSix.end();
+        }
+        case 10:
+            return name == "setdefault";
+        default:
+            return false;
+    }
 }
 
 std::optional<std::string_view> attribute_root_name(const ps::Expression& expression) noexcept {

@@ -1,9 +1,7 @@
 #include "facts/mutations/parameter_scan.hpp"
 
+#include <algorithm>
 #include <cstddef>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "facts/common/function_lookups.hpp"
 #include "facts/mutations/mutators.hpp"
@@ -16,11 +14,7 @@ namespace ps = platform::python_syntax;
 using syntax::ShapeKind;
 using syntax::ShapeNode;
 
-constexpr std::uint32_t kNoFunction = UINT32_MAX;
-
-const ps::FunctionDef* function_of(const ShapeNode& node) noexcept {
-    return node.kind() == ShapeKind::statement ? node.statement().as<ps::FunctionDef>() : nullptr;
-}
+constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
 
 // The names a node may change, in order: the root of a mutating call's receiver, or the roots of
 // an assignment's attribute and subscript targets.
@@ -59,21 +53,19 @@ bool is_setter(const ps::FunctionDef& function) {
     return false;
 }
 
-// Functions are numbered by their row in the order of the function family. Every node knows the
-// row of the nearest function above it, and every function the row of the one above it, so the
-// functions enclosing a node are found without walking the nodes between them.
+// Functions are numbered by their row in the order of the function family, as the table of
+// definitions numbers them: it knows the row of the nearest function above any node, and so the
+// row of the one above each function. Only the nodes that can change a parameter (assignment
+// statements, calls of mutating methods, `return` statements) are visited, through the table's
+// lists of nodes by kind.
 class ParameterScan {
   public:
-    ParameterScan(const syntax::NodesWithParents& walk, Occurrences occurrences)
-        : walk_(walk), occurrences_(occurrences) {}
+    ParameterScan(const syntax::NodesWithParents& walk,
+                  const common::EnclosingDefinitions& definitions, Occurrences occurrences)
+        : walk_(walk), definitions_(definitions), occurrences_(occurrences) {}
 
-    std::vector<MutatingFunction> run(const std::vector<std::size_t>* functions) {
-        std::vector<std::size_t> found;
-        if (functions == nullptr) {
-            found = common::function_positions(walk_.nodes);
-            functions = &found;
-        }
-        const std::vector<std::size_t>& positions = *functions;
+    std::vector<MutatingFunction> run() {
+        const std::vector<std::size_t>& positions = definitions_.function_positions();
         if (positions.empty()) {
             return {};
         }
@@ -86,45 +78,89 @@ class ParameterScan {
     }
 
   private:
+    // What is known of a parameter of a function: whether it has a mutation already, whether a
+    // `return` of the function names it.
+    static constexpr std::uint8_t kMutated = 1;
+    static constexpr std::uint8_t kReturned = 2;
+    static constexpr std::uint32_t kNoParameter = UINT32_MAX;
+
     struct FunctionRow {
         const ps::FunctionDef* function = nullptr;
         std::uint32_t outer = kNoFunction;  // the row of the enclosing function
-        std::set<std::string_view> parameters;
+        // The function's parameters in parameters_: sorted, each name once.
+        std::uint32_t first_parameter = 0;
+        std::uint32_t parameter_count = 0;
         std::vector<ParameterMutation> mutations;
-        std::unordered_set<std::string_view> mutated;
-        std::unordered_set<std::string_view> returned;
     };
 
     void number_functions(const std::vector<std::size_t>& positions) {
-        std::unordered_map<std::uint32_t, std::uint32_t> row_of_node;
         rows_.resize(positions.size());
         for (std::size_t row = 0; row < positions.size(); ++row) {
-            rows_[row].function = function_of(walk_.nodes[positions[row]]);
-            rows_[row].parameters = common::nonreceiver_parameter_names(*rows_[row].function);
-            row_of_node.emplace(static_cast<std::uint32_t>(positions[row]),
-                                static_cast<std::uint32_t>(row));
+            FunctionRow& function = rows_[row];
+            function.function = walk_.nodes[positions[row]].statement().as<ps::FunctionDef>();
+            function.outer =
+                definitions_.nearest_function_row(static_cast<std::uint32_t>(positions[row]));
+            function.first_parameter = static_cast<std::uint32_t>(parameters_.size());
+            for (const std::string_view name :
+                 common::argument_names(*function.function->parameters)) {
+                if (!common::is_receiver_name(name)) {
+                    parameters_.push_back(name);
+                }
+            }
+            const auto first = parameters_.begin() + function.first_parameter;
+            std::sort(first, parameters_.end());
+            parameters_.erase(std::unique(first, parameters_.end()), parameters_.end());
+            function.parameter_count =
+                static_cast<std::uint32_t>(parameters_.size()) - function.first_parameter;
         }
-        // Parents come before their children in the list.
-        enclosing_.assign(walk_.nodes.size(), kNoFunction);
-        for (std::size_t i = 1; i < walk_.nodes.size(); ++i) {
-            const std::uint32_t parent = walk_.parents[i];
-            enclosing_[i] = function_of(walk_.nodes[parent]) != nullptr ? row_of_node.at(parent)
-                                                                          : enclosing_[parent];
+        flags_.assign(parameters_.size(), 0);
+    }
+
+    // The place of `name` in parameters_ among the function's parameters, or kNoParameter.
+    std::uint32_t parameter_of(const FunctionRow& row, std::string_view name) const noexcept {
+        const auto first = parameters_.begin() + row.first_parameter;
+        const auto last = first + row.parameter_count;
+        const auto found = std::lower_bound(first, last, name);
+        return found != last && *found == name
+                   ? static_cast<std::uint32_t>(found - parameters_.begin())
+                   : kNoParameter;
+    }
+
+    // The assignments and mutating calls inside some function, in walk order.
+    std::vector<std::uint32_t> mutating_nodes() const {
+        std::vector<std::uint32_t> nodes;
+        const auto inside = [this](std::uint32_t position) {
+            return definitions_.nearest_function_row(position) != kNoFunction;
+        };
+        for (const ps::StatementKind kind :
+             {ps::StatementKind::Assign, ps::StatementKind::AugAssign,
+              ps::StatementKind::AnnAssign}) {
+            for (const std::uint32_t position : definitions_.positions_of(kind)) {
+                if (inside(position)) {
+                    nodes.push_back(position);
+                }
+            }
         }
-        for (std::size_t row = 0; row < positions.size(); ++row) {
-            rows_[row].outer = enclosing_[positions[row]];
+        for (const std::uint32_t position : definitions_.positions_of(ps::ExpressionKind::Call)) {
+            if (is_mutator_call(*walk_.nodes[position].expression().as<ps::Call>()) &&
+                inside(position)) {
+                nodes.push_back(position);
+            }
         }
+        std::sort(nodes.begin(), nodes.end());
+        return nodes;
     }
 
     void scan_mutations() {
         std::vector<std::string_view> roots;
-        for (std::size_t i = 0; i < walk_.nodes.size(); ++i) {
-            collect_roots(walk_.nodes[i], roots);
+        for (const std::uint32_t position : mutating_nodes()) {
+            collect_roots(walk_.nodes[position], roots);
             if (roots.empty()) {
                 continue;
             }
-            for (std::uint32_t row = enclosing_[i]; row != kNoFunction; row = rows_[row].outer) {
-                record(rows_[row], roots, static_cast<std::uint32_t>(i));
+            for (std::uint32_t row = definitions_.nearest_function_row(position);
+                 row != kNoFunction; row = rows_[row].outer) {
+                record(rows_[row], roots, position);
             }
         }
     }
@@ -133,25 +169,26 @@ class ParameterScan {
     // and that parameter has one already.
     void record(FunctionRow& row, const std::vector<std::string_view>& roots, std::uint32_t node) {
         for (const std::string_view root : roots) {
-            if (!row.parameters.contains(root)) {
+            const std::uint32_t parameter = parameter_of(row, root);
+            if (parameter == kNoParameter) {
                 continue;
             }
-            if (occurrences_ == Occurrences::every || row.mutated.insert(root).second) {
-                row.mutations.push_back({root, node, false});
+            if (occurrences_ == Occurrences::every || (flags_[parameter] & kMutated) == 0) {
+                flags_[parameter] |= kMutated;
+                row.mutations.push_back({parameters_[parameter], node, false});
                 any_mutation_ = true;
             }
             return;
         }
     }
 
-    // The names in the value of every `return`, for each enclosing function that has mutations.
+    // The parameters named in the value of every `return`, for each enclosing function that has
+    // mutations.
     void mark_returned_names() {
         std::vector<std::string_view> names;
-        for (std::size_t i = 0; i < walk_.nodes.size(); ++i) {
-            const ShapeNode& node = walk_.nodes[i];
-            const auto* answer =
-                node.kind() == ShapeKind::statement ? node.statement().as<ps::Return>() : nullptr;
-            if (answer == nullptr || answer->value == nullptr || !mutates_around(i)) {
+        for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::Return)) {
+            const auto* answer = walk_.nodes[position].statement().as<ps::Return>();
+            if (answer->value == nullptr || !mutates_around(position)) {
                 continue;
             }
             names.clear();
@@ -162,16 +199,24 @@ class ParameterScan {
                     }
                 }
             }
-            for (std::uint32_t row = enclosing_[i]; row != kNoFunction; row = rows_[row].outer) {
-                if (!rows_[row].mutations.empty()) {
-                    rows_[row].returned.insert(names.begin(), names.end());
+            for (std::uint32_t row = definitions_.nearest_function_row(position);
+                 row != kNoFunction; row = rows_[row].outer) {
+                if (rows_[row].mutations.empty()) {
+                    continue;
+                }
+                for (const std::string_view name : names) {
+                    if (const std::uint32_t parameter = parameter_of(rows_[row], name);
+                        parameter != kNoParameter) {
+                        flags_[parameter] |= kReturned;
+                    }
                 }
             }
         }
     }
 
-    bool mutates_around(std::size_t node) const noexcept {
-        for (std::uint32_t row = enclosing_[node]; row != kNoFunction; row = rows_[row].outer) {
+    bool mutates_around(std::uint32_t node) const noexcept {
+        for (std::uint32_t row = definitions_.nearest_function_row(node); row != kNoFunction;
+             row = rows_[row].outer) {
             if (!rows_[row].mutations.empty()) {
                 return true;
             }
@@ -186,27 +231,30 @@ class ParameterScan {
                 continue;
             }
             for (ParameterMutation& mutation : row.mutations) {
-                mutation.is_returned = row.returned.contains(mutation.parameter);
+                mutation.is_returned =
+                    (flags_[parameter_of(row, mutation.parameter)] & kReturned) != 0;
             }
-            found.push_back({row.function, common::is_dunder_name(row.function->name), is_setter(*row.function),
-                             std::move(row.mutations)});
+            found.push_back({row.function, common::is_dunder_name(row.function->name),
+                             is_setter(*row.function), std::move(row.mutations)});
         }
         return found;
     }
 
     const syntax::NodesWithParents& walk_;
+    const common::EnclosingDefinitions& definitions_;
     const Occurrences occurrences_;
     std::vector<FunctionRow> rows_;
-    std::vector<std::uint32_t> enclosing_;  // per node: the row of the nearest function above it
+    std::vector<std::string_view> parameters_;
+    std::vector<std::uint8_t> flags_;  // per entry of parameters_
     bool any_mutation_ = false;
 };
 
 }  // namespace
 
 std::vector<MutatingFunction> scan_parameter_mutations(
-    const syntax::NodesWithParents& walk, Occurrences occurrences,
-    const std::vector<std::size_t>* functions) {
-    return ParameterScan(walk, occurrences).run(functions);
+    const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
+    Occurrences occurrences) {
+    return ParameterScan(walk, definitions, occurrences).run();
 }
 
 }  // namespace tovra::facts::mutations

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/start_of.hpp"
@@ -51,22 +52,20 @@ struct MutatingFunction {
 // function that encloses it, not only the nearest, with the first of its roots (assignment
 // targets in order) that is a parameter of that function; an inner function's parameter of the
 // same name does not hide the outer one. Bare-name targets, tuple targets and `del` change
-// nothing here.
-// `functions`, when given, are the walk's function positions as common::function_positions
-// finds them (a program keeps them).
+// nothing here. `definitions` is the walk's table of definitions.
 std::vector<MutatingFunction> scan_parameter_mutations(
-    const syntax::NodesWithParents& walk, Occurrences occurrences,
-    const std::vector<std::size_t>* functions = nullptr);
+    const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
+    Occurrences occurrences);
 
 // Calls `visit(function, mutation, start)` for each mutation the scan finds, in its order, with
 // where the mutating node starts.
 template <class Visit>
 void for_each_located_mutation(const syntax::NodesWithParents& walk,
+                               const common::EnclosingDefinitions& definitions,
                                const positions::LineIndex& lines, std::string_view source,
-                               Occurrences occurrences, Visit visit,
-                               const std::vector<std::size_t>* functions = nullptr) {
+                               Occurrences occurrences, Visit visit) {
     for (const MutatingFunction& function :
-         scan_parameter_mutations(walk, occurrences, functions)) {
+         scan_parameter_mutations(walk, definitions, occurrences)) {
         for (const ParameterMutation& mutation : function.mutations) {
             visit(function, mutation, syntax::start_of(walk.nodes[mutation.node], lines, source));
         }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -154,8 +155,10 @@ class MetricPass {
         for (std::size_t row = 0; row < functions_.size(); ++row) {
             outer_[row] = nearest_row(static_cast<std::uint32_t>(functions_[row]));
         }
-        for (const auto* positions : {&owners_.statement_positions(), &owners_.call_positions()}) {
-            for (const std::uint32_t position : *positions) {
+        for (const std::span<const std::uint32_t> positions :
+             {std::span<const std::uint32_t>(owners_.statement_positions()),
+              owners_.call_positions()}) {
+            for (const std::uint32_t position : positions) {
                 if (const std::uint32_t nearest = nearest_row(position); nearest != kNone) {
                     tally(walk_.nodes[position], nearest);
                 }

@@ -67,10 +67,11 @@ struct Judged {
 
 class OuterMutations {
   public:
-    OuterMutations(const syntax::NodesWithParents& walk, const ps::Module& module)
+    OuterMutations(const syntax::NodesWithParents& walk,
+                   const common::EnclosingDefinitions& definitions, const ps::Module& module)
         : walk_(walk),
           ancestry_(walk),
-          candidates_(detail::candidate_positions(walk)),
+          candidates_(detail::candidate_positions(walk, definitions)),
           resolver_(walk, module,
                     candidates_.walruses ? mutations::Walruses::possible
                                          : mutations::Walruses::absent) {}
@@ -198,18 +199,23 @@ OuterStateMutationRows located(const std::vector<ps::ByteRange>& ranges,
 }  // namespace
 
 std::vector<ps::ByteRange> outer_mutation_ranges(const syntax::NodesWithParents& walk,
+                                                 const common::EnclosingDefinitions& definitions,
                                                  const ps::Module& module) {
-    return OuterMutations(walk, module).run();
+    return OuterMutations(walk, definitions, module).run();
 }
 
 OuterStateMutationRows extract_outer_state_mutations(const ps::Module& module,
-                                                     const positions::LineIndex& lines) {
-    return located(outer_mutation_ranges(syntax::breadth_first_with_parents(module), module),
-                   lines);
+                                                     const positions::LineIndex& lines,
+                                                     std::string_view source) {
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    return located(
+        outer_mutation_ranges(walk, common::EnclosingDefinitions(walk, lines, source), module),
+        lines);
 }
 
 OuterStateMutationRows extract_outer_state_mutations(const program::ProgramData& program) {
-    return located(outer_mutation_ranges(program.module_nodes(), program.parsed.module()),
+    return located(outer_mutation_ranges(program.module_nodes(), *program.enclosing_definitions(),
+                                         program.parsed.module()),
                    program.lines);
 }
 

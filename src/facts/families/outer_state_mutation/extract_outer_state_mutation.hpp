@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/outer_state_mutation/models.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -13,7 +15,8 @@ struct ProgramData;
 
 namespace tovra::facts::families::outer_state_mutation {
 
-// The byte ranges of the places inside functions and lambdas that change outer state:
+// The byte ranges (`definitions` being the walk's table of definitions) of the places inside
+// functions and lambdas that change outer state:
 // - an assignment, augmented or annotated assignment, walrus or `del` whose target is a name the
 //   function declares `global` or `nonlocal`, or an attribute or item reached through such a
 //   name or through a name bound at module level (imports left out) or in an enclosing function
@@ -25,12 +28,14 @@ namespace tovra::facts::families::outer_state_mutation {
 // (assignments, annotated assignments, augmented assignments, walruses, deletions, then calls),
 // each kind breadth first, neither sorted nor de-duplicated.
 std::vector<platform::python_syntax::ByteRange> outer_mutation_ranges(
-    const syntax::NodesWithParents& walk, const platform::python_syntax::Module& module);
+    const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
+    const platform::python_syntax::Module& module);
 
 // The family of a module: each range of `outer_mutation_ranges` with both ends located (the
 // offsets as the parser gives them, lines and columns clamped by the line index).
 OuterStateMutationRows extract_outer_state_mutations(const platform::python_syntax::Module& module,
-                                                     const positions::LineIndex& lines);
+                                                     const positions::LineIndex& lines,
+                                                     std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
 OuterStateMutationRows extract_outer_state_mutations(const program::ProgramData& program);

@@ -15,7 +15,8 @@ ParameterMutationRows rows_of(const syntax::NodesWithParents& walk,
                               const positions::LineIndex& lines, std::string_view source) {
     ParameterMutationRows rows;
     mutations::for_each_located_mutation(
-        walk, lines, source, mutations::Occurrences::first_per_parameter,
+        walk, common::EnclosingDefinitions(walk, lines, source), lines, source,
+        mutations::Occurrences::first_per_parameter,
         [&rows](const mutations::MutatingFunction& function,
                 const mutations::ParameterMutation& mutation, positions::LinePosition start) {
             rows.push_back(parameter_mutation_row(function, mutation, start));
@@ -51,8 +52,8 @@ ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData
     const mutations::MutatingFunction* current = nullptr;
     std::vector<std::string_view> met;
     mutations::for_each_located_mutation(
-        program.module_nodes(), program.lines, program.parsed.source(),
-        mutations::Occurrences::every,
+        program.module_nodes(), *program.enclosing_definitions(), program.lines,
+        program.parsed.source(), mutations::Occurrences::every,
         [&](const mutations::MutatingFunction& function,
             const mutations::ParameterMutation& mutation, positions::LinePosition start) {
             if (&function != current) {
@@ -65,8 +66,7 @@ ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData
             }
             rows.second.push_back(
                 parameter_mutation_occurrence::occurrence_row(function, mutation, start));
-        },
-        &program.enclosing_definitions()->function_positions());
+        });
     return rows;
 }
 

@@ -40,7 +40,8 @@ ParameterMutationOccurrenceRows rows_of(const syntax::NodesWithParents& walk,
                                         std::string_view source) {
     ParameterMutationOccurrenceRows rows;
     mutations::for_each_located_mutation(
-        walk, lines, source, mutations::Occurrences::every,
+        walk, common::EnclosingDefinitions(walk, lines, source), lines, source,
+        mutations::Occurrences::every,
         [&rows](const mutations::MutatingFunction& function,
                 const mutations::ParameterMutation& mutation, positions::LinePosition start) {
             rows.push_back(occurrence_row(function, mutation, start));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
     auto& calls = rows.first;
     auto& edges = rows.second;
     // Counted first: no row moves while the lists grow, and the edges refer to the calls' rows.
-    const std::vector<std::uint32_t>& positions = owners.call_positions();
+    const std::span<const std::uint32_t> positions = owners.call_positions();
     std::size_t edge_count = 0;
     for (const std::uint32_t position : positions) {
         edge_count += owners.enclosing_functions(position).size();

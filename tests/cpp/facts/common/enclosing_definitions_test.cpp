@@ -122,5 +122,72 @@ TEST(EnclosingDefinitions, FunctionAndCallPositions) {
     EXPECT_EQ(calls, (std::vector<std::string>{"f", "g", "h"}));
 }
 
+// Every statement and expression listed under its kind, each kind in walk order, against a
+// filter over the walk; kinds that the source lacks have empty lists.
+TEST(EnclosingDefinitions, PositionsOfEachKindFollowTheWalk) {
+    const ps::ParsedModule parsed = ps::parse_module(
+        "import os\n"
+        "from a import b as c\n"
+        "x: int = [z for z in f(w) if z] + {1: 2}.get(3)\n"
+        "y = x[1:2]\n"
+        "async def co(): await co()\n"
+        "@dec(arg)\n"
+        "def g(p=lambda q: q, *r, **s) -> t:\n"
+        "    global x\n"
+        "    del x[0]\n"
+        "    x.a += p(*r) if p else (yield)\n"
+        "    for i in range(3):\n"
+        "        while (n := i): break\n"
+        "    else:\n"
+        "        return f\"{i!r:>{n}}\" + b'' + ...\n"
+        "class K(Base, metaclass=M):\n"
+        "    def h(self): nonlocal_ = not self; return -nonlocal_ < 2 <= 3\n"
+        "    try: pass\n"
+        "    except E as e: raise\n"
+        "    with open(p) as fh, ctx(): assert fh, 'msg'\n"
+        "match v:\n"
+        "    case [1, *rest] if rest: pass\n"
+        "if a: pass\n"
+        "elif b: pass\n"
+        "type T = list[int]\n");
+    ASSERT_TRUE(parsed.ok());
+    const positions::LineIndex lines(parsed.source());
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(parsed.module());
+    const EnclosingDefinitions owners(walk, lines, parsed.source());
+    std::size_t listed = 0;
+    for (int kind = 0; kind <= static_cast<int>(ps::StatementKind::Continue); ++kind) {
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+            const syntax::ShapeNode& node = walk.nodes[position];
+            if (node.kind() == syntax::ShapeKind::statement &&
+                node.statement().kind == static_cast<ps::StatementKind>(kind)) {
+                expected.push_back(position);
+            }
+        }
+        const auto found = owners.positions_of(static_cast<ps::StatementKind>(kind));
+        EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
+            << "statement kind " << kind;
+        listed += found.size();
+    }
+    for (int kind = 0; kind <= static_cast<int>(ps::ExpressionKind::Slice); ++kind) {
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+            const syntax::ShapeNode& node = walk.nodes[position];
+            if (node.kind() == syntax::ShapeKind::expression &&
+                node.expression().kind == static_cast<ps::ExpressionKind>(kind)) {
+                expected.push_back(position);
+            }
+        }
+        const auto found = owners.positions_of(static_cast<ps::ExpressionKind>(kind));
+        EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
+            << "expression kind " << kind;
+        listed += found.size();
+    }
+    EXPECT_GT(listed, 100U);
+    EXPECT_FALSE(owners.positions_of(ps::ExpressionKind::NamedExpr).empty());
+    EXPECT_FALSE(owners.positions_of(ps::StatementKind::TypeAlias).empty());
+    EXPECT_TRUE(owners.positions_of(ps::StatementKind::Nonlocal).empty());
+}
+
 }  // namespace
 }  // namespace tovra::facts::common

@@ -177,7 +177,7 @@ void extract_every_family(const std::string& source) {
     families::evaluate_rule_call::evaluate_rule_call_rows(module, lines, text);
     families::function::function_metric_rows(module, lines, text);
     families::hygiene::extract_hygiene(module, lines, text);
-    families::outer_state_mutation::extract_outer_state_mutations(module, lines);
+    families::outer_state_mutation::extract_outer_state_mutations(module, lines, text);
     families::parameter_mutation::parameter_mutation_rows(module, lines, text);
     families::parameter_mutation_occurrence::parameter_mutation_occurrence_rows(module, lines, text);
     families::project::extract_project_facts(module, lines, text);

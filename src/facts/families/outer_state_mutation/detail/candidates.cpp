@@ -1,9 +1,7 @@
 #include "facts/families/outer_state_mutation/detail/candidates.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
-#include <optional>
+#include <span>
 
 #include "facts/mutations/mutators.hpp"
 
@@ -13,50 +11,6 @@ namespace {
 namespace ps = platform::python_syntax;
 using syntax::ShapeKind;
 using syntax::ShapeNode;
-
-// The six kinds of candidates, in the order their lists are joined.
-enum CandidateKind : std::uint8_t {
-    assignment,
-    annotated_assignment,
-    augmented_assignment,
-    walrus,
-    deletion,
-    mutator_call,
-    kind_count,
-};
-
-std::optional<CandidateKind> candidate_kind(const ShapeNode& node) {
-    if (node.kind() == ShapeKind::statement) {
-        switch (node.statement().kind) {
-            case ps::StatementKind::Assign:
-                return assignment;
-            case ps::StatementKind::AnnAssign:
-                return annotated_assignment;
-            case ps::StatementKind::AugAssign:
-                return augmented_assignment;
-            case ps::StatementKind::Delete:
-                return deletion;
-            default:
-                return std::nullopt;
-        }
-    }
-    if (node.kind() == ShapeKind::expression) {
-        const ps::Expression& expression = node.expression();
-        if (expression.is<ps::NamedExpr>()) {
-            return walrus;
-        }
-        if (const auto* call = expression.as<ps::Call>();
-            call != nullptr && mutations::is_mutator_call(*call)) {
-            return mutator_call;
-        }
-    }
-    return std::nullopt;
-}
-
-bool is_declaration(const ShapeNode& node) noexcept {
-    return node.kind() == ShapeKind::statement &&
-           (node.statement().is<ps::Global>() || node.statement().is<ps::Nonlocal>());
-}
 
 bool only_bare_names(ps::NodeList<ps::Expression> targets) noexcept {
     return std::ranges::all_of(targets, [](const ps::Expression* t) { return t->is<ps::Name>(); });
@@ -90,24 +44,27 @@ ps::NodeList<ps::Expression> mutation_targets(const ShapeNode& node) {
     return {};
 }
 
-Candidates candidate_positions(const syntax::NodesWithParents& walk) {
-    std::array<std::vector<std::uint32_t>, kind_count> lists;
-    bool declarations = false;
-    for (std::size_t i = 0; i < walk.nodes.size(); ++i) {
-        const ShapeNode& node = walk.nodes[i];
-        declarations = declarations || is_declaration(node);
-        if (const auto kind = candidate_kind(node)) {
-            lists[*kind].push_back(static_cast<std::uint32_t>(i));
-        }
-    }
+Candidates candidate_positions(const syntax::NodesWithParents& walk,
+                               const common::EnclosingDefinitions& definitions) {
+    const bool declarations = !definitions.positions_of(ps::StatementKind::Global).empty() ||
+                              !definitions.positions_of(ps::StatementKind::Nonlocal).empty();
     Candidates candidates;
-    candidates.walruses = !lists[walrus].empty();
-    for (std::size_t kind = 0; kind < kind_count; ++kind) {
-        for (const std::uint32_t position : lists[kind]) {
-            if (declarations || kind == mutator_call ||
-                !only_bare_names(mutation_targets(walk.nodes[position]))) {
+    candidates.walruses = !definitions.positions_of(ps::ExpressionKind::NamedExpr).empty();
+    const auto add_changing = [&](std::span<const std::uint32_t> positions) {
+        for (const std::uint32_t position : positions) {
+            if (declarations || !only_bare_names(mutation_targets(walk.nodes[position]))) {
                 candidates.positions.push_back(position);
             }
+        }
+    };
+    add_changing(definitions.positions_of(ps::StatementKind::Assign));
+    add_changing(definitions.positions_of(ps::StatementKind::AnnAssign));
+    add_changing(definitions.positions_of(ps::StatementKind::AugAssign));
+    add_changing(definitions.positions_of(ps::ExpressionKind::NamedExpr));
+    add_changing(definitions.positions_of(ps::StatementKind::Delete));
+    for (const std::uint32_t position : definitions.positions_of(ps::ExpressionKind::Call)) {
+        if (mutations::is_mutator_call(*walk.nodes[position].expression().as<ps::Call>())) {
+            candidates.positions.push_back(position);
         }
     }
     return candidates;
