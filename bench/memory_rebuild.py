@@ -24,15 +24,20 @@ import tovra._native as native  # noqa: E402
 
 BUILD = os.environ.get("TOVRA_BUILD_DIR", os.path.join(HERE, "..", "build"))
 PHASES = os.path.join(BUILD, "bench", "bench_memory_rebuild_phases")
-CHILD = "import sys, tovra._native as n; n.memory_rebuild(sys.argv[1], sys.argv[2])"
+CHILD = ("import sys, time, tovra._native as n; started = time.perf_counter(); "
+         "n.memory_rebuild(sys.argv[1], sys.argv[2]); print(time.perf_counter() - started)")
 TABLES = ["documents", "_document_keys", "sections", "_list_items", "tags", "skill_files", "links"]
 RUNS = 3
+PROCESSORS = os.sched_getaffinity(0)
+ONE_PROCESSOR = {min(PROCESSORS)}
 
 
-def run_child(command):
-    """Runs a command; returns (seconds, peak resident kilobytes, standard output)."""
+def run_child(command, processors=None):
+    """Runs a command, on the given processors only when given; returns (seconds, peak resident
+    kilobytes, standard output)."""
     started = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    pin = None if processors is None else (lambda: os.sched_setaffinity(0, processors))
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, preexec_fn=pin)
     output = child.stdout.read()
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - started
@@ -44,6 +49,11 @@ def run_child(command):
 
 def best(runs):
     return min(runs, key=lambda run: run[0])
+
+
+def best_call(runs):
+    """The run whose rebuild call (the time it printed) was the fastest."""
+    return min(runs, key=lambda run: float(run[2]))
 
 
 def raw_insert_rate(index):
@@ -78,8 +88,9 @@ def measure(documents):
         root = os.path.join(top, "repo")
         write_memory(root, documents, seed=11, links_per_document=30)
         database = os.path.join(top, "index", "memory.db")
-        module = best([run_child([sys.executable, "-c", CHILD, root, database])
-                       for _ in range(RUNS)])
+        rebuild = [sys.executable, "-c", CHILD, root, database]
+        module = best_call([run_child(rebuild) for _ in range(RUNS)])
+        one_core = best_call([run_child(rebuild, ONE_PROCESSOR) for _ in range(RUNS)])
         phases_run = best([run_child([PHASES, root, database]) for _ in range(RUNS)])
         phases = dict(item.split("=") for item in phases_run[2].split())
         rows, raw_seconds, raw_thread_seconds = raw_insert_rate(database)
@@ -92,8 +103,13 @@ def measure(documents):
     ours_writer = sum(float(phases["writer_" + key]) for key in writing)
     print(f"\n{documents} documents ({phases['sections']} sections, {phases['list_items']} list "
           f"items, {phases['links_written']} links, {phases['tags']} tags):")
-    print(f"  memory_rebuild: {module[0]:.3f} s, {documents / module[0]:.0f} documents/s, "
-          f"peak memory {module[1] / 1024:.1f} MiB")
+    call, call_one = float(module[2]), float(one_core[2])
+    print(f"  memory_rebuild on {len(PROCESSORS)} processors: {call:.3f} s, "
+          f"{documents / call:.0f} documents/s, peak memory {module[1] / 1024:.1f} MiB "
+          f"(whole process {module[0]:.3f} s)")
+    print(f"  memory_rebuild on one processor: {call_one:.3f} s, {documents / call_one:.0f} "
+          f"documents/s, peak memory {one_core[1] / 1024:.1f} MiB "
+          f"(whole process {one_core[0]:.3f} s)")
     order = ["discovery", "loading", "rows", "skill_files", "graph", "links", "diagnostics",
              "commit", "publication"]
     for label, prefix in (("phases", ""), ("processor", "cpu_")):
