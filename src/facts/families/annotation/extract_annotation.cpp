@@ -56,7 +56,9 @@ AnnotationRows extract_annotations(const ps::Module& module, const positions::Li
 
 AnnotationRows extract_annotations(const program::ProgramData& program) {
     std::vector<const ps::ClassDef*> classes;
-    for (const syntax::ShapeNode& node : program.module_nodes().nodes) {
+    const syntax::NodesWithParents& walk = program.module_nodes();
+    for (const std::uint32_t position : program.enclosing_definitions()->statement_positions()) {
+        const syntax::ShapeNode& node = walk.nodes[position];
         if (node.kind() == syntax::ShapeKind::statement) {
             if (const auto* definition = node.statement().as<ps::ClassDef>()) {
                 classes.push_back(definition);

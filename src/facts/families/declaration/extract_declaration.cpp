@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "facts/common/statement_order.hpp"
 #include "facts/families/declaration/detail/rows.hpp"
 #include "facts/naming/statements.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::declaration {
 namespace {
@@ -22,13 +25,10 @@ std::uint32_t count_classes(const python_syntax::Module& module) {
         static_cast<std::uint64_t>(count), std::numeric_limits<std::uint32_t>::max()));
 }
 
-}  // namespace
-
-ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& module,
-                                                  const positions::LineIndex& lines,
-                                                  std::string_view source) {
-    const common::ModuleSource located{module, lines, source};
-    const auto statements = common::statements_breadth_first(module);
+// `statements`: every statement of the module, breadth first.
+ModuleDeclarationRows declaration_rows(std::span<const python_syntax::Statement* const> statements,
+                                       const common::ModuleSource& located) {
+    const python_syntax::Module& module = located.module;
     ModuleDeclarationRows rows;
     detail::collect_class_rows(statements, located, rows);
     detail::collect_statement_rows(located, rows);
@@ -40,6 +40,31 @@ ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& m
     rows.main_entry_names = detail::imported_main_entry_names(module);
     rows.main_calls = detail::main_call_rows(located);
     return rows;
+}
+
+}  // namespace
+
+ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& module,
+                                                  const positions::LineIndex& lines,
+                                                  std::string_view source) {
+    return declaration_rows(common::statements_breadth_first(module), {module, lines, source});
+}
+
+ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program) {
+    // The statements of the shared walk, in its order, without its `elif` clauses.
+    const syntax::NodesWithParents& walk = program.module_nodes();
+    const std::vector<std::uint32_t>& positions =
+        program.enclosing_definitions()->statement_positions();
+    std::vector<const python_syntax::Statement*> statements;
+    statements.reserve(positions.size());
+    for (const std::uint32_t position : positions) {
+        const syntax::ShapeNode& node = walk.nodes[position];
+        if (node.kind() == syntax::ShapeKind::statement) {
+            statements.push_back(&node.statement());
+        }
+    }
+    return declaration_rows(statements,
+                            {program.parsed.module(), program.lines, program.parsed.source()});
 }
 
 }  // namespace tovra::facts::families::declaration

@@ -6,6 +6,10 @@
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
 namespace tovra::facts::families::declaration {
 
 // The declaration family of a parsed module: its top-level statements classified one by one,
@@ -15,5 +19,8 @@ namespace tovra::facts::families::declaration {
 ModuleDeclarationRows extract_module_declarations(const platform::python_syntax::Module& module,
                                                   const positions::LineIndex& lines,
                                                   std::string_view source);
+
+// The same, the statements taken from the walk the program shares between families.
+ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program);
 
 }  // namespace tovra::facts::families::declaration

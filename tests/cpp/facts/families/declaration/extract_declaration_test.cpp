@@ -6,14 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "facts/families/parsed_source.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::declaration {
 namespace {
 
 using Positions = std::vector<LinePosition>;
 
+// The rows from the module alone, checked equal to those through a program (its statements
+// taken from the shared walk).
 ModuleDeclarationRows declarations_of(std::string_view source) {
-    return ParsedSource(source).extract(extract_module_declarations);
+    const ParsedSource parsed(source);
+    ModuleDeclarationRows rows =
+        extract_module_declarations(parsed.parsed.module(), parsed.lines, parsed.parsed.source());
+    if (auto program = program::ProgramHandle::parse(source, 3, 13)) {
+        EXPECT_EQ(program.value().declaration_rows(), rows) << source;
+    }
+    return rows;
 }
 
 std::string join(const std::vector<std::string>& names) {
