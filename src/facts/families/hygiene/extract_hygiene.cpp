@@ -1,8 +1,10 @@
 #include "facts/families/hygiene/extract_hygiene.hpp"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/hygiene/detail/collector.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -36,16 +38,30 @@ const ps::Compare* compare_of(const syntax::ShapeNode& node) {
                                                         : nullptr;
 }
 
-// One pass over the module's nodes, breadth first; the docstrings and comparisons it meets are
-// looked at afterwards, in the order of their lists.
-HygieneRows hygiene_rows(const ps::Module& module, std::span<const syntax::ShapeNode> nodes,
+// The statements of the module (their positions in the walk, in walk order) with the `except`
+// clauses of each `try`, then the comparisons among all the nodes; the docstrings and
+// comparisons met are looked at afterwards, in the order of their lists. The clauses of a `try`
+// come in the walk in the order of their statements, as children do.
+HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParents& walk,
+                         const std::vector<std::uint32_t>& statements,
                          const positions::LineIndex& lines, std::string_view source) {
     detail::HygieneCollector collector(lines, source);
     DocumentedBodies bodies;
-    std::vector<const ps::Compare*> comparisons;
-    for (const syntax::ShapeNode& node : nodes) {
+    for (const std::uint32_t position : statements) {
+        const syntax::ShapeNode& node = walk.nodes[position];
         bodies.add(node);
         collector.collect_statement_shape(node);
+        if (node.kind() != syntax::ShapeKind::statement) {
+            continue;
+        }
+        if (const auto* attempt = node.statement().as<ps::Try>()) {
+            for (const ps::ExceptHandler* handler : attempt->handlers) {
+                collector.collect_statement_shape(syntax::ShapeNode(*handler));
+            }
+        }
+    }
+    std::vector<const ps::Compare*> comparisons;
+    for (const syntax::ShapeNode& node : walk.nodes) {
         if (const auto* compare = compare_of(node)) {
             comparisons.push_back(compare);
         }
@@ -65,12 +81,14 @@ HygieneRows hygiene_rows(const ps::Module& module, std::span<const syntax::Shape
 
 HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex& lines,
                             std::string_view source) {
-    return hygiene_rows(module, syntax::breadth_first_from(syntax::ShapeNode(module)), lines,
-                        source);
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    const common::EnclosingDefinitions definitions(walk, lines, source);
+    return hygiene_rows(module, walk, definitions.statement_positions(), lines, source);
 }
 
 HygieneRows extract_hygiene(const program::ProgramData& program) {
-    return hygiene_rows(program.parsed.module(), program.module_nodes().nodes, program.lines,
+    return hygiene_rows(program.parsed.module(), program.module_nodes(),
+                        program.enclosing_definitions()->statement_positions(), program.lines,
                         program.parsed.source());
 }
 
