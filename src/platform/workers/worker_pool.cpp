@@ -5,7 +5,12 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
@@ -23,7 +28,12 @@ std::size_t processors() {
 
 // The calling thread never runs pool work: it waits while the workers (with their large stacks)
 // do it. Work that a worker starts runs nested, inside the pool.
+// The process that started the pool's threads; 0 until it does.
+std::atomic<pid_t> pool_process = 0;
+
 struct Pool {
+    Pool() { pool_process.store(::getpid()); }
+
     // Both limits must be set before the first worker thread starts. The pool's threads are all
     // workers, so the process-wide parallelism is one more than their number.
     tbb::global_control stack_size{tbb::global_control::thread_stack_size, kWorkerStackBytes};
@@ -38,6 +48,53 @@ Pool& pool() {
 }
 
 thread_local bool inside_pool = false;
+
+// fork() copies only the thread that called it: in a child of a process whose pool had started,
+// none of the pool's threads exist, and work handed to them would wait forever. There the work
+// runs in order on a thread of its own with a worker's stack.
+bool pool_left_behind() {
+    const pid_t owner = pool_process.load(std::memory_order_relaxed);
+    return owner != 0 && owner != ::getpid();
+}
+
+thread_local bool on_stand_in = false;  // the thread running work in place of the pool
+
+void run_on_stand_in(const std::function<void()>& work) {
+    if (on_stand_in) {
+        work();
+        return;
+    }
+    struct Call {
+        const std::function<void()>& work;
+        std::exception_ptr failure;
+    } call{work, {}};
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    pthread_t thread;
+    const int started = ::pthread_create(
+        &thread, &attributes,
+        +[](void* argument) -> void* {
+            auto& running = *static_cast<Call*>(argument);
+            on_stand_in = true;
+            inside_pool = true;
+            try {
+                running.work();
+            } catch (...) {
+                running.failure = std::current_exception();
+            }
+            return nullptr;
+        },
+        &call);
+    ::pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        throw std::system_error(started, std::generic_category(), "start a worker thread");
+    }
+    ::pthread_join(thread, nullptr);
+    if (call.failure) {
+        std::rethrow_exception(call.failure);
+    }
+}
 
 void run_range(std::size_t count, const std::function<void(std::size_t)>& body) {
     tbb::parallel_for(
@@ -161,6 +218,14 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
         }
         return;
     }
+    if (pool_left_behind()) {
+        run_on_stand_in([&] {
+            for (std::size_t i = 0; i < count; ++i) {
+                body(i);
+            }
+        });
+        return;
+    }
     if (inside_pool) {
         // While this worker waits for its nested work it runs only that work, never an item of
         // the loops around it: such an item might wait for something this worker holds.
@@ -199,6 +264,31 @@ void for_each_index_collected(std::span<const std::size_t> order,
                               const std::function<void(std::span<const std::size_t>)>& collect,
                               const std::function<bool()>& idle) {
     if (order.empty()) {
+        return;
+    }
+    if (pool_left_behind()) {
+        // Every item runs first, then the finished ones are collected at once.
+        std::vector<std::size_t> finished;
+        finished.reserve(order.size());
+        std::exception_ptr failure;
+        run_on_stand_in([&] {
+            for (const std::size_t index : order) {
+                try {
+                    body(index);
+                    finished.push_back(index);
+                } catch (...) {
+                    if (!failure) {
+                        failure = std::current_exception();
+                    }
+                }
+            }
+        });
+        if (!finished.empty()) {
+            collect(finished);
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return;
     }
     if (inside_pool) {

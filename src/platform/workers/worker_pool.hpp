@@ -24,6 +24,8 @@ std::size_t worker_count();
 // when all calls have finished; the first exception thrown by a call is rethrown here.
 // `max_workers` of 1 runs everything on the calling thread, in index order (for tests that compare
 // one worker with many); any other value uses the whole pool.
+// In a child made by fork() after the pool started, whose pool threads do not exist, the work runs
+// in order on a thread of its own with a worker's stack (here and in for_each_index_collected).
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,
                     std::size_t max_workers = 0);
 

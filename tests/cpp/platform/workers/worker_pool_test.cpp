@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tovra::platform::workers {
 namespace {
 
@@ -89,6 +92,48 @@ TEST(WorkerPool, WorkersHaveALargeStack) {
     for (int result : results) {
         EXPECT_EQ(result, 20000);
     }
+}
+
+// A child made by fork() has no pool threads: its work runs in order, nested work included,
+// with a worker's stack, and collected runs hand every finished item over.
+TEST(WorkerPool, AChildMadeByForkDoesTheWorkWithoutThePool) {
+    for_each_index(64, [](std::size_t) {});  // the pool has started in this process
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);  // a child waiting for the missing pool ends here
+        std::vector<int> deep(4, 20000);
+        const auto depths = parallel_map(deep, [](int n) { return depth(n); });
+        std::atomic<std::size_t> sum = 0;
+        for_each_index(100, [&](std::size_t i) {
+            for_each_index(3, [&](std::size_t j) { sum += i + j; });
+        });
+        std::vector<std::size_t> order(50);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::vector<std::size_t> collected;
+        bool thrown = false;
+        try {
+            for_each_index_collected(
+                order,
+                [](std::size_t i) {
+                    if (i == 7) {
+                        throw std::runtime_error("boom");
+                    }
+                },
+                [&](std::span<const std::size_t> items) {
+                    collected.insert(collected.end(), items.begin(), items.end());
+                });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        const bool ok = depths == std::vector<int>(4, 20000) && sum == 3 * 4950 + 100 * 3 &&
+                        collected.size() == 49 && thrown;
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
