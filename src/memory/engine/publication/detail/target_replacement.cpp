@@ -10,7 +10,7 @@ namespace tovra::memory::engine::publication::detail {
 namespace {
 
 constexpr std::string_view kPublish = "publish memory index";
-constexpr const char* kChanged = "refusing to replace a file that changed while it was inspected";
+constexpr const char* kReplacedFileChanged = "refusing to replace a file that changed while it was inspected";
 
 platform::result::Failure<MemoryIndexError> refuse(const std::string& database_path,
                                                    std::string reason) {
@@ -46,7 +46,7 @@ Result<void> replace_owned(const DatabaseFolder& folder, const std::string& temp
         // No exchange on this file system: a rename right after the last look.
         const auto current = folder.identity(name);
         if (!current || current.value() != owned) {
-            return refuse(database_path, kChanged);
+            return refuse(database_path, kReplacedFileChanged);
         }
         if (::renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
             return failure(MemoryIndexError::io(kPublish, database_path, errno));
@@ -56,7 +56,7 @@ Result<void> replace_owned(const DatabaseFolder& folder, const std::string& temp
     const auto swapped = folder.identity(temporary);
     if (!swapped || swapped.value() != owned) {
         displaced = ::renameat2(fd, temporary.c_str(), fd, name.c_str(), RENAME_EXCHANGE) != 0;
-        return refuse(database_path, kChanged);
+        return refuse(database_path, kReplacedFileChanged);
     }
     folder.remove(temporary);
     return {};
