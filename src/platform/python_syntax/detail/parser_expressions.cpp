@@ -64,6 +64,16 @@ bool ends_operand(TokenKind kind) noexcept {
     return kOperandEnds[static_cast<std::size_t>(kind)];
 }
 
+// Whether `kind` ends a whole expression after a name or number: it ends the operand and does not
+// make it the body of a conditional expression.
+constexpr auto expression_ends() {
+    auto ends = kOperandEnds;
+    ends[static_cast<std::size_t>(TokenKind::kw_if)] = false;
+    return ends;
+}
+
+constexpr auto kExpressionEnds = expression_ends();
+
 }  // namespace
 
 bool Parser::can_start_expression(bool starred) const noexcept {
@@ -186,6 +196,12 @@ const Expression* Parser::parse_named_expression() {
 // `a if b else c if d else e` and `lambda: lambda: x` are read in a loop, their nodes held open
 // until the last expression of the chain closes them.
 const Expression* Parser::parse_expression() {
+    // A name or number that is the whole expression, the most common of all, read without the
+    // bookkeeping of the chains below (within the nesting limit, which counts it as a level).
+    if (nesting_ < kMaxParserNesting && (at(TokenKind::name) || at(TokenKind::number)) &&
+        kExpressionEnds[static_cast<std::size_t>(kind_at(1))]) {
+        return at(TokenKind::name) ? parse_name() : parse_number();
+    }
     NestingGuard guard(*this);
     if (guard.exceeded()) {
         return error_expression();

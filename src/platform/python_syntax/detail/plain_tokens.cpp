@@ -146,6 +146,18 @@ constexpr ByteTable kNameStarts =
     byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 constexpr ByteTable kOperatorStarts = byte_set("()[]{}:.,;~+-*/%&|^@<>=!");
 
+// The bytes after the digits of a decimal integer that may make it another number or an error:
+// letters, digits, the underscore, a point, quotes and every non-ASCII byte.
+constexpr ByteTable number_goes_on() {
+    ByteTable table = byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.'\"");
+    for (std::size_t c = 0x80; c < table.size(); ++c) {
+        table[c] = true;
+    }
+    return table;
+}
+
+constexpr ByteTable kNumberGoesOn = number_goes_on();
+
 }  // namespace
 
 // Plain code: skips whitespace, comments and line continuations, ends logical lines, then reads
@@ -207,11 +219,13 @@ void TokenizerState::read_code() {
     }
 }
 
-// The tokens of plain code from here to where the line ends outside brackets, a string opens an
-// f-string or a field closes, the source ends, or a step fails; as in `read_all()`, a step that
-// fails gives none of its tokens. Runs only outside f-strings (no mode open), which no token read
-// here changes but through `read_code()`: names of ASCII letters and operators other than a dot
-// that starts a number are read straight, everything else by `read_code()`.
+// The tokens of plain code from here to where a line ends outside brackets and the next line is
+// not one of plain code (see scan_next_line), a string opens an f-string or a field closes, the
+// source ends, or a step fails; as in `read_all()`, a step that fails gives none of its tokens.
+// Runs only outside f-strings (no mode open), which no token read here changes but through
+// `read_code()`: names of ASCII letters, operators other than a dot that starts a number, plain
+// decimal integers, string literals without a prefix and line breaks are read straight, everything
+// else by `read_code()`.
 void TokenizerState::read_code_run() {
     // The text and the write position in locals: the compiler need not read them again after each
     // token is written. The position goes back to `tokens` before any call that writes tokens.
@@ -256,6 +270,36 @@ void TokenizerState::read_code_run() {
             // Failed (no token), or a field closed (its token written by `close_field`).
             tokens.set_end(out);
             return;
+        } else if (c >= '0' && c <= '9') {
+            // A decimal integer without underscores and nothing that could continue it; other
+            // numbers are left to the full scan.
+            std::size_t end = i + 1;
+            if (c != '0') {
+                while (end < length && data[end] >= '0' && data[end] <= '9') {
+                    ++end;
+                }
+            }
+            const auto next = end < length ? static_cast<unsigned char>(data[end]) : 0;
+            if (!kNumberGoesOn[next]) {
+                line_has_tokens = true;
+                *out++ = Token{TokenKind::number, 0, static_cast<std::uint32_t>(i),
+                               static_cast<std::uint32_t>(end)};
+                pos = end;
+                continue;
+            }
+        } else if (c == '\'' || c == '"') {
+            // A plain string literal: no mode opens.
+            line_has_tokens = true;
+            tokens.set_end(out);
+            const std::size_t before = tokens.size();
+            read_string(i, i, false, false, false, false, false);
+            if (failed) {
+                tokens.truncate(before);
+                return;
+            }
+            out = tokens.write_end();
+            limit = tokens.limit();
+            continue;
         } else if (c == '\n') {
             if (bracket_depth > 0) {
                 pos = i + 1;  // inside brackets a line break is white space

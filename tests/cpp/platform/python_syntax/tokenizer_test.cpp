@@ -365,7 +365,9 @@ std::vector<std::string> read_all_sources() {
         "if a:\n b\n\tc\n", "x = [\n  1,\n    2]\ny\n", "if a:\n  b\r\n  c\rd\n",
         "if a:\n  b\n  \\\n  c\n", "if a:\n  b\n  \\\n", std::string("if a:\n  b\n  \0", 13),
         "if a:\n  b\n   ", "if a:\n b\n\f c\n", "if a:\n  b\n  \xC3\xA9 = 1\n  \xFF\n",
-        "x\n  y\n", "if a:\n  b\n    c\n", "a = (1 +\n2)\n  # c\nb\n", "a\n\n\n"};
+        "x\n  y\n", "if a:\n  b\n    c\n", "a = (1 +\n2)\n  # c\nb\n", "a\n\n\n",
+        "x = 0, 00, 123+4, f(9)[0]\n", "1if x else 2\n", "0x1f 1_0 1.5 1e3 1j 2.\n", "x = 07\n",
+        "x = 1\xC3\xA9\n", "12'a'\n", "x = 12", std::string("x = 3\0", 6)};
     for (const int depth : {99, 100}) {
         std::string nested;
         for (int level = 0; level < depth; ++level) {
