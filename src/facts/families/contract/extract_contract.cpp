@@ -132,9 +132,9 @@ bool holds_offset(const std::vector<std::uint32_t>& offsets, ps::ByteRange range
     return found != offsets.end() && *found < range.end;
 }
 
-// The first value-returning `return` of each definition: returns are statements, and a statement
-// below a definition stands in its body; the nearest definition or class above a `return` owns
-// it. The first in the source is the one that starts first.
+// The first value-returning `return` of each definition (the table of definitions lists the
+// returns): a statement below a definition stands in its body, and the nearest definition or
+// class above a `return` owns it. The first in the source is the one that starts first.
 void value_returns(const syntax::NodesWithParents& walk,
                    const common::EnclosingDefinitions& definitions,
                    const std::vector<PlacedFunction>& functions, std::vector<BodyFacts>& facts) {
@@ -146,13 +146,9 @@ void value_returns(const syntax::NodesWithParents& walk,
                           static_cast<std::uint32_t>(row));
     }
     std::sort(rows.begin(), rows.end());
-    for (const std::uint32_t position : definitions.statement_positions()) {
-        const ShapeNode& node = walk.nodes[position];
-        if (node.kind() != ShapeKind::statement) {
-            continue;
-        }
-        const auto* found = node.statement().as<ps::Return>();
-        if (found == nullptr || found->value == nullptr || found->value->is<ps::NoneLiteral>()) {
+    for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::Return)) {
+        const auto* found = walk.nodes[position].statement().as<ps::Return>();
+        if (found->value == nullptr || found->value->is<ps::NoneLiteral>()) {
             continue;
         }
         std::uint32_t above = walk.parents[position];

@@ -39,12 +39,13 @@ const ps::Compare* compare_of(const syntax::ShapeNode& node) {
 }
 
 // The statements of the module (their positions in the walk, in walk order) with the `except`
-// clauses of each `try`, then the comparisons among all the nodes; the docstrings and
+// clauses of each `try`, then the comparisons the table of definitions lists; the docstrings and
 // comparisons met are looked at afterwards, in the order of their lists. The clauses of a `try`
 // come in the walk in the order of their statements, as children do.
 HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParents& walk,
-                         const std::vector<std::uint32_t>& statements,
+                         const common::EnclosingDefinitions& definitions,
                          const positions::LineIndex& lines, std::string_view source) {
+    const std::vector<std::uint32_t>& statements = definitions.statement_positions();
     detail::HygieneCollector collector(lines, source);
     DocumentedBodies bodies;
     for (const std::uint32_t position : statements) {
@@ -61,10 +62,8 @@ HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParent
         }
     }
     std::vector<const ps::Compare*> comparisons;
-    for (const syntax::ShapeNode& node : walk.nodes) {
-        if (const auto* compare = compare_of(node)) {
-            comparisons.push_back(compare);
-        }
+    for (const std::uint32_t position : definitions.positions_of(ps::ExpressionKind::Compare)) {
+        comparisons.push_back(compare_of(walk.nodes[position]));
     }
     collector.collect_docstring(module.body);
     for (const auto* group : {&bodies.functions, &bodies.async_functions, &bodies.classes}) {
@@ -83,13 +82,12 @@ HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex
                             std::string_view source) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions definitions(walk, lines, source);
-    return hygiene_rows(module, walk, definitions.statement_positions(), lines, source);
+    return hygiene_rows(module, walk, definitions, lines, source);
 }
 
 HygieneRows extract_hygiene(const program::ProgramData& program) {
     return hygiene_rows(program.parsed.module(), program.module_nodes(),
-                        program.enclosing_definitions()->statement_positions(), program.lines,
-                        program.parsed.source());
+                        *program.enclosing_definitions(), program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::hygiene
