@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "facts/common/name_set.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "platform/python_syntax/tree.hpp"
 
@@ -15,7 +15,7 @@ namespace tovra::facts::mutations {
 
 namespace python_syntax = platform::python_syntax;
 
-using NameSet = std::unordered_set<std::string_view>;
+using NameSet = common::NameSet;
 
 // What a block of statements binds and declares.
 struct ScopeMetadata {

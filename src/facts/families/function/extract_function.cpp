@@ -8,12 +8,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/function_lookups.hpp"
+#include "facts/common/numbered_texts.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/start_of.hpp"
@@ -31,30 +31,6 @@ std::uint32_t saturated(std::size_t count) noexcept {
     return static_cast<std::uint32_t>(
         std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
-
-// Names as small numbers, in the order first met. Looking up a name met before copies nothing.
-template <class Key>
-class Interner {
-  public:
-    std::uint32_t id(std::string_view text) {
-        const auto found = ids_.find(text);
-        if (found != ids_.end()) {
-            return found->second;
-        }
-        const auto id = static_cast<std::uint32_t>(ids_.size());
-        return ids_.emplace(Key(text), id).first->second;
-    }
-    std::size_t size() const noexcept { return ids_.size(); }
-
-  private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    std::unordered_map<Key, std::uint32_t, Hash, std::equal_to<>> ids_;
-};
 
 // Dotted callee names (`os.path.join`) as small numbers, without writing the names out: the last
 // piece is looked up on its own, each piece before it under the number of the pieces after it.
@@ -79,23 +55,11 @@ class CalleeIds {
     std::size_t size() const noexcept { return ids_.size(); }
 
   private:
-    struct Key {
-        std::uint32_t after;
-        std::string_view piece;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-    struct Hash {
-        std::size_t operator()(const Key& key) const noexcept {
-            return std::hash<std::string_view>{}(key.piece) * 31 + key.after;
-        }
-    };
-
     std::uint32_t piece_id(std::uint32_t after, std::string_view piece) {
-        const auto id = static_cast<std::uint32_t>(ids_.size());
-        return ids_.try_emplace(Key{after, piece}, id).first->second;
+        return ids_.id(after, piece);
     }
 
-    std::unordered_map<Key, std::uint32_t, Hash> ids_;
+    common::NumberedTexts ids_;
 };
 
 // (row, name) pairs, and for each row the number of distinct names among its pairs: the pairs
@@ -182,12 +146,12 @@ class MetricPass {
         if (const auto* assignment = statement.as<ps::Assign>()) {
             for (const ps::Expression* target : assignment->targets) {
                 if (const auto* name = target->as<ps::Name>()) {
-                    locals_found_.push_back(local_ids_.id(name->id));
+                    locals_found_.push_back(local_ids_.id(0, name->id));
                 }
             }
         } else if (const auto* annotated = statement.as<ps::AnnAssign>()) {
             if (const auto* name = annotated->target->as<ps::Name>()) {
-                locals_found_.push_back(local_ids_.id(name->id));
+                locals_found_.push_back(local_ids_.id(0, name->id));
             }
         }
     }
@@ -236,7 +200,7 @@ class MetricPass {
                 .statement_count = saturated(statements_[row]),
                 .distinct_call_count = saturated(calls[row]),
                 .local_count = saturated(locals[row]),
-                .argument_count = saturated(common::nonreceiver_parameter_names(function).size()),
+                .argument_count = distinct_argument_count(*function.parameters),
                 .positional_argument_count = positional_argument_count(*function.parameters),
                 .is_dunder = common::is_dunder_name(function.name),
             });
@@ -259,6 +223,24 @@ class MetricPass {
         return indexes;
     }
 
+    // The number of distinct parameter names, "self" and "cls" left out.
+    std::uint32_t distinct_argument_count(const ps::Parameters& parameters) const {
+        names_.clear();
+        const auto add = [this](const ps::Parameter* parameter) {
+            if (parameter != nullptr && !common::is_receiver_name(parameter->name)) {
+                names_.push_back(parameter->name);
+            }
+        };
+        std::ranges::for_each(parameters.posonly, add);
+        std::ranges::for_each(parameters.args, add);
+        add(parameters.vararg);
+        std::ranges::for_each(parameters.kwonly, add);
+        add(parameters.kwarg);
+        std::sort(names_.begin(), names_.end());
+        return saturated(static_cast<std::size_t>(
+            std::unique(names_.begin(), names_.end()) - names_.begin()));
+    }
+
     static std::uint32_t positional_argument_count(const ps::Parameters& parameters) {
         std::size_t count = 0;
         for (const auto list : {parameters.posonly, parameters.args}) {
@@ -278,8 +260,9 @@ class MetricPass {
     NamesPerRow calls_;
     NamesPerRow locals_;
     CalleeIds call_ids_;
-    Interner<std::string_view> local_ids_;
+    common::NumberedTexts local_ids_;  // names in group 0
     std::vector<std::uint32_t> locals_found_;  // those of the node being tallied
+    mutable std::vector<std::string_view> names_;  // the parameter names of one row
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "facts/common/numbered_texts.hpp"
+
 namespace tovra::facts::families::outer_state_mutation::detail {
 
 std::size_t OuterNameQuestions::ask(std::uint32_t scope, std::string_view name) {
@@ -25,24 +27,32 @@ void OuterNameQuestions::answer(ScopeAncestry& ancestry, mutations::Resolver& re
     }
     // Down the tree: entering a scope answers its questions with the names bound above it, then
     // counts its own local names for the scopes inside; leaving it takes them back.
-    std::unordered_map<std::string_view, std::uint32_t> enclosing;
+    // Per name (numbered as first met), how many of the scopes entered bind it.
+    common::NumberedTexts names;
+    std::vector<std::uint32_t> enclosing;
+    const auto count = [&](std::string_view name) -> std::uint32_t& {
+        const std::uint32_t id = names.id(0, name);
+        if (id >= enclosing.size()) {
+            enclosing.resize(id + 1, 0);
+        }
+        return enclosing[id];
+    };
     std::vector<std::pair<std::uint32_t, bool>> pending{{0, false}};
     while (!pending.empty()) {
         const auto [scope, leaving] = pending.back();
         pending.pop_back();
         if (leaving) {
             for (const std::string_view name : resolver.ensure_local_scope(scope).local_names) {
-                --enclosing[name];
+                --count(name);
             }
             continue;
         }
         for (const std::size_t i : asked[scope]) {
-            const auto found = enclosing.find(questions_[i].name);
             questions_[i].outer = resolver.module_names().contains(questions_[i].name) ||
-                                  (found != enclosing.end() && found->second > 0);
+                                  count(questions_[i].name) > 0;
         }
         for (const std::string_view name : resolver.ensure_local_scope(scope).local_names) {
-            ++enclosing[name];
+            ++count(name);
         }
         pending.emplace_back(scope, true);
         for (const std::uint32_t inner : inner_scopes[scope]) {
