@@ -1,8 +1,10 @@
 #include "facts/families/reference/extract_reference.hpp"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/module_source.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -110,16 +112,35 @@ void collect_node(const ShapeNode& node, bool is_module_level, const common::Mod
     }
 }
 
-// One pass over the breadth-first list of the module's nodes: the `from` imports take the first
-// row indexes and the plain imports the ones after them, so the events of plain imports are
-// shifted once the pass is over.
-ReferenceRows rows_from_nodes(std::span<const ShapeNode> nodes,
-                              const common::ModuleSource& module) {
+// The imports and attribute accesses of the walk in its order (the table of definitions lists
+// the nodes of each kind in walk order: the three lists are merged): the `from` imports take the
+// first row indexes and the plain imports the ones after them, so the events of plain imports
+// are shifted once the pass is over.
+ReferenceRows rows_from_walk(const syntax::NodesWithParents& walk,
+                             const common::EnclosingDefinitions& definitions,
+                             const common::ModuleSource& module) {
+    const std::span<const std::uint32_t> lists[] = {
+        definitions.positions_of(python_syntax::StatementKind::ImportFrom),
+        definitions.positions_of(python_syntax::StatementKind::Import),
+        definitions.positions_of(python_syntax::ExpressionKind::Attribute),
+    };
+    std::size_t next[3] = {0, 0, 0};
     Collected collected;
-    for (std::size_t position = 1; position < nodes.size(); ++position) {
+    while (true) {
+        int pick = -1;
+        for (int list = 0; list < 3; ++list) {
+            if (next[list] < lists[list].size() &&
+                (pick < 0 || lists[list][next[list]] < lists[pick][next[pick]])) {
+                pick = list;
+            }
+        }
+        if (pick < 0) {
+            break;
+        }
+        const std::uint32_t position = lists[pick][next[pick]++];
         // The module's own statements come right after the module node.
         const bool is_module_level = position <= module.module.body.size();
-        collect_node(nodes[position], is_module_level, module, collected);
+        collect_node(walk.nodes[position], is_module_level, module, collected);
     }
     ReferenceRows rows;
     rows.imports = std::move(collected.from_imports);
@@ -159,12 +180,14 @@ std::optional<std::string> attribute_base_name(const python_syntax::Expression& 
 
 ReferenceRows reference_rows(const python_syntax::Module& module, const positions::LineIndex& lines,
                              std::string_view source) {
-    return rows_from_nodes(syntax::breadth_first_from(ShapeNode(module)), {module, lines, source});
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    const common::EnclosingDefinitions definitions(walk, lines, source);
+    return rows_from_walk(walk, definitions, {module, lines, source});
 }
 
 ReferenceRows reference_rows(const program::ProgramData& program) {
-    return rows_from_nodes(program.module_nodes().nodes,
-                           {program.parsed.module(), program.lines, program.parsed.source()});
+    return rows_from_walk(program.module_nodes(), *program.enclosing_definitions(),
+                          {program.parsed.module(), program.lines, program.parsed.source()});
 }
 
 }  // namespace tovra::facts::families::reference
