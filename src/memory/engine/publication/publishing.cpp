@@ -12,6 +12,7 @@
 
 #include "memory/engine/publication/detail/database_folder.hpp"
 #include "memory/engine/publication/detail/index_files.hpp"
+#include "memory/engine/publication/detail/publication_target.hpp"
 #include "memory/engine/publication/detail/target_replacement.hpp"
 #include "memory/engine/publication/index_build.hpp"
 
@@ -22,11 +23,11 @@ using detail::cleanup_files;
 using detail::database_location;
 using detail::DatabaseFolder;
 using detail::FileIdentity;
+using detail::kPublish;
 using detail::put_in_place;
 using detail::remove_stale_sidecars;
 using detail::sidecar_path;
 
-constexpr std::string_view kPublish = "publish memory index";
 
 // The temporary file and the files SQLite could have made beside it, in removal order, by their
 // names in the database folder.

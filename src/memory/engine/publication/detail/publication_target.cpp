@@ -16,7 +16,6 @@ namespace {
 
 using Kind = PublicationTarget::Kind;
 
-constexpr std::string_view kPublish = "publish memory index";
 constexpr char kHeader[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
 
 constexpr const char* kChanged = "a file that changed while it was inspected";

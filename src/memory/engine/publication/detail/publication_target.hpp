@@ -1,11 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/database_folder.hpp"
 
 namespace tovra::memory::engine::publication::detail {
+
+// The step that publication's errors name.
+inline constexpr std::string_view kPublish = "publish memory index";
 
 // What stands at the database path, and whether publication may replace it. Publication replaces
 // only what it owns: nothing, an empty regular file, a memory index of any version (told by its

@@ -9,8 +9,8 @@
 namespace tovra::memory::engine::publication::detail {
 namespace {
 
-constexpr std::string_view kPublish = "publish memory index";
-constexpr const char* kReplacedFileChanged = "refusing to replace a file that changed while it was inspected";
+constexpr const char* kReplacedFileChanged =
+    "refusing to replace a file that changed while it was inspected";
 
 platform::result::Failure<MemoryIndexError> refuse(const std::string& database_path,
                                                    std::string reason) {
