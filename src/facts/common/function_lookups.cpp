@@ -82,16 +82,9 @@ std::set<std::string_view> nonreceiver_parameter_names(const python_syntax::Func
 
 std::vector<std::string_view> argument_names(const python_syntax::Parameters& parameters) {
     std::vector<std::string_view> names;
-    const auto add = [&names](const python_syntax::Parameter* parameter) {
-        if (parameter != nullptr) {
-            names.push_back(parameter->name);
-        }
-    };
-    std::ranges::for_each(parameters.posonly, add);
-    std::ranges::for_each(parameters.args, add);
-    add(parameters.vararg);
-    std::ranges::for_each(parameters.kwonly, add);
-    add(parameters.kwarg);
+    for_each_parameter(parameters, [&names](const python_syntax::Parameter& parameter) {
+        names.push_back(parameter.name);
+    });
     return names;
 }
 

@@ -37,6 +37,27 @@ std::vector<std::string_view> assigned_target_names(const syntax::ShapeNode& nod
 // `**`), "self" and "cls" left out. The texts borrow the tree.
 std::set<std::string_view> nonreceiver_parameter_names(const python_syntax::FunctionDef& function);
 
+// Calls visit(parameter) for every parameter of a definition or lambda in the order written:
+// positional-only, regular, `*`, keyword-only, `**`.
+template <class Visit>
+void for_each_parameter(const python_syntax::Parameters& parameters, Visit&& visit) {
+    for (const python_syntax::Parameter* parameter : parameters.posonly) {
+        visit(*parameter);
+    }
+    for (const python_syntax::Parameter* parameter : parameters.args) {
+        visit(*parameter);
+    }
+    if (parameters.vararg != nullptr) {
+        visit(*parameters.vararg);
+    }
+    for (const python_syntax::Parameter* parameter : parameters.kwonly) {
+        visit(*parameter);
+    }
+    if (parameters.kwarg != nullptr) {
+        visit(*parameters.kwarg);
+    }
+}
+
 // The names of every parameter of a definition or lambda, "self" and "cls" included, in the
 // order written: positional-only, regular, `*`, keyword-only, `**`. The texts borrow the tree.
 std::vector<std::string_view> argument_names(const python_syntax::Parameters& parameters);

@@ -226,16 +226,11 @@ class MetricPass {
     // The number of distinct parameter names, "self" and "cls" left out.
     std::uint32_t distinct_argument_count(const ps::Parameters& parameters) const {
         names_.clear();
-        const auto add = [this](const ps::Parameter* parameter) {
-            if (parameter != nullptr && !common::is_receiver_name(parameter->name)) {
-                names_.push_back(parameter->name);
+        common::for_each_parameter(parameters, [this](const ps::Parameter& parameter) {
+            if (!common::is_receiver_name(parameter.name)) {
+                names_.push_back(parameter.name);
             }
-        };
-        std::ranges::for_each(parameters.posonly, add);
-        std::ranges::for_each(parameters.args, add);
-        add(parameters.vararg);
-        std::ranges::for_each(parameters.kwonly, add);
-        add(parameters.kwarg);
+        });
         std::sort(names_.begin(), names_.end());
         return saturated(static_cast<std::size_t>(
             std::unique(names_.begin(), names_.end()) - names_.begin()));
