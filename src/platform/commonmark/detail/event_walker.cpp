@@ -172,25 +172,6 @@ void EventWalker::start_event(const Block& block) {
     }
 }
 
-void EventWalker::clear_details() {
-    // Every group at once: plain stores cost less than telling the groups apart.
-    event_.label = {};
-    event_.info = {};
-    event_.destination = {};
-    event_.title = {};
-    event_.list_start.reset();
-    event_.attributes = nullptr;
-    event_.alignments = {};
-    event_.heading_level = 0;
-    event_.tight = false;
-    event_.checked = false;
-    event_.link_type = LinkType::inline_link;
-    event_.code_block_kind = CodeBlockKind::indented;
-    event_.alignment = Alignment::none;
-    event_.alert = AlertKind::none;
-    details_ = 0;
-}
-
 std::string_view EventWalker::info_string(const Block& block) {
     const std::string_view raw =
         text_.substr(block.detail_start, block.detail_end - block.detail_start);
@@ -335,7 +316,7 @@ void EventWalker::begin_inlines(const Block& block) {
     stage_ = Stage::inlines;
 }
 
-void EventWalker::inline_event() {
+void EventWalker::other_inline_event() {
     const PodBuffer<InlineNode>& nodes = inlines_.nodes();
     const InlineNode& node = nodes[node_];
     reset(EventKind::text);

@@ -72,7 +72,24 @@ class EventWalker {
         event_.container = Container::paragraph;
         event_.kind = kind;
     }
-    void clear_details();
+    void clear_details() {
+        // Every group at once: plain stores cost less than telling the groups apart.
+        event_.label = {};
+        event_.info = {};
+        event_.destination = {};
+        event_.title = {};
+        event_.list_start.reset();
+        event_.attributes = nullptr;
+        event_.alignments = {};
+        event_.heading_level = 0;
+        event_.tight = false;
+        event_.checked = false;
+        event_.link_type = LinkType::inline_link;
+        event_.code_block_kind = CodeBlockKind::indented;
+        event_.alignment = Alignment::none;
+        event_.alert = AlertKind::none;
+        details_ = 0;
+    }
     void start_event(const Block& block);
     void after_start(const Block& block);
     void open_contents(const Block& block);
@@ -82,7 +99,39 @@ class EventWalker {
     void move_to_next_block();
     void begin_inlines(const Block& block);
     bool line_event();
-    [[gnu::noinline]] void inline_event();
+    // The next inline event: a literal run of a text that is one view of the source, the most
+    // frequent, is made without a call (nor the registers a call needs); any other node by
+    // other_inline_event().
+    [[gnu::noinline]] void inline_event() {
+        if (!literal_event()) {
+            other_inline_event();
+        }
+    }
+    [[gnu::noinline]] void other_inline_event();
+    bool literal_event() {
+        const PodBuffer<InlineNode>& nodes = inlines_.nodes();
+        const InlineNode& node = nodes[node_];
+        if (node.kind != InlineKind::text || !node.raw || !content_.contiguous()) {
+            return false;
+        }
+        if (details_ != 0) [[unlikely]] {
+            clear_details();
+        }
+        event_.container = Container::paragraph;
+        event_.kind = EventKind::text;
+        std::uint32_t end = node.end;
+        std::uint32_t following = node.next;
+        // Neighbouring literal runs become one event.
+        while (following != kNone && nodes[following].kind == InlineKind::text &&
+               nodes[following].raw && nodes[following].start == end) {
+            end = nodes[following].end;
+            following = nodes[following].next;
+        }
+        event_.text = content_.stable(node.start, end, arena_);
+        event_.range = {content_.source_start(node.start), content_.source_end(end)};
+        node_ = following;
+        return true;
+    }
     void set_text(EventKind kind, std::string_view value, std::uint32_t start, std::uint32_t end);
     std::string_view without_nul(std::string_view value) {
         return has_nul_ ? replace_nul(value) : value;

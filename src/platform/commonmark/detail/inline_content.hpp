@@ -31,6 +31,8 @@ class InlineContent {
     }
 
     std::string_view text() const { return text_; }
+    // Whether the text is one view of the source (positions map by adding a constant).
+    bool contiguous() const { return contiguous_; }
 
     // Source offset of the byte at `position` (a start) / just after `position - 1` (an end).
     std::uint32_t source_start(std::uint32_t position) const {
