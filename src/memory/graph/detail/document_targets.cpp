@@ -1,6 +1,7 @@
 #include "memory/graph/detail/document_targets.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -13,18 +14,13 @@ std::string_view without_markdown_ending(std::string_view basename) {
                                        : basename;
 }
 
-// The repository path that `target` names relative to the folder of `linking_path`: empty and
-// "." segments are skipped, ".." removes the last component; nothing when it climbs above the
-// repository root. Components are counted, not split out, since one may be empty. The path is
-// built in `joined`, whose storage is reused from call to call.
-bool joined_relative_path(std::string_view linking_path, std::string_view target,
+// The repository path that `target` names relative to `folder`, which has `components`
+// components: empty and "." segments are skipped, ".." removes the last component; nothing when
+// it climbs above the repository root. Components are counted, not split out, since one may be
+// empty. The path is built in `joined`, whose storage is reused from call to call.
+bool joined_relative_path(std::string_view folder, std::size_t components, std::string_view target,
                           std::string& joined) {
-    const std::size_t folder_end = linking_path.rfind('/');
-    joined.assign(linking_path.substr(0, folder_end == std::string_view::npos ? 0 : folder_end));
-    std::size_t components =
-        folder_end == std::string_view::npos
-            ? 0
-            : 1 + static_cast<std::size_t>(std::count(joined.begin(), joined.end(), '/'));
+    joined.assign(folder);
     for (std::size_t start = 0; start <= target.size();) {
         const std::size_t end = std::min(target.find('/', start), target.size());
         const std::string_view segment = target.substr(start, end - start);
@@ -48,8 +44,23 @@ bool joined_relative_path(std::string_view linking_path, std::string_view target
     return true;
 }
 
+// The hash of a name for the table of names: eight bytes at a time, each word folded in by a
+// multiplication, then the bytes left over as one more word. Names are short, mostly paths.
 std::uint64_t hash_of(std::string_view text) {
-    return std::hash<std::string_view>()(text);
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = (text.size() + 1) * kOdd;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        hash = (hash ^ word) * kOdd;
+        hash ^= hash >> 31;
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, at, left);
+    hash = (hash ^ last) * kOdd;
+    return hash ^ (hash >> 33);
 }
 
 }  // namespace
@@ -64,6 +75,7 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
     std::vector<Naming> namings;
     namings.reserve(corpus.documents.size() * kReadings);
     names_.reserve(corpus.documents.size() * kReadings);
+    folders_.reserve(corpus.documents.size());
     std::size_t places = 16;
     while (places < 2 * corpus.documents.size() * kReadings) {
         places *= 2;
@@ -71,12 +83,18 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
     slots_.resize(places);
     for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
         const source::DiscoveredDocument& document = corpus.documents[i].document;
-        const std::string_view texts[kReadings] = {document.identity,
-                                                   document.repository_relative_path,
-                                                   document.basename,
-                                                   without_markdown_ending(document.basename),
-                                                   document.slug};
+        const std::string_view texts[kReadings] = {
+            document.identity, document.repository_relative_path, document.basename,
+            without_markdown_ending(document.basename), document.slug};
         const std::string_view path = document.repository_relative_path;
+        const std::size_t folder_end = path.rfind('/');
+        folders_.push_back(
+            folder_end == std::string_view::npos
+                ? Folder{0, 0}
+                : Folder{folder_end,
+                         1 + static_cast<std::size_t>(std::count(
+                                 path.begin(),
+                                 path.begin() + static_cast<std::ptrdiff_t>(folder_end), '/'))});
         basenames_end_paths_ = basenames_end_paths_ && path.ends_with(document.basename) &&
                                (path.size() == document.basename.size() ||
                                 path[path.size() - document.basename.size() - 1] == '/');
@@ -133,8 +151,8 @@ std::span<const std::size_t> DocumentTargets::named(std::uint32_t name, Reading 
         return {};
     }
     const std::size_t slot = static_cast<std::size_t>(name) * kReadings + reading;
-    return std::span<const std::size_t>(positions_).subspan(starts_[slot],
-                                                            starts_[slot + 1] - starts_[slot]);
+    return std::span<const std::size_t>(positions_)
+        .subspan(starts_[slot], starts_[slot + 1] - starts_[slot]);
 }
 
 TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string_view target,
@@ -149,7 +167,10 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string
         return {};
     }
     thread_local std::string joined;
-    if (!joined_relative_path(corpus_.documents[linking].document.repository_relative_path, target,
+    const Folder folder = folders_[linking];
+    const std::string_view linking_path =
+        corpus_.documents[linking].document.repository_relative_path;
+    if (!joined_relative_path(linking_path.substr(0, folder.size), folder.components, target,
                               joined)) {
         return {{}, true};
     }
@@ -186,7 +207,8 @@ const corpus::CorpusDocument* DocumentTargets::first_with_identity_of(
     const corpus::CorpusDocument* first = corpus_.documents.data();
     if (std::less_equal<>()(first, &document) &&
         std::less<>()(&document, first + corpus_.documents.size())) {
-        return &corpus_.documents[first_with_identity_[static_cast<std::size_t>(&document - first)]];
+        return &corpus_
+                    .documents[first_with_identity_[static_cast<std::size_t>(&document - first)]];
     }
     return first_with_identity(document.document.identity);
 }

@@ -77,6 +77,13 @@ class DocumentTargets {
     // the next start, in corpus order.
     std::vector<std::uint32_t> starts_;
     std::vector<std::size_t> positions_;
+    // By corpus position, the folder of the document's repository path (the text before its
+    // last "/", or none at the top): its size and its number of components.
+    struct Folder {
+        std::size_t size = 0;
+        std::size_t components = 0;
+    };
+    std::vector<Folder> folders_;
     // By corpus position, the position of the first document with the same identity.
     std::vector<std::size_t> first_with_identity_;
 };
