@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,30 @@ TEST(UnusualNames, RelativePathsSkipEmptyAndDotSegments) {
         {Status::unresolved, std::nullopt},  // "c.md" at the root is no document
     };
     EXPECT_EQ(outcomes(std::move(corpus)), expected);
+}
+
+// The same relative targets written at different depths each join to the folder of the document
+// that writes them, whatever its place in the corpus.
+TEST(UnusualNames, RelativePathsJoinTheFolderOfTheirOwnDocument) {
+    MemoryCorpus corpus;
+    corpus.documents.push_back(document("note:t0", "t.md", "t0"));
+    corpus.documents.push_back(document("note:t1", "a/t.md", "t1"));
+    const std::string links = "# L\n\n[a](./t.md) [b](../t.md)\n";
+    corpus.documents.push_back(document("note:l2", "a/b/l2.md", "l2", links));
+    corpus.documents.push_back(document("note:l0", "l0.md", "l0", links));
+    corpus.documents.push_back(document("note:l1", "a/l1.md", "l1", links));
+    const MemoryGraph graph = resolve_memory_graph(corpus);
+    std::vector<std::tuple<std::string, Status, std::optional<std::string>>> found;
+    for (const ResolvedLink& link : graph.links) {
+        found.emplace_back(link.source_identity, link.status, link.resolved_identity);
+    }
+    const std::vector<std::tuple<std::string, Status, std::optional<std::string>>> expected = {
+        {"note:l2", Status::unresolved, std::nullopt},  // "a/b/t.md" is no document
+        {"note:l2", Status::resolved, "note:t1"},      {"note:l0", Status::resolved, "note:t0"},
+        {"note:l0", Status::unresolved, std::nullopt},  // climbs above the root
+        {"note:l1", Status::resolved, "note:t1"},      {"note:l1", Status::resolved, "note:t0"},
+    };
+    EXPECT_EQ(found, expected);
 }
 
 // Documents that share an identity are all candidates of an ambiguous name, in corpus order.
