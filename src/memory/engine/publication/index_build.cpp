@@ -93,6 +93,32 @@ class PhaseClock {
     double last_writer_;
 };
 
+// Gives back the parsed content of written documents on a thread of its own, one batch at a
+// time, so the writing thread goes on with the next batch meanwhile.
+class ParsedRelease {
+  public:
+    ParsedRelease() = default;
+    ParsedRelease(const ParsedRelease&) = delete;
+    ParsedRelease& operator=(const ParsedRelease&) = delete;
+    ~ParsedRelease() { wait(); }
+
+    void release(std::vector<ParsedMarkdown> parsed) {
+        wait();
+        running_ = std::async(std::launch::async, [parsed = std::move(parsed)]() mutable {
+            std::vector<ParsedMarkdown>().swap(parsed);
+        });
+    }
+
+    void wait() {
+        if (running_.valid()) {
+            running_.get();
+        }
+    }
+
+  private:
+    std::future<void> running_;
+};
+
 // What a build keeps between batches: the documents without their parsed content, and the links
 // and headings that the graph and the link rows read, packed.
 struct BuildState {
@@ -103,6 +129,7 @@ struct BuildState {
     IndexSummary summary;
     PhaseClock phases;
     EarlyFlush& flush;
+    ParsedRelease given_back;  // the parsed content of the last batch written
 };
 
 template <class Value>
@@ -164,6 +191,12 @@ Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus&
         return insert_sections(db, parsed, &written);
     }();
     Result<std::uint64_t> tags = before ? insert_tags(db, parsed, &written) : std::uint64_t{0};
+    // What the links need is packed while the list items are still being written.
+    if (before && tags) {
+        for (const CorpusDocument& document : batch.documents) {
+            state.links.add(document.parsed ? &*document.parsed : nullptr);
+        }
+    }
     auto items = pending.get();
     state.phases.add_writer(&PhaseSeconds::rows, items.seconds);
     if (!before) {
@@ -208,11 +241,17 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
         return done;
     }
     state.summary.documents += batch.documents.size();
+    // The parsed content is given back on another thread while the next batch is written.
+    std::vector<ParsedMarkdown> written;
+    written.reserve(batch.documents.size());
     for (auto& document : batch.documents) {
-        state.links.add(document.parsed ? &*document.parsed : nullptr);
-        document.parsed.reset();
+        if (document.parsed) {
+            written.push_back(std::move(*document.parsed));
+            document.parsed.reset();
+        }
         retained.documents.push_back(std::move(document));
     }
+    state.given_back.release(std::move(written));
     std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
               std::back_inserter(retained.corpus_diagnostics));
     state.flush.request();
@@ -221,21 +260,21 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
 }
 
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
-// Each batch is loaded while the one before it is written.
+// Each batch is loaded while the one before it is written; the first one, `next`, since before
+// the index was opened.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
-                                      source::DiscoveryResult discovery, bool check,
+                                      source::DiscoveryResult discovery,
+                                      std::future<corpus::MemoryCorpus> next, bool check,
                                       const CorpusLoader& load, BuildTimings* timings,
                                       EarlyFlush& flush) {
-    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings), flush};
+    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings), flush, {}};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
     retained.discovery_diagnostics = std::move(discovery.diagnostics);
     auto& documents = discovery.documents;
     retained.documents.reserve(documents.size());
-    std::future<corpus::MemoryCorpus> next;
     if (!documents.empty()) {
-        next = load_batch(documents, 0, load);
         auto part = PartFile::create(path);
         if (!part) {
             return failure(std::move(part).error());
@@ -275,6 +314,11 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
+    // The diagnostics are collected on another thread while the link rows are written; both only
+    // read the retained corpus, the packed links and the graph's problems.
+    auto collected = on_other_thread([&retained, &state, &table] {
+        return diagnostics::collect_diagnostics(retained, state.links, table.problems);
+    });
     if (copied.valid()) {
         auto copy = copied.get();
         phases.add_writer(&PhaseSeconds::rows, copy.seconds);
@@ -292,7 +336,9 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     phases.lap(&PhaseSeconds::links);
     release(table.outcomes);
     PublicationResult result;
-    result.diagnostics = diagnostics::collect_diagnostics(retained, state.links, table.problems);
+    auto diagnostics = collected.get();
+    phases.add_writer(&PhaseSeconds::diagnostics, diagnostics.seconds);
+    result.diagnostics = std::move(diagnostics.value);
     result.published = !check || result.diagnostics.empty();
     phases.lap(&PhaseSeconds::diagnostics);
     if (auto finished = finish_index(db, result.published); !finished) {
@@ -325,13 +371,19 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check, const CorpusLoader& load, BuildTimings* timings) {
     prepare_discovery(discovery);
+    // The first batch loads while the index is opened and its schema made.
+    std::future<corpus::MemoryCorpus> first;
+    if (!discovery.documents.empty()) {
+        first = load_batch(discovery.documents, 0, load);
+    }
     auto opened = open_index(path);
     if (!opened) {
         return failure(std::move(opened).error());
     }
     Connection& db = opened.value();
     EarlyFlush flush(path);
-    auto written = write_index(db, path, std::move(discovery), check, load, timings, flush);
+    auto written =
+        write_index(db, path, std::move(discovery), std::move(first), check, load, timings, flush);
     if (!written) {
         abandon_index(db);
     }
