@@ -30,11 +30,11 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
     std::size_t async_functions = 0;
     // The definition of each function position, in the same order.
     std::vector<std::uint32_t> function_definitions;
-    // The kind of each node as its group of kind_positions_ (kNoKind for neither a statement nor
-    // an expression), and the size of each group.
+    // The kind of each node as its group of kind_positions_ (kNoKind for a node of no group), and
+    // the size of each group.
     constexpr std::uint8_t kNoKind = UINT8_MAX;
     std::vector<std::uint8_t> keys(count, kNoKind);
-    std::uint32_t sizes[kNodeKinds] = {};
+    std::uint32_t sizes[kKeys] = {};
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t parent = walk.parents[i];
@@ -51,6 +51,18 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         }
         if (node.kind() == syntax::ShapeKind::elif_clause) {
             statement_positions_.push_back(static_cast<std::uint32_t>(i));
+            keys[i] = static_cast<std::uint8_t>(kNodeKinds + kElifKey);
+            ++sizes[kNodeKinds + kElifKey];
+            continue;
+        }
+        if (node.kind() == syntax::ShapeKind::generator_argument ||
+            node.kind() == syntax::ShapeKind::comprehension) {
+            const std::size_t key =
+                kNodeKinds + (node.kind() == syntax::ShapeKind::comprehension
+                                  ? kComprehensionKey
+                                  : kGeneratorArgumentKey);
+            keys[i] = static_cast<std::uint8_t>(key);
+            ++sizes[key];
             continue;
         }
         const ps::Statement* statement = statement_of(node);
@@ -100,18 +112,18 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
 }
 
 void EnclosingDefinitions::group_by_kind(const std::vector<std::uint8_t>& keys,
-                                         const std::uint32_t (&sizes)[kNodeKinds]) {
-    std::uint32_t next[kNodeKinds];
+                                         const std::uint32_t (&sizes)[kKeys]) {
+    std::uint32_t next[kKeys];
     std::uint32_t total = 0;
-    for (std::size_t key = 0; key < kNodeKinds; ++key) {
+    for (std::size_t key = 0; key < kKeys; ++key) {
         kind_starts_[key] = total;
         next[key] = total;
         total += sizes[key];
     }
-    kind_starts_[kNodeKinds] = total;
+    kind_starts_[kKeys] = total;
     kind_positions_.resize(total);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] < kNodeKinds) {
+        if (keys[i] < kKeys) {
             kind_positions_[next[keys[i]]++] = static_cast<std::uint32_t>(i);
         }
     }

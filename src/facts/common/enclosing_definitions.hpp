@@ -66,6 +66,17 @@ class EnclosingDefinitions {
         syntax::python_syntax::ExpressionKind kind) const noexcept {
         return kind_run(kStatementKinds + static_cast<std::size_t>(kind));
     }
+    // The positions of every `elif` clause, every generator argument of a call and every clause
+    // (`for ... in ...`) of a comprehension, each in walk order.
+    std::span<const std::uint32_t> elif_positions() const noexcept {
+        return kind_run(kNodeKinds + kElifKey);
+    }
+    std::span<const std::uint32_t> generator_argument_positions() const noexcept {
+        return kind_run(kNodeKinds + kGeneratorArgumentKey);
+    }
+    std::span<const std::uint32_t> comprehension_clause_positions() const noexcept {
+        return kind_run(kNodeKinds + kComprehensionKey);
+    }
 
     // The place in function_positions() of the nearest function definition among the ancestors
     // of the node at `position`; kNoFunction when there is none.
@@ -96,6 +107,11 @@ class EnclosingDefinitions {
     static constexpr std::size_t kNodeKinds =
         kStatementKinds + static_cast<std::size_t>(syntax::python_syntax::ExpressionKind::Slice) +
         1;
+    // Then the nodes that are neither: `elif` clauses, generator arguments, comprehension clauses.
+    static constexpr std::size_t kElifKey = 0;
+    static constexpr std::size_t kGeneratorArgumentKey = 1;
+    static constexpr std::size_t kComprehensionKey = 2;
+    static constexpr std::size_t kKeys = kNodeKinds + 3;
 
     std::span<const std::uint32_t> kind_run(std::size_t key) const noexcept {
         return {kind_positions_.data() + kind_starts_[key],
@@ -141,16 +157,16 @@ class EnclosingDefinitions {
     void link_chains();
     // Fills kind_positions_ from the group of each node and the size of each group.
     void group_by_kind(const std::vector<std::uint8_t>& keys,
-                       const std::uint32_t (&sizes)[kNodeKinds]);
+                       const std::uint32_t (&sizes)[kKeys]);
 
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
-    // Every statement and expression position, grouped by kind (each group in walk order); the
+    // Every statement and expression position (and those of the other nodes kept), grouped by kind (each group in walk order); the
     // group of key k runs from kind_starts_[k] to kind_starts_[k + 1].
     std::vector<std::uint32_t> kind_positions_;
-    std::uint32_t kind_starts_[kNodeKinds + 1] = {};
+    std::uint32_t kind_starts_[kKeys + 1] = {};
     std::vector<std::uint32_t> statement_positions_;
     // Per definition: its place in function_positions_, kNone for a class.
     std::vector<std::uint32_t> function_rows_;

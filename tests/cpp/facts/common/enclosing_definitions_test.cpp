@@ -1,6 +1,8 @@
 #include "facts/common/enclosing_definitions.hpp"
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,7 @@ TEST(EnclosingDefinitions, PositionsOfEachKindFollowTheWalk) {
         "    case [1, *rest] if rest: pass\n"
         "if a: pass\n"
         "elif b: pass\n"
+        "elif any(u for u in (v for v in y) for _ in u if u): pass\n"
         "type T = list[int]\n");
     ASSERT_TRUE(parsed.ok());
     const positions::LineIndex lines(parsed.source());
@@ -182,6 +185,23 @@ TEST(EnclosingDefinitions, PositionsOfEachKindFollowTheWalk) {
         EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
             << "expression kind " << kind;
         listed += found.size();
+    }
+    // The nodes that are neither, each in walk order.
+    const std::pair<syntax::ShapeKind, std::span<const std::uint32_t>> others[] = {
+        {syntax::ShapeKind::elif_clause, owners.elif_positions()},
+        {syntax::ShapeKind::generator_argument, owners.generator_argument_positions()},
+        {syntax::ShapeKind::comprehension, owners.comprehension_clause_positions()},
+    };
+    for (const auto& [kind, found] : others) {
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+            if (walk.nodes[position].kind() == kind) {
+                expected.push_back(position);
+            }
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
+            << "shape kind " << static_cast<int>(kind);
+        EXPECT_FALSE(found.empty()) << "shape kind " << static_cast<int>(kind);
     }
     EXPECT_GT(listed, 100U);
     EXPECT_FALSE(owners.positions_of(ps::ExpressionKind::NamedExpr).empty());
