@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace tovra::memory::engine::publication::detail {
@@ -83,6 +84,28 @@ platform::result::Result<FileIdentity, int> DatabaseFolder::identity(
 
 bool DatabaseFolder::remove(const std::string& name) const noexcept {
     return ::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool DatabaseFolder::remove_in_background(const std::string& name) const noexcept {
+    // A descriptor of the file keeps its storage until it is closed; the last close frees it on
+    // the closing thread.
+    const int held = ::openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (!remove(name)) {
+        const int error = errno;
+        if (held >= 0) {
+            ::close(held);
+        }
+        errno = error;
+        return false;
+    }
+    if (held >= 0) {
+        try {
+            std::thread([held] { ::close(held); }).detach();
+        } catch (...) {
+            ::close(held);
+        }
+    }
+    return true;
 }
 
 int DatabaseFolder::flush_file(const std::string& name) const noexcept {

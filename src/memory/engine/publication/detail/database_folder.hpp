@@ -53,6 +53,11 @@ class DatabaseFolder {
     // false with errno set.
     bool remove(const std::string& name) const noexcept;
 
+    // The same, except that the system gives back the storage of a removed file (which takes it
+    // a while for a large one) on a thread of its own, after this returns: the entry is gone at
+    // once all the same.
+    bool remove_in_background(const std::string& name) const noexcept;
+
     // Writes the file's content to the disk; 0 or the error number.
     int flush_file(const std::string& name) const noexcept;
 

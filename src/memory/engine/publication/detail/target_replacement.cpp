@@ -58,7 +58,7 @@ Result<void> replace_owned(const DatabaseFolder& folder, const std::string& temp
         displaced = ::renameat2(fd, temporary.c_str(), fd, name.c_str(), RENAME_EXCHANGE) != 0;
         return refuse(database_path, kReplacedFileChanged);
     }
-    folder.remove(temporary);
+    folder.remove_in_background(temporary);
     return {};
 }
 

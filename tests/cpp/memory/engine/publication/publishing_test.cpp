@@ -1,5 +1,6 @@
 #include "memory/engine/publication/publishing.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory/engine/publication/detail/database_folder.hpp"
 #include "memory/engine/publication/detail/target_replacement.hpp"
 #include "platform/sqlite/connection.hpp"
 #include "support/temporary_tree.hpp"
@@ -210,6 +212,51 @@ TEST_F(PublishingTest, AFileSwappedInAfterTheInspectionIsNotReplaced) {
                   ": refusing to replace a file that changed while it was inspected");
     EXPECT_EQ(read(path("index.db")), "my notes\n");
     EXPECT_EQ(entries(root_), (std::vector<std::string>{temporary.value(), "index.db"}));
+}
+
+// The replaced index leaves the folder before publication returns (its storage is given back on
+// another thread); a reader that holds it open still reads it whole.
+TEST_F(PublishingTest, TheReplacedIndexIsGoneAtOnceAndWholeForItsReaders) {
+    write_database(path("index.db"), index_sql(2));
+    const std::string before = read(path("index.db"));
+    const int reader = ::open(path("index.db").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto published = publish(path("index.db"), writing_build(true));
+    ASSERT_TRUE(published.ok()) << published.error().message();
+    EXPECT_EQ(entries(root_), std::vector<std::string>{"index.db"});
+    struct stat status {};
+    ASSERT_EQ(::fstat(reader, &status), 0);
+    EXPECT_EQ(status.st_nlink, 0u);
+    std::string held(before.size() + 1, '\0');
+    EXPECT_EQ(::pread(reader, held.data(), held.size(), 0),
+              static_cast<ssize_t>(before.size()));
+    held.resize(before.size());
+    EXPECT_EQ(held, before);
+    ::close(reader);
+    EXPECT_NE(read(path("index.db")), before);
+}
+
+TEST_F(PublishingTest, RemovalInTheBackgroundAnswersLikeRemoval) {
+    auto folder = DatabaseFolder::open(root_.string());
+    ASSERT_TRUE(folder.ok());
+    write(path("file"), "content");
+    fs::create_directory(path("folder"));
+    fs::create_symlink("file", path("link"));
+    const struct {
+        const char* name;
+        bool removed;
+        int error;
+    } cases[] = {{"file", true, 0}, {"link", true, 0}, {"missing", true, 0},
+                 {"folder", false, EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(folder.value().remove_in_background(c.name), c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    EXPECT_EQ(entries(root_), std::vector<std::string>{"folder"});
 }
 
 // A journal or write-ahead log that SQLite left beside the replaced file belonged to that file:
