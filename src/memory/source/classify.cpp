@@ -9,6 +9,10 @@ void classify(const std::string& repository_root, DiscoveryResult& result) {
         return;  // nothing to ask Git about
     }
     auto context = detail::open_git_classification(repository_root);
+    classify(context, result);
+}
+
+void classify(std::optional<detail::GitClassification>& context, DiscoveryResult& result) {
     if (!context) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "memory/source/detail/git_tracking.hpp"
@@ -13,6 +14,10 @@ namespace tovra::memory::source {
 // excludes it, otherwise untracked. Without a repository with a work tree around the root, or
 // when its index or exclude rules cannot be read, every record stays "unavailable".
 void classify(const std::string& repository_root, DiscoveryResult& result);
+
+// The same with the Git repository opened beforehand (`detail::open_git_classification`);
+// nothing opened leaves every record "unavailable".
+void classify(std::optional<detail::GitClassification>& context, DiscoveryResult& result);
 
 // How Git sees the file at `filesystem_path` (the repository root as the caller gave it, joined
 // with names below it); "unavailable" when Git cannot tell.

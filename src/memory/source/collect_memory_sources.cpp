@@ -1,7 +1,11 @@
 #include "memory/source/collect_memory_sources.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <future>
+#include <optional>
 #include <tuple>
 
 #include "memory/source/append_collision_diagnostics.hpp"
@@ -36,13 +40,33 @@ void sort_by_path(std::vector<Record>& records) {
     });
 }
 
+// Opens what classifying needs of the Git repository on a thread of its own while the memory
+// folder is walked, when there is a memory folder: opening the first repository of a process also
+// starts the Git library, which reads the system's certificates.
+std::future<std::optional<detail::GitClassification>> open_git_meanwhile(
+    const detail::DiscoveryScan& scan, const std::string& repository_root) {
+    struct stat status {};
+    if (::stat(scan.memory_folder().native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    return std::async(std::launch::async, [repository_root] {
+        return detail::open_git_classification(repository_root);
+    });
+}
+
 }  // namespace
 
 DiscoveryResult collect_memory_sources(const std::string& repository_root) {
     detail::DiscoveryScan scan(repository_root);
+    auto git = open_git_meanwhile(scan, repository_root);
     walk_memory_folder(scan);
     DiscoveryResult result = scan.take_result();
-    classify(repository_root, result);
+    if (git.valid()) {
+        auto context = git.get();
+        classify(context, result);
+    } else {
+        classify(repository_root, result);
+    }
     append_collision_diagnostics(repository_root, result);
     sort_by_path(result.documents);
     sort_by_path(result.skill_files);
