@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory/corpus/models.hpp"
+#include "memory/graph/large_pages.hpp"
 #include "memory/graph/types.hpp"
 #include "memory/markdown/models.hpp"
 #include "memory/markdown/types.hpp"
@@ -128,8 +129,8 @@ struct GraphProblem {
 // problems of the graph in no particular order. The outcomes point into the corpus, which must
 // outlive them unchanged.
 struct LinkTable {
-    std::vector<LinkOutcome> outcomes;
-    std::vector<GraphProblem> problems;
+    Array<LinkOutcome> outcomes;
+    Array<GraphProblem> problems;
 };
 
 }  // namespace tovra::memory::graph

@@ -14,7 +14,7 @@ namespace tovra::memory::graph::detail {
 struct DependencyAnalysis {
     std::vector<DependencyEdge> edges;  // by source identity, then link ordinal; with diagnostics
     std::vector<GraphDiagnostic> diagnostics;  // with Detail::diagnostics
-    std::vector<GraphProblem> problems;        // with Detail::problems
+    Array<GraphProblem> problems;              // with Detail::problems
 };
 
 // Turns the "depends-on" links of tasks, as resolved, into dependency edges with the state of

@@ -66,22 +66,21 @@ std::uint64_t hash_of(std::string_view text) {
 }  // namespace
 
 // The names are numbered in a first pass, then each (name, reading) gets its run of positions
-// by counting: runs follow one another in one array, each in corpus order.
+// by counting: runs follow one another in one array, each in corpus order. Positions and name
+// numbers are 32 bits wide: a corpus held in memory has far fewer documents.
 DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(corpus) {
-    struct Naming {
-        std::uint32_t slot;  // name * kReadings + reading
-        std::size_t position;
-    };
-    std::vector<Naming> namings;
-    namings.reserve(corpus.documents.size() * kReadings);
-    names_.reserve(corpus.documents.size() * kReadings);
-    folders_.reserve(corpus.documents.size());
+    const std::size_t documents = corpus.documents.size();
+    // The number of the name of each document under each reading, by position * kReadings.
+    Array<std::uint32_t> named_as;
+    named_as.reserve(documents * kReadings);
+    names_.reserve(documents * kReadings);
+    folders_.reserve(documents);
     std::size_t places = 16;
-    while (places < 2 * corpus.documents.size() * kReadings) {
+    while (places < 2 * documents * kReadings) {
         places *= 2;
     }
     slots_.resize(places);
-    for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
+    for (std::size_t i = 0; i < documents; ++i) {
         const source::DiscoveredDocument& document = corpus.documents[i].document;
         const std::string_view texts[kReadings] = {
             document.identity, document.repository_relative_path, document.basename,
@@ -91,52 +90,54 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
         folders_.push_back(
             folder_end == std::string_view::npos
                 ? Folder{0, 0}
-                : Folder{folder_end,
-                         1 + static_cast<std::size_t>(std::count(
+                : Folder{static_cast<std::uint32_t>(folder_end),
+                         1 + static_cast<std::uint32_t>(std::count(
                                  path.begin(),
                                  path.begin() + static_cast<std::ptrdiff_t>(folder_end), '/'))});
         basenames_end_paths_ = basenames_end_paths_ && path.ends_with(document.basename) &&
                                (path.size() == document.basename.size() ||
                                 path[path.size() - document.basename.size() - 1] == '/');
-        for (std::size_t reading = 0; reading < kReadings; ++reading) {
-            const std::string_view text = texts[reading];
+        for (const std::string_view text : texts) {
             const std::uint64_t hash = hash_of(text);
             Slot& slot = slots_[place_of(text, hash)];
             if (slot.name == kNoName) {
-                slot = {hash, static_cast<std::uint32_t>(text.size()),
+                slot = {static_cast<std::uint32_t>(hash >> 32),
                         static_cast<std::uint32_t>(names_.size())};
                 names_.push_back(text);
             }
-            const std::uint32_t name = slot.name;
-            namings.push_back({static_cast<std::uint32_t>(name * kReadings + reading), i});
+            named_as.push_back(slot.name);
         }
     }
     starts_.assign(names_.size() * kReadings + 1, 0);
-    for (const Naming& naming : namings) {
-        ++starts_[naming.slot + 1];
+    for (std::size_t naming = 0; naming < named_as.size(); ++naming) {
+        ++starts_[named_as[naming] * kReadings + naming % kReadings + 1];
     }
     for (std::size_t slot = 1; slot < starts_.size(); ++slot) {
         starts_[slot] += starts_[slot - 1];
     }
-    positions_.resize(namings.size());
-    std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
-    for (const Naming& naming : namings) {
-        positions_[filled[naming.slot]++] = naming.position;
+    // Filling moves each start to the end of its run; the runs are then shifted back by one.
+    positions_.resize(named_as.size());
+    for (std::size_t naming = 0; naming < named_as.size(); ++naming) {
+        const std::size_t slot = named_as[naming] * kReadings + naming % kReadings;
+        positions_[starts_[slot]++] = static_cast<std::uint32_t>(naming / kReadings);
     }
-    first_with_identity_.reserve(corpus.documents.size());
-    for (std::size_t i = 0; i < corpus.documents.size(); ++i) {
+    for (std::size_t slot = starts_.size() - 1; slot > 0; --slot) {
+        starts_[slot] = starts_[slot - 1];
+    }
+    starts_[0] = 0;
+    first_with_identity_.reserve(documents);
+    for (std::size_t i = 0; i < documents; ++i) {
         // The first naming of each document is its identity.
-        first_with_identity_.push_back(positions_[starts_[namings[i * kReadings].slot]]);
+        first_with_identity_.push_back(positions_[starts_[named_as[i * kReadings] * kReadings]]);
     }
 }
 
 std::size_t DocumentTargets::place_of(std::string_view text, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    const auto size = static_cast<std::uint32_t>(text.size());
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
         const Slot& slot = slots_[place];
-        if (slot.name == kNoName ||
-            (slot.hash == hash && slot.size == size && names_[slot.name] == text)) {
+        if (slot.name == kNoName || (slot.tag == tag && names_[slot.name] == text)) {
             return place;
         }
     }
@@ -146,12 +147,12 @@ std::uint32_t DocumentTargets::name_of(std::string_view text) const {
     return slots_[place_of(text, hash_of(text))].name;
 }
 
-std::span<const std::size_t> DocumentTargets::named(std::uint32_t name, Reading reading) const {
+std::span<const std::uint32_t> DocumentTargets::named(std::uint32_t name, Reading reading) const {
     if (name == kNoName) {
         return {};
     }
     const std::size_t slot = static_cast<std::size_t>(name) * kReadings + reading;
-    return std::span<const std::size_t>(positions_)
+    return std::span<const std::uint32_t>(positions_)
         .subspan(starts_[slot], starts_[slot + 1] - starts_[slot]);
 }
 

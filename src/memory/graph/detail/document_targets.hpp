@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory/corpus/models.hpp"
+#include "memory/graph/large_pages.hpp"
 
 namespace tovra::memory::graph::detail {
 
@@ -15,7 +16,7 @@ namespace tovra::memory::graph::detail {
 // tells that the target was refused as a path relative to the linking document (it begins
 // with "/" or climbs above the repository root); the list is then empty.
 struct TargetCandidates {
-    std::span<const std::size_t> documents;
+    std::span<const std::uint32_t> documents;
     bool refused = false;
 };
 
@@ -43,7 +44,7 @@ class DocumentTargets {
     enum Reading : std::size_t { kIdentity, kPath, kBasename, kStem, kSlug, kReadings };
 
     // The documents that the name numbered `name` names under `reading`.
-    std::span<const std::size_t> named(std::uint32_t name, Reading reading) const;
+    std::span<const std::uint32_t> named(std::uint32_t name, Reading reading) const;
     // The number of the name, or kNoName.
     std::uint32_t name_of(std::string_view text) const;
     // `name` is the number of `target` itself.
@@ -56,11 +57,10 @@ class DocumentTargets {
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.
     bool basenames_end_paths_ = true;
-    // One place of the table of names: the hash and size of a name and its number, or kNoName
+    // One place of the table of names: the high half of a name's hash and its number, or kNoName
     // in an empty place.
     struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t size = 0;
+        std::uint32_t tag = 0;
         std::uint32_t name = kNoName;
     };
     // The place of the table that holds `text`, which has the hash, or else the empty place
@@ -70,22 +70,22 @@ class DocumentTargets {
     // Every name a document answers to, numbered; one lookup serves every reading of a text.
     // The names by number, and a table of them open to linear probing: its size is a power of
     // two at least twice the number of names, so a name not there is usually told by one place
-    // alone, and a text is read only when its hash and size match.
-    std::vector<std::string_view> names_;
-    std::vector<Slot> slots_;
+    // alone, and a text is read only when the high half of its hash matches.
+    Array<std::string_view> names_;
+    Array<Slot> slots_;
     // The documents of name n under reading r: positions_[starts_[n * kReadings + r]] up to
     // the next start, in corpus order.
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::size_t> positions_;
+    Array<std::uint32_t> starts_;
+    Array<std::uint32_t> positions_;
     // By corpus position, the folder of the document's repository path (the text before its
     // last "/", or none at the top): its size and its number of components.
     struct Folder {
-        std::size_t size = 0;
-        std::size_t components = 0;
+        std::uint32_t size = 0;
+        std::uint32_t components = 0;
     };
-    std::vector<Folder> folders_;
+    Array<Folder> folders_;
     // By corpus position, the position of the first document with the same identity.
-    std::vector<std::size_t> first_with_identity_;
+    Array<std::uint32_t> first_with_identity_;
 };
 
 }  // namespace tovra::memory::graph::detail

@@ -88,10 +88,10 @@ class Resolver {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
-        const std::size_t self[] = {linking};
-        const std::span<const std::size_t> candidates =
+        const std::uint32_t self[] = {static_cast<std::uint32_t>(linking)};
+        const std::span<const std::uint32_t> candidates =
             link.target.empty() && link.heading_fragment
-                ? std::span<const std::size_t>(self)
+                ? std::span<const std::uint32_t>(self)
                 : targets_.resolve(linking, link.target).documents;
         if (candidates.empty()) {
             report(linking, link, GraphDiagnosticKind::unresolved_document_target);
@@ -101,7 +101,7 @@ class Resolver {
             if (GraphDiagnostic* diagnostic =
                     report(linking, link, GraphDiagnosticKind::ambiguous_document_target)) {
                 diagnostic->candidate_identities.reserve(candidates.size());
-                for (const std::size_t candidate : candidates) {
+                for (const std::uint32_t candidate : candidates) {
                     diagnostic->candidate_identities.push_back(
                         corpus_.documents[candidate].document.identity);
                 }
@@ -165,7 +165,7 @@ class Resolver {
 
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
                                          const PackedLinks& links,
-                                         const std::vector<LinkOutcome>& outcomes) {
+                                         std::span<const LinkOutcome> outcomes) {
     std::vector<ResolvedLink> resolved;
     resolved.reserve(outcomes.size());
     for (std::size_t i = 0; i < links.documents(); ++i) {

@@ -30,10 +30,10 @@ struct DependsOnLink {
 };
 
 struct LinkResolution {
-    std::vector<LinkOutcome> outcomes;         // corpus order, then link order within a document
-    std::vector<DependsOnLink> depends_on;     // the same order
+    Array<LinkOutcome> outcomes;               // corpus order, then link order within a document
+    Array<DependsOnLink> depends_on;           // the same order
     std::vector<GraphDiagnostic> diagnostics;  // link order; with Detail::diagnostics
-    std::vector<GraphProblem> problems;        // link order; with Detail::problems
+    Array<GraphProblem> problems;              // link order; with Detail::problems
 };
 
 // Resolves every authored link of every document with parsed content to the document it names
@@ -45,6 +45,6 @@ LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLin
 // The resolved links that the outcomes of `resolve_links` stand for, in the same order.
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
                                          const PackedLinks& links,
-                                         const std::vector<LinkOutcome>& outcomes);
+                                         std::span<const LinkOutcome> outcomes);
 
 }  // namespace tovra::memory::graph::detail
