@@ -393,12 +393,14 @@ void BlockParser::add_text_to(std::uint32_t container) {
 }
 
 void BlockParser::add_line(std::uint32_t leaf) {
-    Line line{offset_, line_end_, static_cast<std::uint8_t>(line_ending_), 0};
+    Line& line = tree_.lines.emplace_back();
+    line.start = offset_;
+    line.end = line_end_;
+    line.ending = static_cast<std::uint8_t>(line_ending_);
     if (partially_consumed_tab_) {
         line.start = offset_ + 1;
         line.virtual_spaces = static_cast<std::uint8_t>(4 - column_ % 4);
     }
-    tree_.lines.push_back(line);
     Block& block = tree_[leaf];
     block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
     block.end = line_full_end();
@@ -409,7 +411,10 @@ void BlockParser::add_paragraph_line(std::uint32_t paragraph) {
     if (block.lines_begin == block.lines_end && block.task == TaskState::none) {
         block.start = offset_;
     }
-    tree_.lines.push_back({offset_, line_end_, static_cast<std::uint8_t>(line_ending_), 0});
+    Line& line = tree_.lines.emplace_back();
+    line.start = offset_;
+    line.end = line_end_;
+    line.ending = static_cast<std::uint8_t>(line_ending_);
     block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
     block.end = line_full_end();
 }

@@ -98,25 +98,20 @@ void InlineParser::delimiter_run(std::uint32_t& pos) {
     }
     flush_text(pos);
     add(InlineKind::text, pos, end).raw = true;
-    Delimiter delimiter;
+    // The delimiter is filled where it lies, last in the list.
+    const auto index = static_cast<std::uint32_t>(delimiters_.size());
+    Delimiter& delimiter = delimiters_.emplace_back();
     delimiter.node = tail_;
     delimiter.character = c;
     delimiter.original_length = end - pos;
     delimiter.length = end - pos;
     delimiter.can_open = sides.can_open;
     delimiter.can_close = sides.can_close;
-    push_delimiter(delimiter);
-    pos = end;
-    text_start_ = end;
-}
-
-void InlineParser::push_delimiter(Delimiter delimiter) {
     delimiter.previous = delimiter_top_;
-    delimiter.next = 0;
-    const auto index = static_cast<std::uint32_t>(delimiters_.size());
-    delimiters_.push_back(delimiter);
     delimiters_[delimiter_top_].next = index;
     delimiter_top_ = index;
+    pos = end;
+    text_start_ = end;
 }
 
 void InlineParser::remove_delimiter(std::uint32_t index) {
@@ -170,17 +165,18 @@ void InlineParser::match_delimiters(std::uint32_t opener, std::uint32_t closer) 
     }
     open.length -= used;
     close.length -= used;
-    InlineNode& open_text = nodes_[open.node];
-    open_text.end -= used;
-    InlineNode element;
-    element.kind = InlineKind::open;
-    element.container = container;
-    element.start = open_text.end;
-    element.end = nodes_[close.node].start + used;
-    nodes_[close.node].start += used;
-    insert_after(open.node, element);
-    element.kind = InlineKind::close;
-    insert_before(close.node, element);
+    const std::uint32_t start = nodes_[open.node].end -= used;
+    const std::uint32_t end = nodes_[close.node].start += used;
+    InlineNode& element_open = insert_after(open.node);
+    element_open.kind = InlineKind::open;
+    element_open.container = container;
+    element_open.start = start;
+    element_open.end = end;
+    InlineNode& element_close = insert_before(close.node);
+    element_close.kind = InlineKind::close;
+    element_close.container = container;
+    element_close.start = start;
+    element_close.end = end;
 
     // Delimiters between the pair can no longer match anything.
     for (std::uint32_t between = delimiters_[closer].previous; between != opener;) {

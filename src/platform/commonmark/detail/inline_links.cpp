@@ -13,14 +13,13 @@ void InlineParser::open_bracket(std::uint32_t& pos, bool image) {
     if (!brackets_.empty()) {
         brackets_.back().bracket_after = true;
     }
-    Bracket bracket;
     add(InlineKind::text, pos, pos + length).raw = true;
+    Bracket& bracket = brackets_.emplace_back();
     bracket.node = tail_;
     bracket.position = pos + length - 1;
     bracket.delimiter_bottom = delimiter_top_;
     bracket.links_before = links_formed_;
     bracket.image = image;
-    brackets_.push_back(bracket);
     pos += length;
     text_start_ = pos;
 }
@@ -175,12 +174,8 @@ bool InlineParser::footnote_reference(std::uint32_t close) {
     } else {
         unlink(node);
     }
-    InlineNode reference;
-    reference.kind = InlineKind::footnote_reference;
-    reference.start = opener.position;
-    reference.end = close + 1;
-    reference.value = add_value(stable(label_start, close));
-    append(reference);
+    const std::uint32_t value = add_value(stable(label_start, close));
+    add(InlineKind::footnote_reference, opener.position, close + 1).value = value;
     brackets_.pop_back();
     return true;
 }
@@ -188,17 +183,20 @@ bool InlineParser::footnote_reference(std::uint32_t close) {
 void InlineParser::make_link(LinkType type, std::string_view destination, std::string_view title,
                              std::uint32_t end) {
     const Bracket opener = brackets_.back();
+    const Container container = opener.image ? Container::image : Container::link;
+    const std::uint32_t value = add_value(destination);
+    add_value(title);
     InlineNode& open = nodes_[opener.node];
     open.kind = InlineKind::open;
     open.raw = false;
-    open.container = opener.image ? Container::image : Container::link;
+    open.container = container;
     open.link_type = type;
     open.end = end;
-    open.value = add_value(destination);
-    add_value(title);
-    InlineNode close = open;
-    close.kind = InlineKind::close;
-    append(close);
+    open.value = value;
+    InlineNode& close = add(InlineKind::close, open.start, end);
+    close.container = container;
+    close.link_type = type;
+    close.value = value;
     process_emphasis(opener.delimiter_bottom);
     brackets_.pop_back();
     if (!opener.image) {

@@ -74,7 +74,7 @@ void InlineParser::parse(const InlineContent& content) {
     values_.clear();
     head_ = tail_ = kNone;
     delimiters_.clear();
-    delimiters_.push_back(Delimiter{});
+    delimiters_.emplace_back();
     delimiter_top_ = 0;
     brackets_.clear();
     links_formed_ = 0;
@@ -148,46 +148,32 @@ void InlineParser::parse(const InlineContent& content) {
 
 // --- nodes -------------------------------------------------------------------------------------
 
-std::uint32_t InlineParser::append(const InlineNode& node) {
+InlineNode& InlineParser::insert_after(std::uint32_t anchor) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    InlineNode& added = nodes_.push_back(node);
-    added.previous = tail_;
-    added.next = kNone;
-    if (tail_ == kNone) {
-        head_ = index;
-    } else {
-        nodes_[tail_].next = index;
-    }
-    tail_ = index;
-    return index;
-}
-
-std::uint32_t InlineParser::insert_after(std::uint32_t anchor, InlineNode node) {
-    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    InlineNode& node = nodes_.emplace_back();
+    const std::uint32_t next = nodes_[anchor].next;
     node.previous = anchor;
-    node.next = nodes_[anchor].next;
-    nodes_.push_back(node);
-    if (node.next == kNone) {
+    node.next = next;
+    if (next == kNone) {
         tail_ = index;
     } else {
-        nodes_[node.next].previous = index;
+        nodes_[next].previous = index;
     }
     nodes_[anchor].next = index;
-    return index;
+    return node;
 }
 
-std::uint32_t InlineParser::insert_before(std::uint32_t anchor, InlineNode node) {
+InlineNode& InlineParser::insert_before(std::uint32_t anchor) {
     const std::uint32_t previous = nodes_[anchor].previous;
     if (previous != kNone) {
-        return insert_after(previous, node);
+        return insert_after(previous);
     }
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    node.previous = kNone;
+    InlineNode& node = nodes_.emplace_back();
     node.next = anchor;
-    nodes_.push_back(node);
     nodes_[anchor].previous = index;
     head_ = index;
-    return index;
+    return node;
 }
 
 void InlineParser::unlink(std::uint32_t index) {
@@ -255,11 +241,7 @@ bool InlineParser::backslash(std::uint32_t& pos) {
     if (is_line_ending(text_[next])) {
         flush_text(pos);
         const std::uint32_t length = line_ending_length(text_, next);
-        InlineNode node;
-        node.kind = InlineKind::hard_break;
-        node.start = pos;
-        node.end = next + length;
-        append(node);
+        add(InlineKind::hard_break, pos, next + length);
         pos = next + length;
         while (pos < text_.size() && is_space_or_tab(text_[pos])) {
             ++pos;
@@ -386,13 +368,9 @@ bool InlineParser::code_span(std::uint32_t& pos) {
         value = arena_.store(scratch_);
     }
     flush_text(pos);
-    InlineNode node;
-    node.kind = InlineKind::code;
-    node.start = pos;
-    node.end = *close + length;
-    node.value = add_value(value);
-    append(node);
-    pos = node.end;
+    const std::uint32_t index = add_value(value);
+    add(InlineKind::code, pos, *close + length).value = index;
+    pos = *close + length;
     text_start_ = pos;
     return true;
 }
@@ -403,23 +381,18 @@ bool InlineParser::angle_bracket(std::uint32_t& pos) {
     if (const auto autolink = scan_autolink(text_, pos)) {
         flush_text(pos);
         const std::uint32_t end = autolink->end;
-        InlineNode open;
-        open.kind = InlineKind::open;
-        open.container = Container::link;
-        open.link_type = autolink->email ? LinkType::email : LinkType::autolink;
-        open.start = pos;
-        open.end = end;
-        open.value = add_value(stable(pos + 1, end - 1));
+        const LinkType type = autolink->email ? LinkType::email : LinkType::autolink;
+        const std::uint32_t index = add_value(stable(pos + 1, end - 1));
         add_value({});
-        append(open);
-        InlineNode address;
-        address.raw = true;
-        address.start = pos + 1;
-        address.end = end - 1;
-        append(address);
-        InlineNode close = open;
-        close.kind = InlineKind::close;
-        append(close);
+        const auto add_element = [&](InlineKind kind) {
+            InlineNode& node = add(kind, pos, end);
+            node.container = Container::link;
+            node.link_type = type;
+            node.value = index;
+        };
+        add_element(InlineKind::open);
+        add(InlineKind::text, pos + 1, end - 1).raw = true;
+        add_element(InlineKind::close);
         pos = end;
         text_start_ = end;
         return true;
@@ -429,12 +402,8 @@ bool InlineParser::angle_bracket(std::uint32_t& pos) {
         return false;
     }
     flush_text(pos);
-    InlineNode node;
-    node.kind = InlineKind::inline_html;
-    node.start = pos;
-    node.end = *end;
-    node.value = add_value(stable(pos, *end));
-    append(node);
+    const std::uint32_t index = add_value(stable(pos, *end));
+    add(InlineKind::inline_html, pos, *end).value = index;
     pos = *end;
     text_start_ = pos;
     return true;

@@ -141,9 +141,11 @@ class InlineParser {
         tail_ = index;
         return node;
     }
-    std::uint32_t append(const InlineNode& node);
-    std::uint32_t insert_after(std::uint32_t anchor, InlineNode node);
-    std::uint32_t insert_before(std::uint32_t anchor, InlineNode node);
+    // A new node linked in after / before `anchor`, its other fields at their defaults. Nodes
+    // are filled where they lie rather than copied in: a copy of fields just written reads
+    // them back wider than they were stored, which stalls until the stores complete.
+    InlineNode& insert_after(std::uint32_t anchor);
+    InlineNode& insert_before(std::uint32_t anchor);
     void unlink(std::uint32_t node);
     void flush_text(std::uint32_t end) {
         if (end > text_start_) {
@@ -175,7 +177,6 @@ class InlineParser {
     const LinkDefinition* expand_reference(std::string_view label);
 
     // --- emphasis (emphasis.cpp) ---
-    void push_delimiter(Delimiter delimiter);
     void remove_delimiter(std::uint32_t index);
     void process_emphasis(std::uint32_t bottom);
     std::uint32_t find_opener(std::uint32_t closer, std::uint32_t bottom,
