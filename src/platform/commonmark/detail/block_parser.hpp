@@ -149,16 +149,19 @@ class BlockParser {
     std::uint32_t line_start_ = 0;
     std::uint32_t line_end_ = 0;
     std::uint32_t line_ending_ = 0;
-    // Cursor on the line: byte offset and visual column (tabs stop every 4 columns).
+    // Cursor on the line: byte offset and visual column (tabs stop every 4 columns). The
+    // offset and the column are stored apart on purpose, and so are the two halves of the
+    // scanned cursor: side by side, the compiler reads each pair as one 8-byte word, and such a
+    // read of two 4-byte values written just before waits until both writes complete.
     std::uint32_t offset_ = 0;
-    std::uint32_t column_ = 0;
     bool partially_consumed_tab_ = false;
+    std::uint32_t column_ = 0;
     std::uint32_t next_nonspace_ = 0;
     // The cursor find_next_nonspace last looked from (offset, column); the result stands until
     // the cursor moves.
     std::uint32_t scanned_offset_ = kNone;
-    std::uint32_t scanned_column_ = 0;
     std::uint32_t next_nonspace_column_ = 0;
+    std::uint32_t scanned_column_ = 0;
     std::uint32_t indent_ = 0;
     bool indented_ = false;
     bool blank_ = false;
