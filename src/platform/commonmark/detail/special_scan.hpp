@@ -47,12 +47,27 @@ inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
 }
 
 // The first line feed at or after `pos`, or the size of the text: lines are short, so this
-// scans in line rather than calling out to memchr.
+// scans in line rather than calling out to memchr. It looks at 64 bytes at once, which holds
+// most lines whole: the loop then ends at its first turn whatever the line's length, where
+// steps of 16 bytes end at a turn that varies from line to line and is mispredicted.
 inline std::uint32_t find_line_feed(std::string_view text, std::uint32_t pos) {
     const auto size = static_cast<std::uint32_t>(text.size());
     const char* const data = text.data();
 #if defined(__SSE2__)
     const __m128i line_feed = _mm_set1_epi8('\n');
+    const auto feeds = [&](std::uint32_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed))));
+    };
+    while (size - pos >= 64) {
+        const std::uint64_t mask =
+            feeds(pos) | feeds(pos + 16) << 16 | feeds(pos + 32) << 32 | feeds(pos + 48) << 48;
+        if (mask != 0) {
+            return pos + static_cast<std::uint32_t>(__builtin_ctzll(mask));
+        }
+        pos += 64;
+    }
     while (size - pos >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed));
