@@ -15,21 +15,12 @@ using corpus::CorpusDocument;
 using source::ArtifactKind;
 using source::TaskLifecycle;
 
-// The arcs from a task to each task it depends on, as identities that live in the corpus.
-using Arc = std::pair<std::string_view, std::string_view>;
+// An arc from a task to a task it depends on, as the corpus positions of the first documents
+// with their identities, so that one identity is always one position.
+using Arc = std::pair<std::size_t, std::size_t>;
 
-bool is_task(const CorpusDocument* document) {
-    return document != nullptr && document->document.artifact_kind == ArtifactKind::task;
-}
-
-// The task a resolved link waits for: the first document with the resolved identity, when it
-// is a task.
-const CorpusDocument* target_task(const LinkOutcome& outcome, const DocumentTargets& targets) {
-    if (outcome.status != ResolutionStatus::resolved || outcome.document == nullptr) {
-        return nullptr;
-    }
-    const CorpusDocument* target = targets.first_with_identity_of(*outcome.document);
-    return is_task(target) ? target : nullptr;
+bool is_task(const CorpusDocument& document) {
+    return document.document.artifact_kind == ArtifactKind::task;
 }
 
 DependencyState dependency_state(const CorpusDocument* task) {
@@ -62,11 +53,23 @@ GraphDiagnostic self_dependency(const std::string& identity, const DependsOnLink
 }
 
 // The edge of one "depends-on" link of the task at `linking` (when diagnostics are made), and its
-// arc when it waits for a task.
-void add_dependency(std::size_t linking, const std::string& identity, const DependsOnLink& link,
-                    const LinkOutcome& outcome, const DocumentTargets& targets, Detail detail,
-                    DependencyAnalysis& analysis, std::vector<Arc>& arcs) {
-    const CorpusDocument* task = target_task(outcome, targets);
+// arc when it waits for a task: the first document with the resolved identity, when that is a
+// task. `from` is the first document with the identity of the task at `linking`.
+void add_dependency(const corpus::MemoryCorpus& corpus, std::size_t linking, std::size_t from,
+                    const DependsOnLink& link, const LinkOutcome& outcome,
+                    const DocumentTargets& targets, Detail detail, DependencyAnalysis& analysis,
+                    std::vector<Arc>& arcs) {
+    const std::string& identity = corpus.documents[linking].document.identity;
+    const CorpusDocument* task = nullptr;
+    std::size_t to = 0;
+    if (outcome.status == ResolutionStatus::resolved && outcome.document != nullptr) {
+        // Outcomes point into the corpus.
+        to = targets.first_with_identity_at(
+            static_cast<std::size_t>(outcome.document - corpus.documents.data()));
+        if (is_task(corpus.documents[to])) {
+            task = &corpus.documents[to];
+        }
+    }
     if (detail == Detail::diagnostics) {
         std::optional<DocumentIdentity> target;
         if (outcome.document != nullptr) {
@@ -78,8 +81,8 @@ void add_dependency(std::size_t linking, const std::string& identity, const Depe
     if (task == nullptr) {
         return;
     }
-    arcs.emplace_back(identity, task->document.identity);
-    if (task->document.identity != identity) {
+    arcs.emplace_back(from, to);
+    if (to != from) {
         return;
     }
     if (detail == Detail::diagnostics) {
@@ -89,38 +92,50 @@ void add_dependency(std::size_t linking, const std::string& identity, const Depe
     }
 }
 
-// The tasks of the arcs in ascending identity order, and the arcs between their positions.
+// The tasks of the arcs in ascending identity order (as the positions of their first
+// documents), and the arcs between their places in that order.
 struct DependencyGraph {
-    std::vector<std::string_view> tasks;
+    std::vector<std::size_t> tasks;
     Adjacency arcs;
 };
 
-DependencyGraph dependency_graph(const std::vector<Arc>& arcs) {
+DependencyGraph dependency_graph(const corpus::MemoryCorpus& corpus,
+                                 const std::vector<Arc>& arcs) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     DependencyGraph graph;
+    // The place of each task by corpus position; marked first, numbered once sorted.
+    std::vector<std::size_t> place(arcs.empty() ? 0 : corpus.documents.size(), kNone);
     for (const auto& [from, to] : arcs) {
-        graph.tasks.push_back(from);
-        graph.tasks.push_back(to);
+        for (const std::size_t task : {from, to}) {
+            if (place[task] == kNone) {
+                place[task] = 0;
+                graph.tasks.push_back(task);
+            }
+        }
     }
-    std::sort(graph.tasks.begin(), graph.tasks.end());
-    graph.tasks.erase(std::unique(graph.tasks.begin(), graph.tasks.end()), graph.tasks.end());
-    const auto position = [&](std::string_view task) {
-        return static_cast<std::size_t>(
-            std::lower_bound(graph.tasks.begin(), graph.tasks.end(), task) - graph.tasks.begin());
-    };
+    std::sort(graph.tasks.begin(), graph.tasks.end(), [&corpus](std::size_t a, std::size_t b) {
+        return corpus.documents[a].document.identity < corpus.documents[b].document.identity;
+    });
+    for (std::size_t i = 0; i < graph.tasks.size(); ++i) {
+        place[graph.tasks[i]] = i;
+    }
     graph.arcs.resize(graph.tasks.size());
     for (const auto& [from, to] : arcs) {
-        graph.arcs[position(from)].push_back(position(to));
+        graph.arcs[place[from]].push_back(place[to]);
     }
     return graph;
 }
 
-GraphDiagnostic dependency_cycle(const DependencyGraph& graph,
+GraphDiagnostic dependency_cycle(const corpus::MemoryCorpus& corpus, const DependencyGraph& graph,
                                  const std::vector<std::size_t>& members) {
+    const auto identity = [&](std::size_t member) -> const std::string& {
+        return corpus.documents[graph.tasks[member]].document.identity;
+    };
     GraphDiagnostic diagnostic;
-    diagnostic.source_identity = std::string(graph.tasks[members.front()]);
+    diagnostic.source_identity = identity(members.front());
     diagnostic.kind = GraphDiagnosticKind::dependency_cycle;
     for (const std::size_t member : members) {
-        diagnostic.candidate_identities.emplace_back(graph.tasks[member]);
+        diagnostic.candidate_identities.push_back(identity(member));
     }
     diagnostic.message = std::string(message_of(GraphDiagnosticKind::dependency_cycle));
     return diagnostic;
@@ -133,25 +148,20 @@ DependencyAnalysis analyze(const corpus::MemoryCorpus& corpus, const LinkResolut
     DependencyAnalysis analysis;
     std::vector<Arc> arcs;
     for (const DependsOnLink& depends_on : resolution.depends_on) {
-        const CorpusDocument& linking = corpus.documents[depends_on.document];
-        const std::string& identity = linking.document.identity;
-        if (is_task(targets.first_with_identity_of(linking))) {
-            add_dependency(depends_on.document, identity, depends_on,
+        const std::size_t from = targets.first_with_identity_at(depends_on.document);
+        if (is_task(corpus.documents[from])) {
+            add_dependency(corpus, depends_on.document, from, depends_on,
                            resolution.outcomes[depends_on.outcome], targets, detail, analysis,
                            arcs);
         }
     }
-    const DependencyGraph graph = dependency_graph(arcs);
+    const DependencyGraph graph = dependency_graph(corpus, arcs);
     for (const std::vector<std::size_t>& members : cycles(graph.arcs)) {
         if (detail == Detail::diagnostics) {
-            analysis.diagnostics.push_back(dependency_cycle(graph, members));
+            analysis.diagnostics.push_back(dependency_cycle(corpus, graph, members));
         } else {
-            // Every member is a task of the corpus, so a document has its identity.
-            const CorpusDocument* smallest =
-                targets.first_with_identity(graph.tasks[members.front()]);
             analysis.problems.push_back(
-                {static_cast<std::size_t>(smallest - corpus.documents.data()), 0,
-                 GraphDiagnosticKind::dependency_cycle});
+                {graph.tasks[members.front()], 0, GraphDiagnosticKind::dependency_cycle});
         }
     }
     std::stable_sort(analysis.edges.begin(), analysis.edges.end(),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 
 namespace tovra::memory::graph::detail {
@@ -195,23 +194,6 @@ TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view 
         }
     }
     return {};
-}
-
-const corpus::CorpusDocument* DocumentTargets::first_with_identity(
-    std::string_view identity) const {
-    const auto found = named(name_of(identity), kIdentity);
-    return found.empty() ? nullptr : &corpus_.documents[found.front()];
-}
-
-const corpus::CorpusDocument* DocumentTargets::first_with_identity_of(
-    const corpus::CorpusDocument& document) const {
-    const corpus::CorpusDocument* first = corpus_.documents.data();
-    if (std::less_equal<>()(first, &document) &&
-        std::less<>()(&document, first + corpus_.documents.size())) {
-        return &corpus_
-                    .documents[first_with_identity_[static_cast<std::size_t>(&document - first)]];
-    }
-    return first_with_identity(document.document.identity);
 }
 
 }  // namespace tovra::memory::graph::detail

@@ -31,12 +31,11 @@ class DocumentTargets {
     // The documents that `target`, written in the document at `linking`, names.
     TargetCandidates resolve(std::size_t linking, std::string_view target) const;
 
-    // The first document in corpus order with that identity; nothing when there is none.
-    const corpus::CorpusDocument* first_with_identity(std::string_view identity) const;
-    // The same for the identity of `document`, found by its position when it is one of the
-    // corpus's documents.
-    const corpus::CorpusDocument* first_with_identity_of(
-        const corpus::CorpusDocument& document) const;
+    // The position of the first document in corpus order with the identity of the document at
+    // `position`.
+    std::size_t first_with_identity_at(std::size_t position) const {
+        return first_with_identity_[position];
+    }
 
   private:
     // The readings of a name, in the order they are tried (a relative path is tried between the
