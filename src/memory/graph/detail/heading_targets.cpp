@@ -77,7 +77,7 @@ std::span<const Name> HeadingTargets::resolve(std::string_view fragment) {
     if (const auto found = find<Exact>(by_slug_, fragment); !found.empty()) {
         return found;
     }
-    if (!folded_) {
+    std::call_once(folded_, [this] {
         // Each heading's text, and its slug when it differs from the text even folded.
         std::vector<std::string_view> texts(sections_.size());
         for (const Name& name : by_text_) {
@@ -91,8 +91,7 @@ std::span<const Name> HeadingTargets::resolve(std::string_view fragment) {
             }
         }
         sort_names<Folded>(by_folded_name_);
-        folded_ = true;
-    }
+    });
     return find<Folded>(by_folded_name_, fragment);
 }
 

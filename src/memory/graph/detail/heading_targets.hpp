@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -16,7 +17,8 @@ namespace tovra::memory::graph::detail {
 // ASCII letters folded to lower case; the first comparison that matches any heading decides.
 // Each kind of name is one array sorted by name and then heading position, searched by halving;
 // the folded names are sorted only when a fragment needs them.
-// Keeps the views of the headings, whose texts must outlive it.
+// Keeps the views of the headings, whose texts must outlive it. Several threads may resolve
+// fragments at once.
 class HeadingTargets {
   public:
     // One heading under one of its names.
@@ -32,6 +34,9 @@ class HeadingTargets {
     // The folded names are sorted the first time a fragment matches no text and no slug.
     std::span<const Name> resolve(std::string_view fragment);
 
+    HeadingTargets(const HeadingTargets&) = delete;
+    HeadingTargets& operator=(const HeadingTargets&) = delete;
+
     // The ordinal of the section that the heading at `position` opens; nothing for a heading
     // that opens none (the title).
     std::optional<std::uint64_t> section_of(std::size_t position) const {
@@ -41,9 +46,8 @@ class HeadingTargets {
   private:
     std::vector<Name> by_text_;
     std::vector<Name> by_slug_;
-    std::vector<Name>
-        by_folded_name_;   // compared with ASCII letters folded; made when first needed
-    bool folded_ = false;  // whether it is made
+    std::vector<Name> by_folded_name_;  // compared with ASCII letters folded; made when first needed
+    std::once_flag folded_;
     std::vector<std::optional<std::uint64_t>> sections_;
 };
 

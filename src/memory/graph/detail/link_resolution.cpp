@@ -1,12 +1,16 @@
 #include "memory/graph/detail/link_resolution.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "memory/graph/detail/heading_targets.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::graph::detail {
 namespace {
@@ -48,43 +52,69 @@ GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const LinkTargetV
     return diagnostic;
 }
 
-// Resolves the links of one document after another, building the heading index of a target
-// document the first time a fragment names one of its headings.
+// What the links of a run of documents give: their outcomes go straight to their places in the
+// whole list, the rest into lists of the run's own, joined in run order afterwards.
+struct Run {
+    LinkOutcome* outcomes = nullptr;  // the place of the first link of the run
+    std::size_t first_outcome = 0;    // its position in the whole list
+    Array<DependsOnLink> depends_on;
+    std::vector<GraphDiagnostic> diagnostics;
+    Array<GraphProblem> problems;
+};
+
+// Resolves the links of documents, building the heading index of a target document the first
+// time a fragment names one of its headings. Runs of documents may be resolved on several
+// threads at once.
 class Resolver {
   public:
     Resolver(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-             const DocumentTargets& targets, Detail detail, LinkResolution& into)
+             const DocumentTargets& targets, Detail detail)
         : corpus_(corpus),
           links_(links),
           targets_(targets),
           detailed_(detail == Detail::diagnostics),
-          into_(into),
-          headings_(corpus.documents.size()) {}
+          headings_(std::make_unique<std::atomic<HeadingTargets*>[]>(links.documents())) {}
 
-    void resolve_document(std::size_t linking) {
-        PackedLinks::Cursor links = links_.links_of(linking);
-        for (LinkTargetView link; links.next_target(link);) {
-            if (link.relationship_kind == markdown::RelationshipKind::depends_on) {
-                into_.depends_on.push_back({linking, into_.outcomes.size(), link.ordinal,
-                                            link.target, link.heading_fragment});
+    ~Resolver() {
+        for (std::size_t i = 0; i < links_.documents(); ++i) {
+            delete headings_[i].load(std::memory_order_relaxed);
+        }
+    }
+
+    Resolver(const Resolver&) = delete;
+    Resolver& operator=(const Resolver&) = delete;
+
+    // Resolves the links of the documents from `first` up to `last` into `run`.
+    void resolve_documents(std::size_t first, std::size_t last, Run& run) {
+        std::size_t written = 0;
+        for (std::size_t linking = first; linking < last; ++linking) {
+            if (!links_.parsed(linking)) {
+                continue;
             }
-            into_.outcomes.push_back(resolve_link(linking, link));
+            PackedLinks::Cursor links = links_.links_of(linking);
+            for (LinkTargetView link; links.next_target(link); ++written) {
+                if (link.relationship_kind == markdown::RelationshipKind::depends_on) {
+                    run.depends_on.push_back({linking, run.first_outcome + written, link.ordinal,
+                                              link.target, link.heading_fragment});
+                }
+                run.outcomes[written] = resolve_link(linking, link, run);
+            }
         }
     }
 
   private:
     // Records a problem of the link; gives the diagnostic to complete when diagnostics are made.
     GraphDiagnostic* report(std::size_t linking, const LinkTargetView& link,
-                            GraphDiagnosticKind kind) {
+                            GraphDiagnosticKind kind, Run& run) {
         if (!detailed_) {
-            into_.problems.push_back({linking, link.ordinal, kind});
+            run.problems.push_back({linking, link.ordinal, kind});
             return nullptr;
         }
-        return &into_.diagnostics.emplace_back(
+        return &run.diagnostics.emplace_back(
             link_diagnostic(corpus_.documents[linking], link, kind));
     }
 
-    Outcome resolve_link(std::size_t linking, const LinkTargetView& link) {
+    Outcome resolve_link(std::size_t linking, const LinkTargetView& link, Run& run) {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
@@ -94,12 +124,12 @@ class Resolver {
                 ? std::span<const std::uint32_t>(self)
                 : targets_.resolve(linking, link.target).documents;
         if (candidates.empty()) {
-            report(linking, link, GraphDiagnosticKind::unresolved_document_target);
+            report(linking, link, GraphDiagnosticKind::unresolved_document_target, run);
             return {};
         }
         if (candidates.size() > 1) {
             if (GraphDiagnostic* diagnostic =
-                    report(linking, link, GraphDiagnosticKind::ambiguous_document_target)) {
+                    report(linking, link, GraphDiagnosticKind::ambiguous_document_target, run)) {
                 diagnostic->candidate_identities.reserve(candidates.size());
                 for (const std::uint32_t candidate : candidates) {
                     diagnostic->candidate_identities.push_back(
@@ -112,11 +142,11 @@ class Resolver {
         if (!link.heading_fragment) {
             return {ResolutionStatus::resolved, &target, std::nullopt};
         }
-        return resolve_heading(linking, link, candidates.front());
+        return resolve_heading(linking, link, candidates.front(), run);
     }
 
     Outcome resolve_heading(std::size_t linking, const LinkTargetView& link,
-                            std::size_t target_position) {
+                            std::size_t target_position, Run& run) {
         const CorpusDocument& target = corpus_.documents[target_position];
         const std::string_view fragment = *link.heading_fragment;
         HeadingTargets* headings =
@@ -134,7 +164,8 @@ class Resolver {
         if (GraphDiagnostic* diagnostic =
                 report(linking, link,
                        ambiguous ? GraphDiagnosticKind::ambiguous_heading_target
-                                 : GraphDiagnosticKind::unresolved_heading_target)) {
+                                 : GraphDiagnosticKind::unresolved_heading_target,
+                       run)) {
             diagnostic->candidate_identities.push_back(target.document.identity);
             for (const HeadingTargets::Name& match : matches) {
                 diagnostic->candidate_section_ordinals.push_back(
@@ -145,10 +176,17 @@ class Resolver {
                 std::nullopt};
     }
 
+    // The heading index of the document; when two threads make it at once, the second drops
+    // its own and takes the first's.
     HeadingTargets& headings_of(std::size_t position) {
-        std::unique_ptr<HeadingTargets>& headings = headings_[position];
-        if (!headings) {
-            headings = std::make_unique<HeadingTargets>(links_.headings_of(position));
+        std::atomic<HeadingTargets*>& held = headings_[position];
+        HeadingTargets* headings = held.load(std::memory_order_acquire);
+        if (headings == nullptr) {
+            auto made = std::make_unique<HeadingTargets>(links_.headings_of(position));
+            if (held.compare_exchange_strong(headings, made.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+                headings = made.release();
+            }
         }
         return *headings;
     }
@@ -157,9 +195,13 @@ class Resolver {
     const PackedLinks& links_;
     const DocumentTargets& targets_;
     bool detailed_;
-    LinkResolution& into_;
-    std::vector<std::unique_ptr<HeadingTargets>> headings_;  // by corpus position
+    std::unique_ptr<std::atomic<HeadingTargets*>[]> headings_;  // by corpus position
 };
+
+// Links from this many on are resolved in runs on the worker pool.
+constexpr std::size_t kParallelLinks = std::size_t{1} << 14;
+// Each worker takes about this many runs, so that the pool ends evenly.
+constexpr std::size_t kRunsPerWorker = 8;
 
 }  // namespace
 
@@ -180,15 +222,76 @@ std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,
     return resolved;
 }
 
+// The documents are cut into runs of about equal numbers of links; each run is resolved on its
+// own, and the runs' lists are joined in document order, so the result does not depend on the
+// number of threads.
 LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                             const DocumentTargets& targets, Detail detail) {
+                             const DocumentTargets& targets, Detail detail,
+                             std::size_t max_workers) {
     LinkResolution resolution;
-    resolution.outcomes.reserve(links.links());
-    Resolver resolver(corpus, links, targets, detail, resolution);
-    for (std::size_t i = 0; i < links.documents(); ++i) {
-        if (links.parsed(i)) {
-            resolver.resolve_document(i);
+    const std::size_t documents = links.documents();
+    const std::size_t total = links.links();
+    resolution.outcomes.resize(total);
+    Resolver resolver(corpus, links, targets, detail);
+    const std::size_t workers =
+        total < kParallelLinks || max_workers == 1
+            ? 1
+            : std::max<std::size_t>(platform::workers::worker_count(), 1);
+    const std::size_t per_run = std::max<std::size_t>(total / (workers * kRunsPerWorker), 1);
+    // Run k covers the documents from starts[k] up to starts[k + 1].
+    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> first_outcomes{0};
+    std::size_t in_run = 0;
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < documents; ++i) {
+        if (in_run >= per_run) {
+            starts.push_back(i);
+            first_outcomes.push_back(counted);
+            in_run = 0;
         }
+        const std::size_t count = links.parsed(i) ? links.link_count(i) : 0;
+        in_run += count;
+        counted += count;
+    }
+    starts.push_back(documents);
+    std::vector<Run> runs(starts.size() - 1);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        runs[k].outcomes = resolution.outcomes.data() + first_outcomes[k];
+        runs[k].first_outcome = first_outcomes[k];
+    }
+    const auto resolve_run = [&](std::size_t k) {
+        resolver.resolve_documents(starts[k], starts[k + 1], runs[k]);
+    };
+    if (runs.size() == 1) {
+        resolve_run(0);
+    } else {
+        platform::workers::for_each_index(runs.size(), resolve_run);
+    }
+    if (runs.size() == 1) {
+        resolution.depends_on = std::move(runs.front().depends_on);
+        resolution.diagnostics = std::move(runs.front().diagnostics);
+        resolution.problems = std::move(runs.front().problems);
+        return resolution;
+    }
+    std::size_t depends_on = 0;
+    std::size_t diagnostics = 0;
+    std::size_t problems = 0;
+    for (const Run& run : runs) {
+        depends_on += run.depends_on.size();
+        diagnostics += run.diagnostics.size();
+        problems += run.problems.size();
+    }
+    resolution.depends_on.reserve(depends_on);
+    resolution.diagnostics.reserve(diagnostics);
+    resolution.problems.reserve(problems);
+    for (Run& run : runs) {
+        resolution.depends_on.insert(resolution.depends_on.end(), run.depends_on.begin(),
+                                     run.depends_on.end());
+        std::move(run.diagnostics.begin(), run.diagnostics.end(),
+                  std::back_inserter(resolution.diagnostics));
+        resolution.problems.insert(resolution.problems.end(), run.problems.begin(),
+                                   run.problems.end());
+        run = Run();
     }
     return resolution;
 }

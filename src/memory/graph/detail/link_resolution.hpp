@@ -38,9 +38,12 @@ struct LinkResolution {
 
 // Resolves every authored link of every document with parsed content to the document it names
 // and, when it gives a heading fragment, to the heading and the section that heading opens.
-// `links` holds the links and headings of the corpus's documents.
+// `links` holds the links and headings of the corpus's documents. Many links are resolved in runs
+// on the worker pool, the same whatever the number of threads; `max_workers` of 1 resolves them
+// on the calling thread.
 LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                             const DocumentTargets& targets, Detail detail);
+                             const DocumentTargets& targets, Detail detail,
+                             std::size_t max_workers = 0);
 
 // The resolved links that the outcomes of `resolve_links` stand for, in the same order.
 std::vector<ResolvedLink> resolved_links(const corpus::MemoryCorpus& corpus,

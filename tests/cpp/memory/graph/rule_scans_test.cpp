@@ -18,6 +18,8 @@
 #include "memory/corpus/memory_documents.hpp"
 #include "memory/corpus/memory_generator.hpp"
 #include "memory/graph/detail/cycles.hpp"
+#include "memory/graph/detail/dependencies.hpp"
+#include "memory/graph/detail/link_resolution.hpp"
 #include "memory/graph/resolve_memory_graph.hpp"
 #include "memory/markdown/document_generator.hpp"
 
@@ -402,6 +404,57 @@ TEST(RuleScans, TheLinkTableIsTheGraphByPosition) {
 
 // Graphs small enough for the pairwise test, of every density, with self-arcs and repeated
 // arcs.
+// A memory large enough to be resolved in runs on the worker pool gives the same outcomes, the
+// same "depends-on" links and the same problems and diagnostics, in the same order, as one run on
+// the calling thread; targets and heading indexes shared by many runs included.
+TEST(RuleScans, RunsOnManyThreadsGiveWhatOneRunGives) {
+    const source::MemoryTree tree;
+    write_memory(tree.root(), generate_memory({500, 250, 250, 16, 3}, 5));
+    const MemoryCorpus corpus = load_memory(tree).corpus;
+    const PackedLinks links = PackedLinks::of(corpus.documents);
+    ASSERT_GT(links.links(), std::size_t{16384});  // enough to be cut into runs
+    const detail::DocumentTargets targets(corpus);
+
+    using Outcome = std::tuple<ResolutionStatus, const CorpusDocument*, std::optional<std::uint64_t>>;
+    using DependsOn = std::tuple<std::size_t, std::size_t, std::uint64_t, std::string_view,
+                                 std::optional<std::string_view>>;
+    using Problem = std::tuple<std::size_t, std::uint64_t, GraphDiagnosticKind>;
+    struct Seen {
+        std::vector<Outcome> outcomes;
+        std::vector<DependsOn> depends_on;
+        std::vector<Problem> problems;
+        std::vector<GraphDiagnostic> diagnostics;
+    };
+    const auto seen = [&](detail::Detail detail, std::size_t max_workers) {
+        const detail::LinkResolution resolution =
+            detail::resolve_links(corpus, links, targets, detail, max_workers);
+        Seen result;
+        for (const LinkOutcome& outcome : resolution.outcomes) {
+            result.outcomes.emplace_back(outcome.status, outcome.document, outcome.section);
+        }
+        for (const detail::DependsOnLink& link : resolution.depends_on) {
+            result.depends_on.emplace_back(link.document, link.outcome, link.ordinal, link.target,
+                                           link.heading_fragment);
+        }
+        for (const GraphProblem& problem : resolution.problems) {
+            result.problems.emplace_back(problem.document, problem.link_ordinal, problem.kind);
+        }
+        result.diagnostics = resolution.diagnostics;
+        return result;
+    };
+    for (const detail::Detail detail : {detail::Detail::problems, detail::Detail::diagnostics}) {
+        const Seen one = seen(detail, 1);
+        const Seen many = seen(detail, 0);
+        EXPECT_EQ(many.outcomes, one.outcomes);
+        EXPECT_EQ(many.depends_on, one.depends_on);
+        EXPECT_EQ(many.problems, one.problems);
+        EXPECT_TRUE(many.diagnostics == one.diagnostics);
+        EXPECT_EQ(one.outcomes.size(), links.links());
+        EXPECT_FALSE(one.depends_on.empty());
+        EXPECT_FALSE(one.problems.empty() && one.diagnostics.empty());
+    }
+}
+
 TEST(RuleScans, ComponentSearchFindsTheMutuallyReachableGroups) {
     markdown::testing::Random random(3);
     const auto next = [&](std::size_t bound) {
