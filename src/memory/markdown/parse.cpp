@@ -47,9 +47,8 @@ void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdo
     parsed.tags = std::move(dialect.tags);
 }
 
-}  // namespace
-
-ParsedMarkdown parse(std::string_view text) {
+// Everything but the raw text, which the callers set.
+ParsedMarkdown parse_without_text(std::string_view text) {
     const detail::LineIndex index(text);
     // One parser pass feeds every extraction over the whole text; their outputs are the same as
     // with a pass each.
@@ -67,8 +66,21 @@ ParsedMarkdown parse(std::string_view text) {
     add_outline(parsed, text, index);
     parsed.code_blocks = code_blocks.take();
     add_links_and_tags(parsed, markdown_links.take(), mask.take(), text, index);
-    parsed.raw_markdown = std::string(text);
     parsed.plain_text = plain_text.take();
+    return parsed;
+}
+
+}  // namespace
+
+ParsedMarkdown parse(std::string_view text) {
+    ParsedMarkdown parsed = parse_without_text(text);
+    parsed.raw_markdown = std::string(text);
+    return parsed;
+}
+
+ParsedMarkdown parse_owned(std::string text) {
+    ParsedMarkdown parsed = parse_without_text(text);
+    parsed.raw_markdown = std::move(text);
     return parsed;
 }
 
