@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "memory/corpus/detail/loading.hpp"
+#include "memory/corpus/detail/reading.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::corpus {
@@ -29,13 +30,20 @@ void sort_by_path_and_kind(std::vector<Diagnostic>& diagnostics) {
                      });
 }
 
-// Loads every document in parallel; result i belongs to document i.
+// Loads every document in parallel, each folder that holds documents opened once beforehand;
+// result i belongs to document i.
 std::vector<detail::LoadedDocument> load_all(std::vector<source::DiscoveredDocument>& documents,
                                              std::size_t max_workers) {
+    detail::DocumentFolders folders(documents);
+    platform::workers::for_each_index(
+        folders.size(), [&](std::size_t folder) { folders.open(folder); }, max_workers);
     std::vector<detail::LoadedDocument> loaded(documents.size());
     platform::workers::for_each_index(
         documents.size(),
-        [&](std::size_t i) { loaded[i] = detail::load_document(std::move(documents[i])); },
+        [&](std::size_t i) {
+            auto bytes = folders.read(i, documents[i]);
+            loaded[i] = detail::load_document(std::move(documents[i]), std::move(bytes));
+        },
         max_workers);
     return loaded;
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "memory/corpus/detail/reading.hpp"
 #include "memory/markdown/parse.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/text/utf8.hpp"
@@ -59,8 +58,8 @@ LoadedDocument failed_document(source::DiscoveredDocument document, CorpusDiagno
     return failed;
 }
 
-LoadedDocument load_document(source::DiscoveredDocument document) {
-    const auto bytes = read_discovered_document(document);
+LoadedDocument load_document(source::DiscoveredDocument document,
+                             std::optional<std::string> bytes) {
     if (!bytes) {
         return failed_document(std::move(document), CorpusDiagnosticKind::unreadable);
     }
@@ -70,7 +69,7 @@ LoadedDocument load_document(source::DiscoveredDocument document) {
     if (!platform::text::is_valid_utf8(*bytes)) {
         return failed_document(std::move(document), CorpusDiagnosticKind::not_utf8);
     }
-    ParsedMarkdown parsed = markdown::parse(*bytes);
+    ParsedMarkdown parsed = markdown::parse_owned(std::move(*bytes));
     LoadedDocument loaded;
     for (const CorpusDiagnosticKind kind : title_problems(parsed)) {
         loaded.diagnostics.push_back(diagnostic(document.repository_relative_path, kind));

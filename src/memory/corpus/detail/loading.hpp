@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,11 @@ struct LoadedDocument {
     std::vector<CorpusDiagnostic> diagnostics;
 };
 
-// Reads the document again, proves that its bytes are the ones discovery hashed, checks that
-// they are UTF-8, parses them and holds the result to the title rules. A document with any
-// problem keeps its record but no parsed content.
-LoadedDocument load_document(source::DiscoveredDocument document);
+// Proves that the bytes of the document, read again (nothing when they could not be read), are
+// the ones discovery hashed, checks that they are UTF-8, parses them and holds the result to the
+// title rules. A document with any problem keeps its record but no parsed content.
+LoadedDocument load_document(source::DiscoveredDocument document,
+                             std::optional<std::string> bytes);
 
 // A document that failed to load: its record without parsed content and one diagnostic.
 LoadedDocument failed_document(source::DiscoveredDocument document, CorpusDiagnosticKind kind);

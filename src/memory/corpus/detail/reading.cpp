@@ -1,9 +1,9 @@
 #include "memory/corpus/detail/reading.hpp"
 
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
-#include "platform/files/directory.hpp"
 #include "platform/files/read_file.hpp"
 
 namespace tovra::memory::corpus::detail {
@@ -11,9 +11,11 @@ namespace {
 
 namespace files = platform::files;
 
+constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
+
 // The repository root that discovery joined the document's relative path to; nothing when the
 // file-system path is not of that form (a record made by hand).
-std::optional<std::string> repository_root(const source::DiscoveredDocument& document) {
+std::optional<std::string_view> repository_root(const source::DiscoveredDocument& document) {
     const std::string_view path = document.filesystem_path;
     const std::string_view relative = document.repository_relative_path;
     if (relative.empty() || path.size() <= relative.size() || !path.ends_with(relative) ||
@@ -21,21 +23,65 @@ std::optional<std::string> repository_root(const source::DiscoveredDocument& doc
         return std::nullopt;
     }
     const std::string_view root = path.substr(0, path.size() - relative.size() - 1);
-    return root.empty() ? std::string("/") : std::string(root);
+    return root.empty() ? std::string_view("/") : root;
 }
 
 }  // namespace
 
-std::optional<std::string> read_discovered_document(const source::DiscoveredDocument& document) {
-    const auto root = repository_root(document);
+DocumentFolders::DocumentFolders(std::span<const source::DiscoveredDocument> documents) {
+    folder_of_.reserve(documents.size());
+    std::unordered_map<std::string, std::size_t> numbers;
+    for (const source::DiscoveredDocument& document : documents) {
+        const auto root = repository_root(document);
+        if (!root) {
+            folder_of_.push_back(kNoFolder);
+            continue;
+        }
+        const std::string_view relative = document.repository_relative_path;
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view below =
+            slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+        std::string key(*root);
+        key.push_back('\0');
+        key.append(below);
+        const auto [at, added] = numbers.try_emplace(std::move(key), folders_.size());
+        if (added) {
+            folders_.push_back(Folder{std::string(*root), std::string(below), std::nullopt});
+        }
+        folder_of_.push_back(at->second);
+    }
+}
+
+void DocumentFolders::open(std::size_t folder) {
+    Folder& opened = folders_[folder];
+    auto root = files::Directory::open(opened.root);
     if (!root) {
+        return;
+    }
+    if (opened.below.empty()) {
+        opened.directory.emplace(std::move(root).value());
+        return;
+    }
+    auto directory = root.value().open_directory_below(opened.below);
+    if (directory) {
+        opened.directory.emplace(std::move(directory).value());
+    }
+}
+
+std::optional<std::string> DocumentFolders::read(std::size_t position,
+                                                 const source::DiscoveredDocument& document) const {
+    const std::size_t folder = folder_of_[position];
+    if (folder == kNoFolder) {
         return files::read_regular_file(document.filesystem_path, files::Links::refuse);
     }
-    auto directory = files::Directory::open(*root);
+    const auto& directory = folders_[folder].directory;
     if (!directory) {
         return std::nullopt;
     }
-    auto content = directory.value().read_regular_file_below(document.repository_relative_path);
+    const std::string_view relative = document.repository_relative_path;
+    const std::size_t slash = relative.rfind('/');
+    auto content = directory->read_regular_file(
+        std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1)));
     if (!content) {
         return std::nullopt;
     }

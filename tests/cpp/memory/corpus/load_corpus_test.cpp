@@ -78,6 +78,31 @@ TEST(CorpusLoading, GoodDocumentsOfEveryKindAreParsedAndKeepTheirRecords) {
     EXPECT_EQ(corpus.skill_files[0].bundle_relative_path, "run.sh");
 }
 
+// Each folder is opened once for the documents it holds; every document is read from its own.
+TEST(CorpusLoading, DocumentsOfManyFoldersAreEachReadFromTheirOwn) {
+    const MemoryTree tree;
+    std::vector<std::string> paths;
+    int n = 0;
+    for (const std::string lifecycle : {"in-progress", "completed", "not-started"}) {
+        for (int i = 0; i < 3; ++i, ++n) {
+            paths.push_back(task_path(lifecycle, n, "item-" + std::to_string(n)));
+            tree.file(paths.back(), "# Item " + std::to_string(n) + "\n");
+        }
+    }
+    paths.push_back(note_path(n, "note"));
+    tree.file(paths.back(), "# Note\n");
+    const MemoryCorpus corpus = load_corpus(tree);
+    EXPECT_TRUE(corpus.corpus_diagnostics.empty());
+    ASSERT_EQ(corpus.documents.size(), paths.size());
+    for (const CorpusDocument& document : corpus.documents) {
+        ASSERT_TRUE(document.parsed.has_value()) << document.document.repository_relative_path;
+        const auto& path = document.document.repository_relative_path;
+        const std::string expected =
+            path.ends_with("note.md") ? "Note" : "Item " + path.substr(path.rfind('-') + 1, 1);
+        EXPECT_EQ(document.parsed->title, expected) << path;
+    }
+}
+
 // The title rules, each tested on its own; a document with any problem loses its parsed content.
 TEST(CorpusLoading, TitleRules) {
     struct Case {
