@@ -1,12 +1,17 @@
 #include "facts/families/control_flow/extract_control_flow.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
+#include "facts/families/control_flow/detail/candidates.hpp"
 #include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/families/control_flow/detail/scan.hpp"
 #include "facts/naming/names.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/syntax/spans.hpp"
 #include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::families::control_flow {
@@ -100,6 +105,135 @@ ControlFlowRows control_flow_rows(const NodesWithParents& walk, const positions:
     return rows;
 }
 
+// The same rows from the nodes of interest alone, read from the lists by kind of the module's
+// table of definitions.
+
+// The bodies of the definitions at the module's top level, as byte ranges in source order: a node
+// stands in one when its start does (decorators, bases, defaults and annotations come before the
+// body). Found by a search, not by climbing the node's ancestors (chains may be deep).
+class TopLevelBodies {
+  public:
+    explicit TopLevelBodies(const ps::Module& module) {
+        for (const ps::Statement* statement : module.body) {
+            const ps::NodeList<ps::Statement>* body = nullptr;
+            if (const auto* function = statement->as<ps::FunctionDef>()) {
+                body = &function->body;
+            } else if (const auto* definition = statement->as<ps::ClassDef>()) {
+                body = &definition->body;
+            }
+            if (body != nullptr && !body->empty()) {
+                bodies_.push_back({body->front()->range.start, statement->range.end});
+            }
+        }
+    }
+
+    bool holds(const syntax::ShapeNode& node) const noexcept {
+        const auto range = syntax::node_range(node);
+        if (!range) {
+            return false;
+        }
+        const auto after = std::upper_bound(
+            bodies_.begin(), bodies_.end(), range->start,
+            [](std::uint32_t at, const ps::ByteRange& body) { return at < body.start; });
+        return after != bodies_.begin() && range->start < std::prev(after)->end;
+    }
+
+  private:
+    std::vector<ps::ByteRange> bodies_;
+};
+
+std::vector<FunctionConditionalRow> indexed_function_conditionals(
+    const NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
+    const std::vector<detail::ConditionalNode>& nodes, const positions::LineIndex& lines,
+    std::string_view source) {
+    constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
+    const std::vector<std::size_t>& functions = definitions.function_positions();
+    // Each function's conditionals, in walk order, as one run of `members` per function: those
+    // of a nested function belong to every function around it too.
+    std::vector<std::uint32_t> outer(functions.size());
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        outer[row] = definitions.nearest_function_row(static_cast<std::uint32_t>(functions[row]));
+    }
+    std::vector<std::uint32_t> starts(functions.size() + 1, 0);
+    const auto counts = [&](const detail::ConditionalNode& node) {
+        return node.role != detail::ConditionalRole::comprehension;
+    };
+    for (const detail::ConditionalNode& node : nodes) {
+        if (counts(node)) {
+            for (std::uint32_t row = definitions.nearest_function_row(node.position);
+                 row != kNoFunction; row = outer[row]) {
+                ++starts[row + 1];
+            }
+        }
+    }
+    if (starts.size() == 1) {
+        return {};
+    }
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        starts[row + 1] += starts[row];
+    }
+    std::vector<std::uint32_t> members(starts.back());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const detail::ConditionalNode& node : nodes) {
+        if (counts(node)) {
+            for (std::uint32_t row = definitions.nearest_function_row(node.position);
+                 row != kNoFunction; row = outer[row]) {
+                members[next[row]++] = node.position;
+            }
+        }
+    }
+    std::vector<FunctionConditionalRow> rows;
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        if (starts[row] == starts[row + 1]) {
+            continue;
+        }
+        const auto& function = *walk.nodes[functions[row]].statement().as<ps::FunctionDef>();
+        const auto names = decorator_names(function);
+        const auto add = [&](const syntax::ShapeNode& node) {
+            rows.push_back(detail::conditional_row(function.name, names, node, lines, source));
+        };
+        for (std::uint32_t k = starts[row]; k < starts[row + 1]; ++k) {
+            const syntax::ShapeNode& node = walk.nodes[members[k]];
+            if (node.kind() != syntax::ShapeKind::comprehension) {
+                add(node);
+                continue;
+            }
+            for (const ps::Expression* condition : node.comprehension().ifs) {
+                add(syntax::ShapeNode(*condition));
+            }
+        }
+    }
+    return rows;
+}
+
+ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
+                                          const common::EnclosingDefinitions& definitions,
+                                          const positions::LineIndex& lines,
+                                          std::string_view source) {
+    const std::vector<detail::ConditionalNode> nodes = detail::conditional_nodes(walk, definitions);
+    ControlFlowRows rows;
+    rows.function_conditionals =
+        indexed_function_conditionals(walk, definitions, nodes, lines, source);
+    for (int group = 0; group < 4; ++group) {
+        for (const detail::ConditionalNode& node : nodes) {
+            if (node.role == detail::ConditionalRole::comprehension && node.complex &&
+                comprehension_group(walk.nodes[node.position]) == group) {
+                rows.complex_comprehensions.push_back(
+                    syntax::start_of(walk.nodes[node.position], lines, source));
+            }
+        }
+    }
+    const TopLevelBodies bodies(walk.nodes[0].module());
+    for (const detail::ConditionalNode& node : nodes) {
+        if (detail::is_test_conditional(walk, node) && bodies.holds(walk.nodes[node.position])) {
+            rows.test_conditionals.push_back(
+                syntax::start_of(walk.nodes[node.position], lines, source));
+        }
+    }
+    detail::sort_positions(rows.test_conditionals);
+    return rows;
+}
+
 }  // namespace
 
 ControlFlowRows extract_control_flow(const ps::Module& module, const positions::LineIndex& lines,
@@ -108,7 +242,8 @@ ControlFlowRows extract_control_flow(const ps::Module& module, const positions::
 }
 
 ControlFlowRows extract_control_flow(const program::ProgramData& program) {
-    return control_flow_rows(program.module_nodes(), program.lines, program.parsed.source());
+    return indexed_control_flow_rows(program.module_nodes(), *program.enclosing_definitions(),
+                                     program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::control_flow

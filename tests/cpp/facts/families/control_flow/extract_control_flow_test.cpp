@@ -8,6 +8,7 @@
 
 #include "facts/families/control_flow/test_conditionals.hpp"
 #include "facts/families/parsed_source.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::control_flow {
 namespace {
@@ -16,9 +17,17 @@ namespace ps = platform::python_syntax;
 using Positions = std::vector<positions::LinePosition>;
 using Names = std::vector<std::string>;
 
+// The rows from the module's own walk, checked to be the ones the program finds through the
+// lists by kind of its table of definitions.
 ControlFlowRows rows_of(std::string_view source) {
     const ParsedSource parsed(source);
-    return extract_control_flow(parsed.module(), parsed.lines, parsed.source());
+    ControlFlowRows rows = extract_control_flow(parsed.module(), parsed.lines, parsed.source());
+    const auto program = program::ProgramHandle::parse(source, 3, 13);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(extract_control_flow(program.value().data()), rows) << source;
+    }
+    return rows;
 }
 
 // (function name, start line, start column) of each function conditional.
@@ -155,6 +164,11 @@ TEST(ExtractControlFlow, LongChainsCostNoStack) {
             extract_control_flow(parsed.module(), parsed.lines, parsed.source());
         EXPECT_EQ(rows.function_conditionals.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(rows.test_conditionals.size(), static_cast<std::size_t>(count));
+        // The program's lists by kind: no question climbs the chain.
+        const auto program = program::ProgramHandle::parse(source, 3, 13);
+        if (program) {
+            EXPECT_EQ(extract_control_flow(program.value().data()), rows);
+        }
     }
 }
 
