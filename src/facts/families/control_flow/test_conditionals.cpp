@@ -1,7 +1,5 @@
 #include "facts/families/control_flow/test_conditionals.hpp"
 
-#include <utility>
-
 #include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/families/control_flow/detail/scan.hpp"
 
@@ -20,14 +18,6 @@ std::vector<positions::LinePosition> test_conditional_rows(
     }
     detail::sort_positions(starts);
     return starts;
-}
-
-std::vector<positions::LinePosition> test_conditional_rows(
-    const syntax::NodesWithParents& definition, const positions::LineIndex& lines,
-    std::string_view source) {
-    detail::ConditionalScan scan(definition, detail::TestBodies::root, lines, source);
-    detail::sort_positions(scan.test_conditionals);
-    return std::move(scan.test_conditionals);
 }
 
 }  // namespace tovra::facts::families::control_flow

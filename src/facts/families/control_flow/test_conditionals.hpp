@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "facts/positions/models.hpp"
-#include "facts/syntax/breadth.hpp"
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::families::control_flow {
@@ -17,10 +16,5 @@ namespace tovra::facts::families::control_flow {
 std::vector<positions::LinePosition> test_conditional_rows(
     std::span<const platform::python_syntax::Statement* const> definitions,
     const positions::LineIndex& lines, std::string_view source);
-
-// The same for one definition, from the breadth-first walk of its node.
-std::vector<positions::LinePosition> test_conditional_rows(
-    const syntax::NodesWithParents& definition, const positions::LineIndex& lines,
-    std::string_view source);
 
 }  // namespace tovra::facts::families::control_flow

@@ -1,23 +1,24 @@
 #include "facts/families/test_function/extract_test_function.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <emmintrin.h>
-#include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "facts/bindings/binding_index.hpp"
 #include "facts/bindings/expression_parts.hpp"
-#include "facts/common/module_source.hpp"
 #include "facts/common/enclosing_definitions.hpp"
-#include "facts/families/control_flow/test_conditionals.hpp"
+#include "facts/common/module_source.hpp"
+#include "facts/families/control_flow/detail/candidates.hpp"
+#include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/families/test_function/detail/parametrize.hpp"
 #include "facts/families/test_function/dimensions.hpp"
 #include "facts/naming/names.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
+#include "facts/syntax/spans.hpp"
+#include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::families::test_function {
 namespace {
@@ -64,184 +65,135 @@ bool reads_expected(const python_syntax::Attribute& attribute) {
     return root != nullptr && root->id == "test_case";
 }
 
-// Whether the body, anything nested in it included, reads an expected value of `test_case`:
-// the definition's own walk, where the body is what stands below its statement children.
-bool reads_expected_attribute(const syntax::NodesWithParents& definition) {
-    for (std::size_t i = 1; i < definition.nodes.size(); ++i) {
-        const syntax::ShapeNode& node = definition.nodes[i];
-        if (node.kind() != syntax::ShapeKind::expression) {
-            continue;
-        }
-        const auto* attribute = node.expression().as<python_syntax::Attribute>();
-        if (attribute == nullptr || !reads_expected(*attribute)) {
-            continue;
-        }
-        std::uint32_t child = static_cast<std::uint32_t>(i);
-        while (definition.parents[child] != 0) {
-            child = definition.parents[child];
-        }
-        if (definition.nodes[child].kind() == syntax::ShapeKind::statement) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The source text of a definition, decorators included.
-std::string_view text_of(const python_syntax::FunctionDef& function, std::string_view source) {
-    const std::size_t start = std::min<std::size_t>(function.range.start, source.size());
-    const std::size_t end = std::min<std::size_t>(function.range.end, source.size());
-    return source.substr(start, end > start ? end - start : 0);
-}
-
-// Whether the text holds a byte outside ASCII: sixteen bytes at a time, then the rest.
-bool has_non_ascii(std::string_view text) noexcept {
-    std::size_t at = 0;
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        if (_mm_movemask_epi8(block) != 0) {
-            return true;
-        }
-    }
-    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-                       [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
-}
-
-// A word looked for in source text, by its least common byte: `anchor` is that byte's place.
-struct Word {
-    std::string_view text;
-    std::size_t anchor;
-};
-constexpr Word kExpected{"expected_", 1};  // the x
-constexpr Word kIf{"if", 1};               // the f
-constexpr Word kMatch{"match", 4};  // the h
-
-// Where `word` first stands in `text` from `from` on, or npos.
-std::size_t find_word(std::string_view text, Word word, std::size_t from) noexcept {
-    const std::size_t size = text.size();
-    for (std::size_t at = from + word.anchor; at < size;) {
-        const void* found = std::memchr(text.data() + at, word.text[word.anchor], size - at);
-        if (found == nullptr) {
-            return std::string_view::npos;
-        }
-        const auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        const std::size_t start = hit - word.anchor;
-        if (start + word.text.size() <= size &&
-            std::memcmp(text.data() + start, word.text.data(), word.text.size()) == 0) {
-            return start;
-        }
-        at = hit + 1;
-    }
-    return std::string_view::npos;
-}
-
-// Whether a definition's text may hold one of some words: it holds one, or a byte outside ASCII
-// (an identifier written otherwise may read as one once normalized). A definition that cannot
-// hold any of them needs no walk. The text is looked at for bytes outside ASCII once at most.
-class DefinitionText {
+// The test functions of a module as rows, and what each function's body holds: the expected
+// values of `test_case` it reads and its conditionals, found among the nodes of those kinds that
+// the table of definitions lists (a node stands in a function's body when it lies below the
+// function and starts where its body does or later: decorators, defaults and annotations come
+// before the body).
+class TestFunctionScan {
   public:
-    explicit DefinitionText(std::string_view text) : text_(text) {}
-
-    bool may_hold(std::initializer_list<Word> words) {
-        if (std::any_of(words.begin(), words.end(), [this](Word word) {
-                return find_word(text_, word, 0) != std::string_view::npos;
-            })) {
-            return true;
+    TestFunctionScan(const syntax::NodesWithParents& walk,
+                     const common::EnclosingDefinitions& definitions,
+                     const common::ModuleSource& located)
+        : walk_(walk), definitions_(definitions), located_(located) {
+        const std::vector<std::size_t>& functions = definitions.function_positions();
+        test_rows_.assign(functions.size(), kNoRow);
+        outer_.resize(functions.size());
+        // Plain definitions, then `async` ones, each in the order of the breadth-first walk.
+        for (std::size_t at = 0; at < functions.size(); ++at) {
+            const auto position = static_cast<std::uint32_t>(functions[at]);
+            outer_[at] = definitions.nearest_function_row(position);
+            const auto& function = *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
+            if (is_test_function_name(function.name)) {
+                test_rows_[at] = static_cast<std::uint32_t>(rows_.size());
+                body_starts_.push_back(function.body.empty() ? UINT32_MAX
+                                                             : function.body.front()->range.start);
+                rows_.push_back(test_function_row(function));
+            }
         }
-        if (!non_ascii_) {
-            non_ascii_ = has_non_ascii(text_);
-        }
-        return *non_ascii_;
     }
 
-    // The same for keywords: only a word that no identifier character follows counts, since a
-    // keyword ends where an identifier would go on ("diff" and "modify" hold no `if`).
-    bool may_hold_keyword(std::initializer_list<Word> words) {
-        if (std::any_of(words.begin(), words.end(),
-                        [this](Word word) { return holds_keyword(word); })) {
-            return true;
+    TestFunctionRows rows() && {
+        if (rows_.empty()) {
+            return std::move(rows_);
         }
-        if (!non_ascii_) {
-            non_ascii_ = has_non_ascii(text_);
-        }
-        return *non_ascii_;
+        mark_expected_reads();
+        add_conditionals();
+        return std::move(rows_);
     }
 
   private:
-    static bool continues_identifier(char byte) noexcept {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 0x80 || value == '_' || (value >= '0' && value <= '9') ||
-               (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z');
+    static constexpr std::uint32_t kNoRow = UINT32_MAX;
+
+    TestFunctionRow test_function_row(const python_syntax::FunctionDef& function) {
+        TestFunctionRow row;
+        row.name = std::string(function.name);
+        const LinePosition at =
+            located_.start(static_cast<const python_syntax::Statement&>(function));
+        row.line = at.line;
+        row.column = at.column;
+        row.argument_names = bindings::plain_argument_names(*function.parameters);
+        row.test_case_annotation = test_case_annotation(*function.parameters);
+        if (const python_syntax::Call* call = first_parametrize(function)) {
+            row.parametrize = detail::parametrize_row(*call, located_.lines, located_.text);
+        }
+        if (!function.decorators.empty()) {
+            if (!index_) {
+                index_.emplace(located_.module);
+            }
+            row.dimensions = dimension_rows(function, *index_, located_.lines, located_.text);
+        }
+        return row;
     }
 
-    bool holds_keyword(Word word) const noexcept {
-        for (std::size_t at = find_word(text_, word, 0); at != std::string_view::npos;
-             at = find_word(text_, word, at + 1)) {
-            const std::size_t after = at + word.text.size();
-            if (after == text_.size() || !continues_identifier(text_[after])) {
-                return true;
+    // Calls `visit(row)` for each test function in whose body the node at `position`, starting
+    // at byte `start`, stands.
+    template <class Visit>
+    void for_each_test_body(std::uint32_t position, std::uint32_t start, Visit visit) {
+        for (std::uint32_t at = definitions_.nearest_function_row(position);
+             at != common::EnclosingDefinitions::kNoFunction; at = outer_[at]) {
+            const std::uint32_t row = test_rows_[at];
+            if (row != kNoRow && start >= body_starts_[row]) {
+                visit(rows_[row]);
             }
         }
-        return false;
     }
 
-    std::string_view text_;
-    std::optional<bool> non_ascii_;
-};
-
-// `walk` holds the definition at `position`.
-TestFunctionRow test_function_row(const syntax::NodesWithParents& walk, std::uint32_t position,
-                                  const bindings::BindingIndex& index,
-                                  const common::ModuleSource& located) {
-    const auto& function = *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
-    TestFunctionRow row;
-    row.name = std::string(function.name);
-    const LinePosition at = located.start(static_cast<const python_syntax::Statement&>(function));
-    row.line = at.line;
-    row.column = at.column;
-    row.argument_names = bindings::plain_argument_names(*function.parameters);
-    row.test_case_annotation = test_case_annotation(*function.parameters);
-    if (const python_syntax::Call* call = first_parametrize(function)) {
-        row.parametrize = detail::parametrize_row(*call, located.lines, located.text);
-    }
-    DefinitionText text(text_of(function, located.text));
-    // The walk of the definition, taken when a question needs it.
-    std::optional<syntax::NodesWithParents> below;
-    const auto definition = [&]() -> const syntax::NodesWithParents& {
-        if (!below) {
-            below = syntax::breadth_first_below(walk, position);
+    void mark_expected_reads() {
+        for (const std::uint32_t position :
+             definitions_.positions_of(python_syntax::ExpressionKind::Attribute)) {
+            const auto& attribute =
+                *walk_.nodes[position].expression().as<python_syntax::Attribute>();
+            if (reads_expected(attribute)) {
+                for_each_test_body(position, attribute.range.start, [](TestFunctionRow& row) {
+                    row.reads_expected_attribute = true;
+                });
+            }
         }
-        return *below;
-    };
-    row.reads_expected_attribute =
-        text.may_hold({kExpected}) && reads_expected_attribute(definition());
-    // Every conditional is written with `if` (`elif` and comprehension conditions included) or
-    // `match`.
-    if (text.may_hold_keyword({kIf, kMatch})) {
-        row.conditional_positions =
-            control_flow::test_conditional_rows(definition(), located.lines, located.text);
     }
-    row.dimensions = dimension_rows(function, index, located.lines, located.text);
-    return row;
-}
 
+    void add_conditionals() {
+        for (const control_flow::detail::ConditionalNode& node :
+             control_flow::detail::conditional_nodes(walk_, definitions_)) {
+            if (!control_flow::detail::is_test_conditional(walk_, node)) {
+                continue;
+            }
+            const syntax::ShapeNode& shape = walk_.nodes[node.position];
+            const auto range = syntax::node_range(shape);
+            if (!range) {
+                continue;
+            }
+            std::optional<LinePosition> start;
+            for_each_test_body(node.position, range->start, [&](TestFunctionRow& row) {
+                if (!start) {
+                    start = syntax::start_of(shape, located_.lines, located_.text);
+                }
+                row.conditional_positions.push_back(*start);
+            });
+        }
+        for (TestFunctionRow& row : rows_) {
+            control_flow::detail::sort_positions(row.conditional_positions);
+        }
+    }
+
+    const syntax::NodesWithParents& walk_;
+    const common::EnclosingDefinitions& definitions_;
+    const common::ModuleSource& located_;
+    TestFunctionRows rows_;
+    // Per function of the table (its place in function_positions()): its row, kNoRow for a
+    // function that is no test, and the function around it.
+    std::vector<std::uint32_t> test_rows_;
+    std::vector<std::uint32_t> outer_;
+    // Per row: where the function's body starts.
+    std::vector<std::uint32_t> body_starts_;
+    // Made for the first test function with decorators.
+    std::optional<bindings::BindingIndex> index_;
+};
 
 TestFunctionRows test_function_rows(const syntax::NodesWithParents& walk,
                                     const common::EnclosingDefinitions& definitions,
                                     const common::ModuleSource& located) {
-    const bindings::BindingIndex index(located.module);
-    TestFunctionRows rows;
-    // Plain definitions, then `async` ones, each in the order of the breadth-first walk.
-    for (const std::size_t position : definitions.function_positions()) {
-        const auto& function =
-            *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
-        if (is_test_function_name(function.name)) {
-            rows.push_back(test_function_row(walk, static_cast<std::uint32_t>(position), index,
-                                             located));
-        }
-    }
-    return rows;
+    return TestFunctionScan(walk, definitions, located).rows();
 }
 
 }  // namespace
