@@ -1,8 +1,12 @@
 #include "facts/families/annotation/extract_annotation.hpp"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/statement_order.hpp"
+#include "facts/families/annotation/detail/indexed.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/families/annotation/detail/visitor.hpp"
 #include "facts/program/program_handle.hpp"
@@ -12,19 +16,11 @@ namespace {
 
 namespace ps = platform::python_syntax;
 
-// `classes` holds the classes of the module breadth first.
-AnnotationRows annotation_rows(const ps::Module& module,
-                               const std::vector<const ps::ClassDef*>& classes,
-                               const positions::LineIndex& lines, std::string_view source) {
-    detail::AnnotationVisitor visitor(lines, source);
-    for (const ps::Statement* statement : module.body) {
-        visitor.visit(syntax::ShapeNode(*statement));
-    }
-    AnnotationRows rows{std::move(visitor.parameters),
-                        std::move(visitor.returns),
-                        std::move(visitor.locals),
-                        {},
-                        {}};
+// The module variables and class attributes; `classes` holds the classes of the module breadth
+// first.
+void variable_rows(const ps::Module& module, const std::vector<const ps::ClassDef*>& classes,
+                   const positions::LineIndex& lines, std::string_view source,
+                   AnnotationRows& rows) {
     for (const ps::Statement* statement : module.body) {
         detail::variable_rows(*statement, detail::kModuleExemptNames, lines, source,
                               rows.module_variables);
@@ -38,7 +34,6 @@ AnnotationRows annotation_rows(const ps::Module& module,
                                   rows.class_attributes);
         }
     }
-    return rows;
 }
 
 }  // namespace
@@ -51,22 +46,31 @@ AnnotationRows extract_annotations(const ps::Module& module, const positions::Li
             classes.push_back(definition);
         }
     }
-    return annotation_rows(module, classes, lines, source);
+    detail::AnnotationVisitor visitor(lines, source);
+    for (const ps::Statement* statement : module.body) {
+        visitor.visit(syntax::ShapeNode(*statement));
+    }
+    AnnotationRows rows{std::move(visitor.parameters),
+                        std::move(visitor.returns),
+                        std::move(visitor.locals),
+                        {},
+                        {}};
+    variable_rows(module, classes, lines, source, rows);
+    return rows;
 }
 
 AnnotationRows extract_annotations(const program::ProgramData& program) {
-    std::vector<const ps::ClassDef*> classes;
     const syntax::NodesWithParents& walk = program.module_nodes();
-    for (const std::uint32_t position : program.enclosing_definitions()->statement_positions()) {
-        const syntax::ShapeNode& node = walk.nodes[position];
-        if (node.kind() == syntax::ShapeKind::statement) {
-            if (const auto* definition = node.statement().as<ps::ClassDef>()) {
-                classes.push_back(definition);
-            }
-        }
+    const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
+    AnnotationRows rows;
+    detail::indexed_function_rows(walk, definitions, program.lines, program.parsed.source(),
+                                  rows);
+    std::vector<const ps::ClassDef*> classes;
+    for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
+        classes.push_back(walk.nodes[position].statement().as<ps::ClassDef>());
     }
-    return annotation_rows(program.parsed.module(), classes, program.lines,
-                           program.parsed.source());
+    variable_rows(program.parsed.module(), classes, program.lines, program.parsed.source(), rows);
+    return rows;
 }
 
 }  // namespace tovra::facts::families::annotation

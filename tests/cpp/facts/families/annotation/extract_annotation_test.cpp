@@ -6,13 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "facts/families/parsed_source.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::annotation {
 namespace {
 
+// The rows from the module's own visit, checked to be the ones the program finds through the
+// lists by kind of its table of definitions.
 AnnotationRows rows_of(std::string_view source) {
     const ParsedSource parsed(source);
-    return extract_annotations(parsed.module(), parsed.lines, parsed.source());
+    AnnotationRows rows = extract_annotations(parsed.module(), parsed.lines, parsed.source());
+    const auto newest = platform::python_syntax::kNewestKnownVersion;
+    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(extract_annotations(program.value().data()), rows) << source;
+    }
+    return rows;
 }
 
 using Named = std::vector<NamedLocationRow>;
@@ -80,6 +90,14 @@ TEST(ExtractAnnotations, LocalsAreFirstBindingsInTheInnermostFunction) {
          {{"v", 5, 8, true}, {"w", 11, 8, true}, {"u", 15, 8, true}, {"t", 18, 12, true}}},
         // A nested function starts with its own parameters only.
         {"def f(a: int):\n    def g():\n        a = 1\n    a = 2", {{"a", 3, 8, true}}},
+        // Rows in visiting order, the nested function's between its neighbours.
+        {"def f():\n    a = 1\n    def g():\n        b = a = 1\n    c = a = 2\n"
+         "async def h():\n    d = 0",
+         {{"a", 2, 4, true},
+          {"b", 4, 8, false},
+          {"a", 4, 12, false},
+          {"c", 5, 4, false},
+          {"d", 7, 4, true}}},
         // In a class inside a function: plain attributes are no locals, annotated ones declare
         // the name for the function (not in an enumeration), nested blocks are the function's.
         {"def f():\n    class C:\n        x: int\n        y = 1\n        if t:\n            z = 2\n"
