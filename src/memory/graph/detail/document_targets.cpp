@@ -107,27 +107,32 @@ DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(c
             named_as.push_back(slot.name);
         }
     }
-    starts_.assign(names_.size() * kReadings + 1, 0);
-    for (std::size_t naming = 0; naming < named_as.size(); ++naming) {
-        ++starts_[named_as[naming] * kReadings + naming % kReadings + 1];
+    starts_.assign(names_.size() + 1, 0);
+    for (const std::uint32_t name : named_as) {
+        ++starts_[name + 1];
     }
-    for (std::size_t slot = 1; slot < starts_.size(); ++slot) {
-        starts_[slot] += starts_[slot - 1];
+    for (std::size_t name = 1; name < starts_.size(); ++name) {
+        starts_[name] += starts_[name - 1];
     }
-    // Filling moves each start to the end of its run; the runs are then shifted back by one.
+    // Filled reading by reading, each in corpus order, so that each name's run comes sorted;
+    // filling moves each start to the end of its run, and the starts are then shifted back.
     positions_.resize(named_as.size());
-    for (std::size_t naming = 0; naming < named_as.size(); ++naming) {
-        const std::size_t slot = named_as[naming] * kReadings + naming % kReadings;
-        positions_[starts_[slot]++] = static_cast<std::uint32_t>(naming / kReadings);
+    readings_.resize(named_as.size());
+    for (std::size_t reading = 0; reading < kReadings; ++reading) {
+        for (std::size_t i = 0; i < documents; ++i) {
+            const std::uint32_t at = starts_[named_as[i * kReadings + reading]]++;
+            positions_[at] = static_cast<std::uint32_t>(i);
+            readings_[at] = static_cast<std::uint8_t>(reading);
+        }
     }
-    for (std::size_t slot = starts_.size() - 1; slot > 0; --slot) {
-        starts_[slot] = starts_[slot - 1];
+    for (std::size_t name = starts_.size() - 1; name > 0; --name) {
+        starts_[name] = starts_[name - 1];
     }
     starts_[0] = 0;
     first_with_identity_.reserve(documents);
     for (std::size_t i = 0; i < documents; ++i) {
-        // The first naming of each document is its identity.
-        first_with_identity_.push_back(positions_[starts_[named_as[i * kReadings] * kReadings]]);
+        // Each name's run begins with its identity readings, if it has any.
+        first_with_identity_.push_back(positions_[starts_[named_as[i * kReadings]]]);
     }
 }
 
@@ -150,9 +155,16 @@ std::span<const std::uint32_t> DocumentTargets::named(std::uint32_t name, Readin
     if (name == kNoName) {
         return {};
     }
-    const std::size_t slot = static_cast<std::size_t>(name) * kReadings + reading;
-    return std::span<const std::uint32_t>(positions_)
-        .subspan(starts_[slot], starts_[slot + 1] - starts_[slot]);
+    std::size_t first = starts_[name];
+    const std::size_t end = starts_[name + 1];
+    while (first < end && readings_[first] < reading) {
+        ++first;
+    }
+    std::size_t last = first;
+    while (last < end && readings_[last] == reading) {
+        ++last;
+    }
+    return std::span<const std::uint32_t>(positions_).subspan(first, last - first);
 }
 
 TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string_view target,

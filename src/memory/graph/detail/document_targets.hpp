@@ -72,10 +72,12 @@ class DocumentTargets {
     // alone, and a text is read only when the high half of its hash matches.
     Array<std::string_view> names_;
     Array<Slot> slots_;
-    // The documents of name n under reading r: positions_[starts_[n * kReadings + r]] up to
-    // the next start, in corpus order.
+    // The documents of name n from positions_[starts_[n]] up to the next start, by reading and
+    // then in corpus order, each with its reading beside it in readings_. Most names have one
+    // reading of one document.
     Array<std::uint32_t> starts_;
     Array<std::uint32_t> positions_;
+    Array<std::uint8_t> readings_;
     // By corpus position, the folder of the document's repository path (the text before its
     // last "/", or none at the top): its size and its number of components.
     struct Folder {

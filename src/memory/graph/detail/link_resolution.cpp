@@ -267,12 +267,6 @@ LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLin
     } else {
         platform::workers::for_each_index(runs.size(), resolve_run);
     }
-    if (runs.size() == 1) {
-        resolution.depends_on = std::move(runs.front().depends_on);
-        resolution.diagnostics = std::move(runs.front().diagnostics);
-        resolution.problems = std::move(runs.front().problems);
-        return resolution;
-    }
     std::size_t depends_on = 0;
     std::size_t diagnostics = 0;
     std::size_t problems = 0;
@@ -281,9 +275,19 @@ LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLin
         diagnostics += run.diagnostics.size();
         problems += run.problems.size();
     }
+    // Room for the dependency problems too: at most one self-dependency for each "depends-on"
+    // link and one cycle for every two of them.
+    const std::size_t room = detail == Detail::problems ? problems + 2 * depends_on : 0;
+    if (runs.size() == 1) {
+        resolution.depends_on = std::move(runs.front().depends_on);
+        resolution.diagnostics = std::move(runs.front().diagnostics);
+        resolution.problems = std::move(runs.front().problems);
+        resolution.problems.reserve(room);
+        return resolution;
+    }
     resolution.depends_on.reserve(depends_on);
     resolution.diagnostics.reserve(diagnostics);
-    resolution.problems.reserve(problems);
+    resolution.problems.reserve(room);
     for (Run& run : runs) {
         resolution.depends_on.insert(resolution.depends_on.end(), run.depends_on.begin(),
                                      run.depends_on.end());

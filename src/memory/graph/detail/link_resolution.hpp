@@ -30,10 +30,11 @@ struct DependsOnLink {
 };
 
 struct LinkResolution {
-    Array<LinkOutcome> outcomes;               // corpus order, then link order within a document
-    Array<DependsOnLink> depends_on;           // the same order
+    Array<LinkOutcome> outcomes;  // corpus order, then link order within a document
+    Array<DependsOnLink> depends_on;  // the same order
     std::vector<GraphDiagnostic> diagnostics;  // link order; with Detail::diagnostics
-    Array<GraphProblem> problems;              // link order; with Detail::problems
+    // Link order; with Detail::problems, and with room for the dependency problems after them.
+    Array<GraphProblem> problems;
 };
 
 // Resolves every authored link of every document with parsed content to the document it names
