@@ -28,6 +28,7 @@ void InlineContent::assign(std::string_view source, const std::vector<Piece>& pi
         contiguous_ = true;
         base_ = first;
         text_ = source.substr(first, last - first);
+        readable_ = source.size() - first;
         return;
     }
     pieces_.clear();
@@ -47,6 +48,7 @@ void InlineContent::assign(std::string_view source, const std::vector<Piece>& pi
     }
     if (pieces_.empty()) {
         text_ = {};
+        readable_ = 0;
         base_ = pieces.empty() ? 0 : pieces.front().start;
         pieces_.push_back({base_, base_});
         offsets_.push_back(0);
@@ -55,14 +57,17 @@ void InlineContent::assign(std::string_view source, const std::vector<Piece>& pi
     base_ = pieces_.front().start;
     if (contiguous_) {
         text_ = source.substr(base_, offset);
+        readable_ = source.size() - base_;
         return;
     }
     buffer_.clear();
-    buffer_.reserve(offset);
+    buffer_.reserve(offset + kPadding);
     for (const Piece& piece : pieces_) {
         buffer_.append(source.substr(piece.start, piece.end - piece.start));
     }
-    text_ = buffer_;
+    buffer_.append(kPadding, '\0');
+    text_ = std::string_view(buffer_).substr(0, offset);
+    readable_ = buffer_.size();
 }
 
 std::size_t InlineContent::piece_of_start(std::uint32_t position) const {

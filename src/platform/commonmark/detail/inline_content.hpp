@@ -28,9 +28,14 @@ class InlineContent {
         contiguous_ = true;
         base_ = start;
         text_ = source.substr(start, end - start);
+        readable_ = source.size() - start;
     }
 
     std::string_view text() const { return text_; }
+    // How many bytes from text().data() on may be read: the text and what follows it in the
+    // same memory (the rest of the source, or the padding of a joined copy), so that a scan may
+    // read whole blocks past the text's end and ignore what lies beyond it.
+    std::size_t readable() const { return readable_; }
     // Whether the text is one view of the source (positions map by adding a constant).
     bool contiguous() const { return contiguous_; }
 
@@ -55,6 +60,9 @@ class InlineContent {
     bool within_one_piece(std::uint32_t start, std::uint32_t end) const;
 
   private:
+    // Bytes of zeros after the text of a joined copy (see readable()).
+    static constexpr std::size_t kPadding = 16;
+
     std::size_t piece_of_start(std::uint32_t position) const;
     std::size_t piece_of_end(std::uint32_t position) const;
     std::uint32_t mapped_start(std::uint32_t position) const;
@@ -67,6 +75,7 @@ class InlineContent {
     std::vector<Piece> pieces_;
     std::vector<std::uint32_t> offsets_;  // where each piece starts in text()
     std::uint32_t base_ = 0;              // where text() starts in the source, when contiguous
+    std::size_t readable_ = 0;
     bool contiguous_ = true;
 };
 

@@ -83,11 +83,12 @@ void InlineParser::parse(const InlineContent& content) {
     std::fill(std::begin(no_title_end_after_), std::end(no_title_end_after_), kNoEnd);
 
     const auto size = static_cast<std::uint32_t>(text_.size());
+    const std::size_t readable = content.readable();
     const char* const data = text_.data();
     std::uint32_t pos = 0;
     text_start_ = 0;
     while (true) {
-        pos = next_candidate(text_, pos, special);
+        pos = next_candidate(text_, readable, pos, special);
         if (pos >= size) {
             break;
         }

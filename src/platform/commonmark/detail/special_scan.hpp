@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,9 +13,12 @@
 namespace tovra::platform::commonmark::detail {
 
 // The first position at or after `pos` that may hold a byte inline parsing must look at (the
-// caller checks the byte against its table): sixteen bytes at a time where SSE2 is there, which
-// flags every control byte up to carriage return, `[ \ ] ^ _` and the backtick, and `! & * < ~`.
-inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
+// caller checks the byte against its table), or the size of the text: sixteen bytes at a time
+// where SSE2 is there, which flags every control byte up to carriage return, `[ \ ] ^ _` and the
+// backtick, and `! & * < ~`. The first `readable` bytes from text.data() on may be read (at
+// least the text): blocks that run past the text's end are read whole and what they find there
+// is ignored, so that only the last bytes of the memory are looked at one at a time.
+inline std::uint32_t next_candidate(std::string_view text, std::size_t readable, std::uint32_t pos,
                                     const std::array<bool, 256>& special) {
     const auto size = static_cast<std::uint32_t>(text.size());
     const char* const data = text.data();
@@ -23,7 +28,9 @@ inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
     const __m128i bracket_span = _mm_set1_epi8('`' - '[');
     const __m128i bang = _mm_set1_epi8('!'), ampersand = _mm_set1_epi8('&'),
                   star = _mm_set1_epi8('*'), less = _mm_set1_epi8('<'), tilde = _mm_set1_epi8('~');
-    while (size - pos >= 16) {
+    // Blocks may start below `whole`: sixteen bytes from there lie within the readable memory.
+    const std::size_t whole = std::min<std::size_t>(size, readable >= 16 ? readable - 15 : 0);
+    while (pos < whole) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         // x <= k (unsigned) exactly when min(x, k) == x.
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, controls), block);
@@ -35,7 +42,10 @@ inline std::uint32_t next_candidate(std::string_view text, std::uint32_t pos,
                          _mm_cmpeq_epi8(block, tilde)));
         const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, in_span), singles));
         if (mask != 0) {
-            return pos + static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            const std::uint64_t found =
+                std::uint64_t{pos} +
+                static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return static_cast<std::uint32_t>(std::min<std::uint64_t>(found, size));
         }
         pos += 16;
     }
