@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/commonmark/detail/characters.hpp"
@@ -15,21 +16,36 @@ namespace tovra::platform::commonmark::detail {
 
 namespace {
 
+// Which kinds of block each kind may hold, a bit per kind: a table in place of a switch, whose
+// jump on the kind of the innermost open block is hard to predict.
+constexpr std::uint32_t kind_bit(BlockKind kind) {
+    return std::uint32_t{1} << static_cast<unsigned>(kind);
+}
+constexpr std::uint32_t kAnyButItems =
+    ~(kind_bit(BlockKind::item) | kind_bit(BlockKind::definition));
+constexpr std::uint32_t kContents[] = {
+    kAnyButItems,                     // document
+    kAnyButItems,                     // block_quote
+    kind_bit(BlockKind::item),        // list
+    kAnyButItems,                     // item
+    kAnyButItems,                     // footnote_definition
+    kind_bit(BlockKind::definition),  // definition_list
+    0,                                // definition_title
+    kAnyButItems,                     // definition
+    0,                                // paragraph
+    0,                                // heading
+    0,                                // thematic_break
+    0,                                // code_block
+    0,                                // html_block
+    0,                                // table
+    0,                                // table_head
+    0,                                // table_row
+    0,                                // table_cell
+};
+static_assert(std::size(kContents) == static_cast<std::size_t>(BlockKind::table_cell) + 1);
+
 bool can_contain(BlockKind parent, BlockKind child) {
-    switch (parent) {
-        case BlockKind::document:
-        case BlockKind::block_quote:
-        case BlockKind::item:
-        case BlockKind::footnote_definition:
-        case BlockKind::definition:
-            return child != BlockKind::item && child != BlockKind::definition;
-        case BlockKind::list:
-            return child == BlockKind::item;
-        case BlockKind::definition_list:
-            return child == BlockKind::definition;
-        default:
-            return false;
-    }
+    return (kContents[static_cast<std::size_t>(parent)] & kind_bit(child)) != 0;
 }
 
 }  // namespace
