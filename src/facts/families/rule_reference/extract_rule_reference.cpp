@@ -77,11 +77,6 @@ void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const S
     row.operands = common::RowList<std::optional<QualifiedReferenceRow>>(operands, count);
 }
 
-const ps::Compare* compare_of(const ShapeNode& node) noexcept {
-    return node.kind() == syntax::ShapeKind::expression ? node.expression().as<ps::Compare>()
-                                                        : nullptr;
-}
-
 RuleReferenceRows rule_reference_rows(
     const NodesWithParents& walk, std::shared_ptr<const common::EnclosingDefinitions> definitions,
     const positions::LineIndex& lines, std::string_view source) {
@@ -91,15 +86,24 @@ RuleReferenceRows rule_reference_rows(
     std::vector<std::string_view> names;  // those of one assignment
     auto& assignments = rows.first;
     auto& comparisons = rows.second;
-    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+    // Plain and annotated assignments, merged in walk order.
+    const auto plain = owners.positions_of(ps::StatementKind::Assign);
+    const auto annotated = owners.positions_of(ps::StatementKind::AnnAssign);
+    assignments.reserve(plain.size() + annotated.size());
+    for (std::size_t p = 0, a = 0; p < plain.size() || a < annotated.size();) {
+        const bool take_plain =
+            a == annotated.size() || (p < plain.size() && plain[p] < annotated[a]);
+        const std::uint32_t position = take_plain ? plain[p++] : annotated[a++];
+        fill_assignment_row(assignments.emplace_back(),
+                            *detail::assignment_parts(walk.nodes[position]), position, walk,
+                            owners, lines, source, *rows.texts, names);
+    }
+    const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
+    comparisons.reserve(compares.size());
+    for (const std::uint32_t position : compares) {
         const ShapeNode& node = walk.nodes[position];
-        if (const auto parts = detail::assignment_parts(node)) {
-            fill_assignment_row(assignments.emplace_back(), *parts, position, walk, owners, lines,
-                                source, *rows.texts, names);
-        } else if (const ps::Compare* compare = compare_of(node)) {
-            fill_comparison_row(comparisons.emplace_back(), *compare, node, lines, source,
-                                *rows.texts);
-        }
+        fill_comparison_row(comparisons.emplace_back(), *node.expression().as<ps::Compare>(),
+                            node, lines, source, *rows.texts);
     }
     return rows;
 }

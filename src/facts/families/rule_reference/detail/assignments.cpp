@@ -20,6 +20,15 @@ std::optional<AssignmentParts> assignment_parts(const syntax::ShapeNode& node) n
 // Target lists nest only inside brackets, which the parser bounds; a work list keeps the walk
 // flat all the same.
 void stored_target_names(const ps::Expression& target, std::vector<std::string_view>& names) {
+    if (const auto* name = target.as<ps::Name>()) {
+        if (name->context == ps::ExpressionContext::store) {
+            names.emplace_back(name->id);
+        }
+        return;
+    }
+    if (!target.is<ps::Starred>() && !target.is<ps::List>() && !target.is<ps::Tuple>()) {
+        return;
+    }
     std::vector<const ps::Expression*> pending{&target};
     const auto push_reversed = [&](ps::NodeList<ps::Expression> elements) {
         for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
