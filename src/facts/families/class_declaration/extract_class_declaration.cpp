@@ -1,6 +1,7 @@
 #include "facts/families/class_declaration/extract_class_declaration.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
@@ -53,22 +54,15 @@ std::vector<ClassMethodRow> direct_methods(const ps::ClassDef& definition,
     return methods;
 }
 
-const ps::ClassDef* class_of(const syntax::ShapeNode& node) noexcept {
-    return node.kind() == syntax::ShapeKind::statement ? node.statement().as<ps::ClassDef>()
-                                                       : nullptr;
-}
-
-// The classes among the statements of the walk (their positions, in walk order).
+// The classes of the walk, at their positions in walk order.
 ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
-                                            const std::vector<std::uint32_t>& statements,
+                                            std::span<const std::uint32_t> classes,
                                             const positions::LineIndex& lines,
                                             std::string_view source) {
     ClassDeclarationRows rows;
-    for (const std::uint32_t position : statements) {
-        const ps::ClassDef* definition = class_of(walk.nodes[position]);
-        if (definition == nullptr) {
-            continue;
-        }
+    rows.reserve(classes.size());
+    for (const std::uint32_t position : classes) {
+        const ps::ClassDef* definition = walk.nodes[position].statement().as<ps::ClassDef>();
         const DefinitionIdentityRow identity =
             common::definition_identity(*definition, lines, source);
         // The module is the first node of the walk.
@@ -87,13 +81,15 @@ ClassDeclarationRows extract_class_declarations(const ps::Module& module,
                                                 std::string_view source) {
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions definitions(walk, lines, source);
-    return class_declaration_rows(walk, definitions.statement_positions(), lines, source);
+    return class_declaration_rows(walk, definitions.positions_of(ps::StatementKind::ClassDef),
+                                  lines, source);
 }
 
 ClassDeclarationRows extract_class_declarations(const program::ProgramData& program) {
-    return class_declaration_rows(program.module_nodes(),
-                                  program.enclosing_definitions()->statement_positions(),
-                                  program.lines, program.parsed.source());
+    return class_declaration_rows(
+        program.module_nodes(),
+        program.enclosing_definitions()->positions_of(ps::StatementKind::ClassDef), program.lines,
+        program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::class_declaration

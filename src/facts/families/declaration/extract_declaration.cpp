@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/statement_order.hpp"
 #include "facts/families/declaration/detail/rows.hpp"
 #include "facts/naming/statements.hpp"
@@ -25,7 +26,9 @@ std::uint32_t count_classes(const python_syntax::Module& module) {
         static_cast<std::uint64_t>(count), std::numeric_limits<std::uint32_t>::max()));
 }
 
-// `statements`: every statement of the module, breadth first.
+// `statements`: the statements of the module that the rows come from (every statement will do),
+// each kind breadth first: class definitions, assignments, annotated assignments and `type`
+// statements.
 ModuleDeclarationRows declaration_rows(std::span<const python_syntax::Statement* const> statements,
                                        const common::ModuleSource& located) {
     const python_syntax::Module& module = located.module;
@@ -51,16 +54,15 @@ ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& m
 }
 
 ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program) {
-    // The statements of the shared walk, in its order, without its `elif` clauses.
+    // The statements of those kinds in the shared walk, one kind after another.
     const syntax::NodesWithParents& walk = program.module_nodes();
-    const std::vector<std::uint32_t>& positions =
-        program.enclosing_definitions()->statement_positions();
+    const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
     std::vector<const python_syntax::Statement*> statements;
-    statements.reserve(positions.size());
-    for (const std::uint32_t position : positions) {
-        const syntax::ShapeNode& node = walk.nodes[position];
-        if (node.kind() == syntax::ShapeKind::statement) {
-            statements.push_back(&node.statement());
+    for (const python_syntax::StatementKind kind :
+         {python_syntax::StatementKind::ClassDef, python_syntax::StatementKind::Assign,
+          python_syntax::StatementKind::AnnAssign, python_syntax::StatementKind::TypeAlias}) {
+        for (const std::uint32_t position : definitions.positions_of(kind)) {
+            statements.push_back(&walk.nodes[position].statement());
         }
     }
     return declaration_rows(statements,

@@ -7,8 +7,9 @@
 #include "facts/common/module_source.hpp"
 #include "facts/families/declaration/models.hpp"
 
-// The steps of the declaration extraction. `statements` is every statement of the module in
-// breadth-first order; the steps that append to one list run in the order that fixes it.
+// The steps of the declaration extraction. `statements` holds the statements of the module that
+// the steps read (every statement will do), the statements of each kind in breadth-first order;
+// the steps that append to one list run in the order that fixes it.
 namespace tovra::facts::families::declaration::detail {
 
 namespace python_syntax = platform::python_syntax;
