@@ -1,8 +1,12 @@
 #include "facts/families/comment/extract_comment.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "facts/common/python_space.hpp"
 #include "facts/program/program_handle.hpp"
@@ -15,13 +19,23 @@ namespace text = platform::text;
 
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 
-// The number of characters in [from, to), or 0 when either end is not a character boundary.
+// The number of characters in [from, to), or 0 when either end is not a character boundary:
+// the bytes that are not continuation bytes (10xxxxxx), counted eight at a time.
 std::uint32_t character_column(std::string_view source, std::size_t from, std::size_t to) {
     if (!text::is_code_point_boundary(source, from) || !text::is_code_point_boundary(source, to)) {
         return 0;
     }
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::uint64_t characters = 0;
-    for (std::size_t at = from; at < to; ++at) {
+    std::size_t at = from;
+    for (; at + 8 <= to; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, source.data() + at, sizeof word);
+        // Bit 7 of a byte set and bit 6 (moved up to bit 7) clear.
+        const std::uint64_t continuations = word & ~(word << 1) & kHighBits;
+        characters += 8 - static_cast<std::uint64_t>(std::popcount(continuations));
+    }
+    for (; at < to; ++at) {
         characters += (static_cast<unsigned char>(source[at]) & 0xC0) != 0x80;
     }
     return static_cast<std::uint32_t>(std::min(characters, kMaxPosition));
@@ -36,11 +50,42 @@ std::string_view comment_text(std::string_view source, std::uint64_t start, std:
     return source.substr(start, end - start);
 }
 
-// The offset at which the line holding `offset` starts.
-std::uint64_t line_start(const positions::LineIndex& lines, std::uint64_t offset) {
-    const auto& starts = lines.line_starts();
-    return *std::prev(std::upper_bound(starts.begin(), starts.end(), offset));
+// A comment's text without Python whitespace at either end; most start and end with ASCII bytes
+// that are no whitespace, and need no decoding.
+std::string_view stripped(std::string_view comment) noexcept {
+    const auto plain = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 0x80 && !common::is_python_space(value);
+    };
+    if (!comment.empty() && plain(comment.front()) && plain(comment.back())) {
+        return comment;
+    }
+    return common::strip_python_space(comment);
 }
+
+// Finds the lines of offsets that never decrease: each search starts at the line of the last.
+class LineCursor {
+  public:
+    explicit LineCursor(const positions::LineIndex& lines)
+        : starts_(&lines.line_starts()), after_(starts_->begin() + 1) {}
+
+    // The place after the line holding `offset` among the line starts: the line number, 1-based.
+    std::vector<std::uint64_t>::const_iterator after(std::uint64_t offset) {
+        // Comments stand mostly a few lines apart: a few steps, then a search.
+        const auto end = starts_->end();
+        for (int step = 0; step < 4 && after_ != end && *after_ <= offset; ++step) {
+            ++after_;
+        }
+        if (after_ != end && *after_ <= offset) {
+            after_ = std::upper_bound(after_, end, offset);
+        }
+        return after_;
+    }
+
+  private:
+    const std::vector<std::uint64_t>* starts_;
+    std::vector<std::uint64_t>::const_iterator after_;
+};
 
 }  // namespace
 
@@ -52,12 +97,19 @@ CommentRows extract_comment(std::span<const platform::python_syntax::CommentToke
                             std::string_view source, const positions::LineIndex& lines) {
     CommentRows rows;
     rows.reserve(tokens.size());
+    LineCursor cursor(lines);
+    std::uint64_t last = 0;
     for (const auto& token : tokens) {
         const std::uint64_t start = std::min<std::uint64_t>(token.start, source.size());
-        const std::uint64_t from = line_start(lines, start);
-        rows.push_back(
-            {std::string(common::strip_python_space(comment_text(source, token.start, token.end))),
-             lines.locate(start).line, character_column(source, from, start)});
+        if (start < last) {
+            cursor = LineCursor(lines);  // the tokens come in source order; this keeps it sound
+        }
+        last = start;
+        const auto after = cursor.after(start);
+        const auto line = static_cast<std::uint64_t>(after - lines.line_starts().begin());
+        rows.push_back({std::string(stripped(comment_text(source, token.start, token.end))),
+                        static_cast<std::uint32_t>(std::min(line, kMaxPosition)),
+                        character_column(source, *std::prev(after), start)});
     }
     return rows;
 }
