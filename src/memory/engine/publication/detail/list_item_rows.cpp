@@ -33,7 +33,9 @@ void ListItemRowTable::bind(Statement& statement, int first, const ListItemRow& 
     statement.bind_unsigned(at(1), item.ordinal);
     statement.bind_unsigned_or_null(at(2), item.section_ordinal);
     statement.bind_unsigned_or_null(at(3), item.parent_ordinal);
-    statement.bind_int(at(4), item.kind == markdown::ListKind::ordered ? 1 : 0);
+    // The column holds the texts '1' and '0': bound as texts, SQLite need not turn a number into
+    // a text (a conversion and an allocation) for every row.
+    statement.bind_text(at(4), item.kind == markdown::ListKind::ordered ? "1" : "0");
     statement.bind_unsigned(at(5), item.nesting_depth);
     statement.bind_unsigned_or_null(at(6), item.ordered_number);
     statement.bind_unsigned(at(7), item.range.start_byte + item.raw_markdown.size());

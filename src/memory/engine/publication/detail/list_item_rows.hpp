@@ -9,8 +9,10 @@
 
 namespace tovra::memory::engine::publication::detail {
 
-// The most list-item rows one statement writes (18 parameters each).
-inline constexpr std::size_t kListItemsPerStatement = 1000;
+// The most list-item rows one statement writes (18 parameters each). Preparing a statement of
+// 1,000 rows took as long as writing 7,000 rows, for each part connection; past 100 rows a
+// statement saves almost nothing more a row.
+inline constexpr std::size_t kListItemsPerStatement = 100;
 
 // One buffered list-item row: the item and the key of its document.
 struct ListItemRow {
@@ -24,7 +26,7 @@ struct ListItemCounts {
 };
 
 // Writes every list item of the batch's parsed documents, documents in batch order and items in
-// item order, in multi-row statements of up to 1000 rows. A statement never spans two batches.
+// item order, in multi-row statements of up to 100 rows. A statement never spans two batches.
 Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
                                          std::span<const BatchDocument> batch);
 

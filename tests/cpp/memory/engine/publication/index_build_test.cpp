@@ -148,11 +148,11 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
         EXPECT_EQ(summary.sections, 2 * n);
         EXPECT_EQ(summary.list_items, 2 * n);
         EXPECT_EQ(summary.tags, n);
-        // Two items a document; statements of 1000 rows, the rest of 100, 10 and 1.
+        // Two items a document; statements of 100 rows, the rest of 10 and 1.
         std::uint64_t statements = 0;
         for (const std::size_t batch : c.batches) {
             const std::size_t items = 2 * batch;
-            statements += items / 1000 + items % 1000 / 100 + items % 100 / 10 + items % 10;
+            statements += items / 100 + items % 100 / 10 + items % 10;
         }
         EXPECT_EQ(summary.list_item_statements, statements);
         auto db = index();

@@ -38,15 +38,15 @@ ParsedBuilder many_items(std::size_t count) {
     return builder;
 }
 
-// Full statements of 1000 rows, then the rest in statements of 100, 10 and 1 rows, every row in
+// Full statements of 100 rows, then the rest in statements of 10 and 1 rows, every row in
 // document and item order.
-TEST(ListItemRows, StatementsOfAtMostAThousandRows) {
+TEST(ListItemRows, StatementsOfAtMostAHundredRows) {
     const struct {
         std::vector<std::size_t> documents;
         std::uint64_t statements;
     } cases[] = {
-        {{2500}, 7}, {{1000}, 1}, {{1001}, 2},  {{999, 1}, 1}, {{600, 600}, 3},
-        {{0}, 0},    {{}, 0},     {{1234}, 10}, {{99}, 18},
+        {{2500}, 25}, {{100}, 1}, {{101}, 2},   {{99, 1}, 1}, {{60, 60}, 3},
+        {{0}, 0},     {{}, 0},    {{1234}, 19}, {{99}, 18}, {{1001}, 11},
     };
     for (const auto& c : cases) {
         auto db = schema_database();
