@@ -78,6 +78,31 @@ class PhaseClock {
         }
     }
 
+    // Ends a lap in which this thread did the work of `phase` while another thread did that of
+    // `beside`, taking `elapsed` seconds and `processor` seconds of its own: `beside` gets its
+    // own times (its elapsed time as far as the lap lasted), `phase` the rest of the lap.
+    void lap_beside(double PhaseSeconds::*phase, double PhaseSeconds::*beside, double elapsed,
+                    double processor) {
+        if (timings_ != nullptr) {
+            const auto now = Clock::now();
+            const double process = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+            const double writer = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+            const double lap_elapsed = std::chrono::duration<double>(now - last_).count();
+            const double lap_processor = process - last_processor_;
+            const double elapsed_beside = std::min(elapsed, lap_elapsed);
+            const double processor_beside = std::min(processor, lap_processor);
+            timings_->elapsed.*beside += elapsed_beside;
+            timings_->elapsed.*phase += lap_elapsed - elapsed_beside;
+            timings_->processor.*beside += processor_beside;
+            timings_->processor.*phase += lap_processor - processor_beside;
+            timings_->writer.*beside += processor;
+            timings_->writer.*phase += writer - last_writer_;
+            last_ = now;
+            last_processor_ = process;
+            last_writer_ = writer;
+        }
+    }
+
     static double seconds_of(clockid_t clock) {
         timespec now{};
         ::clock_gettime(clock, &now);
@@ -137,20 +162,24 @@ void release(Value& value) {
     Value().swap(value);
 }
 
-// What a task run on another thread gives back, with the processor time it took there.
+// What a task run on another thread gives back, with the processor time it took there and the
+// time from its start to its end.
 template <class Value>
 struct Timed {
     Value value;
     double seconds = 0;
+    double elapsed = 0;
 };
 
 template <class Task>
 auto on_other_thread(Task task) {
     return std::async(std::launch::async, [task = std::move(task)]() mutable {
+        const auto start = std::chrono::steady_clock::now();
         const double started = PhaseClock::seconds_of(CLOCK_THREAD_CPUTIME_ID);
         auto value = task();
-        return Timed<decltype(value)>{std::move(value),
-                                      PhaseClock::seconds_of(CLOCK_THREAD_CPUTIME_ID) - started};
+        return Timed<decltype(value)>{
+            std::move(value), PhaseClock::seconds_of(CLOCK_THREAD_CPUTIME_ID) - started,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
     });
 }
 
@@ -328,19 +357,27 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
         flush.request();
     }
-    auto links = insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
-    if (!links) {
-        return failure(std::move(links).error());
-    }
-    flush.request();
-    phases.lap(&PhaseSeconds::links);
-    release(table.outcomes);
+    // The link rows are written on another thread while the diagnostics are collected here: both
+    // only read the retained corpus, the packed links and the graph's results, and the build's
+    // connection is used by that thread alone meanwhile. The diagnostics allocate on this thread,
+    // where the memory the batches gave back is. On a failure the writing is waited for as
+    // `writing` goes, before what it reads.
+    auto writing = on_other_thread([&db, &retained, &state, &table] {
+        return insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
+    });
     PublicationResult result;
     auto diagnostics = collected.get();
     phases.add_writer(&PhaseSeconds::diagnostics, diagnostics.seconds);
     result.diagnostics = std::move(diagnostics.value);
     result.published = !check || result.diagnostics.empty();
-    phases.lap(&PhaseSeconds::diagnostics);
+    auto links = writing.get();
+    phases.lap_beside(&PhaseSeconds::diagnostics, &PhaseSeconds::links, links.elapsed,
+                      links.seconds);
+    if (!links.value) {
+        return failure(std::move(links.value).error());
+    }
+    flush.request();
+    release(table.outcomes);
     if (auto finished = finish_index(db, result.published); !finished) {
         return failure(std::move(finished).error());
     }
@@ -350,7 +387,7 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     phases.lap(&PhaseSeconds::commit);
     IndexSummary& summary = state.summary;
     summary.skill_files = skill_files.value();
-    summary.links = links.value();
+    summary.links = links.value.value();
     summary.source_diagnostics = retained.discovery_diagnostics.size();
     summary.corpus_diagnostics = retained.corpus_diagnostics.size();
     summary.graph_diagnostics = table.problems.size();

@@ -24,8 +24,9 @@ struct PhaseSeconds {
     double rows = 0;         // document, key, section, list-item and tag rows
     double skill_files = 0;  // skill-file rows
     double graph = 0;        // link resolution
-    double links = 0;        // link rows
-    double diagnostics = 0;  // collecting and sorting the diagnostics
+    double links = 0;        // link rows, written on a thread of their own
+    double diagnostics = 0;  // collecting and sorting the diagnostics, beside the link rows:
+                             // what the collecting adds to the link rows' own time
     double commit = 0;       // commit (or rollback) and close
 };
 

@@ -233,5 +233,45 @@ TEST_F(StreamingTest, SkillFilesOfMissingSkillsFailTheBuild) {
     EXPECT_EQ(failed.error().message(), "insert skill file: FOREIGN KEY constraint failed");
 }
 
+// The link rows go in while the diagnostics are collected: both land, and a failing link row
+// fails the build with its own error, whatever the diagnostics.
+TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
+    for (const bool repeated_ordinal : {false, true}) {
+        SCOPED_TRACE(repeated_ordinal);
+        std::filesystem::remove(path_);
+        markdown::ParsedMarkdown parsed = small_document();
+        for (const std::uint64_t ordinal : {1, 2, repeated_ordinal ? 2 : 3}) {
+            markdown::MarkdownLink link;
+            link.ordinal = ordinal;
+            link.target = ordinal == 1 ? note(2).slug : "missing";
+            link.raw_source = "[[" + link.target + "]]";
+            link.syntax_kind = markdown::LinkSyntaxKind::wikilink;
+            parsed.links.push_back(link);
+        }
+        source::DiscoveryResult discovery;
+        for (int i = 1; i <= 600; ++i) {
+            discovery.documents.push_back(note(i));
+        }
+        const auto built = build(std::move(discovery), false, FakeLoader{parsed, {}});
+        if (repeated_ordinal) {
+            ASSERT_FALSE(built.ok());
+            EXPECT_EQ(built.error().message(),
+                      "insert link: UNIQUE constraint failed: links.document_identity, "
+                      "links.ordinal");
+            EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
+            continue;
+        }
+        ASSERT_TRUE(built.ok()) << built.error().message();
+        EXPECT_EQ(built.value().summary.links, 1800u);
+        EXPECT_EQ(built.value().diagnostics.size(), 1200u);
+        auto db = index();
+        EXPECT_EQ(rows(db,
+                       "SELECT resolution_status, count(*), count(resolved_document_identity), "
+                       "min(rowid), max(rowid) FROM links GROUP BY 1 ORDER BY 1"),
+                  (Rows{{"resolved", "600", "600", "1", "1798"},
+                        {"unresolved", "1200", "0", "2", "1800"}}));
+    }
+}
+
 }  // namespace
 }  // namespace tovra::memory::engine::publication::detail
