@@ -14,9 +14,13 @@ namespace {
 
 template <class Record>
 void sort_by_path(std::vector<Record>& records) {
-    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+    const auto by_path = [](const Record& a, const Record& b) {
         return a.repository_relative_path < b.repository_relative_path;
-    });
+    };
+    // The build's batches come sorted: a check of the order spares moving every record.
+    if (!std::is_sorted(records.begin(), records.end(), by_path)) {
+        std::stable_sort(records.begin(), records.end(), by_path);
+    }
 }
 
 template <class Diagnostic>

@@ -12,16 +12,16 @@ void append_collision_diagnostics(const std::string& /*repository_root*/, Discov
     detail::PathGroups basenames;
     detail::PathGroups lower_cased;
     for (const DiscoveredDocument& document : result.documents) {
-        identities[document.identity].push_back(document.repository_relative_path);
+        identities.add(std::string_view(document.identity), document.repository_relative_path);
         if (document.artifact_kind != ArtifactKind::skill) {
-            basenames[document.basename].push_back(document.repository_relative_path);
+            basenames.add(std::string_view(document.basename), document.repository_relative_path);
         }
-        lower_cased[platform::text::lower_case(document.repository_relative_path)].push_back(
-            document.repository_relative_path);
+        lower_cased.add(platform::text::lower_case(document.repository_relative_path),
+                        document.repository_relative_path);
     }
     for (const DiscoveredSkillFile& file : result.skill_files) {
-        lower_cased[platform::text::lower_case(file.repository_relative_path)].push_back(
-            file.repository_relative_path);
+        lower_cased.add(platform::text::lower_case(file.repository_relative_path),
+                        file.repository_relative_path);
     }
     // The groups view the records' paths, which appending diagnostics leaves in place.
     detail::CollisionAnalysis analysis(result.diagnostics);

@@ -1,17 +1,39 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::source::detail {
 
-// Groups of repository-relative paths under a shared key, keys in byte order, paths in the
-// order they were added.
-using PathGroups = std::map<std::string, std::vector<std::string_view>, std::less<>>;
+// Paths filed under shared keys: for every path added, the group of its key, with the number of
+// paths in each group and whether a group holds two different paths. The keys and paths viewed
+// must outlive the groups; keys made for the groups are kept by them.
+class PathGroups {
+  public:
+    void add(std::string_view key, std::string_view path);
+    void add(std::string&& key, std::string_view path);
+
+  private:
+    friend class CollisionAnalysis;
+
+    struct Group {
+        std::uint32_t size = 0;
+        std::string_view first;  // the path added first
+        bool different = false;  // a path other than `first` was added
+    };
+
+    std::unordered_map<std::string_view, std::uint32_t> numbers_;
+    std::vector<Group> groups_;
+    std::vector<std::uint32_t> group_of_;  // per path added
+    std::vector<std::string_view> paths_;
+    std::deque<std::string> made_keys_;
+};
 
 class CollisionAnalysis {
   public:
