@@ -2,6 +2,7 @@
 
 import hashlib
 import random
+import sys
 import unittest
 import zlib
 
@@ -235,17 +236,25 @@ class DecodingMatchesTheModel(unittest.TestCase):
         self.assertIsNone(decode(b'{"kind":"","payload":1,"schema_version":4}', kind=""))
 
     def test_long_texts_come_back_whole(self):
-        # Long texts are built from their ASCII and wider runs: wide characters at either end,
-        # a few of every width, and too many runs to cut.
+        # Long texts with characters of two or four bytes in a str are built at that width from
+        # pieces of 64 KiB: wide characters first, last, alone or everywhere, characters cut by
+        # a piece's end, every width below the widest, and texts that stay narrow.
         long = "x" * (1 << 20)
         cases = [long, long + "\u00e9", "\U000e0100" + long, long + "\x00\ud7ff\U0010ffff" + long,
-                 ("ab\U0001f600" * 300_000), ("abc\u00e9" * 2000) + long, "\u20ac" * (1 << 19)]
+                 ("ab\U0001f600" * 300_000), ("abc\u00e9" * 2000) + long, "\u20ac" * (1 << 19),
+                 long + "\U0001f600", "\u0100" + long, long + "\u0100", "\u00ff" + long,
+                 "x" * 65535 + "\u20ac" + long, "x" * 65534 + "\U0001f600" + long,
+                 "\U0010ffff" * (1 << 18) + "\x7f", "\u00e9\u0101\U00010000" * (1 << 18)]
         for text in cases:
             with self.subTest(length=len(text), widest=hex(max(map(ord, text)))):
                 payload = {"t": text, "u": [text[:3], text]}
                 _, decoded, _ = decode(encode(payload))
                 self.assertEqual(decoded, payload)
                 self.assertIs(type(decoded["t"]), str)
+                # The str holds each character in as few bytes as Python itself would (a new str,
+                # without the UTF-8 form that encoding cached in `text`).
+                self.assertEqual(sys.getsizeof(decoded["t"]),
+                                 sys.getsizeof(text.encode("utf-8").decode("utf-8")))
 
     def test_damaged_blobs(self):
         rng = random.Random(80)

@@ -1,5 +1,6 @@
 #include "extension/cache/detail/python_values.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -143,9 +144,10 @@ PyObject* decoded_text(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
-// Texts from this length on may be built from pieces (see text_to_python), from at most this many.
+// Texts from this length on that hold characters beyond Latin-1 are built at their final width
+// (see text_to_python), from pieces of about this many bytes.
 constexpr std::size_t kLongText = std::size_t{1} << 20;
-constexpr std::size_t kMostPieces = 1024;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
 
 // The index of the first byte at or after `from` that is not ASCII; the size when none is.
 std::size_t next_wide(std::string_view text, std::size_t from) {
@@ -175,32 +177,74 @@ std::size_t next_wide(std::string_view text, std::size_t from) {
     return from;
 }
 
-// The text cut into runs of ASCII and runs of other characters, in order; nothing when it is
-// all ASCII or has more than kMostPieces runs. A cut never falls inside a character.
-std::optional<std::vector<std::string_view>> text_pieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t wide = next_wide(text, start);
-        if (wide == text.size() && start == 0) {
-            return std::nullopt;  // all ASCII
-        }
-        std::size_t narrow = wide;
-        while (narrow < text.size() && static_cast<unsigned char>(text[narrow]) >= 0x80) {
-            ++narrow;
-        }
-        if (wide > start) {
-            pieces.push_back(text.substr(start, wide - start));
-        }
-        if (narrow > wide) {
-            pieces.push_back(text.substr(wide, narrow - wide));
-        }
-        if (pieces.size() > kMostPieces) {
-            return std::nullopt;
-        }
-        start = narrow;
+// The largest byte of the text (a UTF-8 lead byte tells the width of its character: from 0xC4
+// on two bytes a character in a str, from 0xF0 on four).
+unsigned char widest_byte(std::string_view text) {
+    unsigned char widest = 0;
+    for (std::size_t at = next_wide(text, 0); at < text.size(); at = next_wide(text, at + 1)) {
+        widest = std::max(widest, static_cast<unsigned char>(text[at]));
     }
-    return pieces;
+    return widest;
+}
+
+bool is_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The length of the text's first piece: about kPieceBytes, never ending inside a character, and
+// where it can, ending on an address that is a multiple of 8, from which Python's decoder copies
+// ASCII text a word at a time.
+std::size_t piece_length(std::string_view text) {
+    if (text.size() <= kPieceBytes) {
+        return text.size();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    std::size_t cut = static_cast<std::size_t>(((start + kPieceBytes) & ~std::uintptr_t{7}) - start);
+    while (cut < text.size() && is_continuation(text[cut])) {
+        ++cut;
+    }
+    return cut;
+}
+
+// A long text whose widest character needs `placeholder`'s width (two or four bytes), built in
+// one str of that width: it starts as the placeholder, whose place the text's first character
+// then takes, and the rest is appended in pieces. Each append grows the str where it lies, since
+// nothing else holds it, and each piece is freed before the next is decoded, so the text costs
+// the memory of the final str and of one piece; joining decoded pieces would hold them all and
+// copy them once more. The width is right for the text when every piece decodes (as strict
+// UTF-8): a lead byte from 0xF0 on then starts a character above U+FFFF, one from 0xC4 on a
+// character above U+00FF.
+PyObject* wide_text(std::string_view text, Py_UCS4 placeholder) {
+    std::size_t first_length = 1;
+    while (first_length < text.size() && is_continuation(text[first_length])) {
+        ++first_length;
+    }
+    cpython::OwnedRef first(decoded_text(text.substr(0, first_length)));
+    cpython::OwnedRef built(first ? PyUnicode_FromOrdinal(static_cast<int>(placeholder)) : nullptr);
+    if (!built || PyUnicode_GetLength(first.get()) != 1) {
+        return nullptr;
+    }
+    const Py_UCS4 first_character = PyUnicode_ReadChar(first.get(), 0);
+    if ((first_character == static_cast<Py_UCS4>(-1) && PyErr_Occurred()) ||
+        PyUnicode_WriteChar(built.get(), 0, first_character) < 0) {
+        return nullptr;
+    }
+    text.remove_prefix(first_length);
+    while (!text.empty()) {
+        const std::size_t length = piece_length(text);
+        cpython::OwnedRef piece(decoded_text(text.substr(0, length)));
+        if (!piece) {
+            return nullptr;
+        }
+        PyObject* grown = built.release();
+        PyUnicode_Append(&grown, piece.get());  // consumes the str, answers the grown one
+        built = cpython::OwnedRef(grown);
+        if (!built) {
+            return nullptr;
+        }
+        text.remove_prefix(length);
+    }
+    return built.release();
 }
 
 PyObject* object_to_python(const CanonicalValue::Object& members) {
@@ -225,19 +269,17 @@ PyObject* text_to_python(std::string_view text) {
         return decoded_text(text);
     }
     // Python's decoder writes a mostly ASCII text into a buffer of one byte a character and, at
-    // its first wider character, copies all of it into a buffer of the wider kind. A long text
-    // with a few such characters is built faster from its pieces, joined once at its final width.
-    const auto pieces = text_pieces(text);
-    if (!pieces) {
-        return decoded_text(text);
+    // its first wider character, copies all of it into a buffer of the wider kind, and again at
+    // the next width. A long text with characters of two or four bytes in a str is built at its
+    // final width at once instead.
+    const unsigned char widest = widest_byte(text);
+    if (widest >= 0xF0) {
+        return wide_text(text, 0x10000);
     }
-    cpython::OwnedRef parts(
-        list_to_python(*pieces, [](std::string_view piece) { return decoded_text(piece); }));
-    cpython::OwnedRef empty(decoded_text({}));
-    if (!parts || !empty) {
-        return nullptr;
+    if (widest >= 0xC4) {
+        return wide_text(text, 0x100);
     }
-    return PyUnicode_Join(empty.get(), parts.get());
+    return decoded_text(text);
 }
 
 bool canonical_from_python(PyObject* object, CanonicalValue& out) {
