@@ -72,52 +72,53 @@ EventWalker::~EventWalker() {
 }
 
 const Event* EventWalker::next_block_event() {
+    // Tests in the order of their frequency rather than a switch: a jump through a table on the
+    // stage is mispredicted far more often than these branches.
     while (true) {
-        switch (stage_) {
-            case Stage::done:
-                return nullptr;
-            case Stage::enter: {
-                const Block& block = tree_[block_];
-                if (block.kind == BlockKind::thematic_break) {
-                    reset(EventKind::rule);
-                    event_.range = {block.start, block.end};
-                    move_to_next_block();
-                    return &event_;
-                }
-                start_event(block);
-                after_start(block);
-                return &event_;
-            }
-            case Stage::task_marker: {
-                const Block& block = tree_[block_];
-                reset(EventKind::task_list_marker);
-                event_.checked = block.task == TaskState::checked;
-                details_ |= kFlags;
-                event_.range = {block.task_start, block.task_start + 3};
-                open_contents(block);
-                return &event_;
-            }
-            case Stage::lines:
-                if (line_event()) {
-                    return &event_;
-                }
-                stage_ = Stage::leave;
-                break;
-            case Stage::inlines:
-                if (node_ != kNone) {
-                    inline_event();
-                    return &event_;
-                }
-                stage_ = Stage::leave;
-                break;
-            case Stage::leave: {
-                const Block& block = tree_[block_];
-                start_event(block);
-                event_.kind = EventKind::end;
+        if (stage_ == Stage::enter) {
+            const Block& block = tree_[block_];
+            if (block.kind == BlockKind::thematic_break) {
+                reset(EventKind::rule);
+                event_.range = {block.start, block.end};
                 move_to_next_block();
                 return &event_;
             }
+            start_event(block);
+            after_start(block);
+            return &event_;
         }
+        if (stage_ == Stage::leave) {
+            const Block& block = tree_[block_];
+            start_event(block);
+            event_.kind = EventKind::end;
+            move_to_next_block();
+            return &event_;
+        }
+        if (stage_ == Stage::inlines) {
+            if (node_ != kNone) {
+                inline_event();
+                return &event_;
+            }
+            stage_ = Stage::leave;
+            continue;
+        }
+        if (stage_ == Stage::lines) {
+            if (line_event()) {
+                return &event_;
+            }
+            stage_ = Stage::leave;
+            continue;
+        }
+        if (stage_ == Stage::task_marker) {
+            const Block& block = tree_[block_];
+            reset(EventKind::task_list_marker);
+            event_.checked = block.task == TaskState::checked;
+            details_ |= kFlags;
+            event_.range = {block.task_start, block.task_start + 3};
+            open_contents(block);
+            return &event_;
+        }
+        return nullptr;
     }
 }
 
