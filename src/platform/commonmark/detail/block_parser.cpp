@@ -18,9 +18,6 @@ namespace {
 
 // Which kinds of block each kind may hold, a bit per kind: a table in place of a switch, whose
 // jump on the kind of the innermost open block is hard to predict.
-constexpr std::uint32_t kind_bit(BlockKind kind) {
-    return std::uint32_t{1} << static_cast<unsigned>(kind);
-}
 constexpr std::uint32_t kAnyButItems =
     ~(kind_bit(BlockKind::item) | kind_bit(BlockKind::definition));
 constexpr std::uint32_t kContents[] = {
@@ -284,6 +281,17 @@ bool passes_blank_lines(BlockKind kind) {
 
 BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
     Block& block = tree_[index];
+    // Lists, items and paragraphs, the frequent kinds, are told by tests before the switch,
+    // whose jump is hard to predict.
+    if (block.kind == BlockKind::list) {
+        return Continuation::matched;
+    }
+    if (block.kind == BlockKind::item) {
+        return continue_item(block);
+    }
+    if (block.kind == BlockKind::paragraph) {
+        return blank_ ? Continuation::failed : Continuation::matched;
+    }
     switch (block.kind) {
         case BlockKind::block_quote:
             if (indented_ || peek(next_nonspace_) != '>') {
@@ -298,19 +306,7 @@ BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
             return Continuation::matched;
         case BlockKind::item:
         case BlockKind::definition:
-            if (blank_) {
-                if (block.first_child == kNone) {
-                    return Continuation::failed;
-                }
-                advance_next_nonspace();
-                return Continuation::matched;
-            }
-            if (indent_ < block.content_indent) {
-                return Continuation::failed;
-            }
-            advance_offset(block.content_indent, true);
-            block.end = line_full_end();
-            return Continuation::matched;
+            return continue_item(block);
         case BlockKind::footnote_definition:
             if (blank_) {
                 // A blank line keeps the definition open, and gives up the definition's four
@@ -351,6 +347,22 @@ BlockParser::Continuation BlockParser::continue_block(std::uint32_t index) {
         default:
             return Continuation::failed;
     }
+}
+
+BlockParser::Continuation BlockParser::continue_item(Block& item) {
+    if (blank_) {
+        if (item.first_child == kNone) {
+            return Continuation::failed;
+        }
+        advance_next_nonspace();
+        return Continuation::matched;
+    }
+    if (indent_ < item.content_indent) {
+        return Continuation::failed;
+    }
+    advance_offset(item.content_indent, true);
+    item.end = line_full_end();
+    return Continuation::matched;
 }
 
 BlockParser::Continuation BlockParser::continue_fenced_code(std::uint32_t index) {
@@ -458,40 +470,43 @@ void BlockParser::close_to(std::size_t depth) {
 // --- closing blocks ----------------------------------------------------------------------------
 
 void BlockParser::finalize(std::uint32_t index) {
+    // The frequent kinds are told by tests before the switch, whose jump is hard to predict.
+    constexpr std::uint32_t kReachingLastChild =
+        kind_bit(BlockKind::document) | kind_bit(BlockKind::item) |
+        kind_bit(BlockKind::block_quote) | kind_bit(BlockKind::footnote_definition) |
+        kind_bit(BlockKind::table);
     Block& block = tree_[index];
     block.open = false;
-    switch (block.kind) {
-        case BlockKind::paragraph:
-            finalize_paragraph(index);
-            return;
-        case BlockKind::code_block:
-            if (!block.fenced) {
-                finalize_indented_code(index);
-            }
-            return;
-        case BlockKind::list:
-            finalize_list(index);
-            return;
-        case BlockKind::definition_list:
-            if (block.last_child != kNone) {
-                block.end = std::max(block.end, tree_[block.last_child].end);
-            }
-            return;
-        case BlockKind::definition:
-            finalize_definition(index);
-            [[fallthrough]];
-        case BlockKind::document:
-        case BlockKind::item:
-        case BlockKind::block_quote:
-        case BlockKind::footnote_definition:
-        case BlockKind::table:
-            if (block.last_child != kNone) {
-                block.end = std::max(block.end, tree_[block.last_child].end);
-                block.content_end = std::max(block.content_end, tree_[block.last_child].end);
-            }
-            return;
-        default:
-            return;
+    if (block.kind == BlockKind::paragraph) {
+        finalize_paragraph(index);
+        return;
+    }
+    if ((kind_bit(block.kind) & kReachingLastChild) == 0) {
+        switch (block.kind) {
+            case BlockKind::code_block:
+                if (!block.fenced) {
+                    finalize_indented_code(index);
+                }
+                return;
+            case BlockKind::list:
+                finalize_list(index);
+                return;
+            case BlockKind::definition_list:
+                if (block.last_child != kNone) {
+                    block.end = std::max(block.end, tree_[block.last_child].end);
+                }
+                return;
+            case BlockKind::definition:
+                finalize_definition(index);
+                break;
+            default:
+                return;
+        }
+    }
+    // Containers reach at least to the end of their last child.
+    if (block.last_child != kNone) {
+        block.end = std::max(block.end, tree_[block.last_child].end);
+        block.content_end = std::max(block.content_end, tree_[block.last_child].end);
     }
 }
 

@@ -81,6 +81,8 @@ class BlockParser {
     void process_line();
     std::size_t skip_blank_continuations();
     Continuation continue_block(std::uint32_t block);
+    // An item or a definition.
+    Continuation continue_item(Block& item);
     Continuation continue_fenced_code(std::uint32_t block);
     void add_text_to(std::uint32_t container);
     void add_line(std::uint32_t leaf);

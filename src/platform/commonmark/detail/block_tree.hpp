@@ -33,6 +33,11 @@ enum class BlockKind : std::uint8_t {
     table_cell,
 };
 
+// The bit of a kind in a set of kinds held as a mask.
+constexpr std::uint32_t kind_bit(BlockKind kind) {
+    return std::uint32_t{1} << static_cast<unsigned>(kind);
+}
+
 enum class TaskState : std::uint8_t { none, unchecked, checked };
 
 // One line of a leaf block: content bytes [start, end), then `ending` bytes of line ending, and

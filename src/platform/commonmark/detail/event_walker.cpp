@@ -38,6 +38,13 @@ constexpr Container kContainers[] = {
 };
 static_assert(std::size(kContainers) == static_cast<std::size_t>(BlockKind::table_cell) + 1);
 
+// The kinds whose start events carry more than kind, container and range.
+constexpr std::uint32_t kWithDetails =
+    kind_bit(BlockKind::heading) | kind_bit(BlockKind::block_quote) |
+    kind_bit(BlockKind::code_block) | kind_bit(BlockKind::list) |
+    kind_bit(BlockKind::definition_list) | kind_bit(BlockKind::footnote_definition) |
+    kind_bit(BlockKind::table) | kind_bit(BlockKind::table_cell);
+
 Container container_of(BlockKind kind) {
     return kContainers[static_cast<std::size_t>(kind)];
 }
@@ -126,6 +133,11 @@ void EventWalker::start_event(const Block& block) {
     reset(EventKind::start);
     event_.container = container_of(block.kind);
     event_.range = {block.start, block.end};
+    if ((kind_bit(block.kind) & kWithDetails) == 0) {
+        // Paragraphs, items, rows and the like: nothing beyond the basic fields, told without
+        // the jump of the switch.
+        return;
+    }
     switch (block.kind) {
         case BlockKind::heading:
             event_.heading_level = block.level;
