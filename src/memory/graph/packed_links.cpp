@@ -245,9 +245,15 @@ std::size_t PackedLinks::link_count(std::size_t document) const {
 
 std::vector<HeadingView> PackedLinks::headings_of(std::size_t document) const {
     std::vector<HeadingView> headings;
+    headings_of(document, headings);
+    return headings;
+}
+
+void PackedLinks::headings_of(std::size_t document, std::vector<HeadingView>& headings) const {
+    headings.clear();
     const unsigned char* at = documents_[document];
     if (at == nullptr) {
-        return headings;
+        return;
     }
     Reader skip(at);
     const std::size_t links = skip.number();
@@ -258,7 +264,6 @@ std::vector<HeadingView> PackedLinks::headings_of(std::size_t document) const {
         heading.text = in.text();
         heading.slug = in.text();
     }
-    return headings;
 }
 
 std::optional<std::uint64_t> PackedLinks::link_line(std::size_t document,

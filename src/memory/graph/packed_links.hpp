@@ -60,6 +60,8 @@ class PackedLinks {
 
     // The headings of the document in document order.
     std::vector<HeadingView> headings_of(std::size_t document) const;
+    // The same into `headings`, whose storage is reused.
+    void headings_of(std::size_t document, std::vector<HeadingView>& headings) const;
 
     // The source line of the document's link with the ordinal: the link at position ordinal - 1
     // when it has that ordinal, else the last with it.

@@ -32,8 +32,8 @@ struct Folded {
     static int compare(std::string_view a, std::string_view b) { return compare_folded(a, b); }
 };
 
-template <class Order>
-void sort_names(std::vector<Name>& names) {
+template <class Order, class Names>
+void sort_names(Names& names) {
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         const int order = Order::compare(a.text, b.text);
         return order != 0 ? order < 0 : a.position < b.position;
@@ -41,7 +41,7 @@ void sort_names(std::vector<Name>& names) {
 }
 
 template <class Order>
-std::span<const Name> find(const std::vector<Name>& names, std::string_view key) {
+std::span<const Name> find(std::span<const Name> names, std::string_view key) {
     const auto below = [](const Name& name, std::string_view text) {
         return Order::compare(name.text, text) < 0;
     };
@@ -55,7 +55,9 @@ std::span<const Name> find(const std::vector<Name>& names, std::string_view key)
 
 }  // namespace
 
-HeadingTargets::HeadingTargets(const std::vector<HeadingView>& headings) {
+HeadingTargets::HeadingTargets(std::span<const HeadingView> headings,
+                               std::pmr::memory_resource* room)
+    : by_text_(room), by_slug_(room), sections_(room) {
     const std::size_t count = headings.size();
     sections_.reserve(count);
     by_text_.reserve(count);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -18,7 +19,8 @@ namespace tovra::memory::graph::detail {
 // Each kind of name is one array sorted by name and then heading position, searched by halving;
 // the folded names are sorted only when a fragment needs them.
 // Keeps the views of the headings, whose texts must outlive it. Several threads may resolve
-// fragments at once.
+// fragments at once. The arrays of texts and slugs come from the room given, which must outlive
+// it; the folded names, made by whichever thread first needs them, from the heap.
 class HeadingTargets {
   public:
     // One heading under one of its names.
@@ -28,7 +30,8 @@ class HeadingTargets {
     };
 
     // The headings in document order, each with the section it opens.
-    explicit HeadingTargets(const std::vector<HeadingView>& headings);
+    explicit HeadingTargets(std::span<const HeadingView> headings,
+                            std::pmr::memory_resource* room = std::pmr::get_default_resource());
 
     // The headings that `fragment` names, in heading order.
     // The folded names are sorted the first time a fragment matches no text and no slug.
@@ -44,11 +47,11 @@ class HeadingTargets {
     }
 
   private:
-    std::vector<Name> by_text_;
-    std::vector<Name> by_slug_;
+    std::pmr::vector<Name> by_text_;
+    std::pmr::vector<Name> by_slug_;
     std::vector<Name> by_folded_name_;  // compared with ASCII letters folded; made when first needed
     std::once_flag folded_;
-    std::vector<std::optional<std::uint64_t>> sections_;
+    std::pmr::vector<std::optional<std::uint64_t>> sections_;
 };
 
 }  // namespace tovra::memory::graph::detail

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +59,9 @@ GraphDiagnostic link_diagnostic(const CorpusDocument& linking, const LinkTargetV
 struct Run {
     LinkOutcome* outcomes = nullptr;  // the place of the first link of the run
     std::size_t first_outcome = 0;    // its position in the whole list
+    // Where the heading indexes that the run makes are kept, for as long as the resolver lives.
+    std::pmr::memory_resource* room = nullptr;
+    std::vector<HeadingView> headings;  // the headings of a document, read again for each
     Array<DependsOnLink> depends_on;
     std::vector<GraphDiagnostic> diagnostics;
     Array<GraphProblem> problems;
@@ -75,10 +80,18 @@ class Resolver {
           detailed_(detail == Detail::diagnostics),
           headings_(std::make_unique<std::atomic<HeadingTargets*>[]>(links.documents())) {}
 
+    // The heading indexes lie in the rooms, which go after them, each at once.
     ~Resolver() {
         for (std::size_t i = 0; i < links_.documents(); ++i) {
-            delete headings_[i].load(std::memory_order_relaxed);
+            if (HeadingTargets* headings = headings_[i].load(std::memory_order_relaxed)) {
+                headings->~HeadingTargets();
+            }
         }
+    }
+
+    // A room for the heading indexes of one run, kept until the resolver goes.
+    std::pmr::memory_resource* new_room() {
+        return rooms_.emplace_back(std::make_unique<std::pmr::monotonic_buffer_resource>()).get();
     }
 
     Resolver(const Resolver&) = delete;
@@ -151,7 +164,7 @@ class Resolver {
         const std::string_view fragment = *link.heading_fragment;
         HeadingTargets* headings =
             links_.parsed(target_position) && !fragment.starts_with('^')
-                ? &headings_of(target_position)
+                ? &headings_of(target_position, run)
                 : nullptr;
         const std::span<const HeadingTargets::Name> matches =
             headings != nullptr ? headings->resolve(fragment)
@@ -176,16 +189,20 @@ class Resolver {
                 std::nullopt};
     }
 
-    // The heading index of the document; when two threads make it at once, the second drops
-    // its own and takes the first's.
-    HeadingTargets& headings_of(std::size_t position) {
+    // The heading index of the document, made in the run's room the first time; when two
+    // threads make it at once, the second drops its own and takes the first's.
+    HeadingTargets& headings_of(std::size_t position, Run& run) {
         std::atomic<HeadingTargets*>& held = headings_[position];
         HeadingTargets* headings = held.load(std::memory_order_acquire);
         if (headings == nullptr) {
-            auto made = std::make_unique<HeadingTargets>(links_.headings_of(position));
-            if (held.compare_exchange_strong(headings, made.get(), std::memory_order_acq_rel,
+            links_.headings_of(position, run.headings);
+            void* place = run.room->allocate(sizeof(HeadingTargets), alignof(HeadingTargets));
+            auto* made = new (place) HeadingTargets(run.headings, run.room);
+            if (held.compare_exchange_strong(headings, made, std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
-                headings = made.release();
+                headings = made;
+            } else {
+                made->~HeadingTargets();
             }
         }
         return *headings;
@@ -195,6 +212,7 @@ class Resolver {
     const PackedLinks& links_;
     const DocumentTargets& targets_;
     bool detailed_;
+    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> rooms_;
     std::unique_ptr<std::atomic<HeadingTargets*>[]> headings_;  // by corpus position
 };
 
@@ -258,6 +276,7 @@ LinkResolution resolve_links(const corpus::MemoryCorpus& corpus, const PackedLin
     for (std::size_t k = 0; k < runs.size(); ++k) {
         runs[k].outcomes = resolution.outcomes.data() + first_outcomes[k];
         runs[k].first_outcome = first_outcomes[k];
+        runs[k].room = resolver.new_room();
     }
     const auto resolve_run = [&](std::size_t k) {
         resolver.resolve_documents(starts[k], starts[k + 1], runs[k]);
