@@ -49,7 +49,7 @@ void release_array(void* room, std::size_t bytes) noexcept {
         return;
     }
     if (bytes < kLargeArrayBytes) {
-        ::operator delete(room, bytes);
+        ::operator delete(room);
         return;
     }
     (void)munmap(room, mapped_bytes(bytes));
