@@ -29,7 +29,10 @@ struct LinkRow {
 struct LinkRowTable {
     using Row = LinkRow;
     static constexpr std::string_view kTable = "links";
-    static constexpr int kColumns = 20;
+    // Every link row is explicit: the column is the literal 1, not a parameter.
+    static constexpr std::string_view kRow =
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)";
+    static constexpr int kColumns = 19;
     static constexpr std::size_t kRowsPerStatement = kLinksPerStatement;
     static constexpr std::string_view kPrepare = "prepare link insertion";
     static constexpr std::string_view kExecute = "insert link";
@@ -61,13 +64,12 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
     statement.bind_text(at(11), graph::text_of(outcome.status));
     statement.bind_text_or_null(at(12),
                                 link_optional_text(markdown::text_of(link.relationship_kind)));
-    statement.bind_flag(at(13), true);
-    statement.bind_text(at(14), link.raw_source);
-    statement.bind_unsigned(at(15), link.source_line);
-    statement.bind_unsigned(at(16), link.range.start_byte);
-    statement.bind_unsigned(at(17), link.range.end_byte);
-    statement.bind_unsigned(at(18), link.range.start_line);
-    statement.bind_unsigned(at(19), link.range.end_line);
+    statement.bind_text(at(13), link.raw_source);
+    statement.bind_unsigned(at(14), link.source_line);
+    statement.bind_unsigned(at(15), link.range.start_byte);
+    statement.bind_unsigned(at(16), link.range.end_byte);
+    statement.bind_unsigned(at(17), link.range.start_line);
+    statement.bind_unsigned(at(18), link.range.end_line);
 }
 
 }  // namespace

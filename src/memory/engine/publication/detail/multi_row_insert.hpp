@@ -13,8 +13,11 @@
 
 namespace tovra::memory::engine::publication::detail {
 
-// "INSERT INTO <table> VALUES (?, ...), (?, ...)": `rows` groups of `columns` parameters.
-std::string multi_row_insert_text(std::string_view table, int columns, std::size_t rows);
+// "(?, ?, ...)": the values of one row, all parameters.
+std::string parameter_row(int columns);
+
+// "INSERT INTO <table> VALUES <row>, <row>, ...": `rows` copies of the values of one row.
+std::string multi_row_insert_text(std::string_view table, std::string_view row, std::size_t rows);
 
 // The sizes of the statements that take the rows left when a writer finishes, largest first. The
 // rest goes in as few of them as its count needs (999 rows in 27): a statement of the exact
@@ -28,6 +31,10 @@ inline constexpr std::size_t kRemainderRowsPerStatement[] = {100, 10, 1};
 //   using Row = ...;                                  // what one buffered row holds
 //   static constexpr std::string_view kTable;        // the table's name
 //   static constexpr int kColumns;                   // parameters of a row
+//   static constexpr std::string_view kRow;          // optional: the values of a row, for
+//                                                    // a table with constant columns written
+//                                                    // as literals ("(?, 1, ?)"); all
+//                                                    // parameters when absent
 //   static constexpr std::size_t kRowsPerStatement;  // rows of a full statement
 //   static constexpr std::string_view kPrepare;      // the operation named when preparing fails
 //   static constexpr std::string_view kExecute;      // ... when binding or executing fails
@@ -47,7 +54,8 @@ class MultiRowInsert {
                             const DocumentIdentities* written = nullptr)
         : connection_(connection),
           written_(written),
-          full_(multi_row_insert_text(Table::kTable, Table::kColumns, Table::kRowsPerStatement)) {
+          row_(row_values()),
+          full_(multi_row_insert_text(Table::kTable, row_, Table::kRowsPerStatement)) {
         buffer_.reserve(Table::kRowsPerStatement);
     }
 
@@ -86,13 +94,21 @@ class MultiRowInsert {
     std::uint64_t statements() const noexcept { return statements_; }
 
   private:
+    static std::string row_values() {
+        if constexpr (requires { Table::kRow; }) {
+            return std::string(Table::kRow);
+        } else {
+            return parameter_row(Table::kColumns);
+        }
+    }
+
     // Writes the rows in one statement.
     Result<void> flush(std::span<const Row> rows) {
         const std::size_t count = rows.size();
         const std::string partial =
             count == Table::kRowsPerStatement
                 ? std::string()
-                : multi_row_insert_text(Table::kTable, Table::kColumns, count);
+                : multi_row_insert_text(Table::kTable, row_, count);
         auto prepared = connection_.cached(partial.empty() ? full_ : partial);
         if (!prepared) {
             return sqlite_failure(Table::kPrepare, std::move(prepared).error());
@@ -126,6 +142,7 @@ class MultiRowInsert {
 
     platform::sqlite::Connection& connection_;
     const DocumentIdentities* written_;
+    std::string row_;
     std::string full_;
     std::vector<Row> buffer_;
     std::uint64_t rows_ = 0;

@@ -89,6 +89,8 @@ TEST(LinkRows, EachLinkWithItsOutcomeInOrder) {
                   {"3", "1", "1", "markdown", "b.md", "NULL", "x", "NULL", "task:a", "NULL",
                    "resolved", "depends-on", "1", "[x](b.md)", "8"},
               }));
+    EXPECT_EQ(rows(db, "SELECT DISTINCT typeof(explicit), typeof(end_line) FROM links"),
+              (Rows{{"integer", "integer"}}));
 }
 
 // More links than one statement takes: a full statement, then the rest, spanning documents,
