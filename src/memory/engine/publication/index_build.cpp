@@ -343,11 +343,6 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
-    // The diagnostics are collected on another thread while the link rows are written; both only
-    // read the retained corpus, the packed links and the graph's problems.
-    auto collected = on_other_thread([&retained, &state, &table] {
-        return diagnostics::collect_diagnostics(retained, state.links, table.problems);
-    });
     if (copied.valid()) {
         auto copy = copied.get();
         phases.add_writer(&PhaseSeconds::rows, copy.seconds);
@@ -360,15 +355,14 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     // The link rows are written on another thread while the diagnostics are collected here: both
     // only read the retained corpus, the packed links and the graph's results, and the build's
     // connection is used by that thread alone meanwhile. The diagnostics allocate on this thread,
-    // where the memory the batches gave back is. On a failure the writing is waited for as
-    // `writing` goes, before what it reads.
+    // where the memory the batches gave back is (collected on a new thread, they raised the
+    // build's peak by some 20 MB). On a failure the writing is waited for as `writing` goes,
+    // before what it reads.
     auto writing = on_other_thread([&db, &retained, &state, &table] {
         return insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     });
     PublicationResult result;
-    auto diagnostics = collected.get();
-    phases.add_writer(&PhaseSeconds::diagnostics, diagnostics.seconds);
-    result.diagnostics = std::move(diagnostics.value);
+    result.diagnostics = diagnostics::collect_diagnostics(retained, state.links, table.problems);
     result.published = !check || result.diagnostics.empty();
     auto links = writing.get();
     phases.lap_beside(&PhaseSeconds::diagnostics, &PhaseSeconds::links, links.elapsed,
