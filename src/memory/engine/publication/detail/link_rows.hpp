@@ -12,7 +12,7 @@
 
 namespace tovra::memory::engine::publication::detail {
 
-// The most link rows one statement writes (20 parameters each).
+// The most link rows one statement writes (19 parameters each).
 // Larger statements write a row no cheaper (within 1%) and take five times longer to prepare,
 // which a build of a small memory would feel.
 inline constexpr std::size_t kLinksPerStatement = 100;

@@ -42,9 +42,9 @@ inline constexpr std::size_t kRemainderRowsPerStatement[] = {100, 10, 1};
 // and, for a table with foreign keys, whether a row's references are all to written documents:
 //   static bool refers_to(const Row&, const DocumentIdentities&);
 // which is asked of each row of a statement after it ran when a set of written documents is
-// given (the connection then leaves the keys unenforced). A failure of SQLite leaves nothing of
-// the unfinished statement written; rows found breaking a key stay in the transaction, which the
-// caller then abandons.
+// given (the connection then leaves the keys unenforced). When SQLite fails a statement, its rows
+// before the failing one may stay written (a build's file keeps no journal to take them back);
+// those, and rows found breaking a key, stay in the transaction, which the caller then abandons.
 template <class Table>
 class MultiRowInsert {
   public:
