@@ -100,14 +100,19 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
         }
     };
     if (stream.size() >= kParallelCheck) {
-        // Whichever part starts first inflates before doing its own work; the others follow
-        // the inflation or wait for its end, and never for a part that has not started.
+        // Whichever task starts first inflates; each task then takes the next part not yet
+        // taken, those that follow the inflation first, so that the thread that inflated goes on
+        // with the reading, which starts only once the document is whole, rather than with a
+        // part that would have to catch up with the inflation from its start. No part waits for
+        // a part that has not started.
+        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kChecksum, kFingerprint, kRead};
         std::atomic<bool> inflating{false};
-        platform::workers::for_each_index(kPartCount, [&](std::size_t part) {
+        std::atomic<std::size_t> taken{0};
+        platform::workers::for_each_index(kPartCount, [&](std::size_t) {
             if (!inflating.exchange(true)) {
                 inflation.run();
             }
-            check(part);
+            check(kOrder[taken.fetch_add(1)]);
         });
     } else {
         inflation.run();

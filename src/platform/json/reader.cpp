@@ -76,6 +76,197 @@ void ask_for_large_pages(char* data, std::size_t size) {
     }
 }
 
+// Has the system back the pages of [data, data + size) before they are written, a share of
+// them on each worker: a text of tens of megabytes then meets no page faults where one thread
+// writes it in turn. Only a hint, like ask_for_large_pages; the contents are left as they are.
+void populate_in_parallel(char* data, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    constexpr std::uintptr_t kShare = std::uintptr_t{4} << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+    if (last <= first) {
+        return;
+    }
+    const std::size_t shares = static_cast<std::size_t>((last - first + kShare - 1) / kShare);
+    workers::for_each_index(shares, [&](std::size_t share) {
+        const std::uintptr_t from = first + share * kShare;
+        const std::uintptr_t to = std::min<std::uintptr_t>(last, from + kShare);
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// The value of four hexadecimal digits, or -1; `lowercase` turns false at a capital letter.
+long hex_digits(const char* digits, bool& lowercase) {
+    long value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = digits[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+            lowercase = false;
+        } else {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// Decodes the inside of a JSON string, [at, end), to its end into `out`, which has room for
+// end - at bytes (no text decodes to more bytes than it is written in); the reader's rules
+// exactly (see QuickReader::string_text), for the long texts decoded in pieces. Answers where
+// the text ends in `out`, or null at a quote, a control byte or anything not valid. `canonical`
+// turns false where the text is not spelled as the writer spells it (DEL is left to the caller).
+char* decode_inside(const char* at, const char* end, char* out, bool& canonical) {
+    for (;;) {
+#if defined(__SSE2__)
+        // Plain bytes sixteen at a time, stored whole before looking: the store stays within the
+        // room, since `out` never runs ahead of `at`. A quote, a backslash or a byte below 0x20
+        // as a signed number (a control byte, or one of 0x80 and above) ends the run.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end - at >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                _mm_cmplt_epi8(block, space));
+            if (const int found = _mm_movemask_epi8(special); found != 0) {
+                const auto plain = static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+                at += plain;
+                out += plain;
+                break;
+            }
+            at += 16;
+            out += 16;
+        }
+#endif
+        while (at != end) {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+                break;
+            }
+            *out++ = static_cast<char>(c);
+            ++at;
+        }
+        if (at == end) {
+            return out;
+        }
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '\\') {
+            if (end - at < 2) {
+                return nullptr;
+            }
+            const char kind = at[1];
+            at += 2;
+            char simple = 0;
+            switch (kind) {
+                case '"': simple = '"'; break;
+                case '\\': simple = '\\'; break;
+                case '/': simple = '/'; canonical = false; break;
+                case 'b': simple = '\b'; break;
+                case 'f': simple = '\f'; break;
+                case 'n': simple = '\n'; break;
+                case 'r': simple = '\r'; break;
+                case 't': simple = '\t'; break;
+                case 'u': break;
+                default: return nullptr;
+            }
+            if (simple != 0) {
+                *out++ = simple;
+                continue;
+            }
+            bool lowercase = true;
+            if (end - at < 4) {
+                return nullptr;
+            }
+            long code = hex_digits(at, lowercase);
+            at += 4;
+            if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) {
+                return nullptr;
+            }
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                if (end - at < 6 || at[0] != '\\' || at[1] != 'u') {
+                    return nullptr;
+                }
+                const long low = hex_digits(at + 2, lowercase);
+                at += 6;
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    return nullptr;
+                }
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                // The writer spells these characters themselves or with a short escape.
+                const bool short_form = (code >= 0x20 && code <= 0x7E) || code == '\b' ||
+                                        code == '\t' || code == '\n' || code == '\f' ||
+                                        code == '\r';
+                canonical = canonical && !short_form;
+            }
+            canonical = canonical && lowercase;
+            if (code < 0x80) {
+                *out++ = static_cast<char>(code);
+            } else if (code < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (code >> 6));
+                *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                *out++ = static_cast<char>(0xE0 | (code >> 12));
+                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xF0 | (code >> 18));
+                *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            }
+            continue;
+        }
+        if (c < 0x80) {
+            return nullptr;  // a quote or a control byte
+        }
+        // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no
+        // surrogates, nothing above U+10FFFF), copied. The writer escapes every such character.
+        canonical = false;
+        const auto byte = [at](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
+        std::ptrdiff_t length;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return nullptr;
+        }
+        if (end - at < length || byte(1) < low || byte(1) > high) {
+            return nullptr;
+        }
+        for (std::ptrdiff_t i = 2; i < length; ++i) {
+            if (byte(i) < 0x80 || byte(i) > 0xBF) {
+                return nullptr;
+            }
+        }
+        std::memcpy(out, at, static_cast<std::size_t>(length));
+        out += length;
+        at += length;
+    }
+}
+
 // Receives the reader's events and builds the value. The open lists and objects are kept as
 // pointers: a container does not grow while one of its children is open, so they stay valid.
 class Builder {
@@ -364,39 +555,6 @@ class QuickReader {
         const auto result = std::from_chars(start, stop, value);
         return result.ec == std::errc() && result.ptr == stop && builder_.number_unsigned(value);
     }
-
-  public:
-    // Decodes the rest of the text as the inside of a string, to its very end, into text_: false
-    // at a quote, a control byte, or anything not valid.
-    bool rest_as_text() {
-        canonical_ = true;
-        text_.clear();
-        text_.reserve(static_cast<std::size_t>(end_ - at_));
-        for (;;) {
-            const char* run = at_;
-            skip_plain();
-            text_.append(run, at_);
-            if (at_ == end_) {
-                return true;
-            }
-            const auto c = static_cast<unsigned char>(*at_);
-            if (c == '\\') {
-                if (!escape()) {
-                    return false;
-                }
-            } else if (c >= 0x80) {
-                if (!utf8_sequence()) {
-                    return false;
-                }
-            } else {
-                return false;  // a quote or a control byte
-            }
-        }
-    }
-
-    std::string& text() { return text_; }
-    // Whether the text read by rest_as_text is spelled as the writer spells it (DEL aside).
-    bool canonical() const { return canonical_; }
 
   private:
     // Past the plain bytes at the reader.
@@ -696,17 +854,27 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
     }
     starts.push_back(raw.size());
     const std::size_t count = starts.size() - 1;
-    std::vector<std::string> texts(count);
+    // Each piece is decoded straight into the text's room, at the place its raw form has in the
+    // raw text (it decodes to no more bytes, so pieces never overlap), and the pieces then close
+    // up in order. The room is made present beforehand by all the workers.
+    const std::size_t base = out.size();
+    out.reserve(base + raw.size());
+    if (raw.size() >= kPiecewiseText) {
+        populate_in_parallel(out.data() + base, raw.size());
+    }
+    out.resize(base + raw.size());
+    std::vector<std::size_t> ends(count, 0);
     std::vector<char> valid(count, 0);
     std::vector<char> written_alike(count, 0);
     const auto decode = [&](std::size_t i) {
-        Builder unused(0);
         const std::string_view part = raw.substr(starts[i], starts[i + 1] - starts[i]);
-        QuickReader piece(part, unused);
-        if (piece.rest_as_text()) {
-            texts[i] = std::move(piece.text());
+        char* const room = out.data() + base + starts[i];
+        bool alike = true;
+        const char* const piece_end = decode_inside(part.data(), part.data() + part.size(), room, alike);
+        if (piece_end != nullptr) {
+            ends[i] = static_cast<std::size_t>(piece_end - room);
             valid[i] = 1;
-            written_alike[i] = piece.canonical() && part.find('\x7f') == std::string_view::npos;
+            written_alike[i] = alike && part.find('\x7f') == std::string_view::npos;
         }
     };
     if (count == 1) {
@@ -715,20 +883,19 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
         workers::for_each_index(count, decode);
     }
     if (std::find(valid.begin(), valid.end(), 0) != valid.end()) {
+        out.resize(base);
         return false;
     }
     if (canonical != nullptr) {
         *canonical =
             std::find(written_alike.begin(), written_alike.end(), 0) == written_alike.end();
     }
-    std::size_t total = out.size();
-    for (const std::string& text : texts) {
-        total += text.size();
+    std::size_t size = base + ends[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        std::memmove(out.data() + size, out.data() + base + starts[i], ends[i]);
+        size += ends[i];
     }
-    out.reserve(total);
-    for (const std::string& text : texts) {
-        out += text;
-    }
+    out.resize(size);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/reader.hpp"
+#include "platform/json/writer.hpp"
 
 namespace tovra::platform::json::detail {
 namespace {
@@ -58,6 +59,9 @@ TEST(JsonTextPieces, CutsNeverChangeTheTextNorTheVerdict) {
         {"above the last code point", "\xf4\x90\x80\x80", false},
         {"control byte", "\x01", false},
         {"raw quote", "\"", false},
+        {"raw DEL", "\x7f", true},
+        {"escaped DEL", R"(\u007f)", true},
+        {"escaped control", R"(\u001b[1m)", true},
     };
     const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (const auto& c : cases) {
@@ -67,10 +71,18 @@ TEST(JsonTextPieces, CutsNeverChangeTheTextNorTheVerdict) {
             ASSERT_EQ(expected.has_value(), c.valid) << c.name;
             for (std::size_t piece_bytes = 1; piece_bytes <= 40; ++piece_bytes) {
                 std::string out = "kept";
-                const bool decoded = decode_text(raw, piece_bytes, out);
+                bool canonical = false;
+                const bool decoded = decode_text(raw, piece_bytes, out, &canonical);
                 ASSERT_EQ(decoded, c.valid) << c.name << ", " << before << ", " << piece_bytes;
                 EXPECT_EQ(out, decoded ? "kept" + *expected : "kept")
                     << c.name << ", " << before << ", " << piece_bytes;
+                if (decoded) {
+                    // Told spelled as the writer spells it exactly when writing gives the raw form.
+                    std::string written;
+                    ASSERT_TRUE(write_string(*expected, written));
+                    EXPECT_EQ(canonical, written == "\"" + raw + "\"")
+                        << c.name << ", " << before << ", " << piece_bytes;
+                }
             }
         }
     }
