@@ -46,9 +46,10 @@ void sort_by_path(std::vector<Record>& records) {
     }
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&records, &by_path](std::size_t a, std::size_t b) {
-        return by_path(records[a], records[b]);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&records, &by_path](std::size_t a, std::size_t b) {
+                         return by_path(records[a], records[b]);
+                     });
     std::vector<Record> sorted;
     sorted.reserve(records.size());
     for (const std::size_t position : order) {

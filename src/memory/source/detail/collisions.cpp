@@ -7,8 +7,7 @@
 namespace tovra::memory::source::detail {
 
 void PathGroups::add(std::string_view key, std::string_view path) {
-    const auto [at, added] =
-        numbers_.try_emplace(key, static_cast<std::uint32_t>(groups_.size()));
+    const auto [at, added] = numbers_.try_emplace(key, static_cast<std::uint32_t>(groups_.size()));
     if (added) {
         groups_.push_back(Group{0, path, false});
     }

@@ -228,8 +228,7 @@ TEST_F(PublishingTest, TheReplacedIndexIsGoneAtOnceAndWholeForItsReaders) {
     ASSERT_EQ(::fstat(reader, &status), 0);
     EXPECT_EQ(status.st_nlink, 0u);
     std::string held(before.size() + 1, '\0');
-    EXPECT_EQ(::pread(reader, held.data(), held.size(), 0),
-              static_cast<ssize_t>(before.size()));
+    EXPECT_EQ(::pread(reader, held.data(), held.size(), 0), static_cast<ssize_t>(before.size()));
     held.resize(before.size());
     EXPECT_EQ(held, before);
     ::close(reader);
@@ -246,8 +245,8 @@ TEST_F(PublishingTest, RemovalInTheBackgroundAnswersLikeRemoval) {
         const char* name;
         bool removed;
         int error;
-    } cases[] = {{"file", true, 0}, {"link", true, 0}, {"missing", true, 0},
-                 {"folder", false, EISDIR}};
+    } cases[] = {
+        {"file", true, 0}, {"link", true, 0}, {"missing", true, 0}, {"folder", false, EISDIR}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         errno = 0;
