@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "memory/corpus/load_discovered_memory_corpus.hpp"
@@ -118,32 +119,6 @@ class PhaseClock {
     double last_writer_;
 };
 
-// Gives back the parsed content of written documents on a thread of its own, one batch at a
-// time, so the writing thread goes on with the next batch meanwhile.
-class ParsedRelease {
-  public:
-    ParsedRelease() = default;
-    ParsedRelease(const ParsedRelease&) = delete;
-    ParsedRelease& operator=(const ParsedRelease&) = delete;
-    ~ParsedRelease() { wait(); }
-
-    void release(std::vector<ParsedMarkdown> parsed) {
-        wait();
-        running_ = std::async(std::launch::async, [parsed = std::move(parsed)]() mutable {
-            std::vector<ParsedMarkdown>().swap(parsed);
-        });
-    }
-
-    void wait() {
-        if (running_.valid()) {
-            running_.get();
-        }
-    }
-
-  private:
-    std::future<void> running_;
-};
-
 // What a build keeps between batches: the documents without their parsed content, and the links
 // and headings that the graph and the link rows read, packed.
 struct BuildState {
@@ -154,7 +129,10 @@ struct BuildState {
     IndexSummary summary;
     PhaseClock phases;
     EarlyFlush& flush;
-    ParsedRelease given_back;  // the parsed content of the last batch written
+    // The parsed content of written batches not yet given back: the thread that loads the next
+    // batch gives it back before it loads (so that batch reuses the memory), the thread that
+    // copies the list items in after the last batch gives back the rest.
+    std::vector<std::vector<ParsedMarkdown>> written_content;
 };
 
 template <class Value>
@@ -245,15 +223,19 @@ Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus&
 }
 
 // The batch of the documents from `start` on, loaded on a thread of its own while the batch
-// before it is written.
-std::future<corpus::MemoryCorpus> load_batch(std::vector<source::DiscoveredDocument>& documents,
-                                             std::size_t start, const CorpusLoader& load) {
+// before it is written; that thread first gives back `written`, the parsed content of a batch
+// written earlier.
+std::future<corpus::MemoryCorpus> load_batch(
+    std::vector<source::DiscoveredDocument>& documents, std::size_t start, const CorpusLoader& load,
+    std::vector<std::vector<ParsedMarkdown>> written = {}) {
     const std::size_t end = std::min(documents.size(), start + kBatchDocuments);
     source::DiscoveryResult request;
     request.documents.assign(
         std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
         std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(end)));
-    return std::async(std::launch::async, [&load, request = std::move(request)]() mutable {
+    return std::async(std::launch::async, [&load, request = std::move(request),
+                                           written = std::move(written)]() mutable {
+        release(written);
         return load(std::move(request));
     });
 }
@@ -270,8 +252,8 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
         return done;
     }
     state.summary.documents += batch.documents.size();
-    // The parsed content is given back on another thread while the next batch is written.
-    std::vector<ParsedMarkdown> written;
+    // The parsed content is given back on another thread (`written_content`).
+    std::vector<ParsedMarkdown>& written = state.written_content.emplace_back();
     written.reserve(batch.documents.size());
     for (auto& document : batch.documents) {
         if (document.parsed) {
@@ -280,7 +262,6 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
         }
         retained.documents.push_back(std::move(document));
     }
-    state.given_back.release(std::move(written));
     std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
               std::back_inserter(retained.corpus_diagnostics));
     state.flush.request();
@@ -316,7 +297,7 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         const std::size_t following = start + kBatchDocuments;
         std::uint64_t loading = 0;
         if (following < documents.size()) {
-            next = load_batch(documents, following, load);
+            next = load_batch(documents, following, load, std::exchange(state.written_content, {}));
             loading = std::min(documents.size() - following, kBatchDocuments);
         }
         // On failure the batch being loaded is waited for as `next` goes.
@@ -337,9 +318,11 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     // The list items are copied from the part file into the index while the links are resolved.
     std::future<Timed<Result<void>>> copied;
     if (state.part) {
-        copied = on_other_thread([&db, &part = *state.part] {
-            return part.copy_into(db, "_list_items", "insert list item batch");
-        });
+        copied = on_other_thread(
+            [&db, &part = *state.part, written = std::move(state.written_content)]() mutable {
+                release(written);
+                return part.copy_into(db, "_list_items", "insert list item batch");
+            });
     }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
