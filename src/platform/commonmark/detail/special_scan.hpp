@@ -53,7 +53,8 @@ inline std::uint32_t next_candidate(std::string_view text, std::size_t readable,
     while (pos < size && !special[static_cast<unsigned char>(data[pos])]) {
         ++pos;
     }
-    return pos;
+    // The last block may have ended past the text.
+    return std::min(pos, size);
 }
 
 // The first line feed at or after `pos`, or the size of the text: lines are short, so this
