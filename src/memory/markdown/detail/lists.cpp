@@ -49,6 +49,8 @@ void ListPass::open_item(const commonmark::Event& event) {
     item.range = event.range;
     item.kind = list.kind;
     items_.push_back(std::move(item));
+    finished_.emplace_back();
+    closed_.push_back(false);
 }
 
 void ListPass::close_item() {
@@ -57,27 +59,39 @@ void ListPass::close_item() {
     item.ordered_number = active.ordered_number;
     item.parent_ordinal = active.parent_ordinal;
     item.range = index_.source_range(active.range.start, active.range.end);
-    const std::string source = source_text(text_, item.range);
+    std::string source = source_text(text_, item.range);
     item.checkbox = read_checkbox(source);
     item.plain_text = item_plain_text(active.text, item.checkbox.has_value());
     item.leading_key = read_leading_key(item.plain_text);
     if (item.leading_key) {
         item.relationship_kind = relationship_kind_of_key(*item.leading_key);
     }
-    item.raw_markdown = std::string(platform::text::trim_end(source));
+    source.resize(platform::text::trim_end(source).size());
+    item.raw_markdown = std::move(source);
     item.ordinal = active.ordinal;
     item.nesting_depth = active.nesting_depth;
     item.source_line = item.range.start_line;
     item.kind = active.kind;
-    finished_.push_back(std::move(item));
+    // Items finish innermost first; their places keep them in the order they opened, every parent
+    // before its children.
+    const std::size_t place = active.ordinal - 1;
+    finished_[place] = std::move(item);
+    closed_[place] = true;
     items_.pop_back();
 }
 
 std::vector<MarkdownListItem> ListPass::take() {
-    // Items finish innermost first; opening order puts every parent before its children.
-    std::stable_sort(
-        finished_.begin(), finished_.end(),
-        [](const MarkdownListItem& a, const MarkdownListItem& b) { return a.ordinal < b.ordinal; });
+    // An item that never closed has no place among them.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < finished_.size(); ++i) {
+        if (closed_[i]) {
+            if (kept != i) {
+                finished_[kept] = std::move(finished_[i]);
+            }
+            ++kept;
+        }
+    }
+    finished_.resize(kept);
     return std::move(finished_);
 }
 

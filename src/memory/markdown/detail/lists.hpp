@@ -48,7 +48,9 @@ class ListPass {
     std::vector<ListContext> lists_;
     std::vector<ActiveItem> items_;
     std::uint64_t next_ordinal_ = 1;
+    // A place for every item opened, at its ordinal less one, filled when the item closes.
     std::vector<MarkdownListItem> finished_;
+    std::vector<bool> closed_;
 };
 
 }  // namespace tovra::memory::markdown::detail
