@@ -145,9 +145,11 @@ PyObject* decoded_text(std::string_view text) {
 }
 
 // Texts from this length on that hold characters beyond Latin-1 are built at their final width
-// (see text_to_python), from pieces of about this many bytes.
+// (see text_to_python), from pieces of about this many bytes. Each piece grows the str, whose
+// memory is moved to a larger mapping each time (the page tables move, the bytes do not), so a
+// few large pieces cost far less than many small ones.
 constexpr std::size_t kLongText = std::size_t{1} << 20;
-constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
 
 // The index of the first byte at or after `from` that is not ASCII; the size when none is.
 std::size_t next_wide(std::string_view text, std::size_t from) {
