@@ -14,7 +14,9 @@ void* allocate_array(std::size_t bytes);
 // Gives back what `allocate_array` gave for the same number of bytes.
 void release_array(void* room, std::size_t bytes) noexcept;
 
-inline constexpr std::size_t kLargeArrayBytes = std::size_t{1} << 20;
+// From a quarter of a large page on, one large page costs less to fill than the small pages of
+// the array would, and the room it holds beyond the array stays small beside the whole.
+inline constexpr std::size_t kLargeArrayBytes = std::size_t{256} << 10;
 
 // The allocator of the graph's arrays, which are filled once and grow to megabytes on a large
 // memory: the large page hint is only a hint, and nothing else changes when it is refused.

@@ -105,19 +105,22 @@ DependencyGraph dependency_graph(const corpus::MemoryCorpus& corpus,
     DependencyGraph graph;
     // The place of each task by corpus position; marked first, numbered once sorted.
     std::vector<std::size_t> place(arcs.empty() ? 0 : corpus.documents.size(), kNone);
+    std::vector<std::pair<std::string_view, std::size_t>> tasks;  // identity, position
     for (const auto& [from, to] : arcs) {
         for (const std::size_t task : {from, to}) {
             if (place[task] == kNone) {
                 place[task] = 0;
-                graph.tasks.push_back(task);
+                tasks.emplace_back(corpus.documents[task].document.identity, task);
             }
         }
     }
-    std::sort(graph.tasks.begin(), graph.tasks.end(), [&corpus](std::size_t a, std::size_t b) {
-        return corpus.documents[a].document.identity < corpus.documents[b].document.identity;
-    });
-    for (std::size_t i = 0; i < graph.tasks.size(); ++i) {
-        place[graph.tasks[i]] = i;
+    // Identities are distinct: one position each.
+    std::sort(tasks.begin(), tasks.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    graph.tasks.reserve(tasks.size());
+    for (const auto& task : tasks) {
+        place[task.second] = graph.tasks.size();
+        graph.tasks.push_back(task.second);
     }
     graph.arcs.resize(graph.tasks.size());
     for (const auto& [from, to] : arcs) {
