@@ -1,9 +1,12 @@
 // Corpus loading and graph resolution on a generated memory: 10,000 documents by default, half
 // of them tasks with dependencies, each with 40 links in every form. Prints documents per second
 // of loading and resolving, the share of loading spent in markdown parsing, and, as peers in the
-// same run, the bare reading and hashing of the same files and the parse alone.
+// same run, the bare reading and hashing of the same files and the parse alone; then the link
+// table the index build reads (`resolve_link_table`), with the page faults of the process.
 //
 //   build/bench/bench_memory_graph [DOCUMENTS]
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +39,12 @@ double best_seconds(Work work, int runs = 3) {
         best = std::min(best, took.count());
     }
     return best;
+}
+
+long minor_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double per_second(std::size_t count, double seconds) {
@@ -75,6 +84,15 @@ int main(int argc, char** argv) {
     const double load_parallel = best_seconds([&] {
         loaded = corpus::load_discovered_memory_corpus(source::DiscoveryResult(discovery));
     });
+    // The first table is timed before anything else is resolved: the build makes it once.
+    const graph::PackedLinks packed = graph::PackedLinks::of(loaded.documents);
+    const long faults_before = minor_faults();
+    const auto table_started = Clock::now();
+    std::size_t problems = graph::resolve_link_table(loaded, packed).problems.size();
+    const double first_table = std::chrono::duration<double>(Clock::now() - table_started).count();
+    const long table_faults = minor_faults() - faults_before;
+    const double table = best_seconds(
+        [&] { problems = graph::resolve_link_table(loaded, packed).problems.size(); });
     graph::MemoryGraph resolved;
     const double resolve = best_seconds([&] { resolved = graph::resolve_memory_graph(loaded); });
 
@@ -96,6 +114,9 @@ int main(int argc, char** argv) {
               << per_second(documents, load_parallel) << " documents/s\n"
               << "resolve_memory_graph:                     " << resolve * 1e3 << " ms, "
               << per_second(resolved.links.size(), resolve) << " links/s\n"
+              << "resolve_link_table, first:                " << first_table * 1e3 << " ms, "
+              << table_faults << " page faults, " << problems << " problems\n"
+              << "resolve_link_table, best of 3:            " << table * 1e3 << " ms\n"
               << "load (all workers) + resolve:             "
               << per_second(documents, load_parallel + resolve) << " documents/s\n"
               << "share of one-worker loading in parsing:   " << 100 * parse_alone / load_serial
