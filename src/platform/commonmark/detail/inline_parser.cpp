@@ -92,13 +92,10 @@ void InlineParser::parse(const InlineContent& content) {
         if (pos >= size) {
             break;
         }
-        const char c = data[pos];
-        if (!special[static_cast<unsigned char>(c)]) {
-            ++pos;
-            continue;
-        }
+        // The scan may stop at bytes that need nothing (a tab, a caret, tildes without
+        // strikethrough): the switch passes over them, with no look-up in the table first.
         bool literal = false;
-        switch (c) {
+        switch (data[pos]) {
             case '\n':
             case '\r':
                 line_ending(pos);
@@ -115,9 +112,15 @@ void InlineParser::parse(const InlineContent& content) {
             case '<':
                 literal = !angle_bracket(pos);
                 break;
+            case '~':
+                if (!options_.strikethrough) {
+                    literal = true;
+                    break;
+                }
+                delimiter_run(pos);
+                break;
             case '*':
             case '_':
-            case '~':
                 delimiter_run(pos);
                 break;
             case '[':
@@ -133,10 +136,13 @@ void InlineParser::parse(const InlineContent& content) {
             case ']':
                 close_bracket(pos);
                 break;
-            default:  // NUL
+            case '\0':
                 flush_text(pos);
                 add_decoded(pos, pos + 1, kReplacementCharacter);
                 ++pos;
+                break;
+            default:
+                literal = true;
                 break;
         }
         if (literal) {
