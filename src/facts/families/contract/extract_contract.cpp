@@ -21,7 +21,8 @@ using syntax::ShapeNode;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct PlacedFunction {
-    std::size_t node;  // its position in the walk
+    std::size_t node;     // its position in the walk
+    std::uint32_t place;  // its place in function_positions()
     positions::LinePosition start;
 };
 
@@ -33,8 +34,10 @@ std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& wa
                                               std::string_view source) {
     std::vector<PlacedFunction> functions;
     functions.reserve(positions.size());
-    for (const std::size_t position : positions) {
-        functions.push_back({position, syntax::start_of(walk.nodes[position], lines, source)});
+    for (std::size_t place = 0; place < positions.size(); ++place) {
+        const std::size_t position = positions[place];
+        functions.push_back({position, static_cast<std::uint32_t>(place),
+                             syntax::start_of(walk.nodes[position], lines, source)});
     }
     std::ranges::stable_sort(functions, [](const PlacedFunction& a, const PlacedFunction& b) {
         return std::pair(a.start.line, a.start.column) < std::pair(b.start.line, b.start.column);
@@ -65,108 +68,63 @@ bool stops_search(const ShapeNode& node) noexcept {
     return false;
 }
 
-// One pass over a walk (parents before children): each node knows the nearest node above it
-// that stops the search, and whether it stands in the body of that node when it is a definition
-// (its body statements are its only statement children). A `return` or `yield` found that way
-// belongs to that definition.
-std::vector<BodyFacts> body_facts(const syntax::NodesWithParents& walk,
-                                  const std::vector<std::uint32_t>& row_of, std::size_t row_count) {
-    std::vector<BodyFacts> facts(row_count);
-    const std::size_t count = walk.nodes.size();
-    std::vector<std::uint32_t> scope(count, kNone);
-    // A byte per node: read and written once per node, a byte costs less than a bit.
-    std::vector<std::uint8_t> in_body(count, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t parent = walk.parents[i];
-        if (parent == syntax::NodesWithParents::kNoParent) {
-            continue;
-        }
-        const ShapeNode& node = walk.nodes[i];
-        if (stops_search(walk.nodes[parent])) {
-            scope[i] = parent;
-            in_body[i] = row_of[parent] != kNone && node.kind() == ShapeKind::statement ? 1 : 0;
-        } else {
-            scope[i] = scope[parent];
-            in_body[i] = in_body[parent];
-        }
-        if (!in_body[i]) {
-            continue;
-        }
-        BodyFacts& body = facts[row_of[scope[i]]];
-        if (node.kind() == ShapeKind::statement) {
-            const auto* found = node.statement().as<ps::Return>();
-            if (found != nullptr && found->value != nullptr &&
-                !found->value->is<ps::NoneLiteral>()) {
-                body.value_return = std::min(body.value_return, found->range.start);
-            }
-        } else if (node.kind() == ShapeKind::expression) {
-            body.yields = body.yields || node.expression().is<ps::Yield>() ||
-                          node.expression().is<ps::YieldFrom>();
-        }
-    }
-    return facts;
-}
-
-// Whether the definition at `position` of the walk yields, from the nodes below it alone. Only
-// definitions whose text holds the keyword are looked at.
-bool yields(const syntax::NodesWithParents& walk, std::uint32_t position) {
-    const syntax::NodesWithParents below = syntax::breadth_first_below(walk, position);
-    std::vector<std::uint32_t> row_of(below.nodes.size(), kNone);
-    row_of[0] = 0;
-    return body_facts(below, row_of, 1).front().yields;
-}
-
-// Where the keyword `yield` may stand: every offset of the word in the source, ascending.
-std::vector<std::uint32_t> yield_offsets(std::string_view source) {
-    constexpr std::string_view kWord = "yield";
-    std::vector<std::uint32_t> offsets;
-    for (std::size_t at = source.find(kWord); at != std::string_view::npos;
-         at = source.find(kWord, at + kWord.size())) {
-        offsets.push_back(static_cast<std::uint32_t>(at));
-    }
-    return offsets;
-}
-
-bool holds_offset(const std::vector<std::uint32_t>& offsets, ps::ByteRange range) {
-    const auto found = std::lower_bound(offsets.begin(), offsets.end(), range.start);
-    return found != offsets.end() && *found < range.end;
+// The row of the function whose body holds the node at `position`, the row of each function
+// being `row_of[its place in function_positions()]`.
+std::uint32_t owner_row(const common::EnclosingDefinitions& definitions,
+                        const std::vector<std::uint32_t>& row_of, std::uint32_t position) {
+    const std::uint32_t function = definitions.nearest_function_row(position);
+    return function == common::EnclosingDefinitions::kNoFunction ? kNone : row_of[function];
 }
 
 // The first value-returning `return` of each definition (the table of definitions lists the
-// returns): a statement below a definition stands in its body, and the nearest definition or
-// class above a `return` owns it. The first in the source is the one that starts first.
+// returns): the nearest definition or class around a `return` owns it (a statement below a
+// definition stands in its body). The first in the source is the one that starts first.
 void value_returns(const syntax::NodesWithParents& walk,
                    const common::EnclosingDefinitions& definitions,
-                   const std::vector<PlacedFunction>& functions, std::vector<BodyFacts>& facts) {
-    // The row of each definition, by its position in the walk.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
-    rows.reserve(functions.size());
-    for (std::size_t row = 0; row < functions.size(); ++row) {
-        rows.emplace_back(static_cast<std::uint32_t>(functions[row].node),
-                          static_cast<std::uint32_t>(row));
-    }
-    std::sort(rows.begin(), rows.end());
+                   const std::vector<std::uint32_t>& row_of, std::vector<BodyFacts>& facts) {
     for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::Return)) {
         const auto* found = walk.nodes[position].statement().as<ps::Return>();
         if (found->value == nullptr || found->value->is<ps::NoneLiteral>()) {
             continue;
         }
-        std::uint32_t above = walk.parents[position];
-        while (above != syntax::NodesWithParents::kNoParent) {
-            const ShapeNode& owner = walk.nodes[above];
-            if (owner.kind() == ShapeKind::statement &&
-                (owner.statement().is<ps::FunctionDef>() || owner.statement().is<ps::ClassDef>())) {
-                break;
-            }
-            above = walk.parents[above];
-        }
-        if (above == syntax::NodesWithParents::kNoParent ||
-            walk.nodes[above].statement().is<ps::ClassDef>()) {
+        const std::uint32_t row = owner_row(definitions, row_of, position);
+        if (row == kNone) {
             continue;
         }
-        const auto row = std::lower_bound(rows.begin(), rows.end(), std::pair(above, 0U));
-        BodyFacts& body = facts[row->second];
+        // A class nearer than the function: the later of the two starts inside the other.
+        if (const common::DefinitionRef owner = definitions.nearest_class(position)) {
+            const common::DefinitionRef function = definitions.nearest_function(position);
+            if (std::pair(owner->line, owner->column) > std::pair(function->line, function->column)) {
+                continue;
+            }
+        }
+        BodyFacts& body = facts[row];
         body.value_return = std::min(body.value_return, found->range.start);
+    }
+}
+
+// Which definitions yield: the nearest node above a `yield` or `yield from` that stops the search
+// is a definition, and the `yield` stands in its body (below one of its statement children).
+void yielding(const syntax::NodesWithParents& walk,
+              const common::EnclosingDefinitions& definitions,
+              const std::vector<std::uint32_t>& row_of, std::vector<BodyFacts>& facts) {
+    for (const ps::ExpressionKind kind : {ps::ExpressionKind::Yield, ps::ExpressionKind::YieldFrom}) {
+        for (const std::uint32_t position : definitions.positions_of(kind)) {
+            std::uint32_t child = position;
+            std::uint32_t above = walk.parents[position];
+            while (above != syntax::NodesWithParents::kNoParent &&
+                   !stops_search(walk.nodes[above])) {
+                child = above;
+                above = walk.parents[above];
+            }
+            if (above == syntax::NodesWithParents::kNoParent ||
+                walk.nodes[above].kind() != ShapeKind::statement ||
+                !walk.nodes[above].statement().is<ps::FunctionDef>() ||
+                walk.nodes[child].kind() != ShapeKind::statement) {
+                continue;
+            }
+            facts[owner_row(definitions, row_of, child)].yields = true;
+        }
     }
 }
 
@@ -179,9 +137,14 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
     if (functions.empty()) {
         return {};
     }
+    // The row of each function of function_positions().
+    std::vector<std::uint32_t> row_of(functions.size());
+    for (std::size_t row = 0; row < functions.size(); ++row) {
+        row_of[functions[row].place] = static_cast<std::uint32_t>(row);
+    }
     std::vector<BodyFacts> bodies(functions.size());
-    value_returns(walk, definitions, functions, bodies);
-    const std::vector<std::uint32_t> yield_words = yield_offsets(source);
+    value_returns(walk, definitions, row_of, bodies);
+    yielding(walk, definitions, row_of, bodies);
     FunctionContractRows rows;
     rows.reserve(functions.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
@@ -201,8 +164,7 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
             .value_return = value_return,
             .line = placed.start.line,
             .column = placed.start.column,
-            .yields = holds_offset(yield_words, function.range) &&
-                      yields(walk, static_cast<std::uint32_t>(placed.node)),
+            .yields = bodies[row].yields,
         });
     }
     return rows;
