@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovra::facts::families::annotation {
 
-// A name and where it stands: 1-based line, 0-based byte column.
+// A name and where it stands: 1-based line, 0-based byte column. Names are views into the parse
+// of the module (the program keeps it, and its rows, alive together).
 struct NamedLocationRow {
-    std::string name;
+    std::string_view name;
     std::uint32_t line = 1;
     std::uint32_t column = 0;
 
@@ -17,7 +18,7 @@ struct NamedLocationRow {
 
 // The first unannotated binding of a local name inside a function, at the bound name.
 struct LocalAnnotationRow {
-    std::string name;
+    std::string_view name;  // a view into the parse, as above
     std::uint32_t line = 1;
     std::uint32_t column = 0;
     // The binding is `name = <literal>`: one plain-name target and, under any number of unary

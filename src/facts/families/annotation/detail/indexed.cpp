@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
-#include <string>
 #include <utility>
 
 #include "facts/common/function_lookups.hpp"
 #include "facts/families/annotation/detail/scope.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
-#include "facts/families/annotation/detail/visitor.hpp"
 #include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::families::annotation::detail {
@@ -25,6 +23,23 @@ const ps::Parameter* receiver_parameter(const ps::Parameters& parameters) {
                                  : !parameters.args.empty()  ? parameters.args.front()
                                                              : nullptr;
     return first != nullptr && common::is_receiver_name(first->name) ? first : nullptr;
+}
+
+// Calls `visit(parameter)` for each parameter in the order of the rows: positional-only,
+// regular, keyword-only, then `*args`, then `**kwargs` (what ordered_parameters lists).
+template <class Visit>
+void for_each_parameter(const ps::FunctionDef& function, Visit visit) {
+    const ps::Parameters& parameters = *function.parameters;
+    for (const auto list : {parameters.posonly, parameters.args, parameters.kwonly}) {
+        for (const ps::Parameter* parameter : list) {
+            visit(*parameter);
+        }
+    }
+    for (const ps::Parameter* parameter : {parameters.vararg, parameters.kwarg}) {
+        if (parameter != nullptr) {
+            visit(*parameter);
+        }
+    }
 }
 
 // An assignment that binds or declares a name in the scope of the function around it, keyed by
@@ -139,29 +154,27 @@ class FunctionRows {
         const ps::Parameter* exempt = definitions_.nearest_class(position)
                                           ? receiver_parameter(*definition.parameters)
                                           : nullptr;
-        ordered_parameters(definition, parameters_);
-        for (const ps::Parameter* parameter : parameters_) {
-            if (parameter->annotation == nullptr && parameter != exempt) {
-                const auto at = start(syntax::ShapeNode(*parameter));
-                rows_.parameters.push_back({std::string(parameter->name), at.line, at.column});
+        for_each_parameter(definition, [&](const ps::Parameter& parameter) {
+            if (parameter.annotation == nullptr && &parameter != exempt) {
+                const auto at = start(syntax::ShapeNode(parameter));
+                rows_.parameters.push_back({parameter.name, at.line, at.column});
             }
-        }
+        });
         if (definition.returns == nullptr) {
             const auto at =
                 start(syntax::ShapeNode(static_cast<const ps::Statement&>(definition)));
-            rows_.returns.push_back({std::string(definition.name), at.line, at.column});
+            rows_.returns.push_back({definition.name, at.line, at.column});
         }
     }
 
     // A function's scope starts with its annotated parameters and those named `self` or `cls`.
     void declare_parameters(std::uint32_t row) {
         scope_.clear();
-        ordered_parameters(function(row), parameters_);
-        for (const ps::Parameter* parameter : parameters_) {
-            if (parameter->annotation != nullptr || common::is_receiver_name(parameter->name)) {
-                scope_.declare(parameter->name);
+        for_each_parameter(function(row), [&](const ps::Parameter& parameter) {
+            if (parameter.annotation != nullptr || common::is_receiver_name(parameter.name)) {
+                scope_.declare(parameter.name);
             }
-        }
+        });
     }
 
     void bind(const ps::Statement& statement,
@@ -188,7 +201,7 @@ class FunctionRows {
             const auto at = start(syntax::ShapeNode(*target));
             keys.emplace_back((static_cast<std::uint64_t>(statement.range.start) << 32) | place++,
                               static_cast<std::uint32_t>(keys.size()));
-            rows_.locals.push_back({std::string(name->id), at.line, at.column, literal});
+            rows_.locals.push_back({name->id, at.line, at.column, literal});
         }
     }
 
@@ -198,7 +211,6 @@ class FunctionRows {
     std::string_view source_;
     AnnotationRows& rows_;
     Scope scope_;
-    std::vector<const ps::Parameter*> parameters_;
     // Per function of function_positions(), its place in source order; and the reverse.
     std::vector<std::uint32_t> ranks_;
     std::vector<std::uint32_t> by_rank_;

@@ -36,7 +36,7 @@ void variable_rows(const ps::Statement& statement, std::span<const std::string_v
             continue;
         }
         const auto at = syntax::start_of(syntax::ShapeNode(*target), lines, source);
-        rows.push_back({std::string(name->id), at.line, at.column});
+        rows.push_back({name->id, at.line, at.column});
     }
 }
 

@@ -1,6 +1,5 @@
 #include "facts/families/annotation/detail/visitor.hpp"
 
-#include <string>
 
 #include "facts/common/function_lookups.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
@@ -124,12 +123,12 @@ void AnnotationVisitor::step_function(const ps::FunctionDef& function, const Pen
         }
         if (parameter->annotation == nullptr && parameter != exempt) {
             const auto at = start(syntax::ShapeNode(*parameter));
-            parameters.push_back({std::string(parameter->name), at.line, at.column});
+            parameters.push_back({parameter->name, at.line, at.column});
         }
     }
     if (function.returns == nullptr) {
         const auto at = start(pending.node);
-        returns.push_back({std::string(function.name), at.line, at.column});
+        returns.push_back({function.name, at.line, at.column});
     }
     // The body's statements come off the list first, the closing of the scope after them.
     pending_.push_back({pending.node, kNoScope, 0, Step::close_scope});
@@ -156,7 +155,7 @@ void AnnotationVisitor::bind_locals(const ps::Statement& statement, std::int32_t
             continue;
         }
         const auto at = start(syntax::ShapeNode(*target));
-        locals.push_back({std::string(name->id), at.line, at.column, literal});
+        locals.push_back({name->id, at.line, at.column, literal});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "facts/families/annotation/extract_annotation.hpp"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@ namespace tovra::facts::families::annotation {
 namespace {
 
 // The rows from the module's own visit, checked to be the ones the program finds through the
-// lists by kind of its table of definitions.
+// lists by kind of its table of definitions. Their names are views into the parse, which is kept
+// until the test program ends.
 AnnotationRows rows_of(std::string_view source) {
-    const ParsedSource parsed(source);
+    static std::deque<ParsedSource> kept;
+    const ParsedSource& parsed = kept.emplace_back(source);
     AnnotationRows rows = extract_annotations(parsed.module(), parsed.lines, parsed.source());
     const auto newest = platform::python_syntax::kNewestKnownVersion;
     const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
