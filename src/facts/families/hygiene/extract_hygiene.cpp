@@ -13,63 +13,42 @@ namespace tovra::facts::families::hygiene {
 namespace {
 
 namespace ps = platform::python_syntax;
-using Body = ps::NodeList<ps::Statement>;
-
-// The bodies that may open with a docstring, in the order their rows take.
-struct DocumentedBodies {
-    std::vector<Body> functions;
-    std::vector<Body> async_functions;
-    std::vector<Body> classes;
-
-    void add(const syntax::ShapeNode& node) {
-        if (node.kind() != syntax::ShapeKind::statement) {
-            return;
-        }
-        if (const auto* function = node.statement().as<ps::FunctionDef>()) {
-            (function->is_async ? async_functions : functions).push_back(function->body);
-        } else if (const auto* definition = node.statement().as<ps::ClassDef>()) {
-            classes.push_back(definition->body);
-        }
-    }
-};
-
 const ps::Compare* compare_of(const syntax::ShapeNode& node) {
     return node.kind() == syntax::ShapeKind::expression ? node.expression().as<ps::Compare>()
                                                         : nullptr;
 }
 
-// The statements of the module (their positions in the walk, in walk order) with the `except`
-// clauses of each `try`, then the comparisons the table of definitions lists; the docstrings and
-// comparisons met are looked at afterwards, in the order of their lists. The clauses of a `try`
-// come in the walk in the order of their statements, as children do.
+// The asserts, raises and `try` statements of the module with the `except` clauses of each
+// `try`, then the comparisons, from the lists by kind of the table of definitions (each in walk
+// order); the docstrings and comparisons met are looked at afterwards, in the order of their
+// lists. The clauses of a `try` come in the walk in the order of their statements, as children do.
 HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParents& walk,
                          const common::EnclosingDefinitions& definitions,
                          const positions::LineIndex& lines, std::string_view source) {
-    const std::vector<std::uint32_t>& statements = definitions.statement_positions();
     detail::HygieneCollector collector(lines, source);
-    DocumentedBodies bodies;
-    for (const std::uint32_t position : statements) {
-        const syntax::ShapeNode& node = walk.nodes[position];
-        bodies.add(node);
-        collector.collect_statement_shape(node);
-        if (node.kind() != syntax::ShapeKind::statement) {
-            continue;
+    for (const ps::StatementKind kind : {ps::StatementKind::Assert, ps::StatementKind::Raise}) {
+        for (const std::uint32_t position : definitions.positions_of(kind)) {
+            collector.collect_statement_shape(walk.nodes[position]);
         }
-        if (const auto* attempt = node.statement().as<ps::Try>()) {
-            for (const ps::ExceptHandler* handler : attempt->handlers) {
-                collector.collect_statement_shape(syntax::ShapeNode(*handler));
-            }
+    }
+    for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::Try)) {
+        for (const ps::ExceptHandler* handler :
+             walk.nodes[position].statement().as<ps::Try>()->handlers) {
+            collector.collect_statement_shape(syntax::ShapeNode(*handler));
         }
     }
     std::vector<const ps::Compare*> comparisons;
     for (const std::uint32_t position : definitions.positions_of(ps::ExpressionKind::Compare)) {
         comparisons.push_back(compare_of(walk.nodes[position]));
     }
+    // The bodies that may open with a docstring: the module's, then the functions' (plain ones,
+    // then `async` ones), then the classes', each breadth first.
     collector.collect_docstring(module.body);
-    for (const auto* group : {&bodies.functions, &bodies.async_functions, &bodies.classes}) {
-        for (const Body body : *group) {
-            collector.collect_docstring(body);
-        }
+    for (const std::size_t position : definitions.function_positions()) {
+        collector.collect_docstring(walk.nodes[position].statement().as<ps::FunctionDef>()->body);
+    }
+    for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
+        collector.collect_docstring(walk.nodes[position].statement().as<ps::ClassDef>()->body);
     }
     collector.collect_decisions(comparisons, true);
     collector.collect_decisions(comparisons, false);
