@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import sys
 import tempfile
 import unittest
 
@@ -177,6 +178,28 @@ class ReplayTable(unittest.TestCase):
         for case in misses:
             with self.subTest(case.name):
                 self.assertEqual(self.run_case(case)[0], (None, ZEROS))
+
+
+    def test_long_outputs_come_back_at_the_width_of_their_widest_character(self):
+        # Outputs of megabytes go to Python at the width their widest character needs, found in
+        # shares side by side: the wide character in the first share, in the last, or none.
+        long = "line of text\n" * 350_000
+        outputs = [
+            ("four bytes, late", long + "\U0001f600", "\x1b[1m" + long + "\x1b[0m"),
+            ("two bytes, early", "\u20ac" + long, long + "\u0100"),
+            ("Latin-1 and ASCII", long + "\u00e9", long),
+        ]
+        for name, plain, color in outputs:
+            with self.subTest(name):
+                def long_output(builder):
+                    builder.plain_output, builder.color_output = plain, color
+
+                answer = self.run_case(Case(name, builder=long_output))[0]
+                self.assertIsNotNone(answer[0])
+                self.assertEqual(answer[0][1:3], (plain, color))
+                for built, expected in zip(answer[0][1:3], (plain, color)):
+                    self.assertEqual(sys.getsizeof(built),
+                                     sys.getsizeof(expected.encode("utf-8").decode("utf-8")))
 
 
 class UnavailableStores(unittest.TestCase):

@@ -19,6 +19,7 @@
 #include "platform/cpython/conversions.hpp"
 #include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/values.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::extension::cache::detail {
 namespace {
@@ -179,9 +180,8 @@ std::size_t next_wide(std::string_view text, std::size_t from) {
     return from;
 }
 
-// The largest byte of the text (a UTF-8 lead byte tells the width of its character: from 0xC4
-// on two bytes a character in a str, from 0xF0 on four).
-unsigned char widest_byte(std::string_view text) {
+// The largest byte of a stretch of text.
+unsigned char widest_in(std::string_view text) {
     unsigned char widest = 0;
     for (std::size_t at = next_wide(text, 0); at < text.size(); at = next_wide(text, at + 1)) {
         widest = std::max(widest, static_cast<unsigned char>(text[at]));
@@ -266,15 +266,32 @@ PyObject* object_to_python(const CanonicalValue::Object& members) {
 
 }  // namespace
 
+unsigned char widest_byte(std::string_view text) {
+    // Long texts are looked at in shares side by side on the worker pool.
+    constexpr std::size_t kShare = std::size_t{1} << 21;
+    if (text.size() < 2 * kShare) {
+        return widest_in(text);
+    }
+    std::vector<unsigned char> widest((text.size() + kShare - 1) / kShare, 0);
+    platform::workers::for_each_index(widest.size(), [&](std::size_t share) {
+        widest[share] = widest_in(text.substr(share * kShare, kShare));
+    });
+    return *std::max_element(widest.begin(), widest.end());
+}
+
 PyObject* text_to_python(std::string_view text) {
+    return text.size() < kLongText ? decoded_text(text) : text_to_python(text, widest_byte(text));
+}
+
+PyObject* text_to_python(std::string_view text, unsigned char widest) {
     if (text.size() < kLongText) {
         return decoded_text(text);
     }
     // Python's decoder writes a mostly ASCII text into a buffer of one byte a character and, at
     // its first wider character, copies all of it into a buffer of the wider kind, and again at
     // the next width. A long text with characters of two or four bytes in a str is built at its
-    // final width at once instead.
-    const unsigned char widest = widest_byte(text);
+    // final width at once instead: a lead byte from 0xF0 on starts a character above U+FFFF,
+    // one from 0xC4 on a character above U+00FF.
     if (widest >= 0xF0) {
         return wide_text(text, 0x10000);
     }

@@ -25,6 +25,11 @@ PyObject* value_to_python(const native::cache::CanonicalValue& value);
 
 // A str of UTF-8 text; null with the Python error set.
 PyObject* text_to_python(std::string_view text);
+// The same, given the text's widest_byte, which takes no Python and can be found beforehand
+// without the interpreter lock.
+PyObject* text_to_python(std::string_view text, unsigned char widest);
+// The largest byte of the text (on the worker pool for texts of megabytes); no Python.
+unsigned char widest_byte(std::string_view text);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
