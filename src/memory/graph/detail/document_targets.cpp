@@ -189,23 +189,35 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string
     return {named(name_of(joined), kPath), false};
 }
 
+std::span<const std::uint32_t> DocumentTargets::first_named(std::uint32_t name,
+                                                             Reading& reading) const {
+    if (name == kNoName) {
+        return {};
+    }
+    const std::size_t first = starts_[name];
+    const std::size_t end = starts_[name + 1];
+    reading = static_cast<Reading>(readings_[first]);
+    std::size_t last = first + 1;
+    while (last < end && readings_[last] == reading) {
+        ++last;
+    }
+    return std::span<const std::uint32_t>(positions_).subspan(first, last - first);
+}
+
+// Readings are numbered in the order they are tried, so the first reading a name has is the one
+// that decides, unless it comes after the relative path and that names a document.
 TargetCandidates DocumentTargets::resolve(std::size_t linking, std::string_view target) const {
     const std::uint32_t name = name_of(target);
-    for (const Reading reading : {kIdentity, kPath}) {
-        if (const auto found = named(name, reading); !found.empty()) {
-            return {found, false};
-        }
+    Reading reading = kReadings;
+    const std::span<const std::uint32_t> found = first_named(name, reading);
+    if (!found.empty() && reading <= kPath) {
+        return {found, false};
     }
     if (const TargetCandidates relative = relative_path(linking, target, name);
         relative.refused || !relative.documents.empty()) {
         return relative;
     }
-    for (const Reading reading : {kBasename, kStem, kSlug}) {
-        if (const auto found = named(name, reading); !found.empty()) {
-            return {found, false};
-        }
-    }
-    return {};
+    return {found, false};
 }
 
 }  // namespace tovra::memory::graph::detail

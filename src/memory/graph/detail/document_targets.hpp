@@ -44,6 +44,9 @@ class DocumentTargets {
 
     // The documents that the name numbered `name` names under `reading`.
     std::span<const std::uint32_t> named(std::uint32_t name, Reading reading) const;
+    // The documents of the first reading that the name has, in the order readings are tried,
+    // and that reading; none for kNoName.
+    std::span<const std::uint32_t> first_named(std::uint32_t name, Reading& reading) const;
     // The number of the name, or kNoName.
     std::uint32_t name_of(std::string_view text) const;
     // `name` is the number of `target` itself.
