@@ -45,11 +45,12 @@ void InlineParser::close_bracket(std::uint32_t& pos) {
     }
     const std::uint32_t after = pos + 1;
     if (after < text_.size() && text_[after] == '(') {
-        if (const auto link = inline_link(after)) {
-            const std::string_view title = link->title ? decoded(*link->title) : std::string_view();
+        InlineLink link;
+        if (inline_link(after, link)) {
+            const std::string_view title = link.title ? decoded(*link.title) : std::string_view();
             flush_text(pos);
-            make_link(LinkType::inline_link, decoded(link->destination), title, link->end);
-            pos = link->end;
+            make_link(LinkType::inline_link, decoded(link.destination), title, link.end);
+            pos = link.end;
             return;
         }
     }
@@ -111,16 +112,18 @@ bool InlineParser::shortcut_label_valid(const Bracket& opener, std::uint32_t clo
     return label && label->end == close + 1;
 }
 
-std::optional<InlineParser::InlineLink> InlineParser::inline_link(std::uint32_t paren) {
+bool InlineParser::inline_link(std::uint32_t paren, InlineLink& link) {
     std::uint32_t pos = skip_spaces_and_one_line_ending(text_, paren + 1);
     if (pos < text_.size() && text_[pos] == ')') {
-        return InlineLink{pos + 1, {pos, pos}, std::nullopt};
+        link.end = pos + 1;
+        link.destination = {pos, pos};
+        return true;
     }
     const auto destination = scan_link_destination(text_, pos);
     if (!destination) {
-        return std::nullopt;
+        return false;
     }
-    InlineLink link{0, destination->content, std::nullopt};
+    link.destination = destination->content;
     pos = skip_spaces_and_one_line_ending(text_, destination->end);
     if (pos > destination->end && pos < text_.size()) {
         const char quote = text_[pos];
@@ -129,7 +132,7 @@ std::optional<InlineParser::InlineLink> InlineParser::inline_link(std::uint32_t 
                                                               : quote == '\'' ? 1
                                                                               : 2];
             if (pos >= no_end_after) {
-                return std::nullopt;
+                return false;
             }
             bool unclosed = false;
             const auto title = scan_link_title(text_, pos, &unclosed);
@@ -137,17 +140,17 @@ std::optional<InlineParser::InlineLink> InlineParser::inline_link(std::uint32_t 
                 if (unclosed) {
                     no_end_after = pos;
                 }
-                return std::nullopt;
+                return false;
             }
             link.title = title->content;
             pos = skip_spaces_and_one_line_ending(text_, title->end);
         }
     }
     if (pos >= text_.size() || text_[pos] != ')') {
-        return std::nullopt;
+        return false;
     }
     link.end = pos + 1;
-    return link;
+    return true;
 }
 
 bool InlineParser::footnote_reference(std::uint32_t close) {

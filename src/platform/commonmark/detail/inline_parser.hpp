@@ -169,7 +169,8 @@ class InlineParser {
     void close_bracket(std::uint32_t& pos);
     void index_backtick_runs();
     std::optional<std::uint32_t> closing_backticks(std::uint32_t length, std::uint32_t from);
-    std::optional<InlineLink> inline_link(std::uint32_t paren);
+    // Fills a fresh `link` in place: a link returned whole was read back wider than written.
+    bool inline_link(std::uint32_t paren, InlineLink& link);
     bool footnote_reference(std::uint32_t close);
     void make_link(LinkType type, std::string_view destination, std::string_view title,
                    std::uint32_t end);
