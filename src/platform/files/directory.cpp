@@ -256,6 +256,15 @@ SystemResult<Directory> Directory::open_directory_below(std::string_view relativ
     if (made != nullptr) {
         *made = 0;
     }
+    // The common case in one lookup of the whole path (nothing is made when it succeeds);
+    // anything unusual, a missing folder included, takes the walk, which tells exactly what is
+    // wrong and makes what is missing.
+    if (!relative_path.empty() && has_plain_components(relative_path)) {
+        detail::Descriptor found(open_beneath(fd_.get(), std::string(relative_path), kAnchorFlags));
+        if (found.valid()) {
+            return Directory(std::move(found));
+        }
+    }
     detail::Descriptor self(::openat(fd_.get(), ".", kAnchorFlags));
     if (!self.valid()) {
         return result::failure(last_system_error());

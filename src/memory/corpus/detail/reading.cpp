@@ -31,11 +31,17 @@ std::optional<std::string_view> repository_root(const source::DiscoveredDocument
 DocumentFolders::DocumentFolders(std::span<const source::DiscoveredDocument> documents) {
     folder_of_.reserve(documents.size());
     std::unordered_map<std::string, std::size_t> numbers;
+    std::unordered_map<std::string_view, std::size_t> root_numbers;
     for (const source::DiscoveredDocument& document : documents) {
         const auto root = repository_root(document);
         if (!root) {
             folder_of_.push_back(kNoFolder);
             continue;
+        }
+        const auto [root_at, new_root] = root_numbers.try_emplace(*root, roots_.size());
+        if (new_root) {
+            auto opened = files::Directory::open(std::string(*root));
+            roots_.push_back(opened ? std::optional(std::move(opened).value()) : std::nullopt);
         }
         const std::string_view relative = document.repository_relative_path;
         const std::size_t slash = relative.rfind('/');
@@ -46,7 +52,7 @@ DocumentFolders::DocumentFolders(std::span<const source::DiscoveredDocument> doc
         key.append(below);
         const auto [at, added] = numbers.try_emplace(std::move(key), folders_.size());
         if (added) {
-            folders_.push_back(Folder{std::string(*root), std::string(below), std::nullopt});
+            folders_.push_back(Folder{root_at->second, std::string(below), std::nullopt});
         }
         folder_of_.push_back(at->second);
     }
@@ -54,15 +60,11 @@ DocumentFolders::DocumentFolders(std::span<const source::DiscoveredDocument> doc
 
 void DocumentFolders::open(std::size_t folder) {
     Folder& opened = folders_[folder];
-    auto root = files::Directory::open(opened.root);
+    const auto& root = roots_[opened.root];
     if (!root) {
         return;
     }
-    if (opened.below.empty()) {
-        opened.directory.emplace(std::move(root).value());
-        return;
-    }
-    auto directory = root.value().open_directory_below(opened.below);
+    auto directory = root->open_directory_below(opened.below);
     if (directory) {
         opened.directory.emplace(std::move(directory).value());
     }

@@ -33,11 +33,13 @@ class DocumentFolders {
 
   private:
     struct Folder {
-        std::string root;   // the repository root discovery joined the path to
-        std::string below;  // the folder's path below it, "" for the root itself
+        std::size_t root = 0;  // among `roots_`
+        std::string below;     // the folder's path below it, "" for the root itself
         std::optional<platform::files::Directory> directory;
     };
 
+    // The repository roots that discovery joined the paths to, each opened once.
+    std::vector<std::optional<platform::files::Directory>> roots_;
     std::vector<Folder> folders_;
     std::vector<std::size_t> folder_of_;  // per document; none (-1) for a record made by hand
 };
