@@ -155,16 +155,14 @@ std::span<const std::uint32_t> DocumentTargets::named(std::uint32_t name, Readin
     if (name == kNoName) {
         return {};
     }
-    std::size_t first = starts_[name];
-    const std::size_t end = starts_[name + 1];
-    while (first < end && readings_[first] < reading) {
-        ++first;
-    }
-    std::size_t last = first;
-    while (last < end && readings_[last] == reading) {
-        ++last;
-    }
-    return std::span<const std::uint32_t>(positions_).subspan(first, last - first);
+    // A name shared by many documents has a long run: its readings are searched by halving.
+    const std::uint8_t* begin = readings_.data() + starts_[name];
+    const std::uint8_t* end = readings_.data() + starts_[name + 1];
+    const std::uint8_t* first = std::lower_bound(begin, end, reading);
+    const std::uint8_t* last = std::upper_bound(first, end, reading);
+    return std::span<const std::uint32_t>(positions_)
+        .subspan(static_cast<std::size_t>(first - readings_.data()),
+                 static_cast<std::size_t>(last - first));
 }
 
 TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string_view target,
@@ -194,14 +192,14 @@ std::span<const std::uint32_t> DocumentTargets::first_named(std::uint32_t name,
     if (name == kNoName) {
         return {};
     }
-    const std::size_t first = starts_[name];
-    const std::size_t end = starts_[name + 1];
-    reading = static_cast<Reading>(readings_[first]);
-    std::size_t last = first + 1;
-    while (last < end && readings_[last] == reading) {
-        ++last;
-    }
-    return std::span<const std::uint32_t>(positions_).subspan(first, last - first);
+    const std::uint8_t* first = readings_.data() + starts_[name];
+    const std::uint8_t* end = readings_.data() + starts_[name + 1];
+    reading = static_cast<Reading>(*first);
+    const std::uint8_t* last =
+        end - first == 1 ? end : std::upper_bound(first, end, static_cast<std::uint8_t>(reading));
+    return std::span<const std::uint32_t>(positions_)
+        .subspan(static_cast<std::size_t>(first - readings_.data()),
+                 static_cast<std::size_t>(last - first));
 }
 
 // Readings are numbered in the order they are tried, so the first reading a name has is the one
