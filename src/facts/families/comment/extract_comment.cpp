@@ -4,11 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <limits>
-#include <vector>
 
 #include "facts/common/python_space.hpp"
+#include "facts/positions/line_cursor.hpp"
 #include "facts/program/program_handle.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -63,30 +62,6 @@ std::string_view stripped(std::string_view comment) noexcept {
     return common::strip_python_space(comment);
 }
 
-// Finds the lines of offsets that never decrease: each search starts at the line of the last.
-class LineCursor {
-  public:
-    explicit LineCursor(const positions::LineIndex& lines)
-        : starts_(&lines.line_starts()), after_(starts_->begin() + 1) {}
-
-    // The place after the line holding `offset` among the line starts: the line number, 1-based.
-    std::vector<std::uint64_t>::const_iterator after(std::uint64_t offset) {
-        // Comments stand mostly a few lines apart: a few steps, then a search.
-        const auto end = starts_->end();
-        for (int step = 0; step < 4 && after_ != end && *after_ <= offset; ++step) {
-            ++after_;
-        }
-        if (after_ != end && *after_ <= offset) {
-            after_ = std::upper_bound(after_, end, offset);
-        }
-        return after_;
-    }
-
-  private:
-    const std::vector<std::uint64_t>* starts_;
-    std::vector<std::uint64_t>::const_iterator after_;
-};
-
 }  // namespace
 
 CommentRows extract_comment(const program::ProgramData& program) {
@@ -97,19 +72,12 @@ CommentRows extract_comment(std::span<const platform::python_syntax::CommentToke
                             std::string_view source, const positions::LineIndex& lines) {
     CommentRows rows;
     rows.reserve(tokens.size());
-    LineCursor cursor(lines);
-    std::uint64_t last = 0;
+    positions::LineCursor cursor(lines);
     for (const auto& token : tokens) {
         const std::uint64_t start = std::min<std::uint64_t>(token.start, source.size());
-        if (start < last) {
-            cursor = LineCursor(lines);  // the tokens come in source order; this keeps it sound
-        }
-        last = start;
-        const auto after = cursor.after(start);
-        const auto line = static_cast<std::uint64_t>(after - lines.line_starts().begin());
+        const positions::LinePosition at = cursor.locate(start);
         rows.push_back({std::string(stripped(comment_text(source, token.start, token.end))),
-                        static_cast<std::uint32_t>(std::min(line, kMaxPosition)),
-                        character_column(source, *std::prev(after), start)});
+                        at.line, character_column(source, start - at.column, start)});
     }
     return rows;
 }

@@ -9,7 +9,8 @@
 #include "facts/common/function_lookups.hpp"
 #include "facts/families/annotation/detail/scope.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
-#include "facts/syntax/start_of.hpp"
+#include "facts/positions/line_cursor.hpp"
+#include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::annotation::detail {
 namespace {
@@ -89,7 +90,7 @@ class FunctionRows {
   public:
     FunctionRows(const syntax::NodesWithParents& walk, const Definitions& definitions,
                  const positions::LineIndex& lines, std::string_view source, AnnotationRows& rows)
-        : walk_(walk), definitions_(definitions), lines_(lines), source_(source), rows_(rows) {}
+        : walk_(walk), definitions_(definitions), source_(source), rows_(rows), cursor_(lines) {}
 
     // The functions in source order, each with its parameter and return rows.
     void add_signatures() {
@@ -144,8 +145,14 @@ class FunctionRows {
                     .as<ps::FunctionDef>();
     }
 
-    positions::LinePosition start(const syntax::ShapeNode& node) const {
-        return syntax::start_of(node, lines_, source_);
+    // Where a node starts, as syntax::start_of tells it: rows come mostly in source order, so each
+    // search starts from the line of the last.
+    positions::LinePosition start(const syntax::ShapeNode& node) {
+        const auto range = syntax::node_range(node);
+        if (!range) {
+            return {1, 0};
+        }
+        return cursor_.locate(std::min<std::uint64_t>(range->start, source_.size()));
     }
 
     void add_signature(std::uint32_t row) {
@@ -207,9 +214,9 @@ class FunctionRows {
 
     const syntax::NodesWithParents& walk_;
     const Definitions& definitions_;
-    const positions::LineIndex& lines_;
     std::string_view source_;
     AnnotationRows& rows_;
+    positions::LineCursor cursor_;
     Scope scope_;
     // Per function of function_positions(), its place in source order; and the reverse.
     std::vector<std::uint32_t> ranks_;
