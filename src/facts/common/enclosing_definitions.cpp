@@ -57,10 +57,9 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         }
         if (node.kind() == syntax::ShapeKind::generator_argument ||
             node.kind() == syntax::ShapeKind::comprehension) {
-            const std::size_t key =
-                kNodeKinds + (node.kind() == syntax::ShapeKind::comprehension
-                                  ? kComprehensionKey
-                                  : kGeneratorArgumentKey);
+            const std::size_t key = kNodeKinds + (node.kind() == syntax::ShapeKind::comprehension
+                                                      ? kComprehensionKey
+                                                      : kGeneratorArgumentKey);
             keys[i] = static_cast<std::uint8_t>(key);
             ++sizes[key];
             continue;

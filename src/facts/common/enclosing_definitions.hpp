@@ -156,15 +156,15 @@ class EnclosingDefinitions {
     // Fills the nearest definitions and the runs of every definition, outer ones first.
     void link_chains();
     // Fills kind_positions_ from the group of each node and the size of each group.
-    void group_by_kind(const std::vector<std::uint8_t>& keys,
-                       const std::uint32_t (&sizes)[kKeys]);
+    void group_by_kind(const std::vector<std::uint8_t>& keys, const std::uint32_t (&sizes)[kKeys]);
 
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
-    // Every statement and expression position (and those of the other nodes kept), grouped by kind (each group in walk order); the
-    // group of key k runs from kind_starts_[k] to kind_starts_[k + 1].
+    // Every statement and expression position (and those of the other nodes kept), grouped by
+    // kind, each group in walk order; the group of key k runs from kind_starts_[k] to
+    // kind_starts_[k + 1].
     std::vector<std::uint32_t> kind_positions_;
     std::uint32_t kind_starts_[kKeys + 1] = {};
     std::vector<std::uint32_t> statement_positions_;

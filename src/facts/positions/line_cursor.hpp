@@ -24,8 +24,8 @@ class LineCursor {
         // line_ is 1-based: the line starts at starts[line_ - 1] and ends before starts[line_].
         if (at < starts[line_ - 1]) {
             line_ = static_cast<std::size_t>(
-                std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(line_),
-                                 at) -
+                std::upper_bound(starts.begin(),
+                                 starts.begin() + static_cast<std::ptrdiff_t>(line_), at) -
                 starts.begin());
         } else {
             for (int step = 0; step < 4 && line_ < starts.size() && starts[line_] <= at; ++step) {

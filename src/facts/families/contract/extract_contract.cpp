@@ -94,7 +94,8 @@ void value_returns(const syntax::NodesWithParents& walk,
         // A class nearer than the function: the later of the two starts inside the other.
         if (const common::DefinitionRef owner = definitions.nearest_class(position)) {
             const common::DefinitionRef function = definitions.nearest_function(position);
-            if (std::pair(owner->line, owner->column) > std::pair(function->line, function->column)) {
+            if (std::pair(owner->line, owner->column) >
+                std::pair(function->line, function->column)) {
                 continue;
             }
         }
@@ -105,10 +106,10 @@ void value_returns(const syntax::NodesWithParents& walk,
 
 // Which definitions yield: the nearest node above a `yield` or `yield from` that stops the search
 // is a definition, and the `yield` stands in its body (below one of its statement children).
-void yielding(const syntax::NodesWithParents& walk,
-              const common::EnclosingDefinitions& definitions,
+void yielding(const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
               const std::vector<std::uint32_t>& row_of, std::vector<BodyFacts>& facts) {
-    for (const ps::ExpressionKind kind : {ps::ExpressionKind::Yield, ps::ExpressionKind::YieldFrom}) {
+    for (const ps::ExpressionKind kind :
+         {ps::ExpressionKind::Yield, ps::ExpressionKind::YieldFrom}) {
         for (const std::uint32_t position : definitions.positions_of(kind)) {
             std::uint32_t child = position;
             std::uint32_t above = walk.parents[position];

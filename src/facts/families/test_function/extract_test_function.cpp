@@ -83,7 +83,8 @@ class TestFunctionScan {
         for (std::size_t at = 0; at < functions.size(); ++at) {
             const auto position = static_cast<std::uint32_t>(functions[at]);
             outer_[at] = definitions.nearest_function_row(position);
-            const auto& function = *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
+            const auto& function =
+                *walk.nodes[position].statement().as<python_syntax::FunctionDef>();
             if (is_test_function_name(function.name)) {
                 test_rows_[at] = static_cast<std::uint32_t>(rows_.size());
                 body_starts_.push_back(function.body.empty() ? UINT32_MAX

@@ -168,8 +168,7 @@ class FunctionRows {
             }
         });
         if (definition.returns == nullptr) {
-            const auto at =
-                start(syntax::ShapeNode(static_cast<const ps::Statement&>(definition)));
+            const auto at = start(syntax::ShapeNode(static_cast<const ps::Statement&>(definition)));
             rows_.returns.push_back({definition.name, at.line, at.column});
         }
     }

@@ -1,6 +1,5 @@
 #include "facts/families/annotation/detail/visitor.hpp"
 
-
 #include "facts/common/function_lookups.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/syntax/start_of.hpp"

@@ -68,10 +68,9 @@ std::vector<ConditionalNode> conditional_nodes(const NodesWithParents& walk,
         add_all(nodes, definitions.positions_of(kind), Role::comprehension);
     }
     add_all(nodes, definitions.generator_argument_positions(), Role::comprehension);
-    std::sort(nodes.begin(), nodes.end(),
-              [](const ConditionalNode& a, const ConditionalNode& b) {
-                  return a.position < b.position;
-              });
+    std::sort(nodes.begin(), nodes.end(), [](const ConditionalNode& a, const ConditionalNode& b) {
+        return a.position < b.position;
+    });
     mark_comprehensions_below(walk, nodes);
     for (ConditionalNode& node : nodes) {
         if (node.role == Role::comprehension && !node.complex) {

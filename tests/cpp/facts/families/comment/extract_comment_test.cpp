@@ -37,8 +37,9 @@ TEST(ExtractComments, TextPositionsAndColumnsInCharacters) {
         {"f(1,  # one\n  2)\nx = 1 + \\\n  2  # two\n# last",
          {{"# one", 1, 6}, {"# two", 4, 5}, {"# last", 5, 0}}},
         // Columns count characters however long the line; lines far apart.
-        {"# a\n" + std::string(30, '\n') + "s = '\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80' * 3 + 'abcdefgh'  # b\n"
-         "\n\n\n\n\n# c\n",
+        {"# a\n" + std::string(30, '\n') +
+             "s = '\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80' * 3 + 'abcdefgh'  # b\n"
+             "\n\n\n\n\n# c\n",
          {{"# a", 1, 0}, {"# b", 32, 28}, {"# c", 38, 0}}},
         // A `#` inside a string is no comment.
         {"s = '#no'  # yes\n", {{"# yes", 1, 11}}},
