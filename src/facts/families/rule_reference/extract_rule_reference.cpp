@@ -1,5 +1,7 @@
 #include "facts/families/rule_reference/extract_rule_reference.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -8,9 +10,10 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_reference/detail/assignments.hpp"
+#include "facts/positions/line_cursor.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
-#include "facts/syntax/start_of.hpp"
+#include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::rule_reference {
 namespace {
@@ -32,13 +35,21 @@ std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value
     return reference;
 }
 
+// Where a node starts, as syntax::start_of tells it, found from the line of the last node.
+positions::LinePosition start_from(const ShapeNode& node, positions::LineCursor& lines,
+                                   std::string_view source) noexcept {
+    const auto range = syntax::node_range(node);
+    return range ? lines.locate(std::min<std::uint64_t>(range->start, source.size()))
+                 : positions::LinePosition{1, 0};
+}
+
 // Fills a new row in place.
 void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentParts& parts,
                          std::uint32_t position, const NodesWithParents& walk,
-                         const common::EnclosingDefinitions& owners,
-                         const positions::LineIndex& lines, std::string_view source,
-                         common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
-    const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
+                         const common::EnclosingDefinitions& owners, positions::LineCursor& lines,
+                         std::string_view source, common::ReferenceTexts& texts,
+                         std::vector<std::string_view>& names) {
+    const positions::LinePosition start = start_from(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
     row.nearest_class = owners.nearest_class(position);
@@ -60,9 +71,9 @@ std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& ope
 }
 
 void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const ShapeNode& node,
-                         const positions::LineIndex& lines, std::string_view source,
+                         positions::LineCursor& lines, std::string_view source,
                          common::ReferenceTexts& texts) {
-    const positions::LinePosition start = syntax::start_of(node, lines, source);
+    const positions::LinePosition start = start_from(node, lines, source);
     row.line = start.line;
     row.column = start.column;
     const std::size_t count = compare.comparators.size() + 1;
@@ -84,6 +95,7 @@ RuleReferenceRows rule_reference_rows(
     RuleReferenceRows rows;
     rows.definitions = std::move(definitions);
     std::vector<std::string_view> names;  // those of one assignment
+    positions::LineCursor cursor(lines);
     auto& assignments = rows.first;
     auto& comparisons = rows.second;
     // Plain and annotated assignments, merged in walk order.
@@ -95,15 +107,15 @@ RuleReferenceRows rule_reference_rows(
             a == annotated.size() || (p < plain.size() && plain[p] < annotated[a]);
         const std::uint32_t position = take_plain ? plain[p++] : annotated[a++];
         fill_assignment_row(assignments.emplace_back(),
-                            *detail::assignment_parts(walk.nodes[position]), position, walk,
-                            owners, lines, source, *rows.texts, names);
+                            *detail::assignment_parts(walk.nodes[position]), position, walk, owners,
+                            cursor, source, *rows.texts, names);
     }
     const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
     comparisons.reserve(compares.size());
     for (const std::uint32_t position : compares) {
         const ShapeNode& node = walk.nodes[position];
-        fill_comparison_row(comparisons.emplace_back(), *node.expression().as<ps::Compare>(),
-                            node, lines, source, *rows.texts);
+        fill_comparison_row(comparisons.emplace_back(), *node.expression().as<ps::Compare>(), node,
+                            cursor, source, *rows.texts);
     }
     return rows;
 }
