@@ -11,7 +11,7 @@ DefinitionIdentityRow identity_of(std::string_view name, const ps::Statement& st
                                   const positions::LineIndex& lines, std::string_view source) {
     const positions::LinePosition start =
         syntax::start_of(syntax::ShapeNode(statement), lines, source);
-    return {std::string(name), start.line, start.column};
+    return {name, start.line, start.column};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "facts/positions/models.hpp"
@@ -10,9 +9,10 @@
 namespace tovra::facts::common {
 
 // A class or function definition: its name and where it starts (a decorated definition at its
-// `def`, `async` or `class` keyword).
+// `def`, `async` or `class` keyword). The name is a view into the parse (or whatever text the row
+// was made from), which outlives the row.
 struct DefinitionIdentityRow {
-    std::string name;
+    std::string_view name;
     std::uint32_t line = 1;
     std::uint32_t column = 0;
 

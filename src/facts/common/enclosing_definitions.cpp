@@ -25,15 +25,17 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
                                            std::string_view source)
     : parents_(&walk.parents) {
     const std::size_t count = walk.nodes.size();
-    inner_.resize(count);
-    loop_inside_.resize(count);
+    inner_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    loop_inside_ = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    // Libraries hold about one definition for every forty nodes.
+    definitions_.reserve(count / 32 + 4);
     std::size_t async_functions = 0;
     // The definition of each function position, in the same order.
     std::vector<std::uint32_t> function_definitions;
     // The kind of each node as its group of kind_positions_ (kNoKind for a node of no group), and
     // the size of each group.
     constexpr std::uint8_t kNoKind = UINT8_MAX;
-    std::vector<std::uint8_t> keys(count, kNoKind);
+    const auto keys = std::make_unique_for_overwrite<std::uint8_t[]>(count);
     std::uint32_t sizes[kKeys] = {};
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
@@ -42,6 +44,7 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         inner_[i] = root ? kNone : inner_[parent];
         loop_inside_[i] = root ? 0 : loop_inside_[parent];
         const syntax::ShapeNode& node = walk.nodes[i];
+        keys[i] = kNoKind;
         if (node.kind() == syntax::ShapeKind::expression) {
             const auto key = static_cast<std::uint8_t>(
                 kStatementKinds + static_cast<std::size_t>(node.expression().kind));
@@ -107,10 +110,10 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         function_rows_[function_definitions[row]] = static_cast<std::uint32_t>(row);
     }
     link_chains();
-    group_by_kind(keys, sizes);
+    group_by_kind(keys.get(), count, sizes);
 }
 
-void EnclosingDefinitions::group_by_kind(const std::vector<std::uint8_t>& keys,
+void EnclosingDefinitions::group_by_kind(const std::uint8_t* keys, std::size_t count,
                                          const std::uint32_t (&sizes)[kKeys]) {
     std::uint32_t next[kKeys];
     std::uint32_t total = 0;
@@ -120,8 +123,8 @@ void EnclosingDefinitions::group_by_kind(const std::vector<std::uint8_t>& keys,
         total += sizes[key];
     }
     kind_starts_[kKeys] = total;
-    kind_positions_.resize(total);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    kind_positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+    for (std::size_t i = 0; i < count; ++i) {
         if (keys[i] < kKeys) {
             kind_positions_[next[keys[i]]++] = static_cast<std::uint32_t>(i);
         }

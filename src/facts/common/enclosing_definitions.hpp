@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -114,7 +115,7 @@ class EnclosingDefinitions {
     static constexpr std::size_t kKeys = kNodeKinds + 3;
 
     std::span<const std::uint32_t> kind_run(std::size_t key) const noexcept {
-        return {kind_positions_.data() + kind_starts_[key],
+        return {kind_positions_.get() + kind_starts_[key],
                 kind_starts_[key + 1] - kind_starts_[key]};
     }
 
@@ -156,7 +157,8 @@ class EnclosingDefinitions {
     // Fills the nearest definitions and the runs of every definition, outer ones first.
     void link_chains();
     // Fills kind_positions_ from the group of each node and the size of each group.
-    void group_by_kind(const std::vector<std::uint8_t>& keys, const std::uint32_t (&sizes)[kKeys]);
+    void group_by_kind(const std::uint8_t* keys, std::size_t count,
+                       const std::uint32_t (&sizes)[kKeys]);
 
     const std::vector<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
@@ -165,16 +167,16 @@ class EnclosingDefinitions {
     // Every statement and expression position (and those of the other nodes kept), grouped by
     // kind, each group in walk order; the group of key k runs from kind_starts_[k] to
     // kind_starts_[k + 1].
-    std::vector<std::uint32_t> kind_positions_;
+    std::unique_ptr<std::uint32_t[]> kind_positions_;
     std::uint32_t kind_starts_[kKeys + 1] = {};
     std::vector<std::uint32_t> statement_positions_;
     // Per definition: its place in function_positions_, kNone for a class.
     std::vector<std::uint32_t> function_rows_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
     // and its ancestors, and whether a loop is among them (a byte per node: read and written once
-    // per node, a byte costs less than a bit).
-    std::vector<std::uint32_t> inner_;
-    std::vector<std::uint8_t> loop_inside_;
+    // per node, a byte costs less than a bit). Each place is written before it is read.
+    std::unique_ptr<std::uint32_t[]> inner_;
+    std::unique_ptr<std::uint8_t[]> loop_inside_;
 };
 
 }  // namespace tovra::facts::common

@@ -1,6 +1,7 @@
 #include "facts/syntax/breadth.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "facts/syntax/children.hpp"
@@ -26,20 +27,32 @@ NodesWithParents breadth_first_with_parents(const python_syntax::Module& module)
     return breadth_first_with_parents(ShapeNode(module), bytes / 6 + 64);
 }
 
-// The same queue, with the parent of each node beside it.
+// The same queue, with the parent of each node beside it: the children of each node follow those
+// of the node before it, so the parents are written as runs, in room kept as wide as the walk's.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
     ChildCollector walk;
     walk.reserve(expected);
     walk.append(root);
-    std::vector<std::uint32_t> parents;
-    parents.reserve(expected);
-    parents.push_back(NodesWithParents::kNoParent);
+    std::size_t room = std::max<std::size_t>(expected, 1);
+    auto parents = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+    parents[0] = NodesWithParents::kNoParent;
     for (std::size_t next = 0; next < walk.size(); ++next) {
         const ShapeNode node = walk[next];  // a copy: collecting may move the list
+        const std::size_t before = walk.size();
         walk.collect(node);
-        parents.resize(walk.size(), static_cast<std::uint32_t>(next));
+        const std::size_t after = walk.size();
+        if (after > room) [[unlikely]] {
+            room = std::max(after, 2 * room);
+            auto wider = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+            std::copy(parents.get(), parents.get() + before, wider.get());
+            parents = std::move(wider);
+        }
+        for (std::size_t child = before; child < after; ++child) {
+            parents[child] = static_cast<std::uint32_t>(next);
+        }
     }
-    return {walk.take(), std::move(parents)};
+    std::vector<std::uint32_t> listed(parents.get(), parents.get() + walk.size());
+    return {walk.take(), std::move(listed)};
 }
 
 NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t position) {

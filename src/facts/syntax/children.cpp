@@ -1,11 +1,43 @@
 // The children of every node of the view except statements (statement_children.cpp).
 #include "facts/syntax/children.hpp"
 
-#include <optional>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace tovra::facts::syntax {
 
 namespace ps = platform::python_syntax;
+
+static_assert(std::is_trivially_copyable_v<ShapeNode> &&
+                  std::is_trivially_destructible_v<ShapeNode>,
+              "the collector copies nodes as bytes and never destroys them");
+
+void ChildCollector::grow(std::size_t more) {
+    const std::size_t room = static_cast<std::size_t>(limit_ - begin_);
+    reallocate(std::max<std::size_t>({size() + more, 2 * room, 16}));
+}
+
+void ChildCollector::reallocate(std::size_t room) {
+    std::allocator<ShapeNode> allocator;
+    ShapeNode* const fresh = allocator.allocate(room);
+    const std::size_t count = size();
+    if (count != 0) {
+        std::memcpy(static_cast<void*>(fresh), begin_, count * sizeof(ShapeNode));
+    }
+    release();
+    begin_ = fresh;
+    end_ = fresh + count;
+    limit_ = fresh + room;
+}
+
+void ChildCollector::release() noexcept {
+    if (begin_ != nullptr) {
+        std::allocator<ShapeNode>().deallocate(begin_, static_cast<std::size_t>(limit_ - begin_));
+    }
+    begin_ = end_ = limit_ = nullptr;
+}
 
 void ChildCollector::collect(const ShapeNode& node) {
     switch (node.kind()) {
@@ -77,9 +109,9 @@ void ChildCollector::collect_expression(const ps::Expression& expression) {
         case Kind::Lambda: {
             const auto& lambda = *expression.as<ps::Lambda>();
             if (lambda.parameters != nullptr) {
-                nodes_.emplace_back(*lambda.parameters);
+                append(ShapeNode(*lambda.parameters));
             } else {
-                nodes_.push_back(ShapeNode::empty_arguments());
+                append(ShapeNode::empty_arguments());
             }
             return push(lambda.body);
         }
@@ -157,9 +189,9 @@ void ChildCollector::collect_call(const ps::Call& call) {
     for (const ps::Expression* argument : call.arguments.positional) {
         const auto* generator = argument->as<ps::GeneratorExp>();
         if (generator != nullptr && !generator->parenthesized) {
-            nodes_.push_back(ShapeNode::generator_argument(call.arguments.range, *generator));
+            append(ShapeNode::generator_argument(call.arguments.range, *generator));
         } else {
-            nodes_.emplace_back(*argument);
+            append(ShapeNode(*argument));
         }
     }
     push_all(call.arguments.keywords);
@@ -218,23 +250,24 @@ namespace {
 
 class RunBuilder {
   public:
-    explicit RunBuilder(std::vector<ShapeNode>& out) : out_(out) {}
+    explicit RunBuilder(ChildCollector& out) : out_(out) {}
 
     void literal(ps::ByteRange piece) {
-        if (open_) {
-            open_->end = piece.end;
+        if (is_open_) {
+            open_.end = piece.end;
         } else {
             open_ = piece;
+            is_open_ = true;
         }
     }
     void field(const ps::ReplacementField& field) {
         close();
-        out_.emplace_back(field);
+        out_.append(ShapeNode(field));
     }
     void close() {
-        if (open_) {
-            out_.push_back(ShapeNode::literal_run(*open_));
-            open_.reset();
+        if (is_open_) {
+            out_.append(ShapeNode::literal_run(open_));
+            is_open_ = false;
         }
     }
     void elements(ps::NodeList<ps::FStringElement> elements) {
@@ -248,14 +281,15 @@ class RunBuilder {
     }
 
   private:
-    std::vector<ShapeNode>& out_;
-    std::optional<ps::ByteRange> open_;
+    ChildCollector& out_;
+    ps::ByteRange open_{};
+    bool is_open_ = false;
 };
 
 }  // namespace
 
 void ChildCollector::collect_literal_runs(ps::NodeList<ps::FStringPart> parts) {
-    RunBuilder runs(nodes_);
+    RunBuilder runs(*this);
     for (const ps::FStringPart* part : parts) {
         if (part->is_formatted) {
             runs.elements(part->elements);
@@ -267,7 +301,7 @@ void ChildCollector::collect_literal_runs(ps::NodeList<ps::FStringPart> parts) {
 }
 
 void ChildCollector::collect_literal_runs(ps::NodeList<ps::FStringElement> elements) {
-    RunBuilder runs(nodes_);
+    RunBuilder runs(*this);
     runs.elements(elements);
     runs.close();
 }

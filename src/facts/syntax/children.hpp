@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,26 +15,55 @@ namespace tovra::facts::syntax {
 // appends; a caller that reuses one collector clears it between nodes.
 class ChildCollector {
   public:
+    ChildCollector() = default;
+    ChildCollector(ChildCollector&& other) noexcept
+        : begin_(std::exchange(other.begin_, nullptr)),
+          end_(std::exchange(other.end_, nullptr)),
+          limit_(std::exchange(other.limit_, nullptr)) {}
+    ChildCollector& operator=(ChildCollector&& other) noexcept {
+        std::swap(begin_, other.begin_);
+        std::swap(end_, other.end_);
+        std::swap(limit_, other.limit_);
+        return *this;
+    }
+    ChildCollector(const ChildCollector&) = delete;
+    ChildCollector& operator=(const ChildCollector&) = delete;
+    ~ChildCollector() { release(); }
+
     void collect(const ShapeNode& node);
 
     // What Python holds as the `orelse` of an `if` or `elif` that the clauses in `clauses` follow:
     // nothing, the body of an `else`, or the node of the next `elif`.
     void push_clause_orelse(python_syntax::NodeList<python_syntax::IfClause> clauses);
 
-    const std::vector<ShapeNode>& nodes() const noexcept { return nodes_; }
-    std::size_t size() const noexcept { return nodes_.size(); }
-    const ShapeNode& operator[](std::size_t i) const noexcept { return nodes_[i]; }
-    auto begin() const noexcept { return nodes_.begin(); }
-    auto end() const noexcept { return nodes_.end(); }
-    void clear() noexcept { nodes_.clear(); }
+    std::span<const ShapeNode> nodes() const noexcept { return {begin_, end_}; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+    const ShapeNode& operator[](std::size_t i) const noexcept { return begin_[i]; }
+    const ShapeNode* begin() const noexcept { return begin_; }
+    const ShapeNode* end() const noexcept { return end_; }
+    void clear() noexcept { end_ = begin_; }
 
-    void reserve(std::size_t count) { nodes_.reserve(count); }
+    // Makes room for `count` nodes in all.
+    void reserve(std::size_t count) {
+        if (count > static_cast<std::size_t>(limit_ - begin_)) {
+            reallocate(count);
+        }
+    }
 
     // Adds a node behind those collected, as if collected.
-    void append(const ShapeNode& node) { nodes_.push_back(node); }
+    void append(const ShapeNode& node) {
+        if (end_ == limit_) [[unlikely]] {
+            grow(1);
+        }
+        new (end_++) ShapeNode(node);
+    }
 
-    // The nodes collected, taken out: the collector is left empty.
-    std::vector<ShapeNode> take() noexcept { return std::move(nodes_); }
+    // The nodes collected, copied out, and the collector emptied (it keeps its room).
+    std::vector<ShapeNode> take() {
+        std::vector<ShapeNode> nodes(begin_, end_);
+        clear();
+        return nodes;
+    }
 
   private:
     void collect_statement(const python_syntax::Statement& statement);
@@ -48,13 +79,16 @@ class ChildCollector {
     template <class T>
     void push(const T* node) {
         if (node != nullptr) {
-            nodes_.emplace_back(*node);
+            append(ShapeNode(*node));
         }
     }
     template <class T>
     void push_all(python_syntax::NodeList<T> list) {
+        if (static_cast<std::size_t>(limit_ - end_) < list.size()) [[unlikely]] {
+            grow(list.size());
+        }
         for (const T* node : list) {
-            nodes_.emplace_back(*node);
+            new (end_++) ShapeNode(*node);
         }
     }
     void push_decorators(python_syntax::NodeList<python_syntax::Decorator> decorators);
@@ -62,7 +96,16 @@ class ChildCollector {
         push_all(generators);
     }
 
-    std::vector<ShapeNode> nodes_;
+    // Room for `more` nodes past those collected, at least doubling the room.
+    void grow(std::size_t more);
+    void reallocate(std::size_t room);
+    void release() noexcept;
+
+    // The nodes (trivially copied and destroyed) in room of their own: filling it is a store and
+    // a bump, which keeps the walk's inner loop free of calls.
+    ShapeNode* begin_ = nullptr;
+    ShapeNode* end_ = nullptr;
+    ShapeNode* limit_ = nullptr;
 };
 
 }  // namespace tovra::facts::syntax

@@ -13,17 +13,17 @@ void ChildCollector::push_clause_orelse(ps::NodeList<ps::IfClause> clauses) {
         push_all(clauses.front()->body);
         return;
     }
-    nodes_.push_back(ShapeNode::elif_clause(clauses));
+    append(ShapeNode::elif_clause(clauses));
 }
 
 void ChildCollector::push_decorators(ps::NodeList<ps::Decorator> decorators) {
     for (const ps::Decorator* decorator : decorators) {
-        nodes_.emplace_back(*decorator->expression);
+        append(ShapeNode(*decorator->expression));
     }
 }
 
 void ChildCollector::collect_definition(const ps::FunctionDef& function) {
-    nodes_.emplace_back(*function.parameters);
+    append(ShapeNode(*function.parameters));
     push_all(function.body);
     push_decorators(function.decorators);
     push(function.returns);

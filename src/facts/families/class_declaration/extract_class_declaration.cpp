@@ -47,7 +47,7 @@ std::vector<ClassMethodRow> direct_methods(const ps::ClassDef& definition,
         if (const auto* function = statement->as<ps::FunctionDef>()) {
             const DefinitionIdentityRow identity =
                 common::definition_identity(*function, lines, source);
-            methods.push_back({identity.name, decorator_names(function->decorators), identity.line,
+            methods.push_back({std::string(identity.name), decorator_names(function->decorators), identity.line,
                                identity.column, owner});
         }
     }
@@ -67,7 +67,7 @@ ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
             common::definition_identity(*definition, lines, source);
         // The module is the first node of the walk.
         const bool top_level = walk.parents[position] == 0;
-        rows.push_back({identity.name, base_names(*definition),
+        rows.push_back({std::string(identity.name), base_names(*definition),
                         decorator_names(definition->decorators), identity.line, identity.column,
                         top_level, direct_methods(*definition, identity, lines, source)});
     }

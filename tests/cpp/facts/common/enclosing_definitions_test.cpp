@@ -19,7 +19,7 @@ namespace ps = platform::python_syntax;
 std::string names_of(const DefinitionChain& chain) {
     std::string names;
     for (const DefinitionIdentityRow& row : chain) {
-        names += (names.empty() ? "" : ",") + row.name + "@" + std::to_string(row.line);
+        names += (names.empty() ? "" : ",") + std::string(row.name) + "@" + std::to_string(row.line);
     }
     return names;
 }
@@ -52,7 +52,7 @@ std::vector<std::string> owners_of(const char* text) {
         std::string edges;
         owners.for_each_enclosing_function(position, [&](DefinitionRef caller,
                                                          DefinitionRef owner) {
-            edges += " " + caller->name + "<" + (owner ? owner->name : "-");
+            edges += " " + std::string(caller->name) + "<" + std::string(owner ? owner->name : "-");
         });
         found.push_back(std::string(name->id) + " classes=" +
                                   names_of(owners.enclosing_classes(position)) + " functions=" +

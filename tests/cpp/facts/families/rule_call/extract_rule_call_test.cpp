@@ -22,7 +22,7 @@ RuleCallRows calls_of(std::string_view source) {
 std::string names_of(const DefinitionChain& identities) {
     std::string names;
     for (const DefinitionIdentityRow& identity : identities) {
-        names += (names.empty() ? "" : ",") + identity.name + "@" + std::to_string(identity.line) +
+        names += (names.empty() ? "" : ",") + std::string(identity.name) + "@" + std::to_string(identity.line) +
                  ":" + std::to_string(identity.column);
     }
     return names;

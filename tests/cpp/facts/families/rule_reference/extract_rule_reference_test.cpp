@@ -32,7 +32,7 @@ std::string describe(const std::optional<QualifiedReferenceRow>& row) {
 }
 
 std::string identity(const DefinitionRef& row) {
-    return row ? row->name + "@" + std::to_string(row->line) + ":" + std::to_string(row->column)
+    return row ? std::string(row->name) + "@" + std::to_string(row->line) + ":" + std::to_string(row->column)
                : "-";
 }
 
