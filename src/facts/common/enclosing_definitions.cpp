@@ -175,33 +175,4 @@ void EnclosingDefinitions::link_chains() {
     }
 }
 
-DefinitionChain EnclosingDefinitions::chain(std::uint32_t at, bool is_class) const noexcept {
-    if (at == kNone) {
-        return {};
-    }
-    const Run run = is_class ? definitions_[at].classes : definitions_[at].functions;
-    return run.count == 0 ? DefinitionChain() : DefinitionChain(&chain_rows_[run.start], run.count);
-}
-
-DefinitionChain EnclosingDefinitions::enclosing_classes(std::uint32_t position) const noexcept {
-    return chain(scope(position), true);
-}
-
-DefinitionChain EnclosingDefinitions::enclosing_functions(std::uint32_t position) const noexcept {
-    return chain(scope(position), false);
-}
-
-DefinitionRef EnclosingDefinitions::nearest_class(std::uint32_t position) const noexcept {
-    return ref(nearest(scope(position), true));
-}
-
-DefinitionRef EnclosingDefinitions::nearest_function(std::uint32_t position) const noexcept {
-    return ref(nearest(scope(position), false));
-}
-
-bool EnclosingDefinitions::has_loop_ancestor(std::uint32_t position) const noexcept {
-    const std::uint32_t parent = (*parents_)[position];
-    return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;
-}
-
 }  // namespace tovra::facts::common

@@ -34,14 +34,25 @@ class EnclosingDefinitions {
     EnclosingDefinitions& operator=(const EnclosingDefinitions&) = delete;
 
     // The definitions among the ancestors of the node at `position` in the walk, nearest first.
-    DefinitionChain enclosing_classes(std::uint32_t position) const noexcept;
-    DefinitionChain enclosing_functions(std::uint32_t position) const noexcept;
+    DefinitionChain enclosing_classes(std::uint32_t position) const noexcept {
+        return chain(scope(position), true);
+    }
+    DefinitionChain enclosing_functions(std::uint32_t position) const noexcept {
+        return chain(scope(position), false);
+    }
 
     // The nearest of them, if any.
-    DefinitionRef nearest_class(std::uint32_t position) const noexcept;
-    DefinitionRef nearest_function(std::uint32_t position) const noexcept;
+    DefinitionRef nearest_class(std::uint32_t position) const noexcept {
+        return ref(nearest(scope(position), true));
+    }
+    DefinitionRef nearest_function(std::uint32_t position) const noexcept {
+        return ref(nearest(scope(position), false));
+    }
 
-    bool has_loop_ancestor(std::uint32_t position) const noexcept;
+    bool has_loop_ancestor(std::uint32_t position) const noexcept {
+        const std::uint32_t parent = (*parents_)[position];
+        return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;
+    }
 
     // The positions in the walk of every function definition (`def`, then `async def`, each in
     // walk order: what common::function_positions finds), and of every call, in walk order.
@@ -151,7 +162,14 @@ class EnclosingDefinitions {
     DefinitionRef ref(std::uint32_t at) const noexcept {
         return at == kNone ? DefinitionRef() : DefinitionRef(&definitions_[at].identity);
     }
-    DefinitionChain chain(std::uint32_t at, bool is_class) const noexcept;
+    DefinitionChain chain(std::uint32_t at, bool is_class) const noexcept {
+        if (at == kNone) {
+            return {};
+        }
+        const Run run = is_class ? definitions_[at].classes : definitions_[at].functions;
+        return run.count == 0 ? DefinitionChain()
+                              : DefinitionChain(&chain_rows_[run.start], run.count);
+    }
 
     void add_definition(DefinitionIdentityRow identity, std::uint32_t outer, bool is_class);
     // Fills the nearest definitions and the runs of every definition, outer ones first.

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "facts/syntax/references.hpp"
-
 namespace tovra::facts::common {
 namespace {
 
@@ -80,22 +78,44 @@ std::optional<std::string_view> reference_base_name(const ps::Expression& expres
     return std::nullopt;
 }
 
+// One step down a strict chain from `at`, reading past subscripts: the identifier that holds the
+// piece's text, and where the chain goes on (null after the name it starts from); null when the
+// chain does not start from a name.
+const std::string_view* next_piece(const ps::Expression*& at) noexcept {
+    while (const auto* subscript = at->as<ps::Subscript>()) {
+        at = subscript->value;
+    }
+    if (const auto* name = at->as<ps::Name>()) {
+        at = nullptr;
+        return &name->id;
+    }
+    if (const auto* attribute = at->as<ps::Attribute>()) {
+        at = attribute->value;
+        return &attribute->attr;
+    }
+    return nullptr;
+}
+
 // The strict dotted pieces (QualifiedReferenceRow::parts): counted, then written from the back.
+// A chain of one piece is the identifier the parse holds, with no list of its own.
 std::span<const std::string_view> strict_parts(const ps::Expression& expression,
                                                ReferenceTexts& texts) {
     std::size_t count = 0;
-    std::string_view piece;
+    const std::string_view* last = nullptr;
     for (const ps::Expression* at = &expression; at != nullptr; ++count) {
-        if (!syntax::next_reference_piece(at, piece)) {
+        last = next_piece(at);
+        if (last == nullptr) {
             return {};
         }
+    }
+    if (count == 1) {
+        return {last, 1};
     }
     auto* parts = static_cast<std::string_view*>(
         texts.allocate(count * sizeof(std::string_view), alignof(std::string_view)));
     const std::size_t size = count;
     for (const ps::Expression* at = &expression; at != nullptr;) {
-        syntax::next_reference_piece(at, piece);
-        new (parts + --count) std::string_view(piece);
+        new (parts + --count) std::string_view(*next_piece(at));
     }
     return {parts, size};
 }
@@ -105,6 +125,13 @@ std::span<const std::string_view> strict_parts(const ps::Expression& expression,
 QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts) {
     QualifiedReferenceRow row;
     row.kind = kind_of(expression);
+    if (const auto* name = expression.as<ps::Name>()) {
+        // The most common reference: every field is the name itself.
+        row.dotted_name = name->id;
+        row.terminal_name = name->id;
+        row.parts = {&name->id, 1};
+        return row;
+    }
     row.dotted_name = lenient_reference_name(expression, texts);
     row.terminal_name = reference_base_name(expression);
     if (const auto* attribute = expression.as<ps::Attribute>()) {

@@ -11,8 +11,9 @@
 namespace tovra::facts::common {
 
 // How an expression that is referred to (a callee, an assigned value, a compared operand) is
-// written. The texts are views: identifiers into the parse, joined names and the list of parts
-// into the ReferenceTexts of the rows that hold the reference. Both live as long as the rows.
+// written. The texts are views: identifiers (and a list of one part) into the parse, joined names
+// and longer lists of parts into the ReferenceTexts of the rows that hold the reference. Both live
+// as long as the rows.
 struct QualifiedReferenceRow {
     std::string_view kind;  // "name", "attribute", "subscript" or "other"
     // The lenient dotted form: `a.b.c`; a chain that does not start from a name keeps the pieces
