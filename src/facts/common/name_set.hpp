@@ -26,7 +26,7 @@ class NameSet {
 
         Iterator() = default;
         Iterator(const NameSet* set, std::size_t at) : set_(set), at_(at) { skip(); }
-        reference operator*() const noexcept { return set_->names_[at_]; }
+        reference operator*() const noexcept { return set_->entries_[at_].name; }
         Iterator& operator++() noexcept {
             ++at_;
             skip();
@@ -43,7 +43,7 @@ class NameSet {
 
       private:
         void skip() noexcept {
-            while (at_ < set_->names_.size() && set_->erased_[at_] != 0) {
+            while (at_ < set_->entries_.size() && set_->entries_[at_].erased) {
                 ++at_;
             }
         }
@@ -54,16 +54,18 @@ class NameSet {
     void insert(std::string_view name) {
         const std::size_t at = find(name);
         if (at != kAbsent) {
-            erased_[at] = 0;
+            entries_[at].erased = false;
             return;
         }
-        names_.push_back(name);
-        erased_.push_back(0);
-        if (!table_.empty() || names_.size() > kScanned) {
-            if ((names_.size() * 2 > table_.size())) {
+        if (entries_.empty()) {
+            entries_.reserve(kScanned);  // most sets never need more
+        }
+        entries_.push_back({name, false});
+        if (!table_.empty() || entries_.size() > kScanned) {
+            if ((entries_.size() * 2 > table_.size())) {
                 rebuild();
             } else {
-                place(names_.size() - 1);
+                place(entries_.size() - 1);
             }
         }
     }
@@ -76,28 +78,28 @@ class NameSet {
 
     bool contains(std::string_view name) const noexcept {
         const std::size_t at = find(name);
-        return at != kAbsent && erased_[at] == 0;
+        return at != kAbsent && !entries_[at].erased;
     }
 
     void erase(std::string_view name) noexcept {
         if (const std::size_t at = find(name); at != kAbsent) {
-            erased_[at] = 1;
+            entries_[at].erased = true;
         }
     }
 
     Iterator begin() const noexcept { return Iterator(this, 0); }
-    Iterator end() const noexcept { return Iterator(this, names_.size()); }
+    Iterator end() const noexcept { return Iterator(this, entries_.size()); }
 
   private:
     static constexpr std::size_t kScanned = 8;
     static constexpr std::size_t kAbsent = SIZE_MAX;
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    // The place of the name in names_ (erased or not), or kAbsent.
+    // The place of the name in entries_ (erased or not), or kAbsent.
     std::size_t find(std::string_view name) const noexcept {
         if (table_.empty()) {
-            for (std::size_t at = 0; at < names_.size(); ++at) {
-                if (names_[at] == name) {
+            for (std::size_t at = 0; at < entries_.size(); ++at) {
+                if (entries_[at].name == name) {
                     return at;
                 }
             }
@@ -108,7 +110,7 @@ class NameSet {
             if (table_[slot] == kEmpty) {
                 return kAbsent;
             }
-            if (names_[table_[slot]] == name) {
+            if (entries_[table_[slot]].name == name) {
                 return table_[slot];
             }
         }
@@ -116,7 +118,7 @@ class NameSet {
 
     void place(std::size_t at) {
         const std::size_t mask = table_.size() - 1;
-        std::size_t slot = text_hash(names_[at], 0) & mask;
+        std::size_t slot = text_hash(entries_[at].name, 0) & mask;
         while (table_[slot] != kEmpty) {
             slot = (slot + 1) & mask;
         }
@@ -125,18 +127,21 @@ class NameSet {
 
     void rebuild() {
         std::size_t size = 32;
-        while (size < names_.size() * 4) {
+        while (size < entries_.size() * 4) {
             size *= 2;
         }
         table_.assign(size, kEmpty);
-        for (std::size_t at = 0; at < names_.size(); ++at) {
+        for (std::size_t at = 0; at < entries_.size(); ++at) {
             place(at);
         }
     }
 
-    std::vector<std::string_view> names_;
-    std::vector<std::uint8_t> erased_;  // per name of names_
-    std::vector<std::uint32_t> table_;  // places in names_, kEmpty for a free slot
+    struct Entry {
+        std::string_view name;
+        bool erased = false;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> table_;  // places in entries_, kEmpty for a free slot
 };
 
 }  // namespace tovra::facts::common

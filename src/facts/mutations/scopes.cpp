@@ -17,11 +17,22 @@ std::string_view first_component(std::string_view dotted) noexcept {
     return dotted.substr(0, dotted.find('.'));
 }
 
+// The lists a walk works in, kept by each thread from one walk to the next: a module has a walk
+// per function, most of them short, and their lists would otherwise be allocated anew each time.
+// A walk never starts another, so one set per thread serves every walk.
+struct WalkLists {
+    std::vector<ShapeNode> pending;
+    syntax::ChildCollector children;
+};
+
 class MetadataWalk {
   public:
-    MetadataWalk(ImportsBind imports, Walruses walruses) : imports_(imports), walruses_(walruses) {}
+    MetadataWalk(ImportsBind imports, Walruses walruses)
+        : imports_(imports), walruses_(walruses), pending_(lists().pending),
+          children_(lists().children) {}
 
     ScopeMetadata run(ps::NodeList<ps::Statement> statements) {
+        pending_.clear();
         for (const ps::Statement* statement : statements) {
             pending_.emplace_back(*statement);
         }
@@ -107,11 +118,16 @@ class MetadataWalk {
         }
     }
 
+    static WalkLists& lists() {
+        thread_local WalkLists kept;
+        return kept;
+    }
+
     const ImportsBind imports_;
     const Walruses walruses_;
     ScopeMetadata found_;
-    std::vector<ShapeNode> pending_;
-    syntax::ChildCollector children_;
+    std::vector<ShapeNode>& pending_;
+    syntax::ChildCollector& children_;
 };
 
 NameSet argument_name_set(const ps::Parameters* parameters) {
