@@ -4,8 +4,8 @@
 //   - parse: every source made a program (strict parse and line index);
 //   - parse_and_facts: the same, then every family of the fact-family table extracted through the
 //     program, as the rule engine asks for them;
-//   - walk: what the families share per program: the breadth-first walk of every module and the
-//     table of the definitions around its nodes;
+//   - walk: what the families share per program: the breadth-first walk of every module, the
+//     table of the definitions around its nodes and the line locator;
 //   - each slot of the table extracted from the parsed programs, the shared part already made.
 // Prints one JSON line, with the family codes each slot serves (a slot that one extraction fills
 // for two families serves both). bench/facts/fact_families.py runs it beside CPython's ast.parse.
@@ -97,6 +97,7 @@ std::string families_of(const char* slot) {
 void share(const ProgramData& data) {
     data.module_nodes();
     data.enclosing_definitions();
+    data.line_locator();
 }
 
 std::vector<ProgramHandle> parse_all(const std::vector<std::string>& sources) {
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
             const auto nodes = tovra::facts::syntax::breadth_first_with_parents(handle.module());
             keep(tovra::facts::common::EnclosingDefinitions(nodes, handle.lines(),
                                                             handle.source()));
+            keep(tovra::facts::positions::LineLocator(handle.lines()));
         }
     });
     for (const ProgramHandle& handle : programs) {

@@ -43,6 +43,10 @@ const std::shared_ptr<const common::EnclosingDefinitions>& ProgramData::enclosin
     });
 }
 
+const positions::LineLocator& ProgramData::line_locator() const {
+    return line_locator_.get([this] { return positions::LineLocator(lines); });
+}
+
 std::size_t ProgramHandle::source_line_count() const noexcept {
     return detail::count_source_lines(source());
 }

@@ -10,6 +10,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/parsing/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/program/fact_family.hpp"
 #include "facts/program/fact_row_cache.hpp"
@@ -47,9 +48,13 @@ struct ProgramData {
     // first demand, over module_nodes().
     const std::shared_ptr<const common::EnclosingDefinitions>& enclosing_definitions() const;
 
+    // The lines of the source, for families that locate many nodes. Made on first demand.
+    const positions::LineLocator& line_locator() const;
+
   private:
     mutable OnceSlot<syntax::NodesWithParents> module_nodes_;
     mutable OnceSlot<std::shared_ptr<const common::EnclosingDefinitions>> enclosing_definitions_;
+    mutable OnceSlot<positions::LineLocator> line_locator_;
 };
 
 // A shared handle on one parsed module: copies share the data, which goes with the last copy.

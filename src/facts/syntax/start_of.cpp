@@ -16,4 +16,13 @@ positions::LinePosition start_of(const ShapeNode& node, const positions::LineInd
     return lines.locate(std::min<std::uint64_t>(range->start, source.size()));
 }
 
+positions::LinePosition start_of(const ShapeNode& node, const positions::LineLocator& lines,
+                                 std::string_view source) noexcept {
+    const auto range = node_range(node);
+    if (!range) {
+        return {1, 0};
+    }
+    return lines.locate(std::min<std::uint64_t>(range->start, source.size()));
+}
+
 }  // namespace tovra::facts::syntax

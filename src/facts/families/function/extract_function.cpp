@@ -103,7 +103,7 @@ class NamesPerRow {
 class MetricPass {
   public:
     MetricPass(const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& owners,
-               const positions::LineIndex& lines, std::string_view source)
+               const positions::LineLocator& lines, std::string_view source)
         : walk_(walk),
           owners_(owners),
           functions_(owners.function_positions()),
@@ -248,7 +248,7 @@ class MetricPass {
     const syntax::NodesWithParents& walk_;
     const common::EnclosingDefinitions& owners_;
     const std::vector<std::size_t>& functions_;
-    const positions::LineIndex& lines_;
+    const positions::LineLocator& lines_;
     std::string_view source_;
     std::vector<std::uint32_t> outer_;  // per row, the row of the next definition out
     std::vector<std::size_t> statements_;
@@ -266,12 +266,12 @@ FunctionMetricRows function_metric_rows(const ps::Module& module, const position
                                         std::string_view source) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions owners(walk, lines, source);
-    return MetricPass(walk, owners, lines, source).run();
+    return MetricPass(walk, owners, positions::LineLocator(lines), source).run();
 }
 
 FunctionMetricRows function_metric_rows(const program::ProgramData& program) {
-    return MetricPass(program.module_nodes(), *program.enclosing_definitions(), program.lines,
-                      program.parsed.source())
+    return MetricPass(program.module_nodes(), *program.enclosing_definitions(),
+                      program.line_locator(), program.parsed.source())
         .run();
 }
 

@@ -44,7 +44,7 @@ bool calls_super(const ps::Call& call) noexcept {
 // Fills a new row in place (rows are large).
 void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint32_t position,
                          const NodesWithParents& walk, const common::EnclosingDefinitions& owners,
-                         const positions::LineIndex& lines, std::string_view source,
+                         const positions::LineLocator& lines, std::string_view source,
                          common::ReferenceTexts& texts) {
     const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
     row.line = start.line;
@@ -63,7 +63,7 @@ void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint3
 
 RuleCallRows rule_call_rows(const NodesWithParents& walk,
                             std::shared_ptr<const common::EnclosingDefinitions> definitions,
-                            const positions::LineIndex& lines, std::string_view source) {
+                            const positions::LineLocator& lines, std::string_view source) {
     const common::EnclosingDefinitions& owners = *definitions;
     RuleCallRows rows;
     rows.definitions = std::move(definitions);
@@ -97,12 +97,12 @@ RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineI
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
     return rule_call_rows(walk,
                           std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
-                          lines, source);
+                          positions::LineLocator(lines), source);
 }
 
 RuleCallRows extract_rule_calls(const program::ProgramData& program) {
-    return rule_call_rows(program.module_nodes(), program.enclosing_definitions(), program.lines,
-                          program.parsed.source());
+    return rule_call_rows(program.module_nodes(), program.enclosing_definitions(),
+                          program.line_locator(), program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_call
