@@ -121,6 +121,58 @@ long hex_digits(const char* digits, bool& lowercase) {
     return value;
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at `at` (no overlong forms,
+// no surrogates, nothing above U+10FFFF), or 0 when there is none before `end`.
+std::ptrdiff_t utf8_sequence_length(const char* at, const char* end) {
+    const auto byte = [at](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
+    const unsigned char lead = byte(0);
+    std::ptrdiff_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - at < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::ptrdiff_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Writes the code point (below 0x110000, no surrogate) as UTF-8 at `out`; answers where it ends.
+char* put_utf8(long code, char* out) {
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
 // Decodes the inside of a JSON string, [at, end), to its end into `out`, which has room for
 // end - at bytes (no text decodes to more bytes than it is written in); the reader's rules
 // exactly (see QuickReader::string_text), for the long texts decoded in pieces. Answers where
@@ -213,53 +265,17 @@ char* decode_inside(const char* at, const char* end, char* out, bool& canonical)
                 canonical = canonical && !short_form;
             }
             canonical = canonical && lowercase;
-            if (code < 0x80) {
-                *out++ = static_cast<char>(code);
-            } else if (code < 0x800) {
-                *out++ = static_cast<char>(0xC0 | (code >> 6));
-                *out++ = static_cast<char>(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                *out++ = static_cast<char>(0xE0 | (code >> 12));
-                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (code & 0x3F));
-            } else {
-                *out++ = static_cast<char>(0xF0 | (code >> 18));
-                *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (code & 0x3F));
-            }
+            out = put_utf8(code, out);
             continue;
         }
         if (c < 0x80) {
             return nullptr;  // a quote or a control byte
         }
-        // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no
-        // surrogates, nothing above U+10FFFF), copied. The writer escapes every such character.
+        // A well-formed multi-byte character, copied. The writer escapes every such character.
         canonical = false;
-        const auto byte = [at](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
-        std::ptrdiff_t length;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const std::ptrdiff_t length = utf8_sequence_length(at, end);
+        if (length == 0) {
             return nullptr;
-        }
-        if (end - at < length || byte(1) < low || byte(1) > high) {
-            return nullptr;
-        }
-        for (std::ptrdiff_t i = 2; i < length; ++i) {
-            if (byte(i) < 0x80 || byte(i) > 0xBF) {
-                return nullptr;
-            }
         }
         std::memcpy(out, at, static_cast<std::size_t>(length));
         out += length;
@@ -701,21 +717,8 @@ class QuickReader {
         if (end_ - at_ < 4) {
             return -1;
         }
-        long value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = at_[i];
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
-                return -1;
-            }
-            value = value * 16 + digit;
-        }
+        bool lowercase = true;
+        const long value = hex_digits(at_, lowercase);
         at_ += 4;
         return value;
     }
@@ -759,21 +762,8 @@ class QuickReader {
                                     code == '\t' || code == '\n' || code == '\f' || code == '\r';
             canonical_ = canonical_ && !short_form && lowercase_hex(at_ - 4);
         }
-        if (code < 0x80) {
-            text_ += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text_ += static_cast<char>(0xC0 | (code >> 6));
-            text_ += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text_ += static_cast<char>(0xE0 | (code >> 12));
-            text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text_ += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text_ += static_cast<char>(0xF0 | (code >> 18));
-            text_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text_ += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        char encoded[4];
+        text_.append(encoded, put_utf8(code, encoded));
         return true;
     }
 
@@ -782,35 +772,12 @@ class QuickReader {
         return std::none_of(digits, digits + 4, [](char c) { return c >= 'A' && c <= 'F'; });
     }
 
-    // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no surrogates,
-    // nothing above U+10FFFF), copied. The writer escapes every such character.
+    // A well-formed multi-byte character, copied. The writer escapes every such character.
     bool utf8_sequence() {
         canonical_ = false;
-        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
-        const unsigned char lead = byte(0);
-        std::ptrdiff_t length;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const std::ptrdiff_t length = utf8_sequence_length(at_, end_);
+        if (length == 0) {
             return false;
-        }
-        if (end_ - at_ < length || byte(1) < low || byte(1) > high) {
-            return false;
-        }
-        for (std::ptrdiff_t i = 2; i < length; ++i) {
-            if (byte(i) < 0x80 || byte(i) > 0xBF) {
-                return false;
-            }
         }
         text_.append(at_, at_ + length);
         at_ += length;

@@ -41,19 +41,9 @@ std::vector<FunctionConditionalRow> function_conditionals(const NodesWithParents
                 continue;
             }
             const auto names = decorator_names(*entry.function);
-            const auto add = [&](const syntax::ShapeNode& node) {
-                rows.push_back(
-                    detail::conditional_row(entry.function->name, names, node, lines, source));
-            };
             for (const std::uint32_t i : entry.conditionals) {
-                const syntax::ShapeNode& node = walk.nodes[i];
-                if (node.kind() != syntax::ShapeKind::comprehension) {
-                    add(node);
-                    continue;
-                }
-                for (const ps::Expression* condition : node.comprehension().ifs) {
-                    add(syntax::ShapeNode(*condition));
-                }
+                detail::add_conditional_rows(rows, entry.function->name, names, walk.nodes[i],
+                                             lines, source);
             }
         }
     }
@@ -189,18 +179,9 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
         }
         const auto& function = *walk.nodes[functions[row]].statement().as<ps::FunctionDef>();
         const auto names = decorator_names(function);
-        const auto add = [&](const syntax::ShapeNode& node) {
-            rows.push_back(detail::conditional_row(function.name, names, node, lines, source));
-        };
         for (std::uint32_t k = starts[row]; k < starts[row + 1]; ++k) {
-            const syntax::ShapeNode& node = walk.nodes[members[k]];
-            if (node.kind() != syntax::ShapeKind::comprehension) {
-                add(node);
-                continue;
-            }
-            for (const ps::Expression* condition : node.comprehension().ifs) {
-                add(syntax::ShapeNode(*condition));
-            }
+            detail::add_conditional_rows(rows, function.name, names, walk.nodes[members[k]], lines,
+                                         source);
         }
     }
     return rows;

@@ -21,6 +21,20 @@ FunctionConditionalRow conditional_row(std::string_view function_name,
     return row;
 }
 
+void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,
+                          std::span<const std::string> decorator_names,
+                          const syntax::ShapeNode& node, const positions::LineIndex& lines,
+                          std::string_view source) {
+    if (node.kind() != syntax::ShapeKind::comprehension) {
+        rows.push_back(conditional_row(function_name, decorator_names, node, lines, source));
+        return;
+    }
+    for (const platform::python_syntax::Expression* condition : node.comprehension().ifs) {
+        rows.push_back(conditional_row(function_name, decorator_names,
+                                       syntax::ShapeNode(*condition), lines, source));
+    }
+}
+
 void sort_positions(std::vector<positions::LinePosition>& positions) {
     std::ranges::sort(positions, [](const auto& a, const auto& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "facts/families/control_flow/models.hpp"
 #include "facts/positions/models.hpp"
@@ -16,6 +17,12 @@ FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
                                        const positions::LineIndex& lines, std::string_view source);
+
+// The rows of one conditional of a function: a comprehension clause gives one per condition.
+void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,
+                          std::span<const std::string> decorator_names,
+                          const syntax::ShapeNode& node, const positions::LineIndex& lines,
+                          std::string_view source);
 
 // Ascending by line, then column, without duplicates.
 void sort_positions(std::vector<positions::LinePosition>& positions);

@@ -10,10 +10,16 @@
 namespace tovra::facts::families::class_declaration {
 namespace {
 
-ClassDeclarationRows classes_of(std::string_view source) {
-    const ParsedSource parsed(source);
-    return extract_class_declarations(parsed.module(), parsed.lines, parsed.source());
-}
+// The rows of a source with the parse they point into (a method's owner names its class by a
+// view of the source).
+struct Classes {
+    explicit Classes(std::string_view source)
+        : parsed(source),
+          rows(extract_class_declarations(parsed.module(), parsed.lines, parsed.source())) {}
+
+    ParsedSource parsed;
+    ClassDeclarationRows rows;
+};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
@@ -40,7 +46,8 @@ std::string describe(const ClassDeclarationRow& row) {
 
 std::vector<std::string> described(std::string_view source) {
     std::vector<std::string> rows;
-    for (const ClassDeclarationRow& row : classes_of(source)) {
+    const Classes classes(source);
+    for (const ClassDeclarationRow& row : classes.rows) {
         rows.push_back(describe(row));
     }
     return rows;
@@ -74,7 +81,7 @@ TEST(ClassDeclarations, Classes) {
 }
 
 TEST(ClassDeclarations, DirectMethodsOnly) {
-    const ClassDeclarationRows rows = classes_of(
+    const Classes classes(
         "class A:\n"
         "    @property\n"
         "    def name(self): pass\n"
@@ -85,6 +92,7 @@ TEST(ClassDeclarations, DirectMethodsOnly) {
         "    async  def load(self):\n"
         "        def nested(): pass\n"
         "    attribute = 1\n");
+    const ClassDeclarationRows& rows = classes.rows;
     ASSERT_EQ(rows.size(), 1u);
     const DefinitionIdentityRow owner{"A", 1, 0};
     EXPECT_EQ(rows.front().methods,
