@@ -146,8 +146,11 @@ TEST(RuleCalls, EdgesCarryTheCallsOwnLoopFlag) {
     EXPECT_EQ(rows.first[0].nearest_function, std::nullopt);
 }
 
+// The literal arguments of the one call of a source; their texts may lie in the rows' own
+// arena, so the rows are kept like the parses.
 std::vector<LiteralArgumentRow> literals_of(std::string_view source) {
-    const RuleCallRows rows = calls_of(source);
+    static std::deque<RuleCallRows> kept;
+    const RuleCallRows& rows = kept.emplace_back(calls_of(source));
     EXPECT_EQ(rows.first.size(), 1u) << source;
     if (rows.first.empty()) {
         return {};
