@@ -73,4 +73,13 @@ inline bool is_receiver_name(std::string_view name) noexcept {
     return name == "self" || name == "cls";
 }
 
+// The first positional parameter (positional-only, else regular) when it is `self` or `cls`.
+inline const python_syntax::Parameter* receiver_parameter(
+    const python_syntax::Parameters& parameters) noexcept {
+    const python_syntax::Parameter* first = !parameters.posonly.empty() ? parameters.posonly.front()
+                                            : !parameters.args.empty()  ? parameters.args.front()
+                                                                        : nullptr;
+    return first != nullptr && is_receiver_name(first->name) ? first : nullptr;
+}
+
 }  // namespace tovra::facts::common

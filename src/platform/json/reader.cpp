@@ -173,6 +173,18 @@ char* put_utf8(long code, char* out) {
     return out;
 }
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at `at` that ends a run of plain text bytes: a quote, a
+// backslash, or a byte below 0x20 as a signed number (a control byte, or one of 0x80 and above).
+inline unsigned special_bytes(const char* at) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                                         _mm_cmplt_epi8(block, _mm_set1_epi8(0x20)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
 // Decodes the inside of a JSON string, [at, end), to its end into `out`, which has room for
 // end - at bytes (no text decodes to more bytes than it is written in); the reader's rules
 // exactly (see QuickReader::string_text), for the long texts decoded in pieces. Answers where
@@ -182,19 +194,12 @@ char* decode_inside(const char* at, const char* end, char* out, bool& canonical)
     for (;;) {
 #if defined(__SSE2__)
         // Plain bytes sixteen at a time, stored whole before looking: the store stays within the
-        // room, since `out` never runs ahead of `at`. A quote, a backslash or a byte below 0x20
-        // as a signed number (a control byte, or one of 0x80 and above) ends the run.
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i space = _mm_set1_epi8(0x20);
+        // room, since `out` never runs ahead of `at`.
         while (end - at >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                _mm_cmplt_epi8(block, space));
-            if (const int found = _mm_movemask_epi8(special); found != 0) {
-                const auto plain = static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            if (const unsigned found = special_bytes(at); found != 0) {
+                const auto plain = static_cast<std::size_t>(std::countr_zero(found));
                 at += plain;
                 out += plain;
                 break;
@@ -576,18 +581,10 @@ class QuickReader {
     // Past the plain bytes at the reader.
     void skip_plain() {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: a quote, a backslash, or a byte below 0x20 as a signed number
-        // (a control byte, or one of 0x80 and above) ends the run.
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i space = _mm_set1_epi8(0x20);
+        // Sixteen bytes at a time.
         while (end_ - at_ >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                _mm_cmplt_epi8(block, space));
-            if (const int found = _mm_movemask_epi8(special); found != 0) {
-                at_ += std::countr_zero(static_cast<unsigned>(found));
+            if (const unsigned found = special_bytes(at_); found != 0) {
+                at_ += std::countr_zero(found);
                 return;
             }
             at_ += 16;

@@ -18,14 +18,6 @@ namespace {
 namespace ps = platform::python_syntax;
 using Definitions = common::EnclosingDefinitions;
 
-// The first positional parameter (positional-only, else regular) when it is `self` or `cls`.
-const ps::Parameter* receiver_parameter(const ps::Parameters& parameters) {
-    const ps::Parameter* first = !parameters.posonly.empty() ? parameters.posonly.front()
-                                 : !parameters.args.empty()  ? parameters.args.front()
-                                                             : nullptr;
-    return first != nullptr && common::is_receiver_name(first->name) ? first : nullptr;
-}
-
 // Calls `visit(parameter)` for each parameter in the order of the rows: positional-only,
 // regular, keyword-only, then `*args`, then `**kwargs` (what ordered_parameters lists).
 template <class Visit>
@@ -159,7 +151,7 @@ class FunctionRows {
         const ps::FunctionDef& definition = function(row);
         const auto position = static_cast<std::uint32_t>(definitions_.function_positions()[row]);
         const ps::Parameter* exempt = definitions_.nearest_class(position)
-                                          ? receiver_parameter(*definition.parameters)
+                                          ? common::receiver_parameter(*definition.parameters)
                                           : nullptr;
         for_each_parameter(definition, [&](const ps::Parameter& parameter) {
             if (parameter.annotation == nullptr && &parameter != exempt) {

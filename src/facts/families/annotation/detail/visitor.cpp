@@ -9,14 +9,6 @@ namespace {
 
 namespace ps = platform::python_syntax;
 
-// The first positional parameter (positional-only, else regular) when it is `self` or `cls`.
-const ps::Parameter* receiver(const ps::Parameters& parameters) {
-    const ps::Parameter* first = !parameters.posonly.empty() ? parameters.posonly.front()
-                                 : !parameters.args.empty()  ? parameters.args.front()
-                                                             : nullptr;
-    return first != nullptr && common::is_receiver_name(first->name) ? first : nullptr;
-}
-
 // Statements, `elif` clauses, handlers and cases: what can hold statements.
 bool holds_statements(syntax::ShapeKind kind) {
     switch (kind) {
@@ -114,7 +106,7 @@ void AnnotationVisitor::step_function(const ps::FunctionDef& function, const Pen
     Scope& scope = scopes_[open_scopes_];
     scope.clear();
     const ps::Parameter* exempt =
-        pending.class_depth > 0 ? receiver(*function.parameters) : nullptr;
+        pending.class_depth > 0 ? common::receiver_parameter(*function.parameters) : nullptr;
     ordered_parameters(function, parameters_);
     for (const ps::Parameter* parameter : parameters_) {
         if (parameter->annotation != nullptr || common::is_receiver_name(parameter->name)) {
