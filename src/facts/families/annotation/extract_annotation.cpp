@@ -63,7 +63,8 @@ AnnotationRows extract_annotations(const program::ProgramData& program) {
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
     AnnotationRows rows;
-    detail::indexed_function_rows(walk, definitions, program.lines, program.parsed.source(), rows);
+    detail::indexed_function_rows(walk, definitions, program.line_locator(),
+                                  program.parsed.source(), rows);
     std::vector<const ps::ClassDef*> classes;
     for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
         classes.push_back(walk.nodes[position].statement().as<ps::ClassDef>());

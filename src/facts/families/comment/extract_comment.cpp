@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "facts/common/python_space.hpp"
-#include "facts/positions/line_cursor.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/program/program_handle.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -62,24 +62,28 @@ std::string_view stripped(std::string_view comment) noexcept {
     return common::strip_python_space(comment);
 }
 
-}  // namespace
-
-CommentRows extract_comment(const program::ProgramData& program) {
-    return extract_comment(program.parsed.comments(), program.parsed.source(), program.lines);
-}
-
-CommentRows extract_comment(std::span<const platform::python_syntax::CommentToken> tokens,
-                            std::string_view source, const positions::LineIndex& lines) {
+CommentRows comment_rows(std::span<const platform::python_syntax::CommentToken> tokens,
+                         std::string_view source, const positions::LineLocator& lines) {
     CommentRows rows;
     rows.reserve(tokens.size());
-    positions::LineCursor cursor(lines);
     for (const auto& token : tokens) {
         const std::uint64_t start = std::min<std::uint64_t>(token.start, source.size());
-        const positions::LinePosition at = cursor.locate(start);
+        const positions::LinePosition at = lines.locate(start);
         rows.push_back({std::string(stripped(comment_text(source, token.start, token.end))),
                         at.line, character_column(source, start - at.column, start)});
     }
     return rows;
+}
+
+}  // namespace
+
+CommentRows extract_comment(const program::ProgramData& program) {
+    return comment_rows(program.parsed.comments(), program.parsed.source(), program.line_locator());
+}
+
+CommentRows extract_comment(std::span<const platform::python_syntax::CommentToken> tokens,
+                            std::string_view source, const positions::LineIndex& lines) {
+    return comment_rows(tokens, source, positions::LineLocator(lines));
 }
 
 }  // namespace tovra::facts::families::comment

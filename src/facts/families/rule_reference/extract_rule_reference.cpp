@@ -10,7 +10,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_reference/detail/assignments.hpp"
-#include "facts/positions/line_cursor.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/spans.hpp"
@@ -35,8 +35,8 @@ std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value
     return reference;
 }
 
-// Where a node starts, as syntax::start_of tells it, found from the line of the last node.
-positions::LinePosition start_from(const ShapeNode& node, positions::LineCursor& lines,
+// Where a node starts, as syntax::start_of tells it.
+positions::LinePosition start_from(const ShapeNode& node, const positions::LineLocator& lines,
                                    std::string_view source) noexcept {
     const auto range = syntax::node_range(node);
     return range ? lines.locate(std::min<std::uint64_t>(range->start, source.size()))
@@ -46,9 +46,9 @@ positions::LinePosition start_from(const ShapeNode& node, positions::LineCursor&
 // Fills a new row in place.
 void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentParts& parts,
                          std::uint32_t position, const NodesWithParents& walk,
-                         const common::EnclosingDefinitions& owners, positions::LineCursor& lines,
-                         std::string_view source, common::ReferenceTexts& texts,
-                         std::vector<std::string_view>& names) {
+                         const common::EnclosingDefinitions& owners,
+                         const positions::LineLocator& lines, std::string_view source,
+                         common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
     const positions::LinePosition start = start_from(walk.nodes[position], lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -71,7 +71,7 @@ std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& ope
 }
 
 void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const ShapeNode& node,
-                         positions::LineCursor& lines, std::string_view source,
+                         const positions::LineLocator& lines, std::string_view source,
                          common::ReferenceTexts& texts) {
     const positions::LinePosition start = start_from(node, lines, source);
     row.line = start.line;
@@ -90,12 +90,11 @@ void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const S
 
 RuleReferenceRows rule_reference_rows(
     const NodesWithParents& walk, std::shared_ptr<const common::EnclosingDefinitions> definitions,
-    const positions::LineIndex& lines, std::string_view source) {
+    const positions::LineLocator& lines, std::string_view source) {
     const common::EnclosingDefinitions& owners = *definitions;
     RuleReferenceRows rows;
     rows.definitions = std::move(definitions);
     std::vector<std::string_view> names;  // those of one assignment
-    positions::LineCursor cursor(lines);
     auto& assignments = rows.first;
     auto& comparisons = rows.second;
     // Plain and annotated assignments, merged in walk order.
@@ -108,14 +107,14 @@ RuleReferenceRows rule_reference_rows(
         const std::uint32_t position = take_plain ? plain[p++] : annotated[a++];
         fill_assignment_row(assignments.emplace_back(),
                             *detail::assignment_parts(walk.nodes[position]), position, walk, owners,
-                            cursor, source, *rows.texts, names);
+                            lines, source, *rows.texts, names);
     }
     const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
     comparisons.reserve(compares.size());
     for (const std::uint32_t position : compares) {
         const ShapeNode& node = walk.nodes[position];
         fill_comparison_row(comparisons.emplace_back(), *node.expression().as<ps::Compare>(), node,
-                            cursor, source, *rows.texts);
+                            lines, source, *rows.texts);
     }
     return rows;
 }
@@ -127,13 +126,13 @@ RuleReferenceRows extract_rule_references(const ps::Module& module,
                                           std::string_view source) {
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
     return rule_reference_rows(
-        walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source), lines,
-        source);
+        walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
+        positions::LineLocator(lines), source);
 }
 
 RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
     return rule_reference_rows(program.module_nodes(), program.enclosing_definitions(),
-                               program.lines, program.parsed.source());
+                               program.line_locator(), program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_reference

@@ -9,7 +9,7 @@
 #include "facts/common/function_lookups.hpp"
 #include "facts/families/annotation/detail/scope.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
-#include "facts/positions/line_cursor.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::annotation::detail {
@@ -81,8 +81,8 @@ std::vector<Binding> bindings_of(const syntax::NodesWithParents& walk,
 class FunctionRows {
   public:
     FunctionRows(const syntax::NodesWithParents& walk, const Definitions& definitions,
-                 const positions::LineIndex& lines, std::string_view source, AnnotationRows& rows)
-        : walk_(walk), definitions_(definitions), source_(source), rows_(rows), cursor_(lines) {}
+                 const positions::LineLocator& lines, std::string_view source, AnnotationRows& rows)
+        : walk_(walk), definitions_(definitions), source_(source), rows_(rows), lines_(lines) {}
 
     // The functions in source order, each with its parameter and return rows.
     void add_signatures() {
@@ -137,14 +137,13 @@ class FunctionRows {
                     .as<ps::FunctionDef>();
     }
 
-    // Where a node starts, as syntax::start_of tells it: rows come mostly in source order, so each
-    // search starts from the line of the last.
+    // Where a node starts, as syntax::start_of tells it.
     positions::LinePosition start(const syntax::ShapeNode& node) {
         const auto range = syntax::node_range(node);
         if (!range) {
             return {1, 0};
         }
-        return cursor_.locate(std::min<std::uint64_t>(range->start, source_.size()));
+        return lines_.locate(std::min<std::uint64_t>(range->start, source_.size()));
     }
 
     void add_signature(std::uint32_t row) {
@@ -207,7 +206,7 @@ class FunctionRows {
     const Definitions& definitions_;
     std::string_view source_;
     AnnotationRows& rows_;
-    positions::LineCursor cursor_;
+    const positions::LineLocator& lines_;
     Scope scope_;
     // Per function of function_positions(), its place in source order; and the reverse.
     std::vector<std::uint32_t> ranks_;
@@ -217,7 +216,7 @@ class FunctionRows {
 }  // namespace
 
 void indexed_function_rows(const syntax::NodesWithParents& walk, const Definitions& definitions,
-                           const positions::LineIndex& lines, std::string_view source,
+                           const positions::LineLocator& lines, std::string_view source,
                            AnnotationRows& rows) {
     FunctionRows found(walk, definitions, lines, source, rows);
     found.add_signatures();

@@ -5,7 +5,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/annotation/models.hpp"
-#include "facts/positions/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::annotation::detail {
@@ -16,7 +16,7 @@ namespace tovra::facts::families::annotation::detail {
 // assignments are read in source order against a scope of its own.
 void indexed_function_rows(const syntax::NodesWithParents& walk,
                            const common::EnclosingDefinitions& definitions,
-                           const positions::LineIndex& lines, std::string_view source,
+                           const positions::LineLocator& lines, std::string_view source,
                            AnnotationRows& rows);
 
 }  // namespace tovra::facts::families::annotation::detail
