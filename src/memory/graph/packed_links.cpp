@@ -215,6 +215,23 @@ void PackedLinks::add(const markdown::ParsedMarkdown* parsed) {
     links_ += parsed->links.size();
 }
 
+void PackedLinks::append(PackedLinks&& other) {
+    if (documents_.empty() && blocks_.empty()) {
+        *this = std::move(other);
+        return;
+    }
+    blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end()));
+    documents_.insert(documents_.end(), other.documents_.begin(), other.documents_.end());
+    links_ += other.links_;
+    if (!other.blocks_.empty()) {
+        // The rest of the last block taken is where the next document goes.
+        free_ = other.free_;
+        left_ = other.left_;
+    }
+    other = PackedLinks();
+}
+
 unsigned char* PackedLinks::reserve(std::size_t size) {
     if (size > left_) {
         const std::size_t block = std::max(size, kBlockBytes);

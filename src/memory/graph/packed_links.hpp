@@ -46,6 +46,9 @@ class PackedLinks {
     // `markdown::SectionLocator` finds it), and its headings, each with the section it opens; a
     // document without parsed content adds only its place.
     void add(const markdown::ParsedMarkdown* parsed);
+    // Adds the documents of `other` after these, taking its storage (nothing is copied: the views
+    // its documents gave stay valid).
+    void append(PackedLinks&& other);
 
     std::size_t documents() const { return documents_.size(); }
     std::size_t links() const { return links_; }  // of every document

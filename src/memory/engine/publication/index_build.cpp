@@ -140,6 +140,12 @@ void release(Value& value) {
     Value().swap(value);
 }
 
+// A loaded batch with what the links need of it already packed, by the thread that loaded it.
+struct LoadedBatch {
+    corpus::MemoryCorpus corpus;
+    graph::PackedLinks links;
+};
+
 // What a task run on another thread gives back, with the processor time it took there and the
 // time from its start to its end.
 template <class Value>
@@ -164,8 +170,9 @@ auto on_other_thread(Task task) {
 // The rows of one batch: documents with their keys, then sections, list items and tags. The list
 // items go into the part file on another thread meanwhile; a failure is the one the rows would
 // meet first written in that order.
-Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus& batch,
+Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
                         std::uint64_t first_key) {
+    corpus::MemoryCorpus& batch = loaded.corpus;
     detail::DocumentIdentities& written = state.written;
     IndexSummary& summary = state.summary;
     std::unordered_map<std::string_view, std::uint64_t> diagnostic_counts;
@@ -198,11 +205,8 @@ Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus&
         return insert_sections(db, parsed, &written);
     }();
     Result<std::uint64_t> tags = before ? insert_tags(db, parsed, &written) : std::uint64_t{0};
-    // What the links need is packed while the list items are still being written.
     if (before && tags) {
-        for (const CorpusDocument& document : batch.documents) {
-            state.links.add(document.parsed ? &*document.parsed : nullptr);
-        }
+        state.links.append(std::move(loaded.links));
     }
     auto items = pending.get();
     state.phases.add_writer(&PhaseSeconds::rows, items.seconds);
@@ -224,11 +228,11 @@ Result<void> write_rows(Connection& db, BuildState& state, corpus::MemoryCorpus&
 
 // The batch of the documents from `start` on, loaded on a thread of its own while the batch
 // before it is written; that thread first gives back `written`, the parsed content of a batch
-// written earlier.
-std::future<corpus::MemoryCorpus> load_batch(
-    std::vector<source::DiscoveredDocument>& documents, std::size_t start, const CorpusLoader& load,
-    std::vector<std::vector<ParsedMarkdown>> written = {}) {
-    const std::size_t end = std::min(documents.size(), start + kBatchDocuments);
+// written earlier, and packs the links of the batch after loading it.
+std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& documents,
+                                    std::size_t start, const CorpusLoader& load,
+                                    std::vector<std::vector<ParsedMarkdown>> written = {}) {
+    const std::size_t end = start + batch_documents(start, documents.size());
     source::DiscoveryResult request;
     request.documents.assign(
         std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
@@ -236,19 +240,24 @@ std::future<corpus::MemoryCorpus> load_batch(
     return std::async(std::launch::async, [&load, request = std::move(request),
                                            written = std::move(written)]() mutable {
         release(written);
-        return load(std::move(request));
+        LoadedBatch loaded{load(std::move(request)), {}};
+        for (const CorpusDocument& document : loaded.corpus.documents) {
+            loaded.links.add(document.parsed ? &*document.parsed : nullptr);
+        }
+        return loaded;
     });
 }
 
 // Writes one loaded batch, then keeps its documents without their parsed content, their links
 // and headings packed, and its diagnostics; `loading` documents of the next batch are being
 // loaded meanwhile.
-Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus batch,
+Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
                          std::uint64_t loading) {
     auto& retained = state.retained;
+    corpus::MemoryCorpus& batch = loaded.corpus;
     state.summary.peak_documents =
         std::max(state.summary.peak_documents, batch.documents.size() + loading);
-    if (auto done = write_rows(db, state, batch, retained.documents.size()); !done) {
+    if (auto done = write_rows(db, state, loaded, retained.documents.size()); !done) {
         return done;
     }
     state.summary.documents += batch.documents.size();
@@ -274,7 +283,7 @@ Result<void> write_batch(Connection& db, BuildState& state, corpus::MemoryCorpus
 // the index was opened.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
                                       source::DiscoveryResult discovery,
-                                      std::future<corpus::MemoryCorpus> next, bool check,
+                                      std::future<LoadedBatch> next, bool check,
                                       const CorpusLoader& load, BuildTimings* timings,
                                       EarlyFlush& flush) {
     BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings), flush, {}};
@@ -291,15 +300,16 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
         state.part.emplace(std::move(part).value());
     }
-    for (std::size_t start = 0; start < documents.size(); start += kBatchDocuments) {
-        corpus::MemoryCorpus batch = next.get();
+    for (std::size_t start = 0; start < documents.size();) {
+        LoadedBatch batch = next.get();
         state.phases.lap(&PhaseSeconds::loading);
-        const std::size_t following = start + kBatchDocuments;
+        const std::size_t following = start + batch_documents(start, documents.size());
         std::uint64_t loading = 0;
         if (following < documents.size()) {
             next = load_batch(documents, following, load, std::exchange(state.written_content, {}));
-            loading = std::min(documents.size() - following, kBatchDocuments);
+            loading = batch_documents(following, documents.size());
         }
+        start = following;
         // On failure the batch being loaded is waited for as `next` goes.
         if (auto written = write_batch(db, state, std::move(batch), loading); !written) {
             return failure(std::move(written).error());
@@ -374,6 +384,12 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
 
 }  // namespace
 
+std::size_t batch_documents(std::size_t start, std::size_t total) {
+    // The batches start at 0, 32, 96, 224 and 480 with 32, 64, 128, 256 and 512 documents.
+    const std::size_t size = std::min(kBatchDocuments, start + kFirstBatchDocuments);
+    return start < total ? std::min(size, total - start) : 0;
+}
+
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check) {
     const CorpusLoader load = [](source::DiscoveryResult documents) {
@@ -386,7 +402,7 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
                                       bool check, const CorpusLoader& load, BuildTimings* timings) {
     prepare_discovery(discovery);
     // The first batch loads while the index is opened and its schema made.
-    std::future<corpus::MemoryCorpus> first;
+    std::future<LoadedBatch> first;
     if (!discovery.documents.empty()) {
         first = load_batch(discovery.documents, 0, load);
     }

@@ -12,6 +12,13 @@ namespace tovra::memory::engine::publication {
 
 // The most documents parsed and written as one batch.
 inline constexpr std::size_t kBatchDocuments = 512;
+// The first batch is this small, and each batch after it twice the one before up to
+// `kBatchDocuments`: the rows start as soon as a few documents are parsed, and every later batch
+// is parsed on the workers while the smaller one before it is written.
+inline constexpr std::size_t kFirstBatchDocuments = 32;
+
+// The number of documents of the batch that starts after `start` documents, of `total`.
+std::size_t batch_documents(std::size_t start, std::size_t total);
 
 // Loads the documents of a discovery result (only documents, no skill files or diagnostics)
 // into a corpus with one document per discovered document, in the same order.
@@ -42,10 +49,11 @@ struct BuildTimings {
 
 // Builds a complete index from a discovery result into the new, empty database file at the
 // absolute path, in one transaction: documents are loaded and written in batches of at most 512
-// and give back their parsed content once written, each batch loaded on other threads while the
-// one before it is written (so at most two batches hold parsed content at once); then skill
-// files, the resolved links and the diagnostics follow. In check mode a build with diagnostics is rolled back and not to be
-// published. The connection is closed when the build returns, whatever the outcome.
+// (the first ones smaller, see `kFirstBatchDocuments`) and give back their parsed content once
+// written, each batch loaded on other threads while the one before it is written (so at most two
+// batches hold parsed content at once); then skill files, the resolved links and the diagnostics
+// follow. In check mode a build with diagnostics is rolled back and not to be published. The
+// connection is closed when the build returns, whatever the outcome.
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check);
 

@@ -171,6 +171,52 @@ TEST(PackedLinks, HeadingsWithTheSectionsTheyOpen) {
     EXPECT_TRUE(packed.headings_of(1).size() == 3 && packed.headings_of(3).size() == 3);
 }
 
+// Parts packed apart and appended one after another read as one packing of every document: views
+// taken before an append stay valid, parts without parsed documents or without any document
+// count, and documents added after an append follow.
+TEST(PackedLinks, AppendedPartsReadAsOnePacking) {
+    markdown::ParsedMarkdown parsed = sectioned();
+    parsed.links = {full_link(1, 12), full_link(2, 25)};
+    markdown::ParsedMarkdown large = sectioned();
+    large.links.assign(12000, full_link(1, 12));  // more than a block of 1 MiB
+
+    PackedLinks whole;
+    PackedLinks first;
+    first.add(&parsed);
+    first.add(nullptr);
+    const std::vector<HeadingView> early = first.headings_of(0);
+    whole.append(std::move(first));
+    PackedLinks none;
+    whole.append(std::move(none));
+    PackedLinks unparsed;
+    unparsed.add(nullptr);
+    whole.append(std::move(unparsed));
+    PackedLinks second;
+    second.add(&large);
+    second.add(&parsed);
+    whole.append(std::move(second));
+    whole.add(&parsed);
+
+    ASSERT_EQ(whole.documents(), 6u);
+    EXPECT_EQ(whole.links(), 12006u);
+    const bool parsed_at[] = {true, false, false, true, true, true};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(whole.parsed(i), parsed_at[i]) << i;
+    }
+    for (const std::size_t document : {0, 4, 5}) {
+        const auto links = links_of(whole, document);
+        ASSERT_EQ(links.size(), 2u) << document;
+        EXPECT_EQ(links[0].first, parsed.links[0]) << document;
+        EXPECT_EQ(links[1].first, parsed.links[1]) << document;
+        EXPECT_EQ(links[1].second, 2u) << document;
+    }
+    EXPECT_EQ(whole.link_count(3), 12000u);
+    EXPECT_EQ(links_of(whole, 3).back().first, full_link(1, 12));
+    ASSERT_EQ(early.size(), 3u);
+    EXPECT_EQ(early[1].text, "First heading with a long text");
+    EXPECT_EQ(whole.headings_of(5).size(), 3u);
+}
+
 // The line of a link by ordinal: the link at position ordinal - 1 when it has that ordinal, else
 // the last with it; nothing for an unknown ordinal or a document without parsed content.
 TEST(PackedLinks, LinkLines) {

@@ -119,10 +119,17 @@ TEST_F(StreamingTest, NoDocumentsGiveTheSchemaAlone) {
 }
 
 TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
+    // The first batches are small and double up to 512.
     const struct {
         int documents;
         std::vector<std::size_t> batches;
-    } cases[] = {{512, {512}}, {513, {512, 1}}, {1300, {512, 512, 276}}, {1, {1}}};
+    } cases[] = {{1, {1}},
+                 {32, {32}},
+                 {33, {32, 1}},
+                 {480, {32, 64, 128, 256}},
+                 {992, {32, 64, 128, 256, 512}},
+                 {993, {32, 64, 128, 256, 512, 1}},
+                 {1800, {32, 64, 128, 256, 512, 512, 296}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.documents);
         std::filesystem::remove(path_);
@@ -165,8 +172,9 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
         EXPECT_EQ(rows(db, "SELECT min(document_key), max(document_key) FROM _document_keys"),
                   (Rows{{"0", std::to_string(c.documents - 1)}}));
         // List items, written beside the other rows and copied in, in the order of their keys.
-        EXPECT_EQ(rows(db, "SELECT count(*) FROM _list_items "
-                           "WHERE rowid = 2 * document_key + ordinal"),
+        EXPECT_EQ(rows(db,
+                       "SELECT count(*) FROM _list_items "
+                       "WHERE rowid = 2 * document_key + ordinal"),
                   (Rows{{std::to_string(2 * c.documents)}}));
         EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
         EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
