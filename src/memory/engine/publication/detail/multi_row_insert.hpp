@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "memory/engine/errors.hpp"
@@ -36,6 +37,10 @@ inline constexpr std::size_t kRemainderRowsPerStatement[] = {100, 10, 1};
 //                                                    // as literals ("(?, 1, ?)"); all
 //                                                    // parameters when absent
 //   static constexpr std::size_t kRowsPerStatement;  // rows of a full statement
+//   static constexpr std::size_t kRemainderRows[];   // optional: the remainder sizes, largest
+//                                                    // first and ending in 1, for a table whose
+//                                                    // rows come in short runs; those of
+//                                                    // `kRemainderRowsPerStatement` when absent
 //   static constexpr std::string_view kPrepare;      // the operation named when preparing fails
 //   static constexpr std::string_view kExecute;      // ... when binding or executing fails
 //   static void bind(Statement&, int first, const Row&);  // the row from parameter `first` on
@@ -60,8 +65,8 @@ class MultiRowInsert {
     }
 
     // Buffers the row; a full buffer is written at once.
-    Result<void> add(const Row& row) {
-        buffer_.push_back(row);
+    Result<void> add(Row row) {
+        buffer_.push_back(std::move(row));
         if (buffer_.size() < Table::kRowsPerStatement) {
             return {};
         }
@@ -75,7 +80,7 @@ class MultiRowInsert {
         std::size_t first = 0;
         while (first < buffer_.size()) {
             std::size_t count = buffer_.size() - first;
-            for (const std::size_t size : kRemainderRowsPerStatement) {
+            for (const std::size_t size : remainder_sizes()) {
                 if (size < Table::kRowsPerStatement && size <= count) {
                     count = size;
                     break;
@@ -94,6 +99,14 @@ class MultiRowInsert {
     std::uint64_t statements() const noexcept { return statements_; }
 
   private:
+    static constexpr std::span<const std::size_t> remainder_sizes() {
+        if constexpr (requires { Table::kRemainderRows; }) {
+            return Table::kRemainderRows;
+        } else {
+            return kRemainderRowsPerStatement;
+        }
+    }
+
     static std::string row_values() {
         if constexpr (requires { Table::kRow; }) {
             return std::string(Table::kRow);

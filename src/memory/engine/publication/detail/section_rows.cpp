@@ -1,8 +1,12 @@
 #include "memory/engine/publication/detail/section_rows.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/multi_row_insert.hpp"
 #include "memory/engine/publication/detail/row_values.hpp"
 #include "memory/markdown/section_locator.hpp"
 
@@ -69,35 +73,59 @@ Result<void> insert_preamble(Statement& statement, const BatchDocument& document
     return {};
 }
 
-Result<void> insert_section(Statement& statement, const BatchDocument& document,
-                            const markdown::MarkdownSection& section) {
-    const MarkdownHeading* heading = opening_heading(*document.parsed, section.heading_ordinal);
-    const std::string heading_path = joined_heading_path(section.heading_path);
-    statement.bind_text(1, document.identity);
-    statement.bind_unsigned(2, section.ordinal);
-    statement.bind_unsigned(3, section.heading_ordinal);
+// One buffered authored section row: the section, the heading that opens it (none when its
+// ordinal names no heading) and its heading path joined.
+struct AuthoredRow {
+    std::string_view identity;
+    const markdown::MarkdownSection* section = nullptr;
+    const MarkdownHeading* heading = nullptr;
+    std::string heading_path;
+};
+
+// Authored sections go in multi-row statements of their own, so that a failure still names the
+// kind of section; a document's authored sections follow its preamble row, so they come in runs
+// of a few rows, which the small remainder sizes take in one to three statements.
+struct AuthoredRowTable {
+    using Row = AuthoredRow;
+    static constexpr std::string_view kTable = "sections";
+    static constexpr int kColumns = 16;
+    static constexpr std::size_t kRowsPerStatement = 16;
+    static constexpr std::size_t kRemainderRows[] = {8, 4, 2, 1};
+    static constexpr std::string_view kPrepare = "prepare section insertion";
+    static constexpr std::string_view kExecute = "insert authored section";
+    static void bind(Statement& statement, int first, const AuthoredRow& row);
+    static bool refers_to(const AuthoredRow& row, const DocumentIdentities& written) {
+        return written.contains(row.identity);
+    }
+};
+
+void AuthoredRowTable::bind(Statement& statement, int first, const AuthoredRow& row) {
+    const markdown::MarkdownSection& section = *row.section;
+    const MarkdownHeading* heading = row.heading;
+    const auto at = [first](int column) { return first + column - 1; };
+    statement.bind_text(at(1), row.identity);
+    statement.bind_unsigned(at(2), section.ordinal);
+    statement.bind_unsigned(at(3), section.heading_ordinal);
     if (heading != nullptr) {
-        statement.bind_unsigned(4, heading->level);
-        statement.bind_text(5, heading->text);
-        statement.bind_text(6, heading->slug);
+        statement.bind_unsigned(at(4), heading->level);
+        statement.bind_text(at(5), heading->text);
+        statement.bind_text(at(6), heading->slug);
         const std::string_view kind = markdown::text_of(heading->semantic_kind);
-        statement.bind_text_or_null(8, kind.empty() ? std::nullopt : std::optional(kind));
-        statement.bind_text_or_null(9, heading->phase_key);
-        statement.bind_text_or_null(10, heading->phase_title);
+        statement.bind_text_or_null(at(8), kind.empty() ? std::nullopt : std::optional(kind));
+        statement.bind_text_or_null(at(9), heading->phase_key);
+        statement.bind_text_or_null(at(10), heading->phase_title);
     } else {
         for (int index : {4, 5, 6, 8, 9, 10}) {
-            statement.bind_null(index);
+            statement.bind_null(at(index));
         }
     }
-    statement.bind_text(7, heading_path);
-    statement.bind_text(11, section.raw_markdown);
-    statement.bind_text(12, section.plain_text);
-    bind_range(statement, section.range);
-    auto done = statement.execute();
-    if (!done) {
-        return sqlite_failure("insert authored section", std::move(done).error());
-    }
-    return {};
+    statement.bind_text(at(7), row.heading_path);
+    statement.bind_text(at(11), section.raw_markdown);
+    statement.bind_text(at(12), section.plain_text);
+    statement.bind_unsigned(at(13), section.range.start_byte);
+    statement.bind_unsigned(at(14), section.range.end_byte);
+    statement.bind_unsigned(at(15), section.range.start_line);
+    statement.bind_unsigned(at(16), section.range.end_line);
 }
 
 }  // namespace
@@ -110,9 +138,14 @@ Result<std::uint64_t> insert_sections(platform::sqlite::Connection& connection,
         return sqlite_failure("prepare section insertion", std::move(prepared).error());
     }
     Statement& statement = *prepared.value();
+    MultiRowInsert<AuthoredRowTable> authored(connection, written);
     std::uint64_t rows = 0;
     for (const BatchDocument& document : batch) {
         if (const auto range = markdown::preamble_range(*document.parsed)) {
+            // The authored sections before it go in first.
+            if (auto done = authored.finish(); !done) {
+                return failure(std::move(done).error());
+            }
             if (auto done = insert_preamble(statement, document, *range); !done) {
                 return failure(std::move(done).error());
             }
@@ -124,18 +157,18 @@ Result<std::uint64_t> insert_sections(platform::sqlite::Connection& connection,
             ++rows;
         }
         for (const auto& section : document.parsed->sections) {
-            if (auto done = insert_section(statement, document, section); !done) {
-                return failure(std::move(done).error());
+            AuthoredRow row{document.identity, &section,
+                            opening_heading(*document.parsed, section.heading_ordinal),
+                            joined_heading_path(section.heading_path)};
+            if (auto added = authored.add(std::move(row)); !added) {
+                return failure(std::move(added).error());
             }
-            if (auto checked =
-                    check_document_reference(written, document.identity, "insert authored section");
-                !checked) {
-                return failure(std::move(checked).error());
-            }
-            ++rows;
         }
     }
-    return rows;
+    if (auto done = authored.finish(); !done) {
+        return failure(std::move(done).error());
+    }
+    return rows + authored.rows();
 }
 
 }  // namespace tovra::memory::engine::publication::detail

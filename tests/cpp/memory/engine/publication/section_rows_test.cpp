@@ -136,6 +136,60 @@ TEST(SectionRows, PreambleAndAuthoredSections) {
               "sections.ordinal");
 }
 
+// Authored sections go in several rows a statement, preamble rows one at a time between them:
+// the rows keep the batch's order and their values across statement ends, and a failure still
+// names the kind of section.
+TEST(SectionRows, RunsOfAuthoredSectionsAcrossStatements) {
+    auto db = schema_database();
+    ParsedBuilder with_preamble = task_document();
+    ParsedBuilder many = task_document();  // no preamble, 21 authored sections
+    many.parsed().preamble_plain_text.clear();
+    const markdown::MarkdownSection second = many.parsed().sections[1];
+    for (std::uint64_t ordinal = 3; ordinal <= 21; ++ordinal) {
+        many.parsed().sections.push_back(second);
+        many.parsed().sections.back().ordinal = ordinal;
+    }
+    ParsedBuilder few = task_document();  // no preamble, 2 authored sections
+    few.parsed().preamble_plain_text.clear();
+    for (const char* identity : {"task:a", "task:b", "task:c", "task:d"}) {
+        insert_document(db, identity);
+    }
+    const BatchDocument batch[] = {{"task:a", 0, &with_preamble.parsed()},
+                                   {"task:b", 1, &many.parsed()},
+                                   {"task:c", 2, &few.parsed()},
+                                   {"task:d", 3, &with_preamble.parsed()}};
+    const auto written = insert_sections(db, batch);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value(), 29u);
+    Rows order{{"task:a", "0"}, {"task:a", "1"}, {"task:a", "2"}};
+    for (int ordinal = 1; ordinal <= 21; ++ordinal) {
+        order.push_back({"task:b", std::to_string(ordinal)});
+    }
+    order.insert(order.end(), {{"task:c", "1"},
+                               {"task:c", "2"},
+                               {"task:d", "0"},
+                               {"task:d", "1"},
+                               {"task:d", "2"}});
+    EXPECT_EQ(rows(db, "SELECT document_identity, ordinal FROM sections ORDER BY rowid"), order);
+    // The last row of a full statement, the first of the next and the last of the run.
+    EXPECT_EQ(rows(db,
+                   "SELECT ordinal, heading_ordinal, heading_text, heading_path, plain_text, "
+                   "start_line, end_line FROM sections WHERE document_identity = 'task:b' "
+                   "AND ordinal IN (16, 17, 21) ORDER BY ordinal"),
+              (Rows{{"16", "3", "Deep \xC3\xA9", "Title > Phase 1: Build > Deep \xC3\xA9",
+                     "plain 3", "12", "15"},
+                    {"17", "3", "Deep \xC3\xA9", "Title > Phase 1: Build > Deep \xC3\xA9",
+                     "plain 3", "12", "15"},
+                    {"21", "3", "Deep \xC3\xA9", "Title > Phase 1: Build > Deep \xC3\xA9",
+                     "plain 3", "12", "15"}}));
+    const BatchDocument again[] = {{"task:c", 2, &few.parsed()}};
+    const auto failed = insert_sections(db, again);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(),
+              "insert authored section: UNIQUE constraint failed: sections.document_identity, "
+              "sections.ordinal");
+}
+
 TEST(TagRows, EachTagWithTheSectionOfItsStart) {
     auto db = schema_database();
     insert_document(db, "task:a");
