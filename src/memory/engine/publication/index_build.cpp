@@ -280,26 +280,20 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
 
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
 // Each batch is loaded while the one before it is written; the first one, `next`, since before
-// the index was opened.
+// the index was opened. `part` takes the list items when there are documents.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
+                                      std::optional<PartFile> part,
                                       source::DiscoveryResult discovery,
                                       std::future<LoadedBatch> next, bool check,
                                       const CorpusLoader& load, BuildTimings* timings,
                                       EarlyFlush& flush) {
-    BuildState state{{}, {}, {}, {}, {}, PhaseClock(timings), flush, {}};
+    BuildState state{std::move(part), {}, {}, {}, {}, PhaseClock(timings), flush, {}};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
     retained.discovery_diagnostics = std::move(discovery.diagnostics);
     auto& documents = discovery.documents;
     retained.documents.reserve(documents.size());
-    if (!documents.empty()) {
-        auto part = PartFile::create(path);
-        if (!part) {
-            return failure(std::move(part).error());
-        }
-        state.part.emplace(std::move(part).value());
-    }
     for (std::size_t start = 0; start < documents.size();) {
         LoadedBatch batch = next.get();
         state.phases.lap(&PhaseSeconds::loading);
@@ -382,6 +376,38 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     return result;
 }
 
+// The build's connection and the part file for its list items.
+struct OpenedBuild {
+    Connection db;
+    std::optional<PartFile> part;
+};
+
+// Opens the index and, when there are documents, the part file beside it, each making its
+// schema on a thread of its own.
+Result<OpenedBuild> open_build(const std::string& path, bool with_part) {
+    std::future<Result<PartFile>> part;
+    if (with_part) {
+        part = std::async(std::launch::async, [&path] { return PartFile::create(path); });
+    }
+    auto opened = open_index(path);
+    std::optional<Result<PartFile>> made;
+    if (part.valid()) {
+        made.emplace(part.get());
+    }
+    if (!opened) {
+        return failure(std::move(opened).error());
+    }
+    OpenedBuild build{std::move(opened).value(), std::nullopt};
+    if (made) {
+        if (!*made) {
+            abandon_index(build.db);
+            return failure(std::move(*made).error());
+        }
+        build.part.emplace(std::move(*made).value());
+    }
+    return build;
+}
+
 }  // namespace
 
 std::size_t batch_documents(std::size_t start, std::size_t total) {
@@ -401,19 +427,19 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check, const CorpusLoader& load, BuildTimings* timings) {
     prepare_discovery(discovery);
-    // The first batch loads while the index is opened and its schema made.
+    // The first batch loads while the index and the part file are opened and their schemas made.
     std::future<LoadedBatch> first;
     if (!discovery.documents.empty()) {
         first = load_batch(discovery.documents, 0, load);
     }
-    auto opened = open_index(path);
+    auto opened = open_build(path, !discovery.documents.empty());
     if (!opened) {
         return failure(std::move(opened).error());
     }
-    Connection& db = opened.value();
+    Connection& db = opened.value().db;
     EarlyFlush flush(path);
-    auto written =
-        write_index(db, path, std::move(discovery), std::move(first), check, load, timings, flush);
+    auto written = write_index(db, path, std::move(opened.value().part), std::move(discovery),
+                               std::move(first), check, load, timings, flush);
     if (!written) {
         abandon_index(db);
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -179,6 +181,33 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
         EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
         EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
     }
+}
+
+// The index and the part file are opened side by side: either failing fails the build with the
+// opening's error, and neither leaves a file of its own (a part name already taken keeps what it
+// holds).
+TEST_F(StreamingTest, AFailedOpeningLeavesNoFileOfItsOwn) {
+    const auto discovery = [] {
+        source::DiscoveryResult result;
+        result.documents = {note(1), note(2)};
+        return result;
+    };
+    const FakeLoader loader{small_document(), {}};
+    std::ofstream(path_ + "-part") << "someone else's";
+    const auto taken = build(discovery(), false, loader);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_NE(taken.error().message().find("open temporary memory index"), std::string::npos)
+        << taken.error().message();
+    std::ifstream kept(path_ + "-part");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+    std::filesystem::remove(path_ + "-part");
+    std::filesystem::remove(path_);
+
+    const auto unopened = build_index(discovery(), tree_.path("missing/index.db"), false, loader);
+    ASSERT_FALSE(unopened.ok());
+    EXPECT_NE(unopened.error().message().find("open temporary memory index"), std::string::npos)
+        << unopened.error().message();
+    EXPECT_EQ(files(), (std::vector<std::string>{}));
 }
 
 TEST_F(StreamingTest, ChecksRollBackWhenThereAreDiagnostics) {
