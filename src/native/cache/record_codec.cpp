@@ -37,15 +37,18 @@ constexpr std::size_t kParallelCheck = std::size_t{1} << 17;
 // and that document compressed again, whose header and deflate data are compared as they come
 // out while its checksum is computed apart. Compressing the inflated document is compressing the
 // written one, since the two must be equal; so it starts while the document is still being
-// inflated and follows it, as does the checksum.
-enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kPartCount };
+// inflated and follows it, as does the checksum. On large blobs the long texts of the document
+// are decoded while it is being inflated as well (kAhead), for the reading to take over; the
+// verdict does not depend on them.
+enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kAhead, kPartCount };
 
 // The payload of a document that is exactly what writing it again gives.
 std::optional<CanonicalValue> rewritten_payload(std::string_view document,
-                                                std::string_view expected_kind) {
+                                                std::string_view expected_kind,
+                                                platform::json::TextsAhead* ahead = nullptr) {
     std::vector<platform::json::CanonicalText> canonical_texts;
     std::optional<CanonicalValue> payload =
-        records::read_document(document, expected_kind, &canonical_texts);
+        records::read_document(document, expected_kind, &canonical_texts, ahead);
     if (!payload ||
         !records::document_matches(expected_kind, *payload, document, canonical_texts)) {
         return std::nullopt;
@@ -71,23 +74,49 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                                                         std::uint64_t maximum_bytes) {
     const std::string_view stream = blob.substr(records::kCompressionMarker.size());
     records::StreamInflation inflation(stream, maximum_bytes);
+    const bool parallel = stream.size() >= kParallelCheck;
     std::atomic<bool> failed{false};
     std::optional<CanonicalValue> payload;
     std::string fingerprint;
+    platform::json::TextsAhead ahead;
+    std::atomic<bool> ahead_done{false};
     const auto check = [&](std::size_t part) {
         bool passed = true;
         switch (part) {
+            case kAhead: {
+                std::size_t arrived = 0;
+                try {
+                    (void)inflation.follow([&](std::string_view piece, bool) {
+                        if (failed.load(std::memory_order_relaxed)) {
+                            return false;
+                        }
+                        arrived += piece.size();
+                        ahead.take(
+                            std::string_view(piece.data() + piece.size() - arrived, arrived));
+                        return true;
+                    });
+                } catch (const std::exception&) {
+                    // Out of memory: the reading decodes what was not decoded ahead.
+                }
+                // The reading waits for this, whatever happened here.
+                ahead_done.store(true, std::memory_order_release);
+                ahead_done.notify_all();
+                break;
+            }
             case kRead:
                 // A document shorter than the threshold is framed otherwise than its size demands.
                 if (inflation.wait_for_end() &&
                     inflation.document().size() >= records::kCompressionThreshold) {
-                    payload = rewritten_payload(inflation.document(), expected_kind);
+                    if (parallel) {
+                        ahead_done.wait(false, std::memory_order_acquire);
+                    }
+                    payload = rewritten_payload(inflation.document(), expected_kind,
+                                                parallel ? &ahead : nullptr);
                 }
                 passed = payload.has_value();
                 break;
             case kDeflate:
-                passed = records::deflates_to(inflation, stream, failed,
-                                              stream.size() >= kParallelCheck);
+                passed = records::deflates_to(inflation, stream, failed, parallel);
                 break;
             case kChecksum:
                 passed = records::has_checksum_of(inflation, stream);
@@ -99,13 +128,15 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
             failed.store(true, std::memory_order_relaxed);
         }
     };
-    if (stream.size() >= kParallelCheck) {
+    if (parallel) {
         // Whichever task starts first inflates; each task then takes the next part not yet
         // taken, those that follow the inflation first, so that the thread that inflated goes on
         // with the reading, which starts only once the document is whole, rather than with a
         // part that would have to catch up with the inflation from its start. No part waits for
-        // a part that has not started.
-        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kChecksum, kFingerprint, kRead};
+        // a part that has not started: the reading, taken last, waits for the texts decoded
+        // ahead.
+        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kAhead, kChecksum, kFingerprint,
+                                                  kRead};
         std::atomic<bool> inflating{false};
         std::atomic<std::size_t> taken{0};
         platform::workers::for_each_index(kPartCount, [&](std::size_t) {
@@ -116,7 +147,8 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
         });
     } else {
         inflation.run();
-        for (std::size_t part = 0; part < kPartCount && !failed.load(); ++part) {
+        // Nothing is left to decode ahead of a whole document.
+        for (std::size_t part = 0; part < kAhead && !failed.load(); ++part) {
             check(part);
         }
     }

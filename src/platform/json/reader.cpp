@@ -1,6 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -100,25 +101,41 @@ void populate_in_parallel(char* data, std::size_t size) {
 #endif
 }
 
+// For each byte: the value of a hexadecimal digit, with kCapitalDigit for A to F; kNotADigit for
+// every other byte.
+constexpr unsigned char kCapitalDigit = 0x40;
+constexpr unsigned char kNotADigit = 0x80;
+constexpr auto kHexDigitTable = [] {
+    std::array<unsigned char, 256> table{};
+    table.fill(kNotADigit);
+    for (int digit = 0; digit < 10; ++digit) {
+        table['0' + digit] = static_cast<unsigned char>(digit);
+    }
+    for (int digit = 0; digit < 6; ++digit) {
+        table['a' + digit] = static_cast<unsigned char>(10 + digit);
+        table['A' + digit] = static_cast<unsigned char>((10 + digit) | kCapitalDigit);
+    }
+    return table;
+}();
+
 // The value of four hexadecimal digits, or -1; `lowercase` turns false at a capital letter.
 long hex_digits(const char* digits, bool& lowercase) {
-    long value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char c = digits[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-            lowercase = false;
-        } else {
-            return -1;
-        }
-        value = value * 16 + digit;
+    const auto digit = [digits](int i) {
+        return static_cast<unsigned>(kHexDigitTable[static_cast<unsigned char>(digits[i])]);
+    };
+    const unsigned first = digit(0);
+    const unsigned second = digit(1);
+    const unsigned third = digit(2);
+    const unsigned fourth = digit(3);
+    const unsigned marks = first | second | third | fourth;
+    if ((marks & kNotADigit) != 0) {
+        return -1;
     }
-    return value;
+    if ((marks & kCapitalDigit) != 0) {
+        lowercase = false;
+    }
+    return static_cast<long>(((first & 15) << 12) | ((second & 15) << 8) | ((third & 15) << 4) |
+                             (fourth & 15));
 }
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at `at` (no overlong forms,
@@ -397,12 +414,14 @@ class Builder {
 class QuickReader {
   public:
     QuickReader(std::string_view text, Builder& builder,
-                std::vector<CanonicalText>* canonical_texts = nullptr)
+                std::vector<CanonicalText>* canonical_texts = nullptr,
+                TextsAhead* ahead = nullptr)
         : begin_(text.data()),
           at_(text.data()),
           end_(text.data() + text.size()),
           builder_(builder),
-          canonical_texts_(canonical_texts) {}
+          canonical_texts_(canonical_texts),
+          ahead_(ahead) {}
 
     bool read() {
         // Each open container: true for an object, false for a list.
@@ -619,6 +638,9 @@ class QuickReader {
     // and it holds no byte that the writer escapes (DEL is left to lacks_delete).
     bool string_text() {
         ++at_;
+        if (ahead_ != nullptr && take_ahead()) {
+            return true;
+        }
         text_.clear();
         canonical_ = true;
         pieces_from_ = pieces_to_ = nullptr;
@@ -650,6 +672,23 @@ class QuickReader {
                 return false;  // a control byte
             }
         }
+    }
+
+    // The text that begins at the reader, when it was decoded ahead: taken over, the reader
+    // after its closing quote.
+    bool take_ahead() {
+        TextsAhead::Text* ready = ahead_->decoded_at(static_cast<std::size_t>(at_ - begin_));
+        if (ready == nullptr || ready->raw_end >= static_cast<std::size_t>(end_ - begin_) ||
+            begin_[ready->raw_end] != '"') {
+            return false;
+        }
+        text_ = std::move(ready->text);
+        canonical_ = ready->canonical;
+        // Its readers searched it for DEL (see lacks_delete).
+        pieces_from_ = at_;
+        pieces_to_ = begin_ + ready->raw_end;
+        at_ = pieces_to_ + 1;
+        return true;
     }
 
     // Before a long text outgrows the buffer, room for all of it at once: what it decodes to is
@@ -786,6 +825,7 @@ class QuickReader {
     const char* end_;
     Builder& builder_;
     std::vector<CanonicalText>* canonical_texts_;
+    TextsAhead* ahead_;
     std::string text_;
     bool canonical_ = true;
     const char* pieces_from_ = nullptr;
@@ -865,6 +905,130 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
 
 }  // namespace detail
 
+namespace {
+
+// Room made at once for a text decoded ahead, which then doubles as it needs: the length of a
+// text still arriving is not known.
+constexpr std::size_t kFirstRoomAhead = std::size_t{8} << 20;
+// How far back from the end of what arrived a place to cut a text is looked for.
+constexpr std::size_t kCutSearch = 256;
+constexpr std::size_t kLongestEscapeBytes = 12;
+
+}  // namespace
+
+void TextsAhead::take(std::string_view arrived) {
+    const char* const document = arrived.data();
+    const std::size_t ready = arrived.size();
+    while (scanned_ < ready) {
+        if (!in_string_) {
+            // Between strings a document holds no quote but those that open them.
+            const void* opening = std::memchr(document + scanned_, '"', ready - scanned_);
+            if (opening == nullptr) {
+                scanned_ = ready;
+                return;
+            }
+            string_begin_ = static_cast<std::size_t>(static_cast<const char*>(opening) - document) + 1;
+            scanned_ = string_begin_;
+            in_string_ = true;
+            current_ = Text{string_begin_, 0, std::string(), true};
+            decoded_to_ = string_begin_;
+            failed_ = false;
+            continue;
+        }
+        // The closing quote: the first quote after an even number of backslashes.
+        std::size_t quote = std::string_view::npos;
+        for (std::size_t from = scanned_; from < ready;) {
+            const void* found = std::memchr(document + from, '"', ready - from);
+            if (found == nullptr) {
+                break;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - document);
+            std::size_t backslashes = 0;
+            while (at - backslashes > string_begin_ && document[at - backslashes - 1] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                quote = at;
+                break;
+            }
+            from = at + 1;
+        }
+        if (quote == std::string_view::npos) {
+            scanned_ = ready;
+            if (ready - string_begin_ >= kPiecewiseText) {
+                decode_up_to(document, cut_before(document, ready));
+            }
+            return;
+        }
+        if (quote - string_begin_ >= kPiecewiseText) {
+            decode_up_to(document, quote);
+            if (!failed_) {
+                current_.raw_end = quote;
+                texts_.push_back(std::move(current_));
+            }
+        }
+        current_ = Text{};
+        in_string_ = false;
+        scanned_ = quote + 1;
+    }
+}
+
+// The last place before `ready` where the raw text of the open string can be cut: a byte below
+// 0x80 (never inside a UTF-8 sequence) with no backslash among the 11 bytes before it, which
+// the longest escape, a surrogate pair of 12 bytes, would need to reach over it. Escapes that
+// begin before the last cut ended before it. The last cut itself when there is none near.
+std::size_t TextsAhead::cut_before(const char* document, std::size_t ready) const {
+    const std::size_t lowest = std::max(decoded_to_ + 1, ready > kCutSearch ? ready - kCutSearch : 0);
+    for (std::size_t at = ready; at-- > lowest;) {
+        if (static_cast<unsigned char>(document[at]) >= 0x80) {
+            continue;
+        }
+        const std::size_t from = std::max(decoded_to_, at - std::min(at, kLongestEscapeBytes - 1));
+        if (std::memchr(document + from, '\\', at - from) == nullptr) {
+            return at;
+        }
+    }
+    return decoded_to_;
+}
+
+// Decodes the open string's raw text from where its decoding stopped up to `end`, a place where
+// it can be cut.
+void TextsAhead::decode_up_to(const char* document, std::size_t end) {
+    if (failed_ || end <= decoded_to_) {
+        return;
+    }
+    const std::size_t raw = end - decoded_to_;
+    std::string& text = current_.text;
+    const std::size_t size = text.size();
+    if (size + raw > text.capacity()) {
+        text.reserve(std::max({size + raw, 2 * text.capacity(), kFirstRoomAhead}));
+        ask_for_large_pages(text.data(), text.capacity());
+    }
+    text.resize(size + raw);
+    bool alike = true;
+    const char* const written =
+        decode_inside(document + decoded_to_, document + end, text.data() + size, alike);
+    if (written == nullptr) {
+        failed_ = true;
+        std::string().swap(text);
+        return;
+    }
+    text.resize(static_cast<std::size_t>(written - text.data()));
+    current_.canonical = current_.canonical && alike &&
+                         std::memchr(document + decoded_to_, 0x7F, raw) == nullptr;
+    decoded_to_ = end;
+}
+
+TextsAhead::Text* TextsAhead::decoded_at(std::size_t raw_begin) {
+    while (next_ < texts_.size() && texts_[next_].raw_begin < raw_begin) {
+        ++next_;
+    }
+    if (next_ < texts_.size() && texts_[next_].raw_begin == raw_begin) {
+        return &texts_[next_++];
+    }
+    return nullptr;
+}
+
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
     std::vector<CanonicalText> unused;
     return read(text, maximum_depth, unused);
@@ -872,10 +1036,16 @@ result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum
 
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
                                       std::vector<CanonicalText>& canonical_texts) {
+    return read(text, maximum_depth, canonical_texts, nullptr);
+}
+
+result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
+                                      std::vector<CanonicalText>& canonical_texts,
+                                      TextsAhead* ahead) {
     canonical_texts.clear();
     {
         Builder builder(maximum_depth);
-        if (QuickReader(text, builder, &canonical_texts).read()) {
+        if (QuickReader(text, builder, &canonical_texts, ahead).read()) {
             return builder.take_value();
         }
     }

@@ -342,6 +342,60 @@ TEST(RecordCodec, LongTextsSpelledAsWrittenMustStandWhereTheRecordPutsThem) {
     }
 }
 
+// The long texts of a large stream are decoded while it inflates, for the reading to take over:
+// the record must come back the same, and a text spelled otherwise than the writer spells it,
+// at its start, in its middle or at its end, must still make the blob no record.
+TEST(RecordCodec, LongTextsDecodedWhileTheStreamInflatesAreCheckedLikeTheRest) {
+    std::uint32_t state = 2024;
+    const auto text_of = [&](std::size_t size, bool colored) {
+        std::string text;
+        while (text.size() < size) {
+            state = state * 1103515245u + 12345u;
+            const std::uint32_t draw = (state >> 16) % 100;
+            text += draw < 3 && colored ? std::string("\x1b[1m")
+                    : draw == 3         ? std::string("\xc3\xa9")
+                    : draw == 4         ? std::string("\xf0\x9f\x98\x80")
+                    : draw == 5         ? std::string("\n")
+                                        : std::string(1, static_cast<char>('!' + draw % 90));
+        }
+        return text;
+    };
+    const std::size_t size = std::size_t{5} << 18;
+    const Value payload = Value::object({{"color", Value::string(text_of(size, true))},
+                                         {"exit", Value::integer("1")},
+                                         {"plain", Value::string(text_of(size, false))}});
+    const std::string blob = encode(payload);
+    ASSERT_GT(blob.size(), std::size_t{1} << 19) << "the stream is large";
+    const auto decoded = decode_record(blob, "k", kNoLimit);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->payload, payload);
+
+    const std::string document = inflated_document(blob, 1 << 24);
+    const std::size_t plain_at = document.find(R"("plain":")") + 9;
+    const auto changed = [&](std::size_t at, std::size_t length, std::string_view to) {
+        std::string edited = document;
+        return compressed_blob(edited.replace(at, length, to));
+    };
+    // Escapes begin and end characters: edits are made before a backslash.
+    const std::size_t first_escape = document.find("\\u001b");
+    const std::size_t middle_escape = document.find("\\n", plain_at + size / 2);
+    const std::size_t last_escape = document.rfind("\\u00e9");
+    const std::size_t first_text_end = document.find(R"(","exit")");
+    const struct {
+        const char* name;
+        std::string blob;
+    } cases[] = {
+        {"an upper-case escape first in the first text", changed(first_escape, 6, "\\u001B")},
+        {"raw DEL in the middle of the second text", changed(middle_escape, 0, "\x7f")},
+        {"raw UTF-8 late in the second text", changed(last_escape, 6, "\xc3\xa9")},
+        {"the solidus escaped at the end of the first text", changed(first_text_end, 0, "\\/")},
+        {"an escape that does not exist", changed(middle_escape, 0, "\\q")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(decodes(c.blob)) << c.name;
+    }
+}
+
 TEST(RecordCodec, HostileBlobsEndAsMisses) {
     // A million unclosed brackets, plain and compressed: refused by the depth bound.
     const std::string brackets = R"({"kind":"k","payload":)" + std::string(1'000'000, '[');

@@ -1,5 +1,6 @@
 #include "platform/json/reader.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,5 +203,89 @@ TEST(JsonReader, ListsLongTextsExactlyWhenWritingThemGivesTheirRawForm) {
     EXPECT_TRUE(listed.empty());
 }
 
+// The texts of a document decoded ahead while it arrives in slices of `slice` bytes.
+TextsAhead ahead_of(const std::string& document, std::size_t slice) {
+    TextsAhead ahead;
+    // Two copies taken in turn: the bytes that arrived need not stay where they were.
+    std::string copies[2];
+    for (std::size_t arrived = 0, turn = 0; arrived < document.size(); ++turn) {
+        const std::size_t more = std::min(document.size() - arrived, slice);
+        for (std::string& copy : copies) {
+            copy.append(document, arrived, more);
+        }
+        arrived += more;
+        ahead.take(copies[turn % 2]);
+    }
+    return ahead;
+}
+
+// Long texts decoded while their document arrives, in slices that end anywhere (inside an
+// escape, a surrogate pair, a UTF-8 sequence, a run of backslashes, just before a closing
+// quote), are those the reader gives: reading with them answers the same value and lists the
+// same texts written alike; a text that does not decode, or never closes, is left to the reader.
+TEST(JsonReader, TextsDecodedAheadAreThoseTheReaderGives) {
+    const std::size_t megabyte = std::size_t{1} << 20;
+    std::string escapes;  // the writer's escapes and others, every few bytes
+    while (escapes.size() < 3 * megabyte / 2) {
+        escapes += R"(ab\u001b[1m \"q\" \\\\ \ud83d\ude00 \u00e9 \/ \u00E9 )";
+        escapes += "\\n\xc3\xa9\x7f\\t";
+    }
+    const std::string plain(megabyte + 10, 'p');
+    const std::string backslashes = std::string(megabyte, 'b') + R"(\\\\\\\\\")";
+    const struct {
+        const char* name;
+        std::string document;
+        std::size_t decoded_ahead;  // texts
+    } cases[] = {
+        {"one long text", R"({"a":")" + plain + R"("})", 1},
+        {"escapes everywhere", R"({"e":")" + escapes + R"(","p":")" + plain + R"("})", 2},
+        {"backslashes before the closing quote", R"(["s",")" + backslashes + R"(",1])", 1},
+        {"just below a megabyte", R"(["x",")" + plain.substr(0, megabyte - 1) + R"("])", 0},
+        {"a long key", "{\"" + plain + R"(":")" + escapes + R"("})", 2},
+        {"a bad escape late in a long text", R"(["x",")" + plain + R"(\q"])", 0},
+        {"a lone surrogate", R"(["x",")" + plain + R"(\ud83d "])", 0},
+        {"a control byte", R"(["x",")" + plain + "\x01" + R"("])", 0},
+        {"a long text that never closes", R"(["x",")" + plain, 0},
+        {"a short text after a long one", R"(["x",")" + plain + R"(","y"])", 1},
+    };
+    for (const auto& [name, document, decoded_ahead] : cases) {
+        std::vector<CanonicalText> listed_alone;
+        const auto alone = read(document, kMaximumDepth, listed_alone);
+        for (const std::size_t slice : {std::size_t{4093}, std::size_t{65536}, megabyte + 7,
+                                        document.size()}) {
+            const std::string where = std::string(name) + ", slices of " + std::to_string(slice);
+            // What was decoded ahead is what the reader decodes at the same place.
+            TextsAhead seen = ahead_of(document, slice);
+            std::size_t decoded = 0;
+            for (std::size_t at = 0; at < document.size(); ++at) {
+                if (const TextsAhead::Text* text = seen.decoded_at(at)) {
+                    ++decoded;
+                    ASSERT_EQ(document[text->raw_end], '"') << where;
+                    const auto single = read('"' + document.substr(at, text->raw_end - at) + '"');
+                    ASSERT_TRUE(single) << where;
+                    EXPECT_EQ(*single.value().as_str(), text->text) << where;
+                }
+            }
+            EXPECT_EQ(decoded, decoded_ahead) << where;
+            TextsAhead ahead = ahead_of(document, slice);
+            std::vector<CanonicalText> listed;
+            const auto with_ahead = read(document, kMaximumDepth, listed, &ahead);
+            ASSERT_EQ(with_ahead.ok(), alone.ok()) << where;
+            if (!alone.ok()) {
+                EXPECT_EQ(with_ahead.error().message, alone.error().message) << where;
+                continue;
+            }
+            EXPECT_EQ(with_ahead.value(), alone.value()) << where;
+            ASSERT_EQ(listed.size(), listed_alone.size()) << where;
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                EXPECT_EQ(listed[i].size, listed_alone[i].size) << where;
+                EXPECT_EQ(listed[i].raw_begin, listed_alone[i].raw_begin) << where;
+                EXPECT_EQ(listed[i].raw_end, listed_alone[i].raw_end) << where;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovra::platform::json
+

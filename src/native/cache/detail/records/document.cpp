@@ -248,10 +248,11 @@ bool write_document(std::string_view kind, const CanonicalValue& payload, std::s
 
 std::optional<CanonicalValue> read_document(std::string_view document,
                                             std::string_view expected_kind,
-                                            std::vector<json::CanonicalText>* canonical_texts) {
+                                            std::vector<json::CanonicalText>* canonical_texts,
+                                            json::TextsAhead* ahead) {
     std::vector<json::CanonicalText> unused;
     auto parsed = json::read(document, json::kMaximumDepth,
-                             canonical_texts != nullptr ? *canonical_texts : unused);
+                             canonical_texts != nullptr ? *canonical_texts : unused, ahead);
     if (!parsed) {
         return std::nullopt;
     }

@@ -29,9 +29,10 @@ bool document_matches(std::string_view kind, const CanonicalValue& payload,
 // the non-empty `expected_kind`), "payload" and "schema_version" (the integer 4), in any order;
 // nothing for any other text. Order, spacing and spelling are left to the caller's re-encoding.
 // With `canonical_texts`, the long texts read as the writer writes them are listed there (see
-// platform::json::read).
+// platform::json::read); with `ahead`, the texts decoded while the document arrived are taken.
 std::optional<CanonicalValue> read_document(
     std::string_view document, std::string_view expected_kind,
-    std::vector<platform::json::CanonicalText>* canonical_texts = nullptr);
+    std::vector<platform::json::CanonicalText>* canonical_texts = nullptr,
+    platform::json::TextsAhead* ahead = nullptr);
 
 }  // namespace tovra::native::cache::detail::records
