@@ -7,6 +7,8 @@
 #include <future>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -138,6 +140,24 @@ struct BuildState {
 template <class Value>
 void release(Value& value) {
     Value().swap(value);
+}
+
+// What a build keeps to its end: given back on a thread of its own once the build is done, while
+// the caller goes on (giving back the retained documents, the packed links and the graph's arrays
+// takes tens of milliseconds, most of it in returning memory to the system).
+struct Kept {
+    corpus::MemoryCorpus retained;
+    detail::DocumentIdentities written;
+    graph::PackedLinks links;
+    graph::LinkTable table;
+};
+
+void release_in_background(Kept kept) {
+    try {
+        std::thread([kept = std::move(kept)] {}).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: given back here as `kept` goes.
+    }
 }
 
 // A loaded batch with what the links need of it already packed, by the thread that loaded it.
@@ -373,6 +393,8 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     summary.corpus_diagnostics = retained.corpus_diagnostics.size();
     summary.graph_diagnostics = table.problems.size();
     result.summary = summary;
+    release_in_background(Kept{std::move(retained), std::move(state.written),
+                               std::move(state.links), std::move(table)});
     return result;
 }
 
