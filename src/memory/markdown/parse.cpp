@@ -20,16 +20,34 @@ namespace tovra::memory::markdown {
 
 namespace {
 
+// The plain text of the fragment of `text` between the offsets, whose source is `fragment`: what
+// the walk of the whole text gathered there when that is what the fragment parsed on its own
+// gives, else the fragment parsed on its own.
+std::string fragment_plain_text(const detail::PlainTextPass& whole, std::string_view text,
+                                bool defines, std::uint64_t start, std::uint64_t end,
+                                std::string_view fragment) {
+    if (fragment.size() == end - start) {
+        if (auto gathered = whole.take_between(start, end, text.size(), defines)) {
+            return std::move(*gathered);
+        }
+    }
+    return detail::plain_text(fragment);
+}
+
 // Sets the title, the preamble and the sections, each section with the plain text of its own
 // source (a fragment parsed on its own, so references defined elsewhere stay text).
-void add_outline(ParsedMarkdown& parsed, std::string_view text, const detail::LineIndex& index) {
+void add_outline(ParsedMarkdown& parsed, std::string_view text, const detail::LineIndex& index,
+                 const detail::PlainTextPass& whole) {
     detail::Outline outline = detail::build_outline(parsed.headings, text, index);
     parsed.title = detail::title_of(parsed.headings, outline);
-    parsed.preamble_markdown =
-        detail::source_text(text, index.source_range(outline.preamble.start, outline.preamble.end));
-    parsed.preamble_plain_text = detail::plain_text(parsed.preamble_markdown);
+    const SourceRange preamble = index.source_range(outline.preamble.start, outline.preamble.end);
+    parsed.preamble_markdown = detail::source_text(text, preamble);
+    const bool defines = detail::may_define_references(text);
+    parsed.preamble_plain_text = fragment_plain_text(whole, text, defines, preamble.start_byte,
+                                                     preamble.end_byte, parsed.preamble_markdown);
     for (MarkdownSection& section : outline.sections) {
-        section.plain_text = detail::plain_text(section.raw_markdown);
+        section.plain_text = fragment_plain_text(whole, text, defines, section.range.start_byte,
+                                                 section.range.end_byte, section.raw_markdown);
     }
     detail::assign_item_sections(parsed.list_items, outline.sections, outline.preamble);
     parsed.sections = std::move(outline.sections);
@@ -57,13 +75,13 @@ ParsedMarkdown parse_without_text(std::string_view text) {
     detail::CodeBlockPass code_blocks(text, index);
     detail::MarkdownLinkPass markdown_links(text, index);
     detail::dialect::MarkdownMaskPass mask(text.size());
-    detail::PlainTextPass plain_text;
+    detail::PlainTextPass plain_text(true);
     detail::walk_events(text, headings, lists, code_blocks, markdown_links, mask, plain_text);
 
     ParsedMarkdown parsed;
     parsed.headings = headings.take();
     parsed.list_items = lists.take();
-    add_outline(parsed, text, index);
+    add_outline(parsed, text, index, plain_text);
     parsed.code_blocks = code_blocks.take();
     add_links_and_tags(parsed, markdown_links.take(), mask.take(), text, index);
     parsed.plain_text = plain_text.take();
