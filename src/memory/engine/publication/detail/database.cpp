@@ -25,6 +25,13 @@ constexpr const char* kConfiguration =
 // first page exists, so it holds for the whole file.
 constexpr const char* kPageSize = "PRAGMA page_size = 16384;";
 
+// The system's SQLite may be built to zero every byte a page gives up (cells moved by a split,
+// a page's free space when it is laid out anew). The file holds nothing but this build's rows,
+// and nothing is deleted from it, so that zeroing guards nothing here; it costs 2 to 16 percent
+// of the writing, depending on the table. Only this connection's setting: every other connection
+// to the published index keeps the library's default.
+constexpr const char* kKeepFreeBytes = "PRAGMA secure_delete = OFF;";
+
 }  // namespace
 
 Result<platform::sqlite::Connection> open_index(const std::string& absolute_path) {
@@ -39,6 +46,7 @@ Result<platform::sqlite::Connection> open_index(const std::string& absolute_path
     } steps[] = {
         {kConfiguration, "configure temporary memory index"},
         {kPageSize, "configure temporary memory index"},
+        {kKeepFreeBytes, "configure temporary memory index"},
         {"BEGIN DEFERRED", "begin memory index transaction"},
         {std::string(schema::memory_schema_sql()), "create memory schema"},
     };

@@ -310,5 +310,38 @@ TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
     }
 }
 
+// A build is reproducible to the byte, free space of its pages included: identities out of path
+// order make the keys' pages split in their middle, so that rows move between pages.
+TEST_F(StreamingTest, TheSameInputGivesTheSameFile) {
+    markdown::ParsedMarkdown parsed = small_document();
+    for (const std::uint64_t ordinal : {1, 2}) {
+        markdown::MarkdownLink link;
+        link.ordinal = ordinal;
+        link.target = ordinal == 1 ? note(2).slug : "missing";
+        link.raw_source = "[[" + link.target + "]]";
+        link.syntax_kind = markdown::LinkSyntaxKind::wikilink;
+        parsed.links.push_back(link);
+    }
+    const auto file_of = [&](const std::string& path) {
+        source::DiscoveryResult discovery;
+        for (int i = 1; i <= 1200; ++i) {
+            discovery.documents.push_back(note(i));
+            discovery.documents.back().identity = "note:" + std::to_string(i * 7919 % 1201);
+        }
+        const auto built = build_index(std::move(discovery), path, false, FakeLoader{parsed, {}});
+        EXPECT_TRUE(built.ok()) << built.error().message();
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string first = file_of(path_);
+    const std::string second = file_of(tree_.path("again.db"));
+    EXPECT_GT(first.size(), 100'000u);
+    EXPECT_TRUE(first == second);
+    auto db = index();
+    EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(rows(db, "SELECT count(*), count(DISTINCT document_identity) FROM links"),
+              (Rows{{"2400", "1200"}}));
+}
+
 }  // namespace
 }  // namespace tovra::memory::engine::publication::detail
