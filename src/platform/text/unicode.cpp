@@ -169,9 +169,26 @@ void append_lower_case(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+
+// An ASCII byte is a code point of its own; these are the white space among them.
+bool is_ascii_white_space(unsigned char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+}  // namespace
+
 std::string_view trim_start(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[start]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte)) {
+                break;
+            }
+            ++start;
+            continue;
+        }
         const DecodedCodePoint decoded = decode_code_point(text, start);
         if (!is_white_space(decoded.value)) {
             break;
@@ -184,6 +201,14 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {
+        const auto byte = static_cast<unsigned char>(text[end - 1]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte)) {
+                break;
+            }
+            --end;
+            continue;
+        }
         const std::size_t start = previous_code_point_start(text, end);
         if (!is_white_space(decode_code_point(text, start).value)) {
             break;

@@ -135,6 +135,13 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_start("  a  "), "a  ");
     EXPECT_EQ(trim_end("  a  "), "  a");
     EXPECT_EQ(trim_end("a \x80"), "a \x80");
+    // ASCII and wider white space mixed at both ends, and bytes that are no character.
+    EXPECT_EQ(trim_start("\r\n \xE3\x80\x80\x0B\xC2\xA0x \xE3\x80\x80"), "x \xE3\x80\x80");
+    EXPECT_EQ(trim_end("\xE3\x80\x80x\xC2\xA0\f \xE2\x80\x83\t"), "\xE3\x80\x80x");
+    EXPECT_EQ(trim_end("x\xE3\x80 "), "x\xE3\x80");
+    EXPECT_EQ(trim_start(" \x80x"), "\x80x");
+    EXPECT_EQ(trim("\x1F x \x7F"), "\x1F x \x7F");
+    EXPECT_EQ(trim("\t\n\v\f\r "), "");
 }
 
 }  // namespace
