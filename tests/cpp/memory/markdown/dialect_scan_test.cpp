@@ -72,6 +72,37 @@ TEST(WikiLinks, AnEmptyConstructStillEndsWhereItCloses) {
     EXPECT_EQ(result.links[0].target, "b");
 }
 
+// Openers found among other text: an embed's "!" just before the brackets, a "!" or "[" that
+// opens nothing before one that does, and a hidden "!" that leaves a plain wiki link.
+TEST(WikiLinks, OpenersAmongOtherText) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<LinkSyntaxKind, std::string>> links;  // kind and raw source
+    } cases[] = {
+        {"see ![[a.png]] and [[b]]",
+         {{LinkSyntaxKind::embed, "![[a.png]]"}, {LinkSyntaxKind::wikilink, "[[b]]"}}},
+        {"!![[a]]", {{LinkSyntaxKind::embed, "![[a]]"}}},
+        {"! [[a]]", {{LinkSyntaxKind::wikilink, "[[a]]"}}},
+        {"![x ![[a]] [y [[b]]",
+         {{LinkSyntaxKind::embed, "![[a]]"}, {LinkSyntaxKind::wikilink, "[[b]]"}}},
+        {"[![[a]]", {{LinkSyntaxKind::embed, "![[a]]"}}},
+        {"!\n[[a]]", {{LinkSyntaxKind::wikilink, "[[a]]"}}},
+        {"no brackets at all!", {}},
+    };
+    for (const auto& c : cases) {
+        const DialectScan result = scan(c.text);
+        std::vector<std::pair<LinkSyntaxKind, std::string>> found;
+        for (const MarkdownLink& link : result.links) {
+            found.emplace_back(link.syntax_kind, link.raw_source);
+        }
+        EXPECT_EQ(found, c.links) << c.text;
+    }
+    const DialectScan hidden = scan("x![[a]]", {"!"});
+    ASSERT_EQ(hidden.links.size(), 1u);
+    EXPECT_EQ(hidden.links[0].syntax_kind, LinkSyntaxKind::wikilink);
+    EXPECT_EQ(hidden.links[0].range.start_byte, 2u);
+}
+
 TEST(WikiLinks, HiddenBytesStopTheConstruct) {
     EXPECT_TRUE(scan("`[[plan]]`", {"`[[plan]]`"}).links.empty());
     EXPECT_TRUE(scan("[[pl`a`n]]", {"`a`"}).links.empty());

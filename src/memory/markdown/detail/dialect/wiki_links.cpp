@@ -100,6 +100,13 @@ std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIn
     std::vector<MarkdownLink> links;
     ClosingPairFinder closing(text, mask);
     for (std::size_t at = 0; at < text.size();) {
+        // Every opener starts with "[" or with the "!" just before one: the bytes before the next
+        // "[" (but such a "!") open nothing.
+        const std::size_t bracket = text.find('[', at);
+        if (bracket == std::string_view::npos) {
+            break;
+        }
+        at = bracket > at && text[bracket - 1] == '!' ? bracket - 1 : bracket;
         const Opener opener = opener_at(text, mask, at);
         const std::size_t inner_start = at + opener.length;
         if (opener.length == 0 || inner_start + 2 > text.size()) {
