@@ -65,6 +65,9 @@ std::size_t valid_run_end(std::string_view text, std::size_t at);
 
 DecodedCodePoint decode_code_point(std::string_view text, std::size_t at) {
     const auto first = static_cast<unsigned char>(text[at]);
+    if (first < 0x80) {
+        return {first, 1};
+    }
     const DecodedCodePoint undecodable{kUndecodableByte + first, 1};
     const Lead lead = lead_of(first);
     if (lead.length == 0 || at + lead.length > text.size()) {

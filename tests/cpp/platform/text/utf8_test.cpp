@@ -32,7 +32,7 @@ TEST(Utf8, ValidityFollowsTheStrictDefinition) {
 }
 
 TEST(Utf8, DecodingStepsOverOneCodePointOrOneBadByte) {
-    const std::string text = "a\xc3\xa9\xe9\xf0\x9f\x98\x80";
+    const std::string text = std::string("a\0\x7f", 3) + "\xc3\xa9\xe9\xf0\x9f\x98\x80";
     std::vector<std::pair<char32_t, std::size_t>> seen;
     for (std::size_t at = 0; at < text.size();) {
         const auto decoded = decode_code_point(text, at);
@@ -40,7 +40,8 @@ TEST(Utf8, DecodingStepsOverOneCodePointOrOneBadByte) {
         at += decoded.length;
     }
     const std::vector<std::pair<char32_t, std::size_t>> expected = {
-        {U'a', 1}, {U'\u00e9', 2}, {kUndecodableByte + 0xe9, 1}, {U'\U0001F600', 4}};
+        {U'a', 1},         {0, 1}, {0x7f, 1}, {U'\u00e9', 2}, {kUndecodableByte + 0xe9, 1},
+        {U'\U0001F600', 4}};
     EXPECT_EQ(seen, expected);
 }
 
