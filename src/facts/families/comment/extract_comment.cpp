@@ -69,8 +69,8 @@ CommentRows comment_rows(std::span<const platform::python_syntax::CommentToken> 
     for (const auto& token : tokens) {
         const std::uint64_t start = std::min<std::uint64_t>(token.start, source.size());
         const positions::LinePosition at = lines.locate(start);
-        rows.push_back({std::string(stripped(comment_text(source, token.start, token.end))),
-                        at.line, character_column(source, start - at.column, start)});
+        rows.push_back({stripped(comment_text(source, token.start, token.end)), at.line,
+                        character_column(source, start - at.column, start)});
     }
     return rows;
 }

@@ -12,11 +12,18 @@ namespace {
 
 namespace python_syntax = platform::python_syntax;
 
-std::vector<CommentRow> comments_of(std::string_view source) {
-    const auto parsed = python_syntax::parse_module(source);
-    EXPECT_TRUE(parsed.ok()) << source;
-    return extract_comment(parsed.comments(), parsed.source(),
-                           positions::LineIndex(parsed.source()));
+// The rows of a source, with the parse their texts point into.
+struct Comments {
+    python_syntax::ParsedModule parsed;
+    std::vector<CommentRow> rows;
+};
+
+Comments comments_of(std::string_view source) {
+    Comments found{python_syntax::parse_module(source), {}};
+    EXPECT_TRUE(found.parsed.ok()) << source;
+    found.rows = extract_comment(found.parsed.comments(), found.parsed.source(),
+                                 positions::LineIndex(found.parsed.source()));
+    return found;
 }
 
 TEST(ExtractComments, TextPositionsAndColumnsInCharacters) {
@@ -49,7 +56,7 @@ TEST(ExtractComments, TextPositionsAndColumnsInCharacters) {
         {"f'''{x  # c\n}'''\n", {{"# c", 1, 8}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(comments_of(c.source), c.rows) << c.source;
+        EXPECT_EQ(comments_of(c.source).rows, c.rows) << c.source;
     }
 }
 
