@@ -49,6 +49,12 @@ class EnclosingDefinitions {
         return ref(nearest(scope(position), false));
     }
 
+    // The identity of the definition at `position`, a `def`, `async def` or `class` statement of
+    // the walk (as definition_identity gives it).
+    const DefinitionIdentityRow& definition_at(std::uint32_t position) const noexcept {
+        return definitions_[inner_[position]].identity;
+    }
+
     bool has_loop_ancestor(std::uint32_t position) const noexcept {
         const std::uint32_t parent = (*parents_)[position];
         return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;

@@ -1,5 +1,6 @@
 #include "facts/families/class_declaration/extract_class_declaration.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,39 +38,51 @@ std::vector<std::string> base_names(const ps::ClassDef& definition) {
     return names;
 }
 
-// The `def` and `async def` statements of the class body itself, not those in its blocks.
-std::vector<ClassMethodRow> direct_methods(const ps::ClassDef& definition,
-                                           const DefinitionIdentityRow& owner,
-                                           const positions::LineIndex& lines,
-                                           std::string_view source) {
+// The `def` and `async def` statements of the class body itself, not those in its blocks:
+// the functions of the walk whose parent is the class. A breadth-first walk lists the children of
+// each node together, parents in walk order, so they are one run of `functions` (in walk order).
+std::vector<ClassMethodRow> direct_methods(const NodesWithParents& walk,
+                                           const common::EnclosingDefinitions& definitions,
+                                           std::span<const std::uint32_t> functions,
+                                           std::uint32_t position,
+                                           const DefinitionIdentityRow& owner) {
+    const auto first = std::lower_bound(functions.begin(), functions.end(), position,
+                                        [&](std::uint32_t function, std::uint32_t parent) {
+                                            return walk.parents[function] < parent;
+                                        });
+    auto last = first;
+    while (last != functions.end() && walk.parents[*last] == position) {
+        ++last;
+    }
     std::vector<ClassMethodRow> methods;
-    for (const ps::Statement* statement : definition.body) {
-        if (const auto* function = statement->as<ps::FunctionDef>()) {
-            const DefinitionIdentityRow identity =
-                common::definition_identity(*function, lines, source);
-            methods.push_back({std::string(identity.name), decorator_names(function->decorators), identity.line,
-                               identity.column, owner});
-        }
+    methods.reserve(static_cast<std::size_t>(last - first));
+    for (auto at = first; at != last; ++at) {
+        const auto* function = walk.nodes[*at].statement().as<ps::FunctionDef>();
+        const DefinitionIdentityRow& identity = definitions.definition_at(*at);
+        methods.push_back({std::string(identity.name), decorator_names(function->decorators),
+                           identity.line, identity.column, owner});
     }
     return methods;
 }
 
 // The classes of the walk, at their positions in walk order.
 ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
-                                            std::span<const std::uint32_t> classes,
-                                            const positions::LineIndex& lines,
-                                            std::string_view source) {
+                                            const common::EnclosingDefinitions& definitions) {
+    const std::span<const std::uint32_t> classes =
+        definitions.positions_of(ps::StatementKind::ClassDef);
+    const std::span<const std::uint32_t> functions =
+        definitions.positions_of(ps::StatementKind::FunctionDef);
     ClassDeclarationRows rows;
     rows.reserve(classes.size());
     for (const std::uint32_t position : classes) {
         const ps::ClassDef* definition = walk.nodes[position].statement().as<ps::ClassDef>();
-        const DefinitionIdentityRow identity =
-            common::definition_identity(*definition, lines, source);
+        const DefinitionIdentityRow& identity = definitions.definition_at(position);
         // The module is the first node of the walk.
         const bool top_level = walk.parents[position] == 0;
         rows.push_back({std::string(identity.name), base_names(*definition),
                         decorator_names(definition->decorators), identity.line, identity.column,
-                        top_level, direct_methods(*definition, identity, lines, source)});
+                        top_level,
+                        direct_methods(walk, definitions, functions, position, identity)});
     }
     return rows;
 }
@@ -81,15 +94,11 @@ ClassDeclarationRows extract_class_declarations(const ps::Module& module,
                                                 std::string_view source) {
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions definitions(walk, lines, source);
-    return class_declaration_rows(walk, definitions.positions_of(ps::StatementKind::ClassDef),
-                                  lines, source);
+    return class_declaration_rows(walk, definitions);
 }
 
 ClassDeclarationRows extract_class_declarations(const program::ProgramData& program) {
-    return class_declaration_rows(
-        program.module_nodes(),
-        program.enclosing_definitions()->positions_of(ps::StatementKind::ClassDef), program.lines,
-        program.parsed.source());
+    return class_declaration_rows(program.module_nodes(), *program.enclosing_definitions());
 }
 
 }  // namespace tovra::facts::families::class_declaration
