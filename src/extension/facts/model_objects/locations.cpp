@@ -41,18 +41,31 @@ OwnedRef source_range_object(PyObject* path, const SourceRangeRow& range) {
     return object<kSourceRange>(range, Context{path});
 }
 
-OwnedRef frozen_names(std::span<const std::string> names) {
+namespace {
+
+template <class Text>
+OwnedRef frozen_set_of(std::span<const Text> names) {
     OwnedRef set(PyFrozenSet_New(nullptr));
     if (!set) {
         return set;
     }
-    for (const std::string& name : names) {
+    for (const Text& name : names) {
         OwnedRef text = cpython::new_str(name);
         if (!text || PySet_Add(set.get(), text.get()) < 0) {
             return OwnedRef();
         }
     }
     return set;
+}
+
+}  // namespace
+
+OwnedRef frozen_names(std::span<const std::string> names) {
+    return frozen_set_of(names);
+}
+
+OwnedRef frozen_name_views(std::span<const std::string_view> names) {
+    return frozen_set_of(names);
 }
 
 }  // namespace tovra::extension::facts::model_objects

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "facts/positions/models.hpp"
 #include "platform/cpython/owned_ref.hpp"
@@ -26,6 +27,7 @@ OwnedRef source_range_object(PyObject* path, const tovra::facts::positions::Sour
 
 // A frozenset of str.
 OwnedRef frozen_names(std::span<const std::string> names);
+OwnedRef frozen_name_views(std::span<const std::string_view> names);
 
 
 }  // namespace tovra::extension::facts::model_objects

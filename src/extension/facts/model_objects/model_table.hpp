@@ -215,8 +215,13 @@ inline constexpr auto flag = [](bool value, const auto&) {
 };
 
 // A frozenset of str.
-inline constexpr auto frozen_texts = [](std::span<const std::string> values, const auto&) {
-    return frozen_names(values);
+inline constexpr auto frozen_texts = [](const auto& values, const auto&) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(values)>::value_type,
+                                 std::string_view>) {
+        return frozen_name_views(values);
+    } else {
+        return frozen_names(values);
+    }
 };
 
 // The caller's path object itself.

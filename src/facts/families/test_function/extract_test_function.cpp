@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "facts/bindings/binding_index.hpp"
-#include "facts/bindings/expression_parts.hpp"
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/module_source.hpp"
 #include "facts/families/control_flow/detail/candidates.hpp"
@@ -39,11 +39,33 @@ std::optional<std::string> test_case_annotation(const python_syntax::Parameters&
     return std::nullopt;
 }
 
+// The regular parameters' names, in order.
+std::vector<std::string_view> regular_argument_names(const python_syntax::Parameters& parameters) {
+    std::vector<std::string_view> names;
+    names.reserve(parameters.args.size());
+    for (const python_syntax::Parameter* parameter : parameters.args) {
+        names.push_back(parameter->name);
+    }
+    return names;
+}
+
+// Whether what a call calls, read through calls of calls, is an attribute named "parametrize":
+// what most decorators show at once not to read as `pytest.mark.parametrize`.
+bool calls_parametrize(const python_syntax::Call& call) {
+    const python_syntax::Expression* callee = call.func;
+    while (const auto* inner = callee->as<python_syntax::Call>()) {
+        callee = inner->func;
+    }
+    const auto* attribute = callee->as<python_syntax::Attribute>();
+    return attribute != nullptr && attribute->attr == "parametrize";
+}
+
 // The first decorator that calls what reads as `pytest.mark.parametrize`.
 const python_syntax::Call* first_parametrize(const python_syntax::FunctionDef& function) {
     for (const python_syntax::Decorator* decorator : function.decorators) {
         const auto* call = decorator->expression->as<python_syntax::Call>();
-        if (call != nullptr && naming::decorator_name(*call) == "pytest.mark.parametrize") {
+        if (call != nullptr && calls_parametrize(*call) &&
+            naming::decorator_name(*call) == "pytest.mark.parametrize") {
             return call;
         }
     }
@@ -79,6 +101,13 @@ class TestFunctionScan {
         const std::vector<std::size_t>& functions = definitions.function_positions();
         test_rows_.assign(functions.size(), kNoRow);
         outer_.resize(functions.size());
+        std::size_t tests = 0;
+        for (const std::size_t position : functions) {
+            tests += is_test_function_name(
+                walk.nodes[position].statement().as<python_syntax::FunctionDef>()->name);
+        }
+        rows_.reserve(tests);
+        body_starts_.reserve(tests);
         // Plain definitions, then `async` ones, each in the order of the breadth-first walk.
         for (std::size_t at = 0; at < functions.size(); ++at) {
             const auto position = static_cast<std::uint32_t>(functions[at]);
@@ -108,12 +137,12 @@ class TestFunctionScan {
 
     TestFunctionRow test_function_row(const python_syntax::FunctionDef& function) {
         TestFunctionRow row;
-        row.name = std::string(function.name);
+        row.name = function.name;
         const LinePosition at =
             located_.start(static_cast<const python_syntax::Statement&>(function));
         row.line = at.line;
         row.column = at.column;
-        row.argument_names = bindings::plain_argument_names(*function.parameters);
+        row.argument_names = regular_argument_names(*function.parameters);
         row.test_case_annotation = test_case_annotation(*function.parameters);
         if (const python_syntax::Call* call = first_parametrize(function)) {
             row.parametrize = detail::parametrize_row(*call, located_.lines, located_.text);

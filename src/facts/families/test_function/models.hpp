@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/positions/models.hpp"
@@ -61,13 +62,15 @@ struct DimensionRow {
 };
 
 // One pytest test function: a `def` or `async def` named "test_..." anywhere in the module.
+// The name and the argument names are views into the parse, which the program keeps alive with
+// its rows.
 struct TestFunctionRow {
-    std::string name;
+    std::string_view name;
     // The `def` (or `async`) keyword, after any decorators.
     std::uint32_t line = 1;
     std::uint32_t column = 0;
     // The regular (positional-or-keyword) parameters, in order.
-    std::vector<std::string> argument_names;
+    std::vector<std::string_view> argument_names;
     // The annotation of the regular parameter `test_case` when it is a bare name.
     std::optional<std::string> test_case_annotation;
     std::optional<ParametrizeRow> parametrize;

@@ -35,6 +35,9 @@ TEST(Conversion, Collections) {
     const std::vector<std::string> names = {"a", "a"};
     EXPECT_EQ(repr(frozen_names(names)), "frozenset({'a'})");
     EXPECT_EQ(repr(frozen_names({})), "frozenset()");
+    const std::vector<std::string_view> views = {"b", "c", "b"};
+    EXPECT_EQ(repr(frozen_texts(views, context)),
+              repr(frozen_names(std::vector<std::string>{"b", "c"})));
     EXPECT_EQ(repr(each(text)(names, context)), "('a', 'a')");
     const std::optional<std::string> none;
     EXPECT_EQ(repr(optional(text)(none, context)), "None");

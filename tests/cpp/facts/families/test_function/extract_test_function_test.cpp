@@ -1,5 +1,6 @@
 #include "facts/families/test_function/extract_test_function.hpp"
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,24 +18,30 @@ using Names = std::vector<std::string>;
 using Positions = std::vector<LinePosition>;
 
 // The rows from the module, checked to be the ones the program finds through its table of
-// definitions.
+// definitions. Their names are views into the parse: the program is kept to the end of the
+// tests.
 TestFunctionRows rows_of(std::string_view source) {
-    const TestFunctionRows rows = ParsedSource(source).extract(
+    static std::deque<program::ProgramHandle> kept;
+    const ParsedSource parsed(source);
+    const TestFunctionRows rows = parsed.extract(
         [](const auto& module, const auto& lines, std::string_view text) {
             return extract_test_functions(module, lines, text);
         });
-    const auto program = program::ProgramHandle::parse(source, 3, 13);
+    auto program = program::ProgramHandle::parse(source, 3, 13);
     EXPECT_TRUE(program) << source;
-    if (program) {
-        EXPECT_EQ(extract_test_functions(program.value().data()), rows) << source;
+    if (!program) {
+        return {};
     }
-    return rows;
+    const program::ProgramHandle& handle = kept.emplace_back(std::move(program).value());
+    TestFunctionRows found = extract_test_functions(handle.data());
+    EXPECT_EQ(found, rows) << source;
+    return found;
 }
 
 Names names_of(const TestFunctionRows& rows) {
     Names names;
     for (const TestFunctionRow& row : rows) {
-        names.push_back(row.name);
+        names.emplace_back(row.name);
     }
     return names;
 }
@@ -69,7 +76,7 @@ TEST(ExtractTestFunctions, DefinitionParametersAndAnnotation) {
     const TestFunctionRow row =
         only_row("@mark\ndef test_x(a, /, b, test_case: MyCase, *c, d, **e):\n    pass\n");
     EXPECT_EQ((LinePosition{row.line, row.column}), (LinePosition{2, 0}));
-    EXPECT_EQ(row.argument_names, (Names{"b", "test_case"}));
+    EXPECT_EQ(row.argument_names, (std::vector<std::string_view>{"b", "test_case"}));
     EXPECT_EQ(row.test_case_annotation, "MyCase");
     EXPECT_FALSE(row.parametrize);
     EXPECT_TRUE(row.dimensions.empty());
