@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/contract/detail/category.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
-#include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::families::contract {
 namespace {
@@ -27,21 +27,24 @@ struct PlacedFunction {
 };
 
 // Every definition of the module (plain ones, then `async` ones, each breadth first), sorted
-// stably by where each starts, line first.
-std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& walk,
-                                              const std::vector<std::size_t>& positions,
-                                              const positions::LineIndex& lines,
-                                              std::string_view source) {
+// stably by where each starts, line first (where the table of definitions has each start).
+std::vector<PlacedFunction> ordered_functions(const common::EnclosingDefinitions& definitions) {
+    const std::vector<std::size_t>& positions = definitions.function_positions();
     std::vector<PlacedFunction> functions;
     functions.reserve(positions.size());
     for (std::size_t place = 0; place < positions.size(); ++place) {
         const std::size_t position = positions[place];
-        functions.push_back({position, static_cast<std::uint32_t>(place),
-                             syntax::start_of(walk.nodes[position], lines, source)});
+        const common::DefinitionIdentityRow& identity =
+            definitions.definition_at(static_cast<std::uint32_t>(position));
+        functions.push_back(
+            {position, static_cast<std::uint32_t>(place), {identity.line, identity.column}});
     }
-    std::ranges::stable_sort(functions, [](const PlacedFunction& a, const PlacedFunction& b) {
-        return std::pair(a.start.line, a.start.column) < std::pair(b.start.line, b.start.column);
-    });
+    // Equal starts keep their order: the place breaks the tie.
+    std::sort(functions.begin(), functions.end(),
+              [](const PlacedFunction& a, const PlacedFunction& b) {
+                  return std::tuple(a.start.line, a.start.column, a.place) <
+                         std::tuple(b.start.line, b.start.column, b.place);
+              });
     return functions;
 }
 
@@ -131,10 +134,9 @@ void yielding(const syntax::NodesWithParents& walk, const common::EnclosingDefin
 
 FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
                                    const common::EnclosingDefinitions& definitions,
-                                   const positions::LineIndex& lines, std::string_view source,
-                                   std::uint8_t major, std::uint8_t minor) {
-    const std::vector<PlacedFunction> functions =
-        ordered_functions(walk, definitions.function_positions(), lines, source);
+                                   const positions::LineIndex& lines, std::uint8_t major,
+                                   std::uint8_t minor) {
+    const std::vector<PlacedFunction> functions = ordered_functions(definitions);
     if (functions.empty()) {
         return {};
     }
@@ -179,12 +181,12 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
                                             std::uint8_t minor) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions definitions(walk, lines, source);
-    return contract_rows(walk, definitions, lines, source, major, minor);
+    return contract_rows(walk, definitions, lines, major, minor);
 }
 
 FunctionContractRows function_contract_rows(const program::ProgramData& program) {
     return contract_rows(program.module_nodes(), *program.enclosing_definitions(), program.lines,
-                         program.parsed.source(), program.major, program.minor);
+                         program.major, program.minor);
 }
 
 }  // namespace tovra::facts::families::contract

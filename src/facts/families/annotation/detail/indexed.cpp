@@ -159,7 +159,8 @@ class FunctionRows {
             }
         });
         if (definition.returns == nullptr) {
-            const auto at = start(syntax::ShapeNode(static_cast<const ps::Statement&>(definition)));
+            // Where the `def` starts, as the table of definitions has it.
+            const common::DefinitionIdentityRow& at = definitions_.definition_at(position);
             rows_.returns.push_back({definition.name, at.line, at.column});
         }
     }
