@@ -120,6 +120,18 @@ Body literal_body(std::string_view source, const Token& token) {
 void decode_body(const Body& body, std::string& out) {
     const std::string_view text = body.text;
     for (std::size_t i = 0; i < text.size();) {
+        // A run of bytes kept as they are, appended at once.
+        std::size_t run = i;
+        while (run < text.size() && !((text[run] == '\\' && !body.raw) || text[run] == '\r' ||
+                                      ((text[run] == '{' || text[run] == '}') &&
+                                       body.braces_doubled))) {
+            ++run;
+        }
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            continue;
+        }
         const char c = text[i];
         if (c == '\\' && !body.raw) {
             const detail::Escape escape = detail::read_escape(text, i, body.bytes);
