@@ -59,6 +59,17 @@ class Arena {
         return {bytes.data(), bytes.size()};
     }
 
+    // A copy of `text` followed by `zeros` zero bytes that are not part of the view, so that a
+    // scanning loop may read up to them past the text's end.
+    std::string_view copy_text_padded(std::string_view text, std::size_t zeros) {
+        auto* target = static_cast<char*>(allocate(text.size() + zeros, 1));
+        if (!text.empty()) {
+            std::memcpy(target, text.data(), text.size());
+        }
+        std::memset(target + text.size(), 0, zeros);
+        return {target, text.size()};
+    }
+
     // Bytes taken from the system so far.
     std::size_t reserved_bytes() const noexcept { return reserved_; }
 

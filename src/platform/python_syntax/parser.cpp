@@ -54,8 +54,8 @@ std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, 
         storage->errors.push_back(SyntaxError{{0, 0}, "source is too large (4 GiB or more)"});
         return storage;
     }
-    storage->source = storage->arena.copy_text(source);
-    detail::Parser parser(storage->source, storage->arena, target);
+    storage->source = storage->arena.copy_text_padded(source, detail::kSourcePadding);
+    detail::Parser parser(storage->source, storage->arena, target, detail::SourcePadding::padded);
     const Module* module = nullptr;
     const Expression* expression = nullptr;
     if (mode == Mode::module) {

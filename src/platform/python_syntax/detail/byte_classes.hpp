@@ -119,6 +119,39 @@ inline std::size_t ascii_identifier_end(std::string_view text, std::size_t at) n
     return at;
 }
 
+// The same in a text followed by at least sixteen zero bytes, which end every name: no check of
+// where the text ends.
+inline std::size_t padded_ascii_identifier_end(const char* data, std::size_t at) noexcept {
+#if defined(__SSE2__)
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i letter_a = _mm_set1_epi8('a');
+    const __m128i letter_span = _mm_set1_epi8('z' - 'a');
+    const __m128i digit_0 = _mm_set1_epi8('0');
+    const __m128i digit_span = _mm_set1_epi8(9);
+    const __m128i underscore = _mm_set1_epi8('_');
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i letter_offset = _mm_sub_epi8(_mm_or_si128(block, case_bit), letter_a);
+        const __m128i letter =
+            _mm_cmpeq_epi8(_mm_min_epu8(letter_offset, letter_span), letter_offset);
+        const __m128i digit_offset = _mm_sub_epi8(block, digit_0);
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digit_offset, digit_span), digit_offset);
+        const __m128i word =
+            _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(block, underscore));
+        const auto others = static_cast<unsigned>(_mm_movemask_epi8(word)) ^ 0xFFFFu;
+        if (others != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(others));
+        }
+        at += 16;
+    }
+#else
+    while (kAsciiIdentifierChars[static_cast<unsigned char>(data[at])]) {
+        ++at;
+    }
+    return at;
+#endif
+}
+
 // The first position at or after `at` whose byte is not a space (the size of the text when there
 // is none): sixteen bytes at a time where SSE2 is there.
 inline std::size_t space_run_end(std::string_view text, std::size_t at) noexcept {

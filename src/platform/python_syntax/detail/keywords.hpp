@@ -88,4 +88,27 @@ inline TokenKind keyword_kind(std::string_view source, std::size_t start,
     return kKinds[index].text == source.substr(start, length) ? kind : TokenKind::name;
 }
 
+// The same for a name in a text followed by at least eight bytes of padding: the name's first
+// eight bytes are always there to load.
+inline TokenKind padded_keyword_kind(const char* data, std::size_t start, std::size_t end) noexcept {
+    using namespace keyword_table;
+    const std::size_t length = end - start;
+    if (length < kShortestKeyword || length > kLongestKeyword) {
+        return TokenKind::name;
+    }
+    const TokenKind kind = kTable[slot(length, data[start], data[end - 1])];
+    if (kind == TokenKind::name) {
+        return kind;
+    }
+    const auto index = static_cast<std::size_t>(kind);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + start, 8);
+        const std::uint64_t mask =
+            length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+        return (word & mask) == kWords[index] ? kind : TokenKind::name;
+    }
+    return kKinds[index].text == std::string_view(data + start, length) ? kind : TokenKind::name;
+}
+
 }  // namespace tovra::platform::python_syntax::detail

@@ -1,5 +1,7 @@
 #include "platform/python_syntax/detail/parser_core.hpp"
 
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "platform/python_syntax/literal_values.hpp"
@@ -7,9 +9,10 @@
 
 namespace tovra::platform::python_syntax::detail {
 
-Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
+Parser::Parser(std::string_view source, Arena& arena, PythonVersion target,
+               SourcePadding padding)
     : source_(source), arena_(arena), versions_(target) {
-    TokenizerState tokenizer(source);
+    TokenizerState tokenizer(source, padding);
     tokens_ = tokenizer.read_all();
     if (const Token token = tokens_.back(); token.kind == TokenKind::error) {
         // The error's range, kept inside the source whatever the scan reported.
@@ -21,6 +24,10 @@ Parser::Parser(std::string_view source, Arena& arena, PythonVersion target)
         tokens_.push_back(Token{TokenKind::end_marker, 0, token.end, token.end});
     }
     end_pos_ = tokens_.size() - 1;
+    // A second end marker after the first, which the cursor never passes: the token after the
+    // current one can be looked at without a check.
+    const Token end_marker = tokens_[end_pos_];
+    tokens_.push_back(end_marker);
     cursor_ = tokens_.data();
     last_ = tokens_.data() + end_pos_;
     comments_ = std::move(tokenizer.comments);
@@ -110,6 +117,18 @@ const Pattern* Parser::error_pattern() {
         error_pattern_ = arena_.make<MatchAs>();
     }
     return error_pattern_;
+}
+
+void PointerStack::grow() {
+    const std::size_t used = size();
+    const std::size_t wanted = used < 32 ? 64 : used * 2;
+    auto* grown = static_cast<const void**>(std::realloc(begin_, wanted * sizeof(const void*)));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    begin_ = grown;
+    end_ = grown + used;
+    limit_ = grown + wanted;
 }
 
 void NestingGuard::report(Parser& parser) {

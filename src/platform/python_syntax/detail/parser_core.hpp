@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,35 @@ template <class T>
 class ListBuilder;
 class NestingGuard;
 
+// A stack of node pointers that lists are collected on: a push is one comparison and one store,
+// the growth out of line.
+class PointerStack {
+  public:
+    PointerStack() = default;
+    PointerStack(const PointerStack&) = delete;
+    PointerStack& operator=(const PointerStack&) = delete;
+    ~PointerStack() { std::free(begin_); }
+
+    std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+    const void* const* data() const noexcept { return begin_; }
+    const void* operator[](std::size_t i) const noexcept { return begin_[i]; }
+    void push(const void* item) {
+        if (end_ == limit_) {
+            grow();
+        }
+        *end_++ = item;
+    }
+    // Drops the items from `count` on.
+    void truncate(std::size_t count) noexcept { end_ = begin_ + count; }
+
+  private:
+    void grow();
+
+    const void** begin_ = nullptr;
+    const void** end_ = nullptr;
+    const void** limit_ = nullptr;
+};
+
 // The two stacks on which lists are collected; lists that grow side by side (the positional and
 // keyword arguments of a call, the keys and patterns of a mapping pattern) use one each.
 enum class ScratchStack : std::uint8_t { main, side };
@@ -52,7 +83,8 @@ enum class ParameterRole : std::uint8_t { plain, var_positional, var_keyword };
 // where it happened.
 class Parser {
   public:
-    Parser(std::string_view source, Arena& arena, PythonVersion target = kNewestKnownVersion);
+    Parser(std::string_view source, Arena& arena, PythonVersion target = kNewestKnownVersion,
+           SourcePadding padding = SourcePadding::none);
 
     const Module* parse_module();
     const Expression* parse_expression_input();
@@ -72,6 +104,10 @@ class Parser {
     const Token& current() const noexcept { return *cursor_; }
     TokenKind kind() const noexcept { return cursor_->kind; }
     TokenKind kind_at(std::size_t ahead) const noexcept {
+        // The token after the end marker is another one: the next token is always there.
+        if (ahead == 1) {
+            return cursor_[1].kind;
+        }
         return ahead <= static_cast<std::size_t>(last_ - cursor_) ? cursor_[ahead].kind
                                                                    : TokenKind::end_marker;
     }
@@ -104,7 +140,10 @@ class Parser {
         return false;
     }
     void fail_expected(TokenKind k);
-    std::string_view text(const Token& token) const noexcept { return token.text(source_); }
+    // Tokens always lie inside the source: no check of their range.
+    std::string_view text(const Token& token) const noexcept {
+        return {source_.data() + token.start, token.end - token.start};
+    }
     bool at_soft_keyword(std::string_view word) const noexcept {
         return at(TokenKind::name) && text(current()) == word;
     }
@@ -115,7 +154,7 @@ class Parser {
     std::uint32_t start() const noexcept { return current().start; }
     // Where the operand being read starts: the seed's start while a seed waits.
     std::uint32_t operand_start() const noexcept {
-        return seed_ != nullptr ? seed_->range.start : start();
+        return seed_ != nullptr ? seed_start_ : start();
     }
     bool can_start_expression(bool starred) const noexcept;
 
@@ -232,7 +271,12 @@ class Parser {
     const Expression* parse_star_named_expression();
     const Expression* parse_starred();
     const Expression* parse_named_expression();
+    // The rarer paths of the functions above and below, out of line so that the common paths
+    // save no registers.
+    [[gnu::noinline]] const Expression* parse_bare_named_expression();
+    [[gnu::noinline]] void fail_named_target(const Expression* target);
     const Expression* parse_expression();
+    [[gnu::noinline]] const Expression* parse_expression_chain();
     Expression* parse_lambda_head();
     const Expression* close_open_nodes(std::size_t outer, const Expression* last) {
         // Most often none is open: no call for that.
@@ -240,6 +284,8 @@ class Parser {
     }
     const Expression* close_held_nodes(std::size_t outer, const Expression* last);
     const Expression* parse_disjunction();
+    [[gnu::noinline]] const Expression* parse_seeded_disjunction();
+    [[gnu::noinline]] const Expression* parse_disjunction_chain();
     const Expression* parse_conjunction();
     template <TokenKind keyword, BooleanOperator op, const Expression* (Parser::*operand)()>
     const Expression* parse_bool_operation();
@@ -305,7 +351,7 @@ class Parser {
 
     std::string_view source_;
     Arena& arena_;
-    TokenBuffer tokens_;  // ends with the end marker
+    TokenBuffer tokens_;  // ends with the end marker, and a copy of it
     std::size_t end_pos_ = 0;    // the position of that end marker
     std::vector<CommentToken> comments_;
     std::vector<LegacyFStringBreak> legacy_breaks_;
@@ -323,10 +369,12 @@ class Parser {
     // A primary already read that the descent from parse_disjunction to parse_factor takes as its
     // first operand (see parse_disjunction); the levels on the way start where it starts.
     const Expression* seed_ = nullptr;
+    // Where the seed's first token starts: before the node's own range when it is parenthesized.
+    std::uint32_t seed_start_ = 0;
 
     // Lists under construction, innermost last; each ListBuilder owns a tail of one of these.
-    std::vector<const void*> scratch_;
-    std::vector<const void*> side_scratch_;
+    PointerStack scratch_;
+    PointerStack side_scratch_;
     // Nodes of chains being read (see parse_expression, parse_inversion and parse_factor), each
     // still waiting for its last child; innermost last.
     std::vector<Expression*> open_nodes_;
@@ -346,19 +394,19 @@ template <class T>
 class ListBuilder {
   public:
     explicit ListBuilder(Parser& parser, ScratchStack stack = ScratchStack::main)
-        : parser_(parser),
+        : arena_(parser.arena_),
           items_(stack == ScratchStack::main ? parser.scratch_ : parser.side_scratch_),
           begin_(items_.size()) {}
     // A list abandoned on an error path gives its tail back; a finished one already did.
     ~ListBuilder() {
         if (!finished_) {
-            items_.resize(begin_);
+            items_.truncate(begin_);
         }
     }
     ListBuilder(const ListBuilder&) = delete;
     ListBuilder& operator=(const ListBuilder&) = delete;
 
-    void push(const T* item) { items_.push_back(item); }
+    void push(const T* item) { items_.push(item); }
     std::size_t size() const noexcept { return items_.size() - begin_; }
     bool empty() const noexcept { return size() == 0; }
     const T* operator[](std::size_t i) const noexcept {
@@ -373,17 +421,24 @@ class ListBuilder {
             return {};
         }
         auto** items = static_cast<const T**>(
-            parser_.arena_.allocate(count * sizeof(const T*), alignof(const T*)));
-        for (std::size_t i = 0; i < count; ++i) {
-            items[i] = (*this)[i];
+            arena_.allocate(count * sizeof(const T*), alignof(const T*)));
+        const void* const* from = items_.data() + begin_;
+        // Most lists are short: pairs copied in a loop, not a call to memcpy.
+        std::size_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            items[i] = static_cast<const T*>(from[i]);
+            items[i + 1] = static_cast<const T*>(from[i + 1]);
         }
-        items_.resize(begin_);
+        if (i < count) {
+            items[i] = static_cast<const T*>(from[i]);
+        }
+        items_.truncate(begin_);
         return {items, count};
     }
 
   private:
-    Parser& parser_;
-    std::vector<const void*>& items_;
+    Arena& arena_;
+    PointerStack& items_;
     std::size_t begin_;
     bool finished_ = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/python_syntax/detail/parser_core.hpp"
 
 #include <array>
+#include <initializer_list>
 
 namespace tovra::platform::python_syntax::detail {
 namespace {
@@ -73,6 +74,29 @@ constexpr auto expression_ends() {
 }
 
 constexpr auto kExpressionEnds = expression_ends();
+
+using KindSet = std::array<bool, static_cast<std::size_t>(TokenKind::error) + 1>;
+
+constexpr KindSet kind_set(std::initializer_list<TokenKind> kinds) {
+    KindSet set{};
+    for (const TokenKind kind : kinds) {
+        set[static_cast<std::size_t>(kind)] = true;
+    }
+    return set;
+}
+
+// The tokens an atom starts with, and those that are a whole atom alone.
+constexpr KindSet kAtomStarts = kind_set(
+    {TokenKind::name, TokenKind::number, TokenKind::string, TokenKind::fstring_start,
+     TokenKind::tstring_start, TokenKind::kw_none, TokenKind::kw_true, TokenKind::kw_false,
+     TokenKind::ellipsis, TokenKind::left_paren, TokenKind::left_bracket, TokenKind::left_brace});
+constexpr KindSet kOneTokenAtoms =
+    kind_set({TokenKind::name, TokenKind::number, TokenKind::string, TokenKind::kw_none,
+              TokenKind::kw_true, TokenKind::kw_false, TokenKind::ellipsis});
+
+bool starts_atom(TokenKind kind) noexcept {
+    return kAtomStarts[static_cast<std::size_t>(kind)];
+}
 
 }  // namespace
 
@@ -170,16 +194,18 @@ const Expression* Parser::parse_starred() {
 // ---- single expressions -----------------------------------------------------------------------
 
 const Expression* Parser::parse_named_expression() {
-    if (!at_bare_assignment()) {
-        const Expression* expression = parse_expression();
-        if (at(TokenKind::colon_equal)) {
-            std::string message = "cannot assign to ";
-            message += describe(expression);
-            message += " with ':='";
-            fail(expression->range, std::move(message));
-        }
-        return expression;
+    if (at_bare_assignment()) {
+        return parse_bare_named_expression();
     }
+    const Expression* expression = parse_expression();
+    if (at(TokenKind::colon_equal)) {
+        fail_named_target(expression);
+    }
+    return expression;
+}
+
+// `name := value`.
+const Expression* Parser::parse_bare_named_expression() {
     const std::uint32_t begin = start();
     require_here(VersionedSyntax::assignment_expression);
     const Expression* target = parse_name();
@@ -192,16 +218,31 @@ const Expression* Parser::parse_named_expression() {
     return named;
 }
 
+void Parser::fail_named_target(const Expression* target) {
+    std::string message = "cannot assign to ";
+    message += describe(target);
+    message += " with ':='";
+    fail(target->range, std::move(message));
+}
+
 // The `else` part of a conditional expression and the body of a lambda are expressions again:
 // `a if b else c if d else e` and `lambda: lambda: x` are read in a loop, their nodes held open
 // until the last expression of the chain closes them.
 const Expression* Parser::parse_expression() {
-    // A name or number that is the whole expression, the most common of all, read without the
-    // bookkeeping of the chains below (within the nesting limit, which counts it as a level).
-    if (nesting_ < kMaxParserNesting && (at(TokenKind::name) || at(TokenKind::number)) &&
-        kExpressionEnds[static_cast<std::size_t>(kind_at(1))]) {
-        return at(TokenKind::name) ? parse_name() : parse_number();
+    // An atom of one token that is the whole expression (a name, a number, a string, `None`...),
+    // the most common of all, read without the bookkeeping of the chains below (within the
+    // nesting limit, which counts it as a level).
+    if (const TokenKind first = kind(); nesting_ < kMaxParserNesting &&
+                                        kOneTokenAtoms[static_cast<std::size_t>(first)] &&
+                                        kExpressionEnds[static_cast<std::size_t>(kind_at(1))]) {
+        return first == TokenKind::name     ? parse_name()
+               : first == TokenKind::number ? parse_number()
+                                            : parse_atom();
     }
+    return parse_expression_chain();
+}
+
+const Expression* Parser::parse_expression_chain() {
     NestingGuard guard(*this);
     if (guard.exceeded()) {
         return error_expression();
@@ -291,19 +332,24 @@ const Expression* Parser::parse_disjunction() {
     if ((at(TokenKind::name) || at(TokenKind::number)) && ends_operand(kind_at(1))) {
         return at(TokenKind::name) ? parse_name() : parse_number();
     }
-    // The next most common: a name with trailers (`a.b`, `f(x)`, `a[i]`). Read as a primary
-    // first; unless it is the whole operand, the levels below take it as their first operand.
-    if (at(TokenKind::name)) {
-        const TokenKind next = kind_at(1);
-        if (next == TokenKind::dot || next == TokenKind::left_paren ||
-            next == TokenKind::left_bracket) {
-            const Expression* primary = parse_primary();
-            if (ends_operand(kind())) {
-                return primary;
-            }
-            seed_ = primary;
-        }
+    return starts_atom(kind()) ? parse_seeded_disjunction() : parse_disjunction_chain();
+}
+
+// The next most common operand: an atom with or without trailers (`a.b`, `f(x)`, `a[i]`,
+// `"text"`, `(a + b)`). Read as a primary first; unless it is the whole operand, the levels below
+// take it as their first operand.
+const Expression* Parser::parse_seeded_disjunction() {
+    const std::uint32_t begin = start();
+    const Expression* primary = parse_primary();
+    if (ends_operand(kind())) {
+        return primary;
     }
+    seed_ = primary;
+    seed_start_ = begin;
+    return parse_disjunction_chain();
+}
+
+const Expression* Parser::parse_disjunction_chain() {
     return parse_bool_operation<TokenKind::kw_or, BooleanOperator::logical_or,
                                 &Parser::parse_conjunction>();
 }
@@ -434,7 +480,7 @@ const Expression* Parser::parse_factor() {
             if (!accept(TokenKind::double_star)) {
                 return close_open_nodes(outer, base);
             }
-            auto* power = make<BinOp>({base->range.start, base->range.start});
+            auto* power = make<BinOp>({seed_start_, seed_start_});
             power->left = base;
             power->op = BinaryOperator::power;
             open_nodes_.push_back(power);

@@ -7,7 +7,8 @@ namespace tovra::platform::python_syntax::detail {
 
 const Expression* Parser::parse_primary() {
     const std::uint32_t begin = start();
-    const Expression* value = parse_atom();
+    // A name, the most common atom, without the dispatch of parse_atom.
+    const Expression* value = at(TokenKind::name) ? parse_name() : parse_atom();
     for (;;) {
         switch (kind()) {
             case TokenKind::dot:

@@ -69,7 +69,8 @@ void Parser::parse_statement(ListBuilder<Statement>& out) {
             out.push(parse_async());
             return;
         case TokenKind::name:
-            if (at_match_statement()) {
+            // Only a name of five letters can be `match`: no call for the others.
+            if (current().end - current().start == 5 && at_match_statement()) {
                 out.push(parse_match());
                 return;
             }

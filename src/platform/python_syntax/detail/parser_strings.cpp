@@ -49,13 +49,17 @@ std::size_t kept_length(std::string_view text) noexcept {
 
 // The text between the quotes of a string token, or the whole text of an f-string middle.
 std::string_view Parser::literal_body(const Token& token) const noexcept {
-    const std::string_view text = token.text(source_);
+    const std::string_view text = this->text(token);
     if (token.kind != TokenKind::string) {
         return text;
     }
-    const std::size_t prefix = text.find_first_of("'\"");
+    // The prefix is a letter or two: a loop is quicker than a search.
+    std::size_t prefix = 0;
+    while (prefix < text.size() && text[prefix] != '\'' && text[prefix] != '"') {
+        ++prefix;
+    }
     const std::size_t quotes = token.has(token_flag::triple_quoted) ? 3 : 1;
-    if (prefix == std::string_view::npos || text.size() < prefix + 2 * quotes) {
+    if (prefix == text.size() || text.size() < prefix + 2 * quotes) {
         return {};
     }
     return text.substr(prefix + quotes, text.size() - prefix - 2 * quotes);

@@ -227,6 +227,18 @@ void TokenizerState::read_code() {
 // decimal integers, string literals without a prefix and line breaks are read straight, everything
 // else by `read_code()`.
 void TokenizerState::read_code_run() {
+    if (padding == SourcePadding::padded) {
+        read_code_run_in<SourcePadding::padded>();
+    } else {
+        read_code_run_in<SourcePadding::none>();
+    }
+}
+
+// With a padded source, the zero bytes after it end every run of spaces, name and number and
+// read as the end: no check of where the source ends.
+template <SourcePadding padding_kind>
+void TokenizerState::read_code_run_in() {
+    constexpr bool padded = padding_kind == SourcePadding::padded;
     // The text and the write position in locals: the compiler need not read them again after each
     // token is written. The position goes back to `tokens` before any call that writes tokens.
     const char* const data = source.data();
@@ -241,19 +253,25 @@ void TokenizerState::read_code_run() {
             out = tokens.write_end();
             limit = tokens.limit();
         }
+        const auto byte_at = [&](std::size_t k) -> unsigned char {
+            return padded || k < length ? static_cast<unsigned char>(data[k]) : 0;
+        };
         std::size_t i = pos;
-        while (i < length && data[i] == ' ') {
+        while (byte_at(i) == ' ') {
             ++i;
         }
         pos = i;
-        const auto c = i < length ? static_cast<unsigned char>(data[i]) : 0;
+        const auto c = byte_at(i);
         if (kNameStarts[c]) {
-            const std::size_t end = ascii_identifier_end({data, length}, i + 1);
-            const auto next = end < length ? static_cast<unsigned char>(data[end]) : 0;
+            const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
+                                           : ascii_identifier_end({data, length}, i + 1);
+            const auto next = byte_at(end);
             // Not a string prefix, and no non-ASCII character further on.
             if (next != '\'' && next != '"' && next < 0x80) {
                 line_has_tokens = true;
-                *out++ = Token{keyword_kind({data, length}, i, end), 0,
+                *out++ = Token{padded ? padded_keyword_kind(data, i, end)
+                                      : keyword_kind({data, length}, i, end),
+                               0,
                                static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)};
                 pos = end;
                 continue;
@@ -275,11 +293,11 @@ void TokenizerState::read_code_run() {
             // numbers are left to the full scan.
             std::size_t end = i + 1;
             if (c != '0') {
-                while (end < length && data[end] >= '0' && data[end] <= '9') {
+                while (byte_at(end) >= '0' && byte_at(end) <= '9') {
                     ++end;
                 }
             }
-            const auto next = end < length ? static_cast<unsigned char>(data[end]) : 0;
+            const auto next = byte_at(end);
             if (!kNumberGoesOn[next]) {
                 line_has_tokens = true;
                 *out++ = Token{TokenKind::number, 0, static_cast<std::uint32_t>(i),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +11,11 @@
 #include "platform/python_syntax/token_models.hpp"
 
 namespace tovra::platform::python_syntax::detail {
+
+// Whether the source handed to the tokenizer is followed by kSourcePadding zero bytes (outside
+// its view), which let the plain-code loop read on without checking where the source ends.
+enum class SourcePadding : std::uint8_t { none, padded };
+inline constexpr std::size_t kSourcePadding = 16;
 
 // The tokens of one source, in one growing array. Unlike a vector it lets the tokenizer's inner
 // loop keep the write position in a register: `write_end()` and `limit()` hand it out, `set_end()`
@@ -45,7 +51,8 @@ class TokenBuffer {
     const Token& operator[](std::size_t i) const noexcept { return begin_[i]; }
     const Token& back() const noexcept { return end_[-1]; }
 
-    void push_back(const Token& token) {
+    // By value: a token of this buffer stays valid while the array grows.
+    void push_back(Token token) {
         if (end_ == limit_) {
             make_room(1);
         }

@@ -5,7 +5,8 @@
 
 namespace tovra::platform::python_syntax::detail {
 
-TokenizerState::TokenizerState(std::string_view text) : source(text), size(text.size()) {
+TokenizerState::TokenizerState(std::string_view text, SourcePadding padding)
+    : source(text), size(text.size()), padding(padding) {
     if (text.size() > kMaxSourceBytes) {
         size = 0;
         fail(0, 0, "the source is 4 GiB or larger");

@@ -51,7 +51,7 @@ struct OpenBracket {
 // The whole state of one tokenizer; the scanning routines are spread over the files of this
 // folder by subject (line structure, plain tokens, f-strings).
 struct TokenizerState {
-    explicit TokenizerState(std::string_view text);
+    explicit TokenizerState(std::string_view text, SourcePadding padding = SourcePadding::none);
 
     Token next();
     TokenBuffer read_all();
@@ -83,6 +83,8 @@ struct TokenizerState {
     // --- plain code (plain_tokens.cpp)
     void read_code();
     void read_code_run();
+    template <SourcePadding padding>
+    void read_code_run_in();
     struct ScannedLine {
         std::size_t code = 0;   // where its first token starts
         std::size_t depth = 0;  // its indentation level
@@ -153,6 +155,7 @@ struct TokenizerState {
     std::string_view source;
     std::size_t size = 0;
     std::size_t pos = 0;
+    SourcePadding padding = SourcePadding::none;
 
     bool at_line_start = true;
     bool line_has_tokens = false;
