@@ -141,6 +141,10 @@ TEST(Comments, HideUpToTheNextMarkOrTheEnd) {
     // A hidden "%%" neither opens nor closes a comment.
     EXPECT_EQ(scan("`%%` [[plan]]", {"`%%`"}).links.size(), 1u);
     EXPECT_TRUE(scan("%% `%%` [[plan]]", {"`%%`"}).links.empty());
+    // Lone "%" signs between comments open nothing; the text after each comment is seen.
+    EXPECT_EQ(scan("5% [[a]] %% [[b]] %% 7% [[c]] %%%% [[d]] %").links.size(), 3u);
+    EXPECT_EQ(scan("%%a%%%%b%% [[c]]").links.size(), 1u);
+    EXPECT_TRUE(scan("x %% [[a]] %").links.empty());
 }
 
 TEST(WebAddresses, StopAtDelimitersAndLoseTrailingPunctuation) {

@@ -15,6 +15,18 @@ bool is_comment_mark(std::string_view text, const Mask& mask, std::size_t at) {
     return at + 1 < text.size() && text[at] == '%' && text[at + 1] == '%' && !mask.hidden(at);
 }
 
+// The first comment mark at or after `from`, or the text's size; a mark starts with "%", so the
+// search goes from one "%" to the next.
+std::size_t next_comment_mark(std::string_view text, const Mask& mask, std::size_t from) {
+    for (std::size_t at = text.find('%', from); at != std::string_view::npos;
+         at = text.find('%', at + 1)) {
+        if (is_comment_mark(text, mask, at)) {
+            return at;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 void hide_front_matter(std::string_view text, Mask& mask) {
@@ -37,15 +49,9 @@ void hide_front_matter(std::string_view text, Mask& mask) {
 }
 
 void hide_comments(std::string_view text, Mask& mask) {
-    for (std::size_t at = 0; at + 1 < text.size();) {
-        if (!is_comment_mark(text, mask, at)) {
-            ++at;
-            continue;
-        }
-        std::size_t closer = at + 2;
-        while (closer + 1 < text.size() && !is_comment_mark(text, mask, closer)) {
-            ++closer;
-        }
+    for (std::size_t at = next_comment_mark(text, mask, 0); at + 1 < text.size();
+         at = next_comment_mark(text, mask, at)) {
+        const std::size_t closer = next_comment_mark(text, mask, at + 2);
         if (closer + 1 >= text.size()) {
             mask.hide(at, text.size());
             return;
