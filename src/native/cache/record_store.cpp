@@ -94,7 +94,8 @@ std::optional<MutationOutcome> settle(sqlite::Connection& connection, MutationDe
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
                                         std::uint64_t maximum_decoded_bytes,
-                                        const DecodedCallback& decoded) {
+                                        const DecodedCallback& decoded,
+                                        platform::json::TextsShare* share) {
     if (!read_keys_are_valid(reads)) {
         return std::nullopt;
     }
@@ -114,7 +115,7 @@ std::optional<ReadOutcome> read_records(const std::string& repo_root,
         return all_missing(reads.size(), fetched->metrics);
     }
     return ReadOutcome{
-        persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes, decoded),
+        persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes, decoded, share),
         fetched->metrics};
 }
 

@@ -10,6 +10,10 @@
 #include "native/cache/models.hpp"
 #include "platform/sqlite/connection.hpp"
 
+namespace tovra::platform::json {
+class TextsShare;
+}  // namespace tovra::platform::json
+
 namespace tovra::native::cache::detail::persistence {
 
 // One stored row: its kind column and its blob.
@@ -31,7 +35,8 @@ std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
 std::vector<std::optional<DecodedRecord>> decode_reads(
     const StoredRows& rows, const std::vector<RecordRead>& reads,
     std::uint64_t maximum_decoded_bytes,
-    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded = {});
+    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded = {},
+    platform::json::TextsShare* share = nullptr);
 
 // Every write key is a valid record key and no key occurs twice.
 bool valid_writes(const std::vector<EncodedWrite>& writes);
