@@ -247,7 +247,7 @@ void TokenizerState::read_code_run_in() {
     Token* limit = tokens.limit();
     while (true) {
         // Room for the most one step writes here: a NEWLINE and an INDENT.
-        if (limit - out < 2) {
+        if (limit - out < 2) [[unlikely]] {
             tokens.set_end(out);
             tokens.make_room(2);
             out = tokens.write_end();
@@ -276,9 +276,9 @@ void TokenizerState::read_code_run_in() {
                 pos = end;
                 continue;
             }
-        } else if (kOperatorStarts[c] && !(c == '.' && at(i + 1) >= '0' && at(i + 1) <= '9')) {
+        } else if (kOperatorStarts[c] && !(c == '.' && byte_at(i + 1) >= '0' && byte_at(i + 1) <= '9')) {
             line_has_tokens = true;
-            const ScannedOperator scanned = scan_operator();
+            const ScannedOperator scanned = scan_operator<padding_kind>();
             if (scanned.length != 0) {
                 *out++ = Token{scanned.kind, 0, static_cast<std::uint32_t>(i),
                                static_cast<std::uint32_t>(i + scanned.length)};
@@ -596,7 +596,11 @@ void TokenizerState::read_operator() {
 
 // The operator or bracket at `pos`, with the brackets and modes it opens or closes; length 0 when
 // it failed or produced its token itself (a `}` that closes a replacement field).
+template <SourcePadding padding_kind>
 TokenizerState::ScannedOperator TokenizerState::scan_operator() {
+    const auto at = [this](std::size_t i) {
+        return padding_kind == SourcePadding::padded || i < size ? source[i] : '\0';
+    };
     const char c = source[pos];
     const char second = at(pos + 1);
     switch (c) {

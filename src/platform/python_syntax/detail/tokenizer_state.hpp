@@ -101,6 +101,8 @@ struct TokenizerState {
         std::uint32_t length = 0;
     };
     // Inlined into both plain-code loops, which call it for most tokens.
+    // With a padded source, the bytes after it are read without a check.
+    template <SourcePadding padding_kind = SourcePadding::none>
     [[gnu::always_inline]] inline ScannedOperator scan_operator();
     void read_string(std::size_t prefix_start, std::size_t quote_at, bool raw, bool bytes,
                      bool unicode, bool formatted, bool is_template);

@@ -70,5 +70,19 @@ TEST(Arena, ObjectsTextsAndCopies) {
     EXPECT_NE(arena.allocate(0, 1), nullptr);
 }
 
+TEST(Arena, PaddedTextsEndInZeroBytesOutsideTheirView) {
+    Arena arena;
+    for (const std::string_view text : {std::string_view("abc"), std::string_view(),
+                                        std::string_view("0123456789abcdef0")}) {
+        const std::string_view copy = arena.copy_text_padded(text, 16);
+        // A piece after it must not land on the zero bytes.
+        const std::string_view next = arena.copy_text("zz");
+        EXPECT_EQ(copy, text);
+        ASSERT_NE(copy.data(), nullptr);
+        EXPECT_EQ(std::string(copy.data() + copy.size(), 16), std::string(16, '\0')) << text;
+        EXPECT_EQ(next, "zz");
+    }
+}
+
 }  // namespace
 }  // namespace tovra::platform::python_syntax

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/python_syntax/detail/tokenizer_state.hpp"
 #include "token_rendering.hpp"
 
 namespace tovra::platform::python_syntax {
@@ -408,6 +409,37 @@ TEST(Tokenizer, ReadAllGivesTheTokensOfNext) {
             }
             EXPECT_EQ(rows, expected) << source << " after " << first;
         }
+    }
+}
+
+// The parser hands the tokenizer a copy of the source followed by zero bytes, and the plain-code
+// loop then reads on without checking where the source ends: the tokens, comments and error must
+// be those of the source alone, above all where a token ends the source.
+TEST(Tokenizer, PaddedSourceGivesTheTokensOfTheSourceAlone) {
+    std::vector<std::string> sources = read_all_sources();
+    for (const std::string_view tail :
+         {"abc", "return", "if", "async", "a.b", "x...", "1.", "12", "0", "a ==", "a **", "x = 'ab'",
+          "x = 'ab", "f(", "a)", "\\", "x # c", "a\n", "a\n  b", "  ", "\xC3\xA9", "\xC3"}) {
+        sources.push_back(std::string("y = 1\n") + std::string(tail));
+        sources.push_back(std::string(tail));
+    }
+    for (const std::string& source : sources) {
+        Tokenizer plain(source);
+        std::vector<TokenRow> expected;
+        for (const Token& token : plain.read_all()) {
+            expected.push_back(row(token));
+        }
+        std::string padded = source + std::string(detail::kSourcePadding, '\0');
+        detail::TokenizerState state(std::string_view(padded.data(), source.size()),
+                                     detail::SourcePadding::padded);
+        const detail::TokenBuffer tokens = state.read_all();
+        std::vector<TokenRow> got;
+        for (const Token& token : tokens) {
+            got.push_back(row(token));
+        }
+        EXPECT_EQ(got, expected) << source;
+        EXPECT_EQ(state.error.message, plain.error().message) << source;
+        EXPECT_EQ(state.comments.size(), plain.comments().size()) << source;
     }
 }
 
