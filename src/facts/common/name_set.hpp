@@ -99,7 +99,7 @@ class NameSet {
     std::size_t find(std::string_view name) const noexcept {
         if (table_.empty()) {
             for (std::size_t at = 0; at < entries_.size(); ++at) {
-                if (entries_[at].name == name) {
+                if (same_text(entries_[at].name, name)) {
                     return at;
                 }
             }
@@ -110,7 +110,7 @@ class NameSet {
             if (table_[slot] == kEmpty) {
                 return kAbsent;
             }
-            if (entries_[table_[slot]].name == name) {
+            if (same_text(entries_[table_[slot]].name, name)) {
                 return table_[slot];
             }
         }

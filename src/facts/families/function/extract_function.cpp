@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/function_lookups.hpp"
 #include "facts/common/numbered_texts.hpp"
+#include "facts/common/qualified_reference.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/start_of.hpp"
@@ -32,34 +34,71 @@ std::uint32_t saturated(std::size_t count) noexcept {
         std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Dotted callee names (`os.path.join`) as small numbers, without writing the names out: the last
-// piece is looked up on its own, each piece before it under the number of the pieces after it.
-// Pieces hold no dot, so equal numbers are equal dotted names. Only chains of attributes over a
-// name have a number.
+// Dotted callee names (`os.path.join`) as small numbers: equal names have equal numbers. Only
+// chains of attributes over a name have a number. A chain written without spaces, comments or
+// line breaks is its own text in the source and is looked up as it stands; any other is written
+// out first.
 class CalleeIds {
   public:
+    explicit CalleeIds(std::string_view source) : source_(source) {}
+
+    void reserve(std::size_t count) { ids_.reserve(count); }
+
     std::optional<std::uint32_t> id(const ps::Expression& callee) {
         const ps::Expression* at = &callee;
+        std::string_view right;  // the piece after the one looked at
+        bool joined = true;      // the pieces so far stand in the source, a dot between each two
+        std::size_t length = 0;
         while (const auto* attribute = at->as<ps::Attribute>()) {
+            joined = joined && stands_before(attribute->attr, right);
+            right = attribute->attr;
+            length += right.size() + 1;
             at = attribute->value;
         }
-        if (!at->is<ps::Name>()) {
+        const auto* name = at->as<ps::Name>();
+        if (name == nullptr) {
             return std::nullopt;
         }
-        std::uint32_t id = kNone;
-        for (at = &callee; const auto* attribute = at->as<ps::Attribute>(); at = attribute->value) {
-            id = piece_id(id, attribute->attr);
+        length += name->id.size();
+        if (joined && stands_before(name->id, right)) {
+            return ids_.id(0, std::string_view(name->id.data(), length));
         }
-        return piece_id(id, at->as<ps::Name>()->id);
+        return ids_.id(0, written(callee, name->id, length));
     }
     std::size_t size() const noexcept { return ids_.size(); }
 
   private:
-    std::uint32_t piece_id(std::uint32_t after, std::string_view piece) {
-        return ids_.id(after, piece);
+    // Whether `piece` lies in the source, followed by a dot and `right` (when there is one).
+    bool stands_before(std::string_view piece, std::string_view right) const noexcept {
+        const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+        if (at < begin || piece.size() > source_.size() ||
+            at - begin > source_.size() - piece.size()) {
+            return false;
+        }
+        return right.data() == nullptr ||
+               (piece.data() + piece.size() + 1 == right.data() &&
+                piece.data()[piece.size()] == '.');
     }
 
+    // The dotted name of a chain over `name`, `length` bytes, written out in texts_.
+    std::string_view written(const ps::Expression& callee, std::string_view name,
+                             std::size_t length) {
+        char* text = static_cast<char*>(texts_.allocate(length, 1));
+        std::size_t end = length;
+        for (const ps::Expression* at = &callee; const auto* attribute = at->as<ps::Attribute>();
+             at = attribute->value) {
+            end -= attribute->attr.size();
+            std::memcpy(text + end, attribute->attr.data(), attribute->attr.size());
+            text[--end] = '.';
+        }
+        std::memcpy(text, name.data(), name.size());
+        return {text, length};
+    }
+
+    std::string_view source_;
     common::NumberedTexts ids_;
+    common::ReferenceTexts texts_;
 };
 
 // (row, name) pairs, and for each row the number of distinct names among its pairs: the pairs
@@ -68,6 +107,7 @@ class CalleeIds {
 class NamesPerRow {
   public:
     void add(std::uint32_t row, std::uint32_t name) { pairs_.emplace_back(row, name); }
+    void reserve(std::size_t count) { pairs_.reserve(count); }
 
     std::vector<std::size_t> distinct_counts(std::size_t row_count, std::size_t name_count) const {
         std::vector<std::size_t> start(row_count + 1, 0);
@@ -109,12 +149,18 @@ class MetricPass {
           functions_(owners.function_positions()),
           lines_(lines),
           source_(source),
-          statements_(functions_.size(), 0) {}
+          statements_(functions_.size(), 0),
+          call_ids_(source) {}
 
     FunctionMetricRows run() {
         if (functions_.empty()) {
             return {};
         }
+        const std::size_t calls = owners_.call_positions().size();
+        call_ids_.reserve(calls);
+        calls_.reserve(calls);
+        local_ids_.reserve(owners_.positions_of(ps::StatementKind::Assign).size() +
+                           owners_.positions_of(ps::StatementKind::AnnAssign).size());
         outer_.resize(functions_.size());
         for (std::size_t row = 0; row < functions_.size(); ++row) {
             outer_[row] = nearest_row(static_cast<std::uint32_t>(functions_[row]));

@@ -65,5 +65,34 @@ TEST(NumberedTexts, EqualTextsInEqualGroupsShareANumber) {
     EXPECT_EQ(ids.size(), texts.size() + 2);
 }
 
+// Texts of every length up to past three words, equal or differing in one byte at any place,
+// compare and number as the texts they are.
+TEST(NumberedTexts, TextsThatDifferInOneByteAnywhereAreTold) {
+    NumberedTexts ids;
+    std::vector<std::string> texts;
+    for (std::size_t length = 0; length <= 26; ++length) {
+        std::string base;
+        for (std::size_t i = 0; i < length; ++i) {
+            base += static_cast<char>('a' + (i * 7 + length) % 26);
+        }
+        texts.push_back(base);
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string changed = base;
+            changed[place] = '_';
+            texts.push_back(changed);
+        }
+    }
+    for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(ids.id(0, texts[i]), i) << texts[i];
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string copy = texts[i];
+        ASSERT_EQ(ids.id(0, copy), i) << copy;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            ASSERT_EQ(same_text(copy, texts[k]), copy == texts[k]) << copy << " " << texts[k];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovra::facts::common

@@ -75,6 +75,10 @@ TEST(FunctionRows, WhatEachCountCounts) {
          {11, 0, 0, 0, 0}},
         {"def f():\n    class C:\n        x = 1\n        def m(self): y = g()\n", {4, 1, 2, 0, 0}},
         {"def f():\n    lambda: g()\n    [h() for _ in i()]\n", {2, 3, 0, 0, 0}},
+        // One dotted name however it is written; names that only share pieces stay apart.
+        {"def f():\n    os.path.join()\n    os . path.join()\n    (os).path.join()\n"
+         "    os.path\\\n.join()\n    os.path.join_()\n    os.pa.th()\n    ospath.join()\n",
+         {7, 4, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(counts_of(c.source, "f"), c.counts) << c.source;
