@@ -55,6 +55,30 @@ class EnclosingDefinitions {
         return definitions_[inner_[position]].identity;
     }
 
+    // The chains, the nearest definitions and the loop flag of a node at once, for a node that
+    // needs them all.
+    struct Surroundings {
+        DefinitionChain classes;
+        DefinitionChain functions;
+        DefinitionRef nearest_class;
+        DefinitionRef nearest_function;
+        bool in_loop = false;
+    };
+    Surroundings surroundings(std::uint32_t position) const noexcept {
+        const std::uint32_t parent = (*parents_)[position];
+        if (parent == syntax::NodesWithParents::kNoParent) {
+            return {};
+        }
+        const std::uint32_t at = inner_[parent];
+        const bool in_loop = loop_inside_[parent] != 0;
+        if (at == kNone) {
+            return {{}, {}, {}, {}, in_loop};
+        }
+        const Definition& definition = definitions_[at];
+        return {rows(definition.classes), rows(definition.functions), ref(definition.nearest_class),
+                ref(definition.nearest_function), in_loop};
+    }
+
     bool has_loop_ancestor(std::uint32_t position) const noexcept {
         const std::uint32_t parent = (*parents_)[position];
         return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;
@@ -172,7 +196,9 @@ class EnclosingDefinitions {
         if (at == kNone) {
             return {};
         }
-        const Run run = is_class ? definitions_[at].classes : definitions_[at].functions;
+        return rows(is_class ? definitions_[at].classes : definitions_[at].functions);
+    }
+    DefinitionChain rows(Run run) const noexcept {
         return run.count == 0 ? DefinitionChain()
                               : DefinitionChain(&chain_rows_[run.start], run.count);
     }

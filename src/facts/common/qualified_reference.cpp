@@ -22,17 +22,23 @@ std::string_view kind_of(const ps::Expression& expression) noexcept {
 }
 
 // The lenient dotted form (QualifiedReferenceRow::dotted_name): a name is its own text; a chain
-// is measured first, then written from the end back, like it is walked.
+// is measured first, then read where it stands in the source or written from the end back, like
+// it is walked.
 std::optional<std::string_view> lenient_reference_name(const ps::Expression& expression,
-                                                       ReferenceTexts& texts) {
+                                                       ReferenceTexts& texts,
+                                                       std::string_view source) {
     if (const auto* name = expression.as<ps::Name>()) {
         return name->id;
     }
     std::size_t length = 0;
     std::size_t attributes = 0;
+    std::string_view right;  // the piece after the one looked at
+    bool joined = true;      // the pieces so far stand in the source, a dot between each two
     const ps::Expression* inner = &expression;
     while (const auto* attribute = inner->as<ps::Attribute>()) {
-        length += attribute->attr.size();
+        joined = joined && stands_before(source, attribute->attr, right);
+        right = attribute->attr;
+        length += right.size();
         ++attributes;
         inner = attribute->value;
     }
@@ -46,6 +52,9 @@ std::optional<std::string_view> lenient_reference_name(const ps::Expression& exp
     // A dot between two pieces, the name counting as the first when there is one.
     const std::size_t pieces = attributes + (name != nullptr ? 1 : 0);
     length += pieces - 1 + (name != nullptr ? name->id.size() : 0);
+    if (name == nullptr ? joined : joined && stands_before(source, name->id, right)) {
+        return std::string_view(name != nullptr ? name->id.data() : right.data(), length);
+    }
     char* dotted = static_cast<char*>(texts.allocate(length, 1));
     std::size_t end = length;
     for (const ps::Expression* at = &expression; const auto* attribute = at->as<ps::Attribute>();
@@ -122,7 +131,8 @@ std::span<const std::string_view> strict_parts(const ps::Expression& expression,
 
 }  // namespace
 
-QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts) {
+QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts,
+                                          std::string_view source) {
     QualifiedReferenceRow row;
     row.kind = kind_of(expression);
     if (const auto* name = expression.as<ps::Name>()) {
@@ -132,7 +142,7 @@ QualifiedReferenceRow qualified_reference(const ps::Expression& expression, Refe
         row.parts = {&name->id, 1};
         return row;
     }
-    row.dotted_name = lenient_reference_name(expression, texts);
+    row.dotted_name = lenient_reference_name(expression, texts, source);
     row.terminal_name = reference_base_name(expression);
     if (const auto* attribute = expression.as<ps::Attribute>()) {
         row.receiver_name = reference_base_name(*attribute->value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -42,8 +43,22 @@ struct QualifiedReferenceRow {
 using ReferenceTexts = platform::python_syntax::Arena;
 
 // The description of any expression, its new texts kept in `texts`. Chains of any length are
-// read in loops.
+// read in loops. A dotted name whose pieces stand in `source` (the text the parse read) with
+// nothing but a dot between each two is a view of it there; any other is written out.
 QualifiedReferenceRow qualified_reference(const platform::python_syntax::Expression& expression,
-                                          ReferenceTexts& texts);
+                                          ReferenceTexts& texts, std::string_view source = {});
+
+// Whether `piece` lies in `source`, followed there by a dot and `right` when `right` is given (not
+// null): the pieces of a dotted chain written without spaces, comments or line breaks.
+inline bool stands_before(std::string_view source, std::string_view piece,
+                          std::string_view right) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(source.data());
+    if (at < begin || piece.size() > source.size() || at - begin > source.size() - piece.size()) {
+        return false;
+    }
+    return right.data() == nullptr ||
+           (piece.data() + piece.size() + 1 == right.data() && piece.data()[piece.size()] == '.');
+}
 
 }  // namespace tovra::facts::common

@@ -68,17 +68,8 @@ class CalleeIds {
     std::size_t size() const noexcept { return ids_.size(); }
 
   private:
-    // Whether `piece` lies in the source, followed by a dot and `right` (when there is one).
     bool stands_before(std::string_view piece, std::string_view right) const noexcept {
-        const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
-        const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-        if (at < begin || piece.size() > source_.size() ||
-            at - begin > source_.size() - piece.size()) {
-            return false;
-        }
-        return right.data() == nullptr ||
-               (piece.data() + piece.size() + 1 == right.data() &&
-                piece.data()[piece.size()] == '.');
+        return common::stands_before(source_, piece, right);
     }
 
     // The dotted name of a chain over `name`, `length` bytes, written out in texts_.
@@ -278,8 +269,8 @@ class MetricPass {
             }
         });
         std::sort(names_.begin(), names_.end());
-        return saturated(static_cast<std::size_t>(
-            std::unique(names_.begin(), names_.end()) - names_.begin()));
+        return saturated(
+            static_cast<std::size_t>(std::unique(names_.begin(), names_.end()) - names_.begin()));
     }
 
     static std::uint32_t positional_argument_count(const ps::Parameters& parameters) {
@@ -301,8 +292,8 @@ class MetricPass {
     NamesPerRow calls_;
     NamesPerRow locals_;
     CalleeIds call_ids_;
-    common::NumberedTexts local_ids_;  // names in group 0
-    std::vector<std::uint32_t> locals_found_;  // those of the node being tallied
+    common::NumberedTexts local_ids_;              // names in group 0
+    std::vector<std::uint32_t> locals_found_;      // those of the node being tallied
     mutable std::vector<std::string_view> names_;  // the parameter names of one row
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,9 +11,9 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_call/detail/literal_arguments.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
-#include "facts/syntax/start_of.hpp"
 
 namespace tovra::facts::families::rule_call {
 namespace {
@@ -46,16 +47,18 @@ void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint3
                          const NodesWithParents& walk, const common::EnclosingDefinitions& owners,
                          const positions::LineLocator& lines, std::string_view source,
                          common::ReferenceTexts& texts) {
-    const positions::LinePosition start = syntax::start_of(walk.nodes[position], lines, source);
+    const positions::LinePosition start =
+        lines.locate(std::min<std::uint64_t>(call.range.start, source.size()));
     row.line = start.line;
     row.column = start.column;
-    row.callee = common::qualified_reference(*call.func, texts);
+    row.callee = common::qualified_reference(*call.func, texts, source);
     row.callee_name = row.callee.dotted_name;
-    row.enclosing_classes = owners.enclosing_classes(position);
-    row.enclosing_functions = owners.enclosing_functions(position);
-    row.nearest_class = owners.nearest_class(position);
-    row.nearest_function = owners.nearest_function(position);
-    row.in_loop = owners.has_loop_ancestor(position);
+    const auto around = owners.surroundings(position);
+    row.enclosing_classes = around.classes;
+    row.enclosing_functions = around.functions;
+    row.nearest_class = around.nearest_class;
+    row.nearest_function = around.nearest_function;
+    row.in_loop = around.in_loop;
     row.literal_arguments = detail::literal_arguments(call, source, texts);
     row.discarded = is_discarded(walk, position);
     row.calls_super = calls_super(call);
