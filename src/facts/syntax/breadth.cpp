@@ -1,8 +1,8 @@
 #include "facts/syntax/breadth.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
+#include <vector>
 
 #include "facts/syntax/children.hpp"
 
@@ -15,7 +15,9 @@ std::vector<ShapeNode> breadth_first_from(const ShapeNode& node) {
     nodes.append(node);
     for (std::size_t next = 0; next < nodes.size(); ++next) {
         const ShapeNode front = nodes[next];  // a copy: collecting may move the list
-        nodes.collect(front);
+        if (!ChildCollector::is_leaf(front)) {
+            nodes.collect(front);
+        }
     }
     return nodes.take();
 }
@@ -29,30 +31,30 @@ NodesWithParents breadth_first_with_parents(const python_syntax::Module& module)
 
 // The same queue, with the parent of each node beside it: the children of each node follow those
 // of the node before it, so the parents are written as runs, in room kept as wide as the walk's.
+// Names and literals, the most common nodes, have no children to collect.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
     ChildCollector walk;
     walk.reserve(expected);
     walk.append(root);
-    std::size_t room = std::max<std::size_t>(expected, 1);
-    auto parents = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+    std::vector<std::uint32_t> parents(std::max<std::size_t>(expected, 1));
     parents[0] = NodesWithParents::kNoParent;
     for (std::size_t next = 0; next < walk.size(); ++next) {
         const ShapeNode node = walk[next];  // a copy: collecting may move the list
+        if (ChildCollector::is_leaf(node)) {
+            continue;
+        }
         const std::size_t before = walk.size();
         walk.collect(node);
         const std::size_t after = walk.size();
-        if (after > room) [[unlikely]] {
-            room = std::max(after, 2 * room);
-            auto wider = std::make_unique_for_overwrite<std::uint32_t[]>(room);
-            std::copy(parents.get(), parents.get() + before, wider.get());
-            parents = std::move(wider);
+        if (after > parents.size()) [[unlikely]] {
+            parents.resize(std::max(after, 2 * parents.size()));
         }
-        for (std::size_t child = before; child < after; ++child) {
-            parents[child] = static_cast<std::uint32_t>(next);
-        }
+        std::fill(parents.begin() + static_cast<std::ptrdiff_t>(before),
+                  parents.begin() + static_cast<std::ptrdiff_t>(after),
+                  static_cast<std::uint32_t>(next));
     }
-    std::vector<std::uint32_t> listed(parents.get(), parents.get() + walk.size());
-    return {walk.take(), std::move(listed)};
+    parents.resize(walk.size());
+    return {walk.take(), std::move(parents)};
 }
 
 NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t position) {
@@ -77,7 +79,8 @@ NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t
                            walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_first),
                            walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_last));
         for (std::size_t child = child_first; child < child_last; ++child) {
-            below.parents.push_back(static_cast<std::uint32_t>(start + walk.parents[child] - first));
+            below.parents.push_back(
+                static_cast<std::uint32_t>(start + walk.parents[child] - first));
         }
         first = child_first;
         last = child_last;

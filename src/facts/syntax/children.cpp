@@ -172,7 +172,7 @@ void ChildCollector::collect_expression(const ps::Expression& expression) {
             push(expression.as<ps::Slice>()->lower);
             push(expression.as<ps::Slice>()->upper);
             return push(expression.as<ps::Slice>()->step);
-        case Kind::TString:  // the values of a t-string are not listed
+        case Kind::TString:  // the values of a t-string are not listed (the kinds of is_leaf)
         case Kind::StringLiteral:
         case Kind::BytesLiteral:
         case Kind::NumberLiteral:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <span>
 #include <utility>
@@ -9,6 +11,29 @@
 #include "facts/syntax/types.hpp"
 
 namespace tovra::facts::syntax {
+
+namespace detail {
+
+// The expression kinds that have no children in the view: names and literals.
+constexpr std::uint64_t leaf_bits(std::initializer_list<python_syntax::ExpressionKind> kinds) {
+    std::uint64_t bits = 0;
+    for (const python_syntax::ExpressionKind kind : kinds) {
+        bits |= std::uint64_t{1} << static_cast<unsigned>(kind);
+    }
+    return bits;
+}
+inline constexpr std::uint64_t kLeafExpressions = leaf_bits({
+    python_syntax::ExpressionKind::TString,
+    python_syntax::ExpressionKind::StringLiteral,
+    python_syntax::ExpressionKind::BytesLiteral,
+    python_syntax::ExpressionKind::NumberLiteral,
+    python_syntax::ExpressionKind::BooleanLiteral,
+    python_syntax::ExpressionKind::NoneLiteral,
+    python_syntax::ExpressionKind::EllipsisLiteral,
+    python_syntax::ExpressionKind::Name,
+});
+
+}  // namespace detail
 
 // Collects the children of nodes of the view, in the order of the fields of Python's `ast`
 // classes (lists flattened, absent fields skipped, no context or operator nodes). Collecting
@@ -31,6 +56,14 @@ class ChildCollector {
     ~ChildCollector() { release(); }
 
     void collect(const ShapeNode& node);
+
+    // Whether collect() adds nothing for the node because it is a name or a literal (t-strings
+    // included, whose values are not listed): the most common nodes, known without a call.
+    static bool is_leaf(const ShapeNode& node) noexcept {
+        return node.kind() == ShapeKind::expression &&
+               ((detail::kLeafExpressions >> static_cast<unsigned>(node.expression().kind)) & 1U) !=
+                   0;
+    }
 
     // What Python holds as the `orelse` of an `if` or `elif` that the clauses in `clauses` follow:
     // nothing, the body of an `else`, or the node of the next `elif`.
