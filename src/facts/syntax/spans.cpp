@@ -64,8 +64,11 @@ std::optional<ps::ByteRange> node_range(const ShapeNode& node) noexcept {
     return std::nullopt;
 }
 
-std::optional<NodeSpan> span(const ShapeNode& node, const positions::LineIndex& lines,
-                             std::string_view source) noexcept {
+namespace {
+
+template <class Lines>
+std::optional<NodeSpan> located_span(const ShapeNode& node, const Lines& lines,
+                                     std::string_view source) noexcept {
     const auto range = node_range(node);
     if (!range) {
         return std::nullopt;
@@ -76,6 +79,18 @@ std::optional<NodeSpan> span(const ShapeNode& node, const positions::LineIndex& 
     const positions::LinePosition first = lines.locate(start);
     const positions::LinePosition last = lines.locate(end);
     return NodeSpan{first.line, first.column, last.line, last.column};
+}
+
+}  // namespace
+
+std::optional<NodeSpan> span(const ShapeNode& node, const positions::LineIndex& lines,
+                             std::string_view source) noexcept {
+    return located_span(node, lines, source);
+}
+
+std::optional<NodeSpan> span(const ShapeNode& node, const positions::LineLocator& lines,
+                             std::string_view source) noexcept {
+    return located_span(node, lines, source);
 }
 
 }  // namespace tovra::facts::syntax

@@ -32,7 +32,7 @@ std::vector<std::string> decorator_names(const ps::FunctionDef& function) {
 // Plain functions first, then `async` ones; a comprehension clause gives a row per condition.
 std::vector<FunctionConditionalRow> function_conditionals(const NodesWithParents& walk,
                                                           const detail::ConditionalScan& scan,
-                                                          const positions::LineIndex& lines,
+                                                          const positions::LineLocator& lines,
                                                           std::string_view source) {
     std::vector<FunctionConditionalRow> rows;
     for (const bool is_async : {false, true}) {
@@ -88,7 +88,8 @@ ControlFlowRows control_flow_rows(const NodesWithParents& walk, const positions:
                                   std::string_view source) {
     detail::ConditionalScan scan(walk, detail::TestBodies::top_level_definitions, lines, source);
     ControlFlowRows rows;
-    rows.function_conditionals = function_conditionals(walk, scan, lines, source);
+    rows.function_conditionals =
+        function_conditionals(walk, scan, positions::LineLocator(lines), source);
     rows.complex_comprehensions = complex_comprehensions(walk, scan, lines, source);
     rows.test_conditionals = std::move(scan.test_conditionals);
     detail::sort_positions(rows.test_conditionals);
@@ -134,7 +135,7 @@ class TopLevelBodies {
 
 std::vector<FunctionConditionalRow> indexed_function_conditionals(
     const NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
-    const std::vector<detail::ConditionalNode>& nodes, const positions::LineIndex& lines,
+    const std::vector<detail::ConditionalNode>& nodes, const positions::LineLocator& lines,
     std::string_view source) {
     constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
     const std::vector<std::size_t>& functions = definitions.function_positions();
@@ -189,7 +190,7 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
 
 ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
                                           const common::EnclosingDefinitions& definitions,
-                                          const positions::LineIndex& lines,
+                                          const positions::LineLocator& lines,
                                           std::string_view source) {
     const std::vector<detail::ConditionalNode> nodes = detail::conditional_nodes(walk, definitions);
     ControlFlowRows rows;
@@ -224,7 +225,7 @@ ControlFlowRows extract_control_flow(const ps::Module& module, const positions::
 
 ControlFlowRows extract_control_flow(const program::ProgramData& program) {
     return indexed_control_flow_rows(program.module_nodes(), *program.enclosing_definitions(),
-                                     program.lines, program.parsed.source());
+                                     program.line_locator(), program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::control_flow

@@ -9,7 +9,7 @@ namespace tovra::facts::families::control_flow::detail {
 FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
-                                       const positions::LineIndex& lines, std::string_view source) {
+                                       const positions::LineLocator& lines, std::string_view source) {
     FunctionConditionalRow row{
         std::string(function_name), {decorator_names.begin(), decorator_names.end()}, {}};
     const auto range = syntax::node_range(node);
@@ -23,7 +23,7 @@ FunctionConditionalRow conditional_row(std::string_view function_name,
 
 void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,
                           std::span<const std::string> decorator_names,
-                          const syntax::ShapeNode& node, const positions::LineIndex& lines,
+                          const syntax::ShapeNode& node, const positions::LineLocator& lines,
                           std::string_view source) {
     if (node.kind() != syntax::ShapeKind::comprehension) {
         rows.push_back(conditional_row(function_name, decorator_names, node, lines, source));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "facts/families/control_flow/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/types.hpp"
 
@@ -16,12 +17,12 @@ namespace tovra::facts::families::control_flow::detail {
 FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
-                                       const positions::LineIndex& lines, std::string_view source);
+                                       const positions::LineLocator& lines, std::string_view source);
 
 // The rows of one conditional of a function: a comprehension clause gives one per condition.
 void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,
                           std::span<const std::string> decorator_names,
-                          const syntax::ShapeNode& node, const positions::LineIndex& lines,
+                          const syntax::ShapeNode& node, const positions::LineLocator& lines,
                           std::string_view source);
 
 // Ascending by line, then column, without duplicates.
