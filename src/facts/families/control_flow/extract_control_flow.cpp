@@ -1,7 +1,10 @@
 #include "facts/families/control_flow/extract_control_flow.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,18 +32,34 @@ std::vector<std::string> decorator_names(const ps::FunctionDef& function) {
     return names;
 }
 
+using DecoratorLists = std::unique_ptr<std::deque<std::vector<std::string>>>;
+
+// The decorator names of a function with rows, kept in `lists` (when it has decorators) for its
+// rows to view.
+std::span<const std::string> kept_decorator_names(const ps::FunctionDef& function,
+                                                  DecoratorLists& lists) {
+    if (function.decorators.empty()) {
+        return {};
+    }
+    if (!lists) {
+        lists = std::make_unique<std::deque<std::vector<std::string>>>();
+    }
+    return lists->emplace_back(decorator_names(function));
+}
+
 // Plain functions first, then `async` ones; a comprehension clause gives a row per condition.
 std::vector<FunctionConditionalRow> function_conditionals(const NodesWithParents& walk,
                                                           const detail::ConditionalScan& scan,
                                                           const positions::LineLocator& lines,
-                                                          std::string_view source) {
+                                                          std::string_view source,
+                                                          DecoratorLists& lists) {
     std::vector<FunctionConditionalRow> rows;
     for (const bool is_async : {false, true}) {
         for (const detail::FunctionConditionals& entry : scan.functions) {
             if (entry.function->is_async != is_async || entry.conditionals.empty()) {
                 continue;
             }
-            const auto names = decorator_names(*entry.function);
+            const auto names = kept_decorator_names(*entry.function, lists);
             for (const std::uint32_t i : entry.conditionals) {
                 detail::add_conditional_rows(rows, entry.function->name, names, walk.nodes[i],
                                              lines, source);
@@ -88,8 +107,8 @@ ControlFlowRows control_flow_rows(const NodesWithParents& walk, const positions:
                                   std::string_view source) {
     detail::ConditionalScan scan(walk, detail::TestBodies::top_level_definitions, lines, source);
     ControlFlowRows rows;
-    rows.function_conditionals =
-        function_conditionals(walk, scan, positions::LineLocator(lines), source);
+    rows.function_conditionals = function_conditionals(walk, scan, positions::LineLocator(lines),
+                                                       source, rows.decorator_lists);
     rows.complex_comprehensions = complex_comprehensions(walk, scan, lines, source);
     rows.test_conditionals = std::move(scan.test_conditionals);
     detail::sort_positions(rows.test_conditionals);
@@ -136,7 +155,7 @@ class TopLevelBodies {
 std::vector<FunctionConditionalRow> indexed_function_conditionals(
     const NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
     const std::vector<detail::ConditionalNode>& nodes, const positions::LineLocator& lines,
-    std::string_view source) {
+    std::string_view source, DecoratorLists& lists) {
     constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
     const std::vector<std::size_t>& functions = definitions.function_positions();
     // Each function's conditionals, in walk order, as one run of `members` per function: those
@@ -179,7 +198,7 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
             continue;
         }
         const auto& function = *walk.nodes[functions[row]].statement().as<ps::FunctionDef>();
-        const auto names = decorator_names(function);
+        const auto names = kept_decorator_names(function, lists);
         for (std::uint32_t k = starts[row]; k < starts[row + 1]; ++k) {
             detail::add_conditional_rows(rows, function.name, names, walk.nodes[members[k]], lines,
                                          source);
@@ -194,8 +213,8 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
                                           std::string_view source) {
     const std::vector<detail::ConditionalNode> nodes = detail::conditional_nodes(walk, definitions);
     ControlFlowRows rows;
-    rows.function_conditionals =
-        indexed_function_conditionals(walk, definitions, nodes, lines, source);
+    rows.function_conditionals = indexed_function_conditionals(walk, definitions, nodes, lines,
+                                                               source, rows.decorator_lists);
     for (int group = 0; group < 4; ++group) {
         for (const detail::ConditionalNode& node : nodes) {
             if (node.role == detail::ConditionalRole::comprehension && node.complex &&

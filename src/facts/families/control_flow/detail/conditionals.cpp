@@ -9,9 +9,9 @@ namespace tovra::facts::families::control_flow::detail {
 FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
-                                       const positions::LineLocator& lines, std::string_view source) {
-    FunctionConditionalRow row{
-        std::string(function_name), {decorator_names.begin(), decorator_names.end()}, {}};
+                                       const positions::LineLocator& lines,
+                                       std::string_view source) {
+    FunctionConditionalRow row{function_name, decorator_names, {}};
     const auto range = syntax::node_range(node);
     const auto span = syntax::span(node, lines, source);
     if (range && span) {

@@ -12,12 +12,13 @@
 
 namespace tovra::facts::families::control_flow::detail {
 
-// The row of one conditional of a function: its name and decorator names copied, and the node
+// The row of one conditional of a function: its name and decorator names as views, and the node
 // located by its own byte range.
 FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
-                                       const positions::LineLocator& lines, std::string_view source);
+                                       const positions::LineLocator& lines,
+                                       std::string_view source);
 
 // The rows of one conditional of a function: a comprehension clause gives one per condition.
 void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,

@@ -1,5 +1,6 @@
 #include "facts/families/control_flow/extract_control_flow.hpp"
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +19,11 @@ using Positions = std::vector<positions::LinePosition>;
 using Names = std::vector<std::string>;
 
 // The rows from the module's own walk, checked to be the ones the program finds through the
-// lists by kind of its table of definitions.
+// lists by kind of its table of definitions. The rows name their functions by views into the
+// parse: it is kept to the end of the tests.
 ControlFlowRows rows_of(std::string_view source) {
-    const ParsedSource parsed(source);
+    static std::deque<ParsedSource> kept;
+    const ParsedSource& parsed = kept.emplace_back(source);
     ControlFlowRows rows = extract_control_flow(parsed.module(), parsed.lines, parsed.source());
     const auto program = program::ProgramHandle::parse(source, 3, 13);
     EXPECT_TRUE(program) << source;
@@ -117,10 +120,14 @@ TEST(ExtractControlFlow, ConditionalsBelongToEveryEnclosingFunctionPlainOnesFirs
                                                                             {"inner", 5, 15},
                                                                             {"outer", 4, 16},
                                                                             {"outer", 5, 15}}));
-    EXPECT_EQ(rows.function_conditionals.at(0).decorator_names, Names{});
-    EXPECT_EQ(rows.function_conditionals.at(4).decorator_names,
-              (Names{"pytest.mark.parametrize", "cache"}));
-    EXPECT_EQ(rows.function_conditionals.back().decorator_names, Names{});
+    const auto decorators = [&](std::size_t row) {
+        const auto names = rows.function_conditionals.at(row).decorator_names;
+        return Names(names.begin(), names.end());
+    };
+    EXPECT_EQ(decorators(0), Names{});
+    EXPECT_EQ(decorators(4), (Names{"pytest.mark.parametrize", "cache"}));
+    EXPECT_EQ(decorators(5), (Names{"pytest.mark.parametrize", "cache"}));
+    EXPECT_EQ(decorators(rows.function_conditionals.size() - 1), Names{});
     // Only bodies of top-level definitions: not the defaults, annotations and returns of `g`.
     EXPECT_EQ(rows.test_conditionals, (Positions{{4, 16}, {5, 15}, {7, 12}, {9, 8}}));
 }
