@@ -71,8 +71,7 @@ std::optional<DecodedRecord> verified_plain_record(std::string_view blob,
 
 std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                                                         std::string_view expected_kind,
-                                                        std::uint64_t maximum_bytes,
-                                                        platform::json::TextsShare* share) {
+                                                        std::uint64_t maximum_bytes) {
     const std::string_view stream = blob.substr(records::kCompressionMarker.size());
     records::StreamInflation inflation(stream, maximum_bytes);
     const bool parallel = stream.size() >= kParallelCheck;
@@ -80,9 +79,6 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
     std::optional<CanonicalValue> payload;
     std::string fingerprint;
     platform::json::TextsAhead ahead;
-    if (parallel) {
-        ahead.share_with(share);
-    }
     std::atomic<bool> ahead_done{false};
     const auto check = [&](std::size_t part) {
         bool passed = true;
@@ -102,8 +98,6 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                 } catch (const std::exception&) {
                     // Out of memory: the reading decodes what was not decoded ahead.
                 }
-                // The reading takes the texts over, and the record may not be answered.
-                ahead.stop_sharing();
                 // The reading waits for this, whatever happened here.
                 ahead_done.store(true, std::memory_order_release);
                 ahead_done.notify_all();
@@ -141,7 +135,7 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
         // part that would have to catch up with the inflation from its start. No part waits for
         // a part that has not started: the reading, taken last, waits for the texts decoded
         // ahead.
-        constexpr CheckPart kOrder[kPartCount] = {kAhead, kDeflate, kChecksum, kFingerprint,
+        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kAhead, kChecksum, kFingerprint,
                                                   kRead};
         std::atomic<bool> inflating{false};
         std::atomic<std::size_t> taken{0};
@@ -165,10 +159,9 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
 }
 
 std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
-                                             std::uint64_t maximum_bytes,
-                                             platform::json::TextsShare* share) {
+                                             std::uint64_t maximum_bytes) {
     return blob.starts_with(records::kCompressionMarker)
-               ? verified_compressed_record(blob, expected_kind, maximum_bytes, share)
+               ? verified_compressed_record(blob, expected_kind, maximum_bytes)
                : verified_plain_record(blob, expected_kind, maximum_bytes);
 }
 
@@ -210,10 +203,9 @@ std::optional<std::string> encode_canonical_record(std::string_view kind, Canoni
 }
 
 std::optional<DecodedRecord> decode_record(std::string_view blob, std::string_view expected_kind,
-                                           std::uint64_t maximum_decoded_bytes,
-                                           platform::json::TextsShare* share) noexcept {
+                                           std::uint64_t maximum_decoded_bytes) noexcept {
     try {
-        return verified_record(blob, expected_kind, maximum_decoded_bytes, share);
+        return verified_record(blob, expected_kind, maximum_decoded_bytes);
     } catch (const std::exception&) {
         // Running out of memory on a huge document is one more way for a blob to be no record.
         return std::nullopt;

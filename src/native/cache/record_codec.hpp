@@ -9,10 +9,6 @@
 #include "native/cache/models.hpp"
 #include "platform/result/result.hpp"
 
-namespace tovra::platform::json {
-class TextsShare;
-}  // namespace tovra::platform::json
-
 namespace tovra::native::cache {
 
 // The record blob of kind and payload, the payload written in its stored order: the document
@@ -34,12 +30,8 @@ std::optional<std::string> encode_canonical_record(std::string_view kind, Canoni
 // (so order, spacing, escapes, number forms, compression and the 512-byte threshold are all as
 // written here), of `expected_kind`, with at most maximum_decoded_bytes of document. Anything
 // else (damaged, foreign, oversized, wrongly kinded, not canonical) is nothing. Never throws.
-// With `share`, the long texts of a large document are shared as they are decoded, before the
-// verdict (see platform::json::TextsShare): what is made of them counts only for a record that
-// is then answered, and only for texts of its payload that are those very bytes.
 std::optional<DecodedRecord> decode_record(std::string_view blob, std::string_view expected_kind,
-                                           std::uint64_t maximum_decoded_bytes,
-                                           platform::json::TextsShare* share = nullptr) noexcept;
+                                           std::uint64_t maximum_decoded_bytes) noexcept;
 
 // Sorts the entries of every object, at every depth, by key (bytes compared as unsigned, a key
 // before every longer key it begins); equal keys keep their order.

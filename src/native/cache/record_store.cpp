@@ -94,8 +94,7 @@ std::optional<MutationOutcome> settle(sqlite::Connection& connection, MutationDe
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
                                         std::uint64_t maximum_decoded_bytes,
-                                        const DecodedCallback& decoded,
-                                        platform::json::TextsShare* share) {
+                                        const DecodedCallback& decoded) {
     if (!read_keys_are_valid(reads)) {
         return std::nullopt;
     }
@@ -115,7 +114,7 @@ std::optional<ReadOutcome> read_records(const std::string& repo_root,
         return all_missing(reads.size(), fetched->metrics);
     }
     return ReadOutcome{
-        persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes, decoded, share),
+        persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes, decoded),
         fetched->metrics};
 }
 

@@ -8,10 +8,6 @@
 
 #include "native/cache/models.hpp"
 
-namespace tovra::platform::json {
-class TextsShare;
-}  // namespace tovra::platform::json
-
 namespace tovra::native::cache {
 
 // The record store of one repository: `.tovra/cache/v4.db` below `repo_root`. Storage trouble
@@ -27,13 +23,11 @@ namespace tovra::native::cache {
 // `decoded`, when given, is called with each read's index and outcome as soon as that read is
 // decoded, on the thread that decoded it and possibly while other reads are still decoding
 // (never twice at once for one read); it is called only when the reads reached the records.
-// `share`, when given, is handed to decode_record for every read.
 using DecodedCallback = std::function<void(std::size_t, const std::optional<DecodedRecord>&)>;
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
                                         std::uint64_t maximum_decoded_bytes,
-                                        const DecodedCallback& decoded = {},
-                                        platform::json::TextsShare* share = nullptr);
+                                        const DecodedCallback& decoded = {});
 
 // Stores the writes in one write transaction, creating the folders and the file as needed. The
 // counters (only `written` and `bytes_written` can be non-zero), or nothing when the store is

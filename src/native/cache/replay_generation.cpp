@@ -21,10 +21,8 @@ struct RecordPair {
 
 std::optional<RecordPair> read_pair(const std::string& repo_root, const RecordRead& first,
                                     const RecordRead& second, std::uint64_t maximum_decoded_bytes,
-                                    const DecodedCallback& decoded = {},
-                                    platform::json::TextsShare* share = nullptr) {
-    auto outcome =
-        read_records(repo_root, {first, second}, maximum_decoded_bytes, decoded, share);
+                                    const DecodedCallback& decoded = {}) {
+    auto outcome = read_records(repo_root, {first, second}, maximum_decoded_bytes, decoded);
     if (!outcome || !outcome->records[0] || !outcome->records[1]) {
         return std::nullopt;
     }
@@ -60,8 +58,7 @@ std::optional<ObservationMap> recorded_observations(const DecodedRecord& depende
 std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_root,
                                                      std::string_view global_fingerprint,
                                                      const std::vector<GenerationTarget>& targets,
-                                                     std::uint64_t maximum_decoded_bytes,
-                                                     platform::json::TextsShare* share) {
+                                                     std::uint64_t maximum_decoded_bytes) {
     const auto fixed = read_pair(
         repo_root, records::record_read(records::kMetadataKey, records::kMetadataKind),
         records::record_read(records::kIndexKey, records::kIndexKind), maximum_decoded_bytes);
@@ -84,7 +81,7 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
     auto stored =
         read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
                   records::record_read(records::kDependenciesKey, records::kDependenciesKind),
-                  maximum_decoded_bytes, check_observations, share);
+                  maximum_decoded_bytes, check_observations);
     // The output must name the index of the first read, and that index the dependencies of the
     // second: a generation published between the two reads cannot mix in.
     if (!stored || index->dependencies_fingerprint != stored->second.fingerprint) {

@@ -8,10 +8,6 @@
 
 #include "native/cache/models.hpp"
 
-namespace tovra::platform::json {
-class TextsShare;
-}  // namespace tovra::platform::json
-
 namespace tovra::native::cache {
 
 // A replay and the counters of the two record reads it took.
@@ -26,12 +22,9 @@ struct ReplayOutcome {
 // batch reads (metadata and index, then output and dependencies) and never writes. Nothing for
 // every other case, whatever the reason: no store, a locked, foreign or damaged one, missing or
 // invalid records, other targets, changed sources or observations, a negative exit code.
-// With `share`, the long texts of the output are shared as they are decoded (see
-// decode_record), so that the caller can make use of them before the replay is decided.
 std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_root,
                                                      std::string_view global_fingerprint,
                                                      const std::vector<GenerationTarget>& targets,
-                                                     std::uint64_t maximum_decoded_bytes,
-                                                     platform::json::TextsShare* share = nullptr);
+                                                     std::uint64_t maximum_decoded_bytes);
 
 }  // namespace tovra::native::cache

@@ -964,8 +964,7 @@ void TextsAhead::take(std::string_view arrived) {
             decode_up_to(document, quote);
             if (!failed_) {
                 current_.raw_end = quote;
-                publish(true);
-                texts_.push_back(std::move(current_));  // its bytes stay where they are
+                texts_.push_back(std::move(current_));
             }
         }
         current_ = Text{};
@@ -1002,128 +1001,22 @@ void TextsAhead::decode_up_to(const char* document, std::size_t end) {
     std::string& text = current_.text;
     const std::size_t size = text.size();
     if (size + raw > text.capacity()) {
-        // A follower reads the bytes where they were until they have moved.
-        std::unique_lock<std::shared_mutex> moving;
-        if (sharing()) {
-            moving = share_->moving();
-        }
         text.reserve(std::max({size + raw, 2 * text.capacity(), kFirstRoomAhead}));
         ask_for_large_pages(text.data(), text.capacity());
-        publish(false);
     }
-    // Within the room: the bytes before `size` stay where they are, and are left as they are.
     text.resize(size + raw);
     bool alike = true;
     const char* const written =
         decode_inside(document + decoded_to_, document + end, text.data() + size, alike);
     if (written == nullptr) {
         failed_ = true;
-        std::unique_lock<std::shared_mutex> moving;
-        if (sharing()) {
-            moving = share_->moving();
-        }
         std::string().swap(text);
-        publish(false, true);
         return;
     }
     text.resize(static_cast<std::size_t>(written - text.data()));
     current_.canonical = current_.canonical && alike &&
                          std::memchr(document + decoded_to_, 0x7F, raw) == nullptr;
     decoded_to_ = end;
-    publish(false);
-}
-
-std::size_t TextsShare::wait(std::size_t seen, bool& ended) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    news_.wait(lock, [&] { return changes_ != seen || ended_; });
-    ended = ended_;
-    return changes_;
-}
-
-bool TextsShare::with_texts(const std::function<void(std::span<const Text>)>& look) {
-    const std::shared_lock<std::shared_mutex> bytes(bytes_mutex_);
-    std::vector<Text> texts;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (stopped_) {
-            return false;
-        }
-        texts = texts_;
-    }
-    look(texts);
-    return true;
-}
-
-std::vector<TextsShare::Text> TextsShare::last_texts() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-}
-
-void TextsShare::end() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ended_ = true;
-    news_.notify_all();
-}
-
-bool TextsShare::attach(const void* source) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (source_ == nullptr && !stopped_) {
-        source_ = source;
-    }
-    return source_ == source;
-}
-
-void TextsShare::publish(const Text& text) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) {
-        return;
-    }
-    const auto known = std::find_if(texts_.rbegin(), texts_.rend(), [&](const Text& shared) {
-        return shared.raw_begin == text.raw_begin;
-    });
-    if (known != texts_.rend()) {
-        *known = text;
-    } else {
-        texts_.push_back(text);
-    }
-    changed();
-}
-
-void TextsShare::stop() {
-    const std::unique_lock<std::shared_mutex> bytes(bytes_mutex_);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    changed();
-}
-
-void TextsShare::changed() {
-    ++changes_;
-    news_.notify_all();
-}
-
-bool TextsAhead::sharing() {
-    if (share_ != nullptr && !sharing_) {
-        sharing_ = share_->attach(this);
-        if (!sharing_) {
-            share_ = nullptr;
-        }
-    }
-    return sharing_;
-}
-
-void TextsAhead::publish(bool closed, bool failed) {
-    if (sharing()) {
-        share_->publish(TextsShare::Text{current_.raw_begin, current_.text.data(),
-                                         current_.text.size(), closed, failed});
-    }
-}
-
-void TextsAhead::stop_sharing() {
-    if (sharing_) {
-        share_->stop();
-    }
-    sharing_ = false;
-    share_ = nullptr;
 }
 
 TextsAhead::Text* TextsAhead::decoded_at(std::size_t raw_begin) {

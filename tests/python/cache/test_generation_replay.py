@@ -202,42 +202,6 @@ class ReplayTable(unittest.TestCase):
                                      sys.getsizeof(expected.encode("utf-8").decode("utf-8")))
 
 
-    def test_long_outputs_made_into_strs_while_they_inflate(self):
-        # Outputs of megabytes that compress poorly are decoded while their stream inflates and
-        # made into strs meanwhile, a few megabytes at a time: the strs are the outputs, at the
-        # width of their widest character wherever it stands. An output damaged at its very
-        # end, whose texts were made into strs before its check failed, still misses.
-        base = os.urandom(1_300_000).hex()
-        outputs = [
-            ("four bytes first", "\U0001f600" + base + base, "\x1b[1m" + base + "\x1b[0m"),
-            ("two bytes in the middle", base + "\u20ac" + base, base + base + "\u0100"),
-            ("Latin-1 last, and ASCII", base + base + "\u00e9", base),
-        ]
-        for name, plain, color in outputs:
-            with self.subTest(name):
-                def long_output(builder):
-                    builder.plain_output, builder.color_output = plain, color
-
-                answer = self.run_case(Case(name, builder=long_output))[0]
-                self.assertIsNotNone(answer[0])
-                self.assertEqual(answer[0][1:3], (plain, color))
-                for built, expected in zip(answer[0][1:3], (plain, color)):
-                    self.assertEqual(sys.getsizeof(built),
-                                     sys.getsizeof(expected.encode("utf-8").decode("utf-8")))
-        with tempfile.TemporaryDirectory() as repo:
-            def long_output(builder):
-                builder.plain_output, builder.color_output = base + base, "\u20ac" + base
-
-            _, stored, _, targets = Case("damaged", builder=long_output).store(repo)
-            kind, blob = stored["output.json"]
-            self.assertGreater(len(blob), 1 << 20)
-            damaged = blob[:-1] + bytes([blob[-1] ^ 1])
-            committed, _ = native.cache_write_batch(repo, [("output.json", kind, damaged, False)])
-            self.assertTrue(committed)
-            self.assertEqual(native.cache_replay_generation(repo, GLOBAL, targets, NO_LIMIT),
-                             (None, ZEROS))
-
-
 class UnavailableStores(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory()

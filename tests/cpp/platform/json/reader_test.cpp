@@ -1,10 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
-#include <map>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,8 +203,9 @@ TEST(JsonReader, ListsLongTextsExactlyWhenWritingThemGivesTheirRawForm) {
     EXPECT_TRUE(listed.empty());
 }
 
-// Decodes ahead the texts of a document that arrives in slices of `slice` bytes.
-void take_in_slices(TextsAhead& ahead, const std::string& document, std::size_t slice) {
+// The texts of a document decoded ahead while it arrives in slices of `slice` bytes.
+TextsAhead ahead_of(const std::string& document, std::size_t slice) {
+    TextsAhead ahead;
     // Two copies taken in turn: the bytes that arrived need not stay where they were.
     std::string copies[2];
     for (std::size_t arrived = 0, turn = 0; arrived < document.size(); ++turn) {
@@ -218,6 +216,7 @@ void take_in_slices(TextsAhead& ahead, const std::string& document, std::size_t 
         arrived += more;
         ahead.take(copies[turn % 2]);
     }
+    return ahead;
 }
 
 // Long texts decoded while their document arrives, in slices that end anywhere (inside an
@@ -256,8 +255,7 @@ TEST(JsonReader, TextsDecodedAheadAreThoseTheReaderGives) {
                                         document.size()}) {
             const std::string where = std::string(name) + ", slices of " + std::to_string(slice);
             // What was decoded ahead is what the reader decodes at the same place.
-            TextsAhead seen;
-            take_in_slices(seen, document, slice);
+            TextsAhead seen = ahead_of(document, slice);
             std::size_t decoded = 0;
             for (std::size_t at = 0; at < document.size(); ++at) {
                 if (const TextsAhead::Text* text = seen.decoded_at(at)) {
@@ -269,8 +267,7 @@ TEST(JsonReader, TextsDecodedAheadAreThoseTheReaderGives) {
                 }
             }
             EXPECT_EQ(decoded, decoded_ahead) << where;
-            TextsAhead ahead;
-            take_in_slices(ahead, document, slice);
+            TextsAhead ahead = ahead_of(document, slice);
             std::vector<CanonicalText> listed;
             const auto with_ahead = read(document, kMaximumDepth, listed, &ahead);
             ASSERT_EQ(with_ahead.ok(), alone.ok()) << where;
@@ -286,72 +283,6 @@ TEST(JsonReader, TextsDecodedAheadAreThoseTheReaderGives) {
                 EXPECT_EQ(listed[i].raw_end, listed_alone[i].raw_end) << where;
             }
         }
-    }
-}
-
-// A follower on another thread reads the texts as they grow, a slice at a time while their room
-// moves, and sees each whole text where it ends up: what it read is what the reader then takes.
-// Only the first TextsAhead shares; once sharing stops, the bytes are no longer to be read.
-TEST(JsonReader, TextsSharedAsTheyAreDecodedAreReadWhileTheyGrow) {
-    const std::size_t megabyte = std::size_t{1} << 20;
-    std::string first;
-    while (first.size() < 20 * megabyte) {
-        first += R"(line \u001b[1mof\u001b[0m text \u00e9 \ud83d\ude00\n)";
-    }
-    const std::string second(3 * megabyte, 's');
-    const std::string document = R"({"a":")" + first + R"(","b":[")" + second + R"("]})";
-
-    TextsShare share;
-    TextsAhead ahead;
-    ahead.share_with(&share);
-    std::thread decoding([&] {
-        TextsAhead other;  // the share is taken: nothing of this one is shared
-        other.share_with(&share);
-        std::string copies[2];
-        for (std::size_t arrived = 0, turn = 0; arrived < document.size(); ++turn) {
-            const std::size_t more = std::min(document.size() - arrived, std::size_t{1} << 17);
-            for (std::string& copy : copies) {
-                copy.append(document, arrived, more);
-            }
-            arrived += more;
-            ahead.take(copies[turn % 2]);
-            other.take(copies[turn % 2]);
-        }
-        ahead.stop_sharing();
-        share.end();
-    });
-    std::map<std::size_t, std::string> read_so_far;  // by where the text begins
-    std::size_t seen = 0;
-    for (bool ended = false; !ended;) {
-        seen = share.wait(seen, ended);
-        (void)share.with_texts([&](std::span<const TextsShare::Text> texts) {
-            for (const TextsShare::Text& text : texts) {
-                std::string& known = read_so_far[text.raw_begin];
-                ASSERT_GE(text.size, known.size());
-                // The bytes read before are still the first bytes of the text, where it is now.
-                const std::size_t tail = std::min<std::size_t>(known.size(), 4096);
-                ASSERT_EQ(std::string_view(text.data + known.size() - tail, tail),
-                          std::string_view(known).substr(known.size() - tail));
-                known.append(text.data + known.size(), text.size - known.size());
-            }
-        });
-    }
-    decoding.join();
-    EXPECT_FALSE(share.with_texts([](std::span<const TextsShare::Text>) {}));
-
-    const auto last = share.last_texts();
-    ASSERT_EQ(last.size(), 2U);
-    std::vector<CanonicalText> listed;
-    const auto value = read(document, kMaximumDepth, listed, &ahead);
-    ASSERT_TRUE(value);
-    const std::string& a = *value.value().field("a")->as_str();
-    const std::string& b = *value.value().field("b")->items()->front().as_str();
-    for (const auto& [text, shared] : {std::pair{&a, last[0]}, std::pair{&b, last[1]}}) {
-        EXPECT_TRUE(shared.closed);
-        EXPECT_EQ(shared.data, text->data()) << "the reader took the very bytes";
-        EXPECT_EQ(shared.size, text->size());
-        EXPECT_EQ(std::string_view(*text).substr(0, read_so_far[shared.raw_begin].size()),
-                  read_so_far[shared.raw_begin]);
     }
 }
 

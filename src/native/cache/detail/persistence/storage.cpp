@@ -187,15 +187,13 @@ std::optional<StoredRows> fetch_rows(sqlite::Connection& connection,
 std::vector<std::optional<DecodedRecord>> decode_reads(
     const StoredRows& rows, const std::vector<RecordRead>& reads,
     std::uint64_t maximum_decoded_bytes,
-    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded,
-    platform::json::TextsShare* share) {
+    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded) {
     std::vector<std::optional<DecodedRecord>> records(reads.size());
     const auto decode_one = [&](std::size_t index) {
         const RecordRead& read = reads[index];
         const auto row = rows.find(read.key);
         if (row != rows.end() && row->second.kind == read.kind) {
-            records[index] =
-                decode_record(row->second.data, read.kind, maximum_decoded_bytes, share);
+            records[index] = decode_record(row->second.data, read.kind, maximum_decoded_bytes);
         }
         if (decoded) {
             decoded(index, records[index]);

@@ -10,10 +10,6 @@
 #include "native/cache/models.hpp"
 #include "platform/sqlite/connection.hpp"
 
-namespace tovra::platform::json {
-class TextsShare;
-}  // namespace tovra::platform::json
-
 namespace tovra::native::cache::detail::persistence {
 
 // One stored row: its kind column and its blob.
@@ -35,8 +31,7 @@ std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
 std::vector<std::optional<DecodedRecord>> decode_reads(
     const StoredRows& rows, const std::vector<RecordRead>& reads,
     std::uint64_t maximum_decoded_bytes,
-    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded = {},
-    platform::json::TextsShare* share = nullptr);
+    const std::function<void(std::size_t, const std::optional<DecodedRecord>&)>& decoded = {});
 
 // Every write key is a valid record key and no key occurs twice.
 bool valid_writes(const std::vector<EncodedWrite>& writes);
