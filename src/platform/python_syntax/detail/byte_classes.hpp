@@ -83,31 +83,33 @@ inline bool is_ascii_identifier_char(unsigned char c) noexcept {
     return kAsciiIdentifierChars[c];
 }
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes at `data` that is not an ASCII letter, digit or underscore.
+inline unsigned non_identifier_bytes(const char* data) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    // x - low <= span (unsigned) exactly when min(x - low, span) == x - low; setting the case bit
+    // maps the capitals onto the small letters and nothing else onto them.
+    const __m128i letter_offset =
+        _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter = _mm_cmpeq_epi8(
+        _mm_min_epu8(letter_offset, _mm_set1_epi8('z' - 'a')), letter_offset);
+    const __m128i digit_offset = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+    const __m128i digit =
+        _mm_cmpeq_epi8(_mm_min_epu8(digit_offset, _mm_set1_epi8(9)), digit_offset);
+    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('_')));
+    return static_cast<unsigned>(_mm_movemask_epi8(word)) ^ 0xFFFFu;
+}
+#endif
+
 // The first position at or after `at` whose byte is not an ASCII letter, digit or underscore (the
 // size of the text when there is none): sixteen bytes at a time where SSE2 is there.
 inline std::size_t ascii_identifier_end(std::string_view text, std::size_t at) noexcept {
     const char* const data = text.data();
     const std::size_t size = text.size();
 #if defined(__SSE2__)
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i letter_a = _mm_set1_epi8('a');
-    const __m128i letter_span = _mm_set1_epi8('z' - 'a');
-    const __m128i digit_0 = _mm_set1_epi8('0');
-    const __m128i digit_span = _mm_set1_epi8(9);
-    const __m128i underscore = _mm_set1_epi8('_');
     while (size - at >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        // x - low <= span (unsigned) exactly when min(x - low, span) == x - low; setting the
-        // case bit maps the capitals onto the small letters and nothing else onto them.
-        const __m128i letter_offset = _mm_sub_epi8(_mm_or_si128(block, case_bit), letter_a);
-        const __m128i letter =
-            _mm_cmpeq_epi8(_mm_min_epu8(letter_offset, letter_span), letter_offset);
-        const __m128i digit_offset = _mm_sub_epi8(block, digit_0);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digit_offset, digit_span), digit_offset);
-        const __m128i word =
-            _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(block, underscore));
-        const auto others = static_cast<unsigned>(_mm_movemask_epi8(word)) ^ 0xFFFFu;
-        if (others != 0) {
+        if (const unsigned others = non_identifier_bytes(data + at); others != 0) {
             return at + static_cast<std::size_t>(__builtin_ctz(others));
         }
         at += 16;
@@ -123,23 +125,8 @@ inline std::size_t ascii_identifier_end(std::string_view text, std::size_t at) n
 // where the text ends.
 inline std::size_t padded_ascii_identifier_end(const char* data, std::size_t at) noexcept {
 #if defined(__SSE2__)
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i letter_a = _mm_set1_epi8('a');
-    const __m128i letter_span = _mm_set1_epi8('z' - 'a');
-    const __m128i digit_0 = _mm_set1_epi8('0');
-    const __m128i digit_span = _mm_set1_epi8(9);
-    const __m128i underscore = _mm_set1_epi8('_');
     for (;;) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i letter_offset = _mm_sub_epi8(_mm_or_si128(block, case_bit), letter_a);
-        const __m128i letter =
-            _mm_cmpeq_epi8(_mm_min_epu8(letter_offset, letter_span), letter_offset);
-        const __m128i digit_offset = _mm_sub_epi8(block, digit_0);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digit_offset, digit_span), digit_offset);
-        const __m128i word =
-            _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(block, underscore));
-        const auto others = static_cast<unsigned>(_mm_movemask_epi8(word)) ^ 0xFFFFu;
-        if (others != 0) {
+        if (const unsigned others = non_identifier_bytes(data + at); others != 0) {
             return at + static_cast<std::size_t>(__builtin_ctz(others));
         }
         at += 16;
