@@ -70,6 +70,7 @@ class Tally:
     def __init__(self):
         self.counts = dict.fromkeys(self.NAMES, 0)
         self.notes = []
+        self.refusal = None  # why the last cycle that stored nothing stopped where it did
 
     def fault(self, text):
         self.counts["faults"] += 1
@@ -85,6 +86,7 @@ def cycle(root, rng, tally, allow_changes=True):
     plan, _ = native.cache_plan_generation(root, GLOBAL, targets, rng.random() < 0.7, NO_LIMIT)
     if plan is None:
         tally.counts["busy"] += 1
+        tally.refusal = "the plan found the store busy"
         return None
     sources = dict(targets)
     evaluations = [evaluation(root, path, sources[path]) for path in plan[5]]
@@ -96,6 +98,7 @@ def cycle(root, rng, tally, allow_changes=True):
         tally.fault(f"an evaluation was skipped: {skipped}")
     if not_applied:
         tally.counts["conflicts" if rejected else "busy"] += 1
+        tally.refusal = "the publication was " + ("refused" if rejected else "not applied")
         return None
     if rejected or published != len(evaluations) or index is None:
         tally.fault(f"applied publication reported {(published, rejected, index)}")
@@ -107,6 +110,7 @@ def cycle(root, rng, tally, allow_changes=True):
     stored, _ = native.cache_store_check_output(root, GLOBAL, index, surface, NO_LIMIT)
     if not stored:
         tally.counts["conflicts"] += 1
+        tally.refusal = "the output was not stored"
         return None
     tally.counts["outputs"] += 1
     return targets, index
@@ -199,7 +203,7 @@ def main():
         # Alone, a cycle publishes and stores, and its output replays.
         final = cycle(root, random.Random(99), tally, allow_changes=False)
         if final is None:
-            problems.append("a cycle alone did not store its output")
+            problems.append(f"a cycle alone did not store its output: {tally.refusal}")
         else:
             targets, index = final
             replay, _ = native.cache_replay_generation(root, GLOBAL, targets, NO_LIMIT)
