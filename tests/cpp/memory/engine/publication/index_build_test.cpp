@@ -80,6 +80,21 @@ markdown::ParsedMarkdown small_document() {
     return builder.parsed();
 }
 
+// The small document with one wiki link per ordinal: ordinal 1 links to note 2, the others to a
+// page that does not exist.
+markdown::ParsedMarkdown with_wiki_links(const std::vector<std::uint64_t>& ordinals) {
+    markdown::ParsedMarkdown parsed = small_document();
+    for (const std::uint64_t ordinal : ordinals) {
+        markdown::MarkdownLink link;
+        link.ordinal = ordinal;
+        link.target = ordinal == 1 ? note(2).slug : "missing";
+        link.raw_source = "[[" + link.target + "]]";
+        link.syntax_kind = markdown::LinkSyntaxKind::wikilink;
+        parsed.links.push_back(link);
+    }
+    return parsed;
+}
+
 class StreamingTest : public ::testing::Test {
   protected:
     Result<PublicationResult> build(source::DiscoveryResult discovery, bool check,
@@ -276,15 +291,8 @@ TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
     for (const bool repeated_ordinal : {false, true}) {
         SCOPED_TRACE(repeated_ordinal);
         std::filesystem::remove(path_);
-        markdown::ParsedMarkdown parsed = small_document();
-        for (const std::uint64_t ordinal : {1, 2, repeated_ordinal ? 2 : 3}) {
-            markdown::MarkdownLink link;
-            link.ordinal = ordinal;
-            link.target = ordinal == 1 ? note(2).slug : "missing";
-            link.raw_source = "[[" + link.target + "]]";
-            link.syntax_kind = markdown::LinkSyntaxKind::wikilink;
-            parsed.links.push_back(link);
-        }
+        const markdown::ParsedMarkdown parsed =
+            with_wiki_links({1, 2, repeated_ordinal ? 2u : 3u});
         source::DiscoveryResult discovery;
         for (int i = 1; i <= 600; ++i) {
             discovery.documents.push_back(note(i));
@@ -313,15 +321,7 @@ TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
 // A build is reproducible to the byte, free space of its pages included: identities out of path
 // order make the keys' pages split in their middle, so that rows move between pages.
 TEST_F(StreamingTest, TheSameInputGivesTheSameFile) {
-    markdown::ParsedMarkdown parsed = small_document();
-    for (const std::uint64_t ordinal : {1, 2}) {
-        markdown::MarkdownLink link;
-        link.ordinal = ordinal;
-        link.target = ordinal == 1 ? note(2).slug : "missing";
-        link.raw_source = "[[" + link.target + "]]";
-        link.syntax_kind = markdown::LinkSyntaxKind::wikilink;
-        parsed.links.push_back(link);
-    }
+    const markdown::ParsedMarkdown parsed = with_wiki_links({1, 2});
     const auto file_of = [&](const std::string& path) {
         source::DiscoveryResult discovery;
         for (int i = 1; i <= 1200; ++i) {
