@@ -39,7 +39,7 @@ class MetadataWalk {
         while (!pending_.empty()) {
             const ShapeNode node = pending_.back();
             pending_.pop_back();
-            if (visit(node)) {
+            if (visit(node) && !syntax::ChildCollector::is_leaf(node)) {
                 children_.clear();
                 children_.collect(node);
                 pending_.insert(pending_.end(), children_.begin(), children_.end());
