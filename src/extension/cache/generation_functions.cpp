@@ -36,19 +36,19 @@ PyObject* unavailable() {
     return detail::with_metrics(cpython::none(), store::CacheMetrics{});
 }
 
-// A replay with the widest bytes of its two outputs, found while the interpreter lock is free.
-struct ReplayWithWidths {
+// A replay with the shapes of its two outputs, found while the interpreter lock is free.
+struct ReplayWithShapes {
     store::ReplayOutcome outcome;
-    unsigned char plain_widest = 0;
-    unsigned char color_widest = 0;
+    detail::TextShape plain_shape;
+    detail::TextShape color_shape;
 };
 
-OwnedRef replay_to_python(const ReplayWithWidths& found) {
+OwnedRef replay_to_python(const ReplayWithShapes& found) {
     const store::NativeReplay& replay = found.outcome.replay;
     return cpython::tuple_of_items(
         str_list(replay.targets),
-        OwnedRef(detail::text_to_python(replay.plain_output, found.plain_widest)),
-        OwnedRef(detail::text_to_python(replay.color_output, found.color_widest)),
+        OwnedRef(detail::text_to_python(replay.plain_output, found.plain_shape)),
+        OwnedRef(detail::text_to_python(replay.color_output, found.color_shape)),
         cpython::new_int_signed(replay.exit_code), cpython::new_str(replay.index_fingerprint));
 }
 
@@ -72,15 +72,15 @@ OwnedRef plan_to_python(const store::NativeGenerationPlan& plan) {
 PyObject* replay(const std::string& repo_root, const std::string& global_fingerprint,
                  const std::vector<store::GenerationTarget>& targets,
                  std::uint64_t maximum_decoded_bytes) {
-    const auto found = cpython::without_lock([&]() -> std::optional<ReplayWithWidths> {
+    const auto found = cpython::without_lock([&]() -> std::optional<ReplayWithShapes> {
         auto outcome = store::build_replay_generation(repo_root, global_fingerprint, targets,
                                                       maximum_decoded_bytes);
         if (!outcome) {
             return std::nullopt;
         }
-        const unsigned char plain_widest = detail::widest_byte(outcome->replay.plain_output);
-        const unsigned char color_widest = detail::widest_byte(outcome->replay.color_output);
-        return ReplayWithWidths{std::move(*outcome), plain_widest, color_widest};
+        const detail::TextShape plain_shape = detail::text_shape(outcome->replay.plain_output);
+        const detail::TextShape color_shape = detail::text_shape(outcome->replay.color_output);
+        return ReplayWithShapes{std::move(*outcome), plain_shape, color_shape};
     });
     if (!found) {
         return unavailable();

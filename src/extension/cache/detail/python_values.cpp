@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -145,10 +148,8 @@ PyObject* decoded_text(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
-// Texts from this length on that hold characters beyond Latin-1 are built at their final width
-// (see text_to_python), from pieces of about this many bytes. Each piece grows the str, whose
-// memory is moved to a larger mapping each time (the page tables move, the bytes do not), so a
-// few large pieces cost far less than many small ones.
+// Texts from this length on are built in one str at their final width from pieces of about
+// kPieceBytes (see long_text).
 constexpr std::size_t kLongText = std::size_t{1} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
 
@@ -180,17 +181,19 @@ std::size_t next_wide(std::string_view text, std::size_t from) {
     return from;
 }
 
-// The largest byte of a stretch of text.
-unsigned char widest_in(std::string_view text) {
-    unsigned char widest = 0;
-    for (std::size_t at = next_wide(text, 0); at < text.size(); at = next_wide(text, at + 1)) {
-        widest = std::max(widest, static_cast<unsigned char>(text[at]));
-    }
-    return widest;
-}
-
 bool is_continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The shape of a stretch of text: its largest byte and how many of its bytes continue a
+// character.
+TextShape shape_of(std::string_view text) {
+    TextShape shape{0, text.size()};
+    for (std::size_t at = next_wide(text, 0); at < text.size(); at = next_wide(text, at + 1)) {
+        shape.widest = std::max(shape.widest, static_cast<unsigned char>(text[at]));
+        shape.characters -= is_continuation(text[at]) ? 1 : 0;
+    }
+    return shape;
 }
 
 // The length of the text's first piece: about kPieceBytes, never ending inside a character, and
@@ -208,40 +211,95 @@ std::size_t piece_length(std::string_view text) {
     return cut;
 }
 
-// A long text whose widest character needs `placeholder`'s width (two or four bytes), built in
-// one str of that width: it starts as the placeholder, whose place the text's first character
-// then takes, and the rest is appended in pieces. Each append grows the str where it lies, since
-// nothing else holds it, and each piece is freed before the next is decoded, so the text costs
-// the memory of the final str and of one piece; joining decoded pieces would hold them all and
-// copy them once more. The width is right for the text when every piece decodes (as strict
-// UTF-8): a lead byte from 0xF0 on then starts a character above U+FFFF, one from 0xC4 on a
-// character above U+00FF.
-PyObject* wide_text(std::string_view text, Py_UCS4 placeholder) {
+// A character of the width that the text's widest byte calls for, and that width in bytes: a
+// lead byte from 0xF0 on starts a character above U+FFFF, one from 0xC4 on a character above
+// U+00FF, one from 0x80 on (in valid UTF-8, 0xC2 or 0xC3) a character of Latin-1 beyond ASCII.
+struct Placeholder {
+    Py_UCS4 character;
+    std::size_t width;
+};
+Placeholder placeholder_for(unsigned char widest) {
+    if (widest >= 0xF0) {
+        return {0x10000, 4};
+    }
+    if (widest >= 0xC4) {
+        return {0x100, 2};
+    }
+    return {widest >= 0x80 ? Py_UCS4{0xFF} : Py_UCS4{'x'}, 1};
+}
+
+// Asks the system to back the memory of a str that holds room for `bytes` of characters with
+// large pages, from the page where the object begins: tens of megabytes of fresh memory then cost
+// a few dozen page faults instead of thousands. Only a hint; nothing changes when it is refused.
+void ask_for_large_pages(PyObject* text, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(text) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(text) + bytes) & ~(page - 1);
+    if (last > first) {
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)text;
+    (void)bytes;
+#endif
+}
+
+// Swaps `text` for the str that `change` makes of it (PyUnicode_Resize, PyUnicode_Append): the
+// old one is consumed; false with the Python error set, `text` then empty.
+template <class Change>
+bool changed(cpython::OwnedRef& text, Change&& change) {
+    PyObject* object = text.release();
+    const bool done = change(&object);
+    text = cpython::OwnedRef(done ? object : nullptr);
+    if (!done) {
+        Py_XDECREF(object);
+    }
+    return done && text;
+}
+
+// A long text in one str of the width its widest character needs, written once. Python's decoder
+// would write a mostly ASCII text into a buffer of one byte a character and, at its first wider
+// character, copy all of it into a buffer of the wider kind (and again at the next width); joining
+// decoded pieces would hold them all and copy them once more. Here the str starts as a placeholder
+// of that width and is given room for the whole text at once, which puts a text of megabytes
+// alone in a mapping of its own (the C allocator maps such blocks apart), asked for large pages;
+// then it is cut back to one character, the text's first, and the rest is appended in pieces,
+// each piece freed before the next is decoded. Each append grows the str where it lies, since
+// nothing else holds it, into the room just given back, and the mapping keeps the advice as it
+// grows. The width is right for the text when every piece decodes (as strict UTF-8).
+PyObject* long_text(std::string_view text, const TextShape& shape) {
     std::size_t first_length = 1;
     while (first_length < text.size() && is_continuation(text[first_length])) {
         ++first_length;
     }
-    cpython::OwnedRef first(decoded_text(text.substr(0, first_length)));
-    cpython::OwnedRef built(first ? PyUnicode_FromOrdinal(static_cast<int>(placeholder)) : nullptr);
-    if (!built || PyUnicode_GetLength(first.get()) != 1) {
+    const cpython::OwnedRef first(decoded_text(text.substr(0, first_length)));
+    if (!first || PyUnicode_GetLength(first.get()) != 1) {
         return nullptr;
     }
     const Py_UCS4 first_character = PyUnicode_ReadChar(first.get(), 0);
-    if ((first_character == static_cast<Py_UCS4>(-1) && PyErr_Occurred()) ||
+    if (first_character == static_cast<Py_UCS4>(-1) && PyErr_Occurred()) {
+        return nullptr;
+    }
+    const Placeholder placeholder = placeholder_for(shape.widest);
+    cpython::OwnedRef built(PyUnicode_FromOrdinal(static_cast<int>(placeholder.character)));
+    const auto room = static_cast<Py_ssize_t>(std::max<std::size_t>(shape.characters, 1));
+    if (!built || !changed(built, [&](PyObject** str) { return PyUnicode_Resize(str, room) == 0; })) {
+        return nullptr;
+    }
+    ask_for_large_pages(built.get(), static_cast<std::size_t>(room) * placeholder.width);
+    if (!changed(built, [](PyObject** str) { return PyUnicode_Resize(str, 1) == 0; }) ||
         PyUnicode_WriteChar(built.get(), 0, first_character) < 0) {
         return nullptr;
     }
     text.remove_prefix(first_length);
     while (!text.empty()) {
         const std::size_t length = piece_length(text);
-        cpython::OwnedRef piece(decoded_text(text.substr(0, length)));
-        if (!piece) {
-            return nullptr;
-        }
-        PyObject* grown = built.release();
-        PyUnicode_Append(&grown, piece.get());  // consumes the str, answers the grown one
-        built = cpython::OwnedRef(grown);
-        if (!built) {
+        const cpython::OwnedRef piece(decoded_text(text.substr(0, length)));
+        if (!piece || !changed(built, [&](PyObject** str) {
+                PyUnicode_Append(str, piece.get());  // consumes the str, answers the grown one
+                return *str != nullptr;
+            })) {
             return nullptr;
         }
         text.remove_prefix(length);
@@ -266,39 +324,30 @@ PyObject* object_to_python(const CanonicalValue::Object& members) {
 
 }  // namespace
 
-unsigned char widest_byte(std::string_view text) {
+TextShape text_shape(std::string_view text) {
     // Long texts are looked at in shares side by side on the worker pool.
     constexpr std::size_t kShare = std::size_t{1} << 21;
     if (text.size() < 2 * kShare) {
-        return widest_in(text);
+        return shape_of(text);
     }
-    std::vector<unsigned char> widest((text.size() + kShare - 1) / kShare, 0);
-    platform::workers::for_each_index(widest.size(), [&](std::size_t share) {
-        widest[share] = widest_in(text.substr(share * kShare, kShare));
+    std::vector<TextShape> shares((text.size() + kShare - 1) / kShare);
+    platform::workers::for_each_index(shares.size(), [&](std::size_t share) {
+        shares[share] = shape_of(text.substr(share * kShare, kShare));
     });
-    return *std::max_element(widest.begin(), widest.end());
+    TextShape shape{0, 0};
+    for (const TextShape& share : shares) {
+        shape.widest = std::max(shape.widest, share.widest);
+        shape.characters += share.characters;
+    }
+    return shape;
 }
 
 PyObject* text_to_python(std::string_view text) {
-    return text.size() < kLongText ? decoded_text(text) : text_to_python(text, widest_byte(text));
+    return text.size() < kLongText ? decoded_text(text) : text_to_python(text, text_shape(text));
 }
 
-PyObject* text_to_python(std::string_view text, unsigned char widest) {
-    if (text.size() < kLongText) {
-        return decoded_text(text);
-    }
-    // Python's decoder writes a mostly ASCII text into a buffer of one byte a character and, at
-    // its first wider character, copies all of it into a buffer of the wider kind, and again at
-    // the next width. A long text with characters of two or four bytes in a str is built at its
-    // final width at once instead: a lead byte from 0xF0 on starts a character above U+FFFF,
-    // one from 0xC4 on a character above U+00FF.
-    if (widest >= 0xF0) {
-        return wide_text(text, 0x10000);
-    }
-    if (widest >= 0xC4) {
-        return wide_text(text, 0x100);
-    }
-    return decoded_text(text);
+PyObject* text_to_python(std::string_view text, const TextShape& shape) {
+    return text.size() < kLongText ? decoded_text(text) : long_text(text, shape);
 }
 
 bool canonical_from_python(PyObject* object, CanonicalValue& out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,19 @@ bool canonical_from_python(PyObject* object, native::cache::CanonicalValue& out)
 // error set when building one failed.
 PyObject* value_to_python(const native::cache::CanonicalValue& value);
 
+// What building a str of a UTF-8 text needs to know of it beforehand: its largest byte and its
+// number of characters (bytes that do not continue a character). Found without Python.
+struct TextShape {
+    unsigned char widest = 0;
+    std::size_t characters = 0;
+};
+// The shape of the text (on the worker pool for texts of megabytes); no Python.
+TextShape text_shape(std::string_view text);
+
 // A str of UTF-8 text; null with the Python error set.
 PyObject* text_to_python(std::string_view text);
-// The same, given the text's widest_byte, which takes no Python and can be found beforehand
-// without the interpreter lock.
-PyObject* text_to_python(std::string_view text, unsigned char widest);
-// The largest byte of the text (on the worker pool for texts of megabytes); no Python.
-unsigned char widest_byte(std::string_view text);
+// The same, given the text's shape, which can be found beforehand without the interpreter lock.
+PyObject* text_to_python(std::string_view text, const TextShape& shape);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
