@@ -9,6 +9,7 @@
 
 #include "memory/corpus/models.hpp"
 #include "memory/graph/large_pages.hpp"
+#include "memory/source/models.hpp"
 
 namespace tovra::memory::graph::detail {
 
@@ -22,14 +23,34 @@ struct TargetCandidates {
 
 // The corpus documents by every name a link may give them. A target is read, in this order, as
 // an identity, a repository path, a path relative to the linking document, a file name, a file
-// name without ".md", and a slug; the first reading that names any document decides. Keeps
-// views into the corpus, which must outlive it.
+// name without ".md", and a slug; the first reading that names any document decides.
 class DocumentTargets {
   public:
+    // Keeps views into the corpus, which must outlive it.
     explicit DocumentTargets(const corpus::MemoryCorpus& corpus);
+    // Keeps copies of the names of the documents, which may go before it; positions are those
+    // of the documents in the list.
+    explicit DocumentTargets(std::span<const source::DiscoveredDocument> documents);
+
+    DocumentTargets(const DocumentTargets&) = delete;
+    DocumentTargets& operator=(const DocumentTargets&) = delete;
 
     // The documents that `target`, written in the document at `linking`, names.
     TargetCandidates resolve(std::size_t linking, std::string_view target) const;
+
+    // The documents a link of the document at `linking` names: that document itself for a link
+    // with a heading fragment and no target, else those its target names.
+    std::span<const std::uint32_t> candidates(std::size_t linking, std::string_view target,
+                                              bool heading_fragment) const {
+        if (target.empty() && heading_fragment) {
+            return std::span<const std::uint32_t>(selves_).subspan(linking, 1);
+        }
+        return resolve(linking, target).documents;
+    }
+
+    std::size_t documents() const { return identities_.size(); }
+    // The identity of the document at `position`.
+    std::string_view identity(std::size_t position) const { return identities_[position]; }
 
     // The position of the first document in corpus order with the identity of the document at
     // `position`.
@@ -38,6 +59,17 @@ class DocumentTargets {
     }
 
   private:
+    // The names of a document that a target may give.
+    struct DocumentNames {
+        std::string_view identity;
+        std::string_view path;
+        std::string_view basename;
+        std::string_view slug;
+    };
+    // Numbers every name of the `count` documents; `names(i)` gives the names of document i.
+    template <class Names>
+    void index(std::size_t count, const Names& names);
+
     // The readings of a name, in the order they are tried (a relative path is tried between the
     // repository path and the file name, through `kPath`).
     enum Reading : std::size_t { kIdentity, kPath, kBasename, kStem, kSlug, kReadings };
@@ -55,7 +87,12 @@ class DocumentTargets {
 
     static constexpr std::uint32_t kNoName = UINT32_MAX;
 
-    const corpus::MemoryCorpus& corpus_;
+    // The copies of the names, when the targets keep their own (views point into it).
+    std::string owned_;
+    // By position, the document's identity and repository path, and the position itself.
+    Array<std::string_view> identities_;
+    Array<std::string_view> paths_;
+    Array<std::uint32_t> selves_;
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.
     bool basenames_end_paths_ = true;

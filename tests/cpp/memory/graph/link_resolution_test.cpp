@@ -6,6 +6,9 @@
 
 #include "graph_printing.hpp"
 #include "memory/corpus/memory_documents.hpp"
+#include "memory/corpus/memory_generator.hpp"
+#include "memory/graph/link_names.hpp"
+#include "memory/graph/resolve_memory_graph.hpp"
 
 namespace tovra::memory::graph {
 namespace {
@@ -167,6 +170,62 @@ TEST_F(LinkResolution, LinksFollowTheCorpus) {
         {task_identity(6), 1}, {task_identity(2), 1}, {task_identity(2), 2}};
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(memory.graph.diagnostics.empty());
+}
+
+// Names taken before loading decide every link as the graph does, but for the heading of a
+// fragment: a link with a fragment to one document resolves to that document by names.
+void expect_names_decide_as_the_graph(const corpus::MemoryCorpus& corpus) {
+    std::vector<source::DiscoveredDocument> discovered;
+    for (const corpus::CorpusDocument& document : corpus.documents) {
+        discovered.push_back(document.document);
+    }
+    const LinkNames names(discovered);
+    // The names are copies: the documents they came from may go.
+    discovered.clear();
+    const PackedLinks links = PackedLinks::of(corpus.documents);
+    const LinkTable table = resolve_link_table(corpus, links);
+    std::size_t next = 0;
+    std::size_t fragments = 0;
+    for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
+        PackedLinks::Cursor cursor = links.links_of(d);
+        for (LinkView link; cursor.next(link); ++next) {
+            ASSERT_LT(next, table.outcomes.size());
+            const LinkOutcome& outcome = table.outcomes[next];
+            const std::uint32_t document =
+                outcome.document == nullptr
+                    ? NamedOutcome::kNoDocument
+                    : static_cast<std::uint32_t>(outcome.document - corpus.documents.data());
+            NamedOutcome expected{outcome.status, document};
+            if (link.heading_fragment && outcome.document != nullptr) {
+                expected.status = ResolutionStatus::resolved;
+                ++fragments;
+            }
+            const NamedOutcome named = names.resolve(d, link);
+            EXPECT_EQ(named.status, expected.status) << link.raw_source;
+            EXPECT_EQ(named.document, expected.document) << link.raw_source;
+            if (named.document != NamedOutcome::kNoDocument) {
+                EXPECT_EQ(names.identity(named.document),
+                          corpus.documents[named.document].document.identity);
+            }
+        }
+    }
+    EXPECT_EQ(next, table.outcomes.size());
+    EXPECT_GT(fragments, 0u);
+}
+
+TEST_F(LinkResolution, NamesAloneDecideAsTheGraphButForHeadings) {
+    const std::string beta_stem = beta_name.substr(0, beta_name.size() - 3);
+    const LoadedMemory memory = load_links({
+        "[goals](#goals)", "[[" + task_identity(1) + "]]", "[x](" + alpha + "#Goals)",
+        "[b](../in-progress/" + beta_name + ")", "[b](/" + beta_name + ")",
+        "[b](../../../../" + beta_name + ")", "[[" + beta_name + "]]", "[[" + beta_stem + "]]",
+        "[[BETA]]", "[[shared]]", "[[shared#Goals]]", "[[untitled#Intro]]", "[[alpha#^block]]",
+        "[[alpha#Alpha]]", "[[alpha#Step]]", "<https://example.com/alpha>", "[[nothing#Goals]]",
+        "[[alpha#OPEN-QUESTIONS]]", "[x](./" + basename_of(links) + "#Goals)"});
+    expect_names_decide_as_the_graph(memory.corpus);
+    const source::MemoryTree generated;
+    write_memory(generated.root(), generate_memory({90, 40, 30, 16, 3}, 11));
+    expect_names_decide_as_the_graph(load_memory(generated).corpus);
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#include "memory/engine/publication/detail/link_part.hpp"
+
+#include <time.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+#include "memory/engine/publication/detail/link_rows.hpp"
+#include "memory/engine/publication/detail/multi_row_insert.hpp"
+#include "memory/engine/publication/detail/part_file.hpp"
+#include "memory/graph/link_names.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+namespace {
+
+constexpr std::string_view kPartName = "link_part";
+// The part's rows go into one index (the table's key) at as many places as there are kinds of
+// identity among the documents of a batch: a cache of 2 MiB keeps the pages of those places and
+// of the table's end in memory while the rows go in.
+constexpr int kPartCacheKib = 2048;
+constexpr std::string_view kCorrect =
+    "UPDATE links SET resolved_document_identity = ?1, resolved_section_ordinal = ?2, "
+    "resolution_status = ?3 WHERE rowid = ?4";
+constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+
+double thread_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The first row of the statement that `MultiRowInsert<LinkRowTable>` writes row `row` in, of
+// `total` rows: full statements, then the rest in statements of the remainder sizes.
+std::size_t statement_start(std::size_t row, std::size_t total) {
+    if (row >= total) {
+        return total;
+    }
+    const std::size_t full = total - total % kLinksPerStatement;
+    if (row < full) {
+        return row - row % kLinksPerStatement;
+    }
+    std::size_t start = full;
+    for (;;) {
+        const std::size_t left = total - start;
+        std::size_t count = left;
+        for (const std::size_t size : kRemainderRowsPerStatement) {
+            if (size < kLinksPerStatement && size <= left) {
+                count = size;
+                break;
+            }
+        }
+        if (row < start + count) {
+            return start;
+        }
+        start += count;
+    }
+}
+
+}  // namespace
+
+struct LinkPart::State {
+    State(PartFile made, std::span<const source::DiscoveredDocument> documents)
+        : part(std::move(made)), names(documents), writer(part.connection()) {}
+
+    // Writes the queued documents until the queue is closed, then the rows still buffered.
+    void run() {
+        const double started = thread_seconds();
+        bool stopped = false;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [this] { return closed || !queue.empty(); });
+                if (queue.empty() || abandoned) {
+                    stopped = abandoned;
+                    break;
+                }
+                batch = std::move(queue.front());
+                queue.pop_front();
+            }
+            if (!failure) {
+                write(batch);
+            }
+            kept.push_back(std::move(batch));
+        }
+        if (!failure && !stopped) {
+            if (auto done = writer.finish(); !done) {
+                failure.emplace(std::move(done).error());
+                failed_at = writer.rows();
+            }
+        }
+        seconds = thread_seconds() - started;
+    }
+
+    struct Batch {
+        std::size_t first = 0;
+        std::vector<DocumentLinks> documents;
+    };
+
+    void write(Batch& batch) {
+        for (std::size_t i = 0; i < batch.documents.size(); ++i) {
+            const std::size_t position = batch.first + i;
+            DocumentLinks& document = batch.documents[i];
+            for (graph::LinkView link; document.links.next(link);) {
+                const graph::NamedOutcome outcome = position < names.documents()
+                                                        ? names.resolve(position, link)
+                                                        : graph::NamedOutcome{};
+                named.push_back(outcome);
+                LinkRow row{document.identity, link, outcome.status, std::nullopt, std::nullopt};
+                if (outcome.document != graph::NamedOutcome::kNoDocument) {
+                    row.resolved_identity = names.identity(outcome.document);
+                }
+                if (auto added = writer.add(row); !added) {
+                    failure.emplace(std::move(added).error());
+                    failed_at = writer.rows();
+                    return;
+                }
+            }
+        }
+    }
+
+    PartFile part;
+    graph::LinkNames names;
+    MultiRowInsert<LinkRowTable> writer;
+    // The outcome each row was written with, in row order.
+    std::vector<graph::NamedOutcome> named;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Batch> queue;
+    bool closed = false;
+    bool abandoned = false;  // nothing queued is wanted any more
+    // The batches written, whose identities the buffered rows view.
+    std::deque<Batch> kept;
+    // The first failure of the writing, and the first row of the statement that met it.
+    std::optional<MemoryIndexError> failure;
+    std::size_t failed_at = 0;
+    double seconds = 0;
+    std::uint64_t corrected = 0;
+    std::thread thread;
+};
+
+Result<LinkPart> LinkPart::create(const std::string& build_path,
+                                  std::span<const source::DiscoveredDocument> documents) {
+    auto made = PartFile::create(build_path, kPartName, kPartCacheKib);
+    if (!made) {
+        return failure(std::move(made).error());
+    }
+    auto state = std::make_unique<State>(std::move(made).value(), documents);
+    State* running = state.get();
+    try {
+        state->thread = std::thread([running] { running->run(); });
+    } catch (const std::system_error& error) {
+        return failure(MemoryIndexError::io("open temporary memory index", build_path,
+                                            error.code().value()));
+    }
+    return LinkPart(std::move(state));
+}
+
+LinkPart::LinkPart(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+
+LinkPart::LinkPart(LinkPart&&) noexcept = default;
+
+LinkPart::~LinkPart() {
+    if (state_ != nullptr && state_->thread.joinable()) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+            state_->abandoned = true;
+        }
+        state_->ready.notify_one();
+        state_->thread.join();
+    }
+}
+
+void LinkPart::write(std::size_t first, std::vector<DocumentLinks> documents) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.push_back({first, std::move(documents)});
+    }
+    state_->ready.notify_one();
+}
+
+double LinkPart::writing_seconds() const noexcept {
+    return state_->seconds;
+}
+
+std::uint64_t LinkPart::corrected_rows() const noexcept {
+    return state_->corrected;
+}
+
+Result<std::uint64_t> LinkPart::finish(platform::sqlite::Connection& build,
+                                       std::span<const corpus::CorpusDocument> documents,
+                                       const graph::PackedLinks& links,
+                                       std::span<const graph::LinkOutcome> outcomes,
+                                       const DocumentIdentities* written) {
+    State& state = *state_;
+    {
+        std::lock_guard lock(state.mutex);
+        state.closed = true;
+    }
+    state.ready.notify_one();
+    state.thread.join();
+    const std::size_t rows = state.named.size();
+    // The rows were written with the names by position: when the documents did not load in
+    // that order, every row is set right.
+    bool same_positions = state.names.documents() == documents.size();
+    for (std::size_t i = 0; same_positions && i < documents.size(); ++i) {
+        same_positions = state.names.identity(i) == documents[i].document.identity;
+    }
+    std::vector<unsigned char> was_written;
+    if (written != nullptr) {
+        was_written.reserve(documents.size());
+        for (const corpus::CorpusDocument& document : documents) {
+            was_written.push_back(written->contains(document.document.identity) ? 1 : 0);
+        }
+    }
+    const corpus::CorpusDocument* const first = documents.data();
+    const auto position_of = [&](const corpus::CorpusDocument* target) {
+        return std::less_equal<>()(first, target) &&
+                       std::less<>()(target, first + documents.size())
+                   ? static_cast<std::size_t>(target - first)
+                   : kNoRow;
+    };
+    // The first row whose references break a key, and the first link without an outcome, with
+    // the identity and ordinal of that link.
+    std::size_t broken = kNoRow;
+    std::size_t missing = kNoRow;
+    std::string missing_identity;
+    std::uint64_t missing_ordinal = 0;
+    std::vector<std::size_t> corrections;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < documents.size() && missing == kNoRow; ++i) {
+        const bool source_written = written == nullptr || was_written[i] != 0;
+        graph::PackedLinks::Cursor cursor = links.links_of(i);
+        for (graph::LinkView link; cursor.next(link); ++next) {
+            if (next == outcomes.size()) {
+                missing = next;
+                missing_identity = documents[i].document.identity;
+                missing_ordinal = link.ordinal;
+                break;
+            }
+            const graph::LinkOutcome& outcome = outcomes[next];
+            const std::size_t target = outcome.document == nullptr ? kNoRow
+                                                                   : position_of(outcome.document);
+            if (written != nullptr && broken == kNoRow) {
+                const bool target_written =
+                    outcome.document == nullptr ||
+                    (target != kNoRow ? was_written[target] != 0
+                                      : written->contains(outcome.document->document.identity));
+                if (!source_written || !target_written) {
+                    broken = next;
+                }
+            }
+            if (next < rows) {
+                const graph::NamedOutcome final_outcome{
+                    outcome.status,
+                    target == kNoRow ? graph::NamedOutcome::kNoDocument
+                                     : static_cast<std::uint32_t>(target)};
+                if (!same_positions || outcome.section || state.named[next] != final_outcome ||
+                    (outcome.document != nullptr && target == kNoRow)) {
+                    corrections.push_back(next);
+                }
+            }
+        }
+    }
+    // The failure `insert_links` would meet first: statement by statement, a link without an
+    // outcome while the statement is filled, then a failure of the statement, then a broken key
+    // among its rows.
+    using Event = std::tuple<std::size_t, int>;
+    const Event none{kNoRow, 0};
+    const Event lacking =
+        missing == kNoRow ? none : Event{missing - missing % kLinksPerStatement, 0};
+    const Event failing = state.failure ? Event{state.failed_at, 1} : none;
+    const Event breaking = broken == kNoRow ? none : Event{statement_start(broken, rows), 2};
+    const Event earliest = std::min({lacking, failing, breaking});
+    if (earliest != none) {
+        if (earliest == lacking) {
+            return failure(
+                MemoryIndexError::missing_graph_link(std::move(missing_identity), missing_ordinal));
+        }
+        if (earliest == failing) {
+            return failure(std::move(*state.failure));
+        }
+        return sqlite_failure(LinkRowTable::kExecute, foreign_key_violation());
+    }
+    platform::sqlite::Connection& part = state.part.connection();
+    if (!corrections.empty()) {
+        auto prepared = part.cached(kCorrect);
+        if (!prepared) {
+            return sqlite_failure(LinkRowTable::kExecute, std::move(prepared).error());
+        }
+        platform::sqlite::Statement& correct = *prepared.value();
+        for (const std::size_t row : corrections) {
+            const graph::LinkOutcome& outcome = outcomes[row];
+            if (outcome.document != nullptr) {
+                correct.bind_text(1, outcome.document->document.identity);
+            } else {
+                correct.bind_null(1);
+            }
+            correct.bind_unsigned_or_null(2, outcome.section);
+            correct.bind_text(3, graph::text_of(outcome.status));
+            correct.bind_unsigned(4, row + 1);
+            if (auto done = correct.execute(); !done) {
+                return sqlite_failure(LinkRowTable::kExecute, std::move(done).error());
+            }
+        }
+    }
+    state.corrected = corrections.size();
+    if (auto copied = state.part.copy_into(build, "links", LinkRowTable::kExecute); !copied) {
+        return failure(std::move(copied).error());
+    }
+    return rows;
+}
+
+}  // namespace tovra::memory::engine::publication::detail

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "memory/corpus/models.hpp"
+#include "memory/engine/errors.hpp"
+#include "memory/engine/publication/detail/document_identities.hpp"
+#include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
+#include "memory/source/models.hpp"
+#include "platform/sqlite/connection.hpp"
+
+namespace tovra::memory::engine::publication::detail {
+
+// The links of one document as a build hands them over: its identity and a cursor over its
+// packed links, whose texts must stay where they are until the link part is finished.
+struct DocumentLinks {
+    std::string identity;
+    graph::PackedLinks::Cursor links;
+};
+
+// The `links` rows of a build, written batch by batch while the build writes the batches' other
+// rows: into a part file of their own ("-link_part", `PartFile`), on a thread of their own. Each
+// row goes in with the outcome the names of the documents give its link (`graph::LinkNames`);
+// once every link is resolved, the rows whose outcome that was not (a heading fragment decides
+// most of them) are set right in the part, and the part is copied into the build's file whole.
+// The rows, their row ids and the build's answer are those `insert_links` gives for the same
+// documents, links and outcomes, failures included: a failure of the writing is kept until
+// `finish`, which tells it where `insert_links` would have met it.
+class LinkPart {
+  public:
+    // Creates the part file beside the build's file and takes the names of `documents`, the
+    // documents of the build in the order they will load.
+    static Result<LinkPart> create(const std::string& build_path,
+                                   std::span<const source::DiscoveredDocument> documents);
+
+    LinkPart(LinkPart&&) noexcept;
+    LinkPart& operator=(LinkPart&&) = delete;
+    LinkPart(const LinkPart&) = delete;
+    LinkPart& operator=(const LinkPart&) = delete;
+    // Stops the writing; the file goes.
+    ~LinkPart();
+
+    // Queues the links of the next documents, which hold the corpus positions from `first` on;
+    // they are written in the order queued.
+    void write(std::size_t first, std::vector<DocumentLinks> documents);
+
+    // Waits for the writing, then answers as `insert_links(build, documents, links, outcomes,
+    // written)` would, with the rows copied into the build's empty `links` table. `documents`
+    // and `links` are every document of the build and their packed links, in corpus order, and
+    // the outcomes those of the links in that order. Once called, the part takes no more links.
+    Result<std::uint64_t> finish(platform::sqlite::Connection& build,
+                                 std::span<const corpus::CorpusDocument> documents,
+                                 const graph::PackedLinks& links,
+                                 std::span<const graph::LinkOutcome> outcomes,
+                                 const DocumentIdentities* written);
+
+    // The processor time the part's thread has spent writing, once finished.
+    double writing_seconds() const noexcept;
+    // The rows set right after the graph, once finished.
+    std::uint64_t corrected_rows() const noexcept;
+
+  private:
+    struct State;
+    explicit LinkPart(std::unique_ptr<State> state) noexcept;
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tovra::memory::engine::publication::detail
