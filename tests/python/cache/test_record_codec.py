@@ -236,16 +236,18 @@ class DecodingMatchesTheModel(unittest.TestCase):
         self.assertIsNone(decode(b'{"kind":"","payload":1,"schema_version":4}', kind=""))
 
     def test_long_texts_come_back_whole(self):
-        # Long texts with characters of two or four bytes in a str are built at that width from
-        # pieces of 4 MiB: wide characters first, last, alone or everywhere, characters cut by
-        # a piece's end, every width below the widest, and texts that stay narrow.
+        # Long texts are built in one str at the width of their widest character, from pieces of
+        # one to three million characters: wide characters first, last, alone or everywhere,
+        # pieces that end among characters of several bytes, every width below the widest, and
+        # texts that stay narrow.
         long = "x" * (1 << 20)
         cases = [long, long + "\u00e9", "\U000e0100" + long, long + "\x00\ud7ff\U0010ffff" + long,
                  ("ab\U0001f600" * 300_000), ("abc\u00e9" * 2000) + long, "\u20ac" * (1 << 19),
                  long + "\U0001f600", "\u0100" + long, long + "\u0100", "\u00ff" + long,
                  "x" * ((4 << 20) - 16) + "\u20ac" * 16 + long,
                  "x" * ((4 << 20) - 16) + "\U0001f600" * 12 + long,
-                 "\U0010ffff" * (1 << 18) + "\x7f", "\u00e9\u0101\U00010000" * (1 << 18)]
+                 "\U0010ffff" * (1 << 18) + "\x7f", "\u00e9\u0101\U00010000" * (1 << 18),
+                 "x" * 1_000_000 + "\U0001f600\u00e9xx" * 130_000 + "x"]
         for text in cases:
             with self.subTest(length=len(text), widest=hex(max(map(ord, text)))):
                 payload = {"t": text, "u": [text[:3], text]}

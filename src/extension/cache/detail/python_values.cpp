@@ -148,10 +148,9 @@ PyObject* decoded_text(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
-// Texts from this length on are built in one str at their final width from pieces of about
-// kPieceBytes (see long_text).
+// Texts from this length on are built in one str at their final width, in pieces (see
+// long_text).
 constexpr std::size_t kLongText = std::size_t{1} << 20;
-constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
 
 // The index of the first byte at or after `from` that is not ASCII; the size when none is.
 std::size_t next_wide(std::string_view text, std::size_t from) {
@@ -194,21 +193,6 @@ TextShape shape_of(std::string_view text) {
         shape.characters -= is_continuation(text[at]) ? 1 : 0;
     }
     return shape;
-}
-
-// The length of the text's first piece: about kPieceBytes, never ending inside a character, and
-// where it can, ending on an address that is a multiple of 8, from which Python's decoder copies
-// ASCII text a word at a time.
-std::size_t piece_length(std::string_view text) {
-    if (text.size() <= kPieceBytes) {
-        return text.size();
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    std::size_t cut = static_cast<std::size_t>(((start + kPieceBytes) & ~std::uintptr_t{7}) - start);
-    while (cut < text.size() && is_continuation(text[cut])) {
-        ++cut;
-    }
-    return cut;
 }
 
 // A character of the width that the text's widest byte calls for, and that width in bytes: a
@@ -258,14 +242,63 @@ bool changed(cpython::OwnedRef& text, Change&& change) {
     return done && text;
 }
 
+// The length in bytes of the first `characters` characters of the text (all of it when it has
+// fewer).
+std::size_t bytes_of_characters(std::string_view text, std::size_t characters) {
+    std::size_t at = 0;
+    while (characters > 0 && at < text.size()) {
+        // A run of ASCII characters, one byte each, then one longer character.
+        const std::size_t run_end = next_wide(text.substr(0, at + characters), at);
+        characters -= run_end - at;
+        at = run_end;
+        if (characters > 0 && at < text.size()) {
+            ++at;
+            while (at < text.size() && is_continuation(text[at])) {
+                ++at;
+            }
+            --characters;
+        }
+    }
+    return at;
+}
+
+// A str appended to grows its mapping to the page after its last character. Large pages back only
+// the blocks of 2 MiB that lie wholly inside the mapping when they are first written; a block that
+// the end of the mapping cuts gets small pages, and keeps them once the str grows over it. So each
+// piece is cut to make the str end just before a block boundary: in the middle of the last page
+// before it, whatever the size of the str's header (a few dozen bytes before its characters).
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t kSmallPage = 4096;
+constexpr std::uintptr_t kHeaderGuess = 64;
+// A piece makes the str grow by at least this many bytes (a few decoded megabytes at most).
+constexpr std::uintptr_t kPieceRoom = std::uintptr_t{4} << 20;
+
+// How many characters the next piece appended to `built`, `length` characters of `width` bytes
+// long, should hold.
+std::size_t characters_of_next_piece(PyObject* built, std::size_t length, std::size_t width) {
+    const auto end = reinterpret_cast<std::uintptr_t>(built) + kHeaderGuess + width * length;
+    const std::uintptr_t target =
+        ((end + kPieceRoom + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage / 2;
+    return static_cast<std::size_t>((target - end) / width);
+}
+
+// A stretch of UTF-8 text as a str: plain ASCII is copied as Latin-1, which is the same str made
+// without decoding.
+PyObject* piece_to_python(std::string_view piece) {
+    if (next_wide(piece, 0) == piece.size()) {
+        return PyUnicode_DecodeLatin1(piece.data(), static_cast<Py_ssize_t>(piece.size()), nullptr);
+    }
+    return decoded_text(piece);
+}
+
 // A long text in one str of the width its widest character needs, written once. Python's decoder
 // would write a mostly ASCII text into a buffer of one byte a character and, at its first wider
 // character, copy all of it into a buffer of the wider kind (and again at the next width); joining
 // decoded pieces would hold them all and copy them once more. Here the str starts as a placeholder
 // of that width and is given room for the whole text at once, which puts a text of megabytes
 // alone in a mapping of its own (the C allocator maps such blocks apart), asked for large pages;
-// then it is cut back to one character, the text's first, and the rest is appended in pieces,
-// each piece freed before the next is decoded. Each append grows the str where it lies, since
+// then it is cut back to one character, the text's first, and the rest is appended in pieces
+// (see characters_of_next_piece), each piece freed before the next is decoded. Each append grows the str where it lies, since
 // nothing else holds it, into the room just given back, and the mapping keeps the advice as it
 // grows. The width is right for the text when every piece decodes (as strict UTF-8).
 PyObject* long_text(std::string_view text, const TextShape& shape) {
@@ -293,16 +326,20 @@ PyObject* long_text(std::string_view text, const TextShape& shape) {
         return nullptr;
     }
     text.remove_prefix(first_length);
+    std::size_t length = 1;
     while (!text.empty()) {
-        const std::size_t length = piece_length(text);
-        const cpython::OwnedRef piece(decoded_text(text.substr(0, length)));
+        const std::size_t characters =
+            characters_of_next_piece(built.get(), length, placeholder.width);
+        const std::size_t bytes = bytes_of_characters(text, characters);
+        const cpython::OwnedRef piece(piece_to_python(text.substr(0, bytes)));
         if (!piece || !changed(built, [&](PyObject** str) {
                 PyUnicode_Append(str, piece.get());  // consumes the str, answers the grown one
                 return *str != nullptr;
             })) {
             return nullptr;
         }
-        text.remove_prefix(length);
+        length += characters;
+        text.remove_prefix(bytes);
     }
     return built.release();
 }
