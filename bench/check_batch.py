@@ -20,8 +20,10 @@ three, in the same run:
 the batch and the loop each in a child process bound to one processor (the worker pool then has
 one thread) and in one that may use them all. Then a cold check of the project (nothing stored:
 owners, generation plan, batch, answers, evaluation, publication of every file, stored output)
-against a warm one that replays the stored output, in the same child. The cold check selects the
-core codes only: the cache keeps no framework-pack finding, so a project with one never replays.
+against a warm one that replays the stored output, in the same child; then the warm check alone
+in fresh processes, one each, as a check from the command line replays (best of three, with its
+replay stage, processor time and page faults). The cold check selects the core codes only: the
+cache keeps no framework-pack finding, so a project with one never replays.
 
 Usage: PYTHONPATH=build/python python3.13 bench/check_batch.py [ROOT ...]
 """
@@ -183,6 +185,23 @@ def cache_run(root):
             "output": len(cold.output), "store": size}
 
 
+def fresh_replay_run(root):
+    """In the child: one check of the project stored by the cache child, which replays, as a check
+    from the command line does in a process of its own: its time, processor time and page faults,
+    with the replay's own stage."""
+    from front_end.check import Project, check
+
+    project = Project(root, "lib", includes=["src/**"], target=sys.version_info[:2])
+    start = usage()
+    run = check(project)
+    end = usage()
+    if not run.replayed:
+        raise SystemExit("the check in a fresh process did not replay")
+    wall, processor, _, faults, _ = (b - a for a, b in zip(start, end))
+    return {"wall": wall, "processor": processor, "faults": faults,
+            "replay": dict(run.stages)["replay"]}
+
+
 def child(mode, argument, processors):
     def bind():
         if processors is not None:
@@ -207,7 +226,8 @@ def main():
     if sys.argv[1:2] == ["--child"]:
         mode, rest = sys.argv[2], sys.argv[3:]
         run = {"batch": batch_run, "loop": lambda r: loop_run(r[0]),
-               "cache": lambda r: cache_run(r[0])}[mode](rest)
+               "cache": lambda r: cache_run(r[0]),
+               "fresh_replay": lambda r: fresh_replay_run(r[0])}[mode](rest)
         run["processors"] = cores()
         print(json.dumps(run))
         return
@@ -254,6 +274,12 @@ def main():
         for run, stages in result["stages"].items():
             print(f"    {run}: " + ", ".join(f"{stage} {seconds:.3f} s"
                                              for stage, seconds in stages))
+        fresh = [child("fresh_replay", [root], None) for _ in range(ROUNDS)]
+        best = min(fresh, key=lambda r: r["wall"])
+        print(f"warm check in a fresh process            {best['wall']:7.3f} s  "
+              f"{t['cold'] / best['wall']:5.1f}x faster  (replay {best['replay']:.3f} s, "
+              f"processor {best['processor']:.3f} s, {best['faults']} page faults; "
+              f"all rounds " + ", ".join(f"{r['wall']:.3f}" for r in fresh) + " s)")
 
 
 if __name__ == "__main__":
