@@ -3,7 +3,8 @@ then, plans, evaluates what the plan names, publishes on the plan's index and st
 the published index. Publications that lose the race are refused, never mixed. Afterwards every
 stored record must decode (by the independent record model) and the generation chain must hold:
 the metadata and index of the global fingerprint, the index naming the stored dependencies and
-collection records and exactly the stored result records. A last cycle alone must then replay.
+collection records and exactly the stored result records. A last cycle alone must then publish,
+leave observations that hold, and replay.
 
 Prints the cycles run, the publications and outputs stored, the refusals (conflicts), the
 lock time-outs (busy) and the faults, and fails unless faults is 0 and the chain holds.
@@ -77,8 +78,9 @@ class Tally:
         self.notes.append(text)
 
 
-def cycle(root, rng, tally, allow_changes=True):
-    """One check; answers (targets, new index fingerprint) when its output was stored."""
+def cycle(root, rng, tally, allow_changes=True, keep_all=None):
+    """One check; answers (targets, new index fingerprint) when its output was stored. Whether the
+    publication keeps every stored observation is drawn unless `keep_all` says."""
     if allow_changes and rng.random() < 0.5:
         changed = rng.choice(FILES + [SHARED])
         write_atomically(root, changed, f"VALUE = {rng.randrange(10**9)}\n")
@@ -90,7 +92,7 @@ def cycle(root, rng, tally, allow_changes=True):
         return None
     sources = dict(targets)
     evaluations = [evaluation(root, path, sources[path]) for path in plan[5]]
-    keep_all = rng.random() < 0.3
+    keep_all = rng.random() < 0.3 if keep_all is None else keep_all
     (published, skipped, not_applied, rejected, index), metrics = (
         native.cache_publish_generation(root, GLOBAL, plan[1], plan[2], evaluations,
                                         (keep_all, NO_LIMIT)))
@@ -177,6 +179,15 @@ def chain_problems(root):
     return problems
 
 
+def stale_observations(root):
+    """The stored observations that the files no longer bear out."""
+    rows = stored_rows(root)
+    observed = model.decode(rows["dependencies.json"][1], "dependencies", NO_LIMIT)[1]
+    now = {"exists": True, "source": source_of(root, SHARED)}
+    return [f"a stored observation of {o['kind']} no longer holds"
+            for o in observed["observations"] if o["answer"] != now[o["kind"]]]
+
+
 def main():
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "pkg"))
@@ -200,8 +211,12 @@ def main():
                 tally.counts[name] += counts[name]
             tally.notes.extend(notes)
         problems = chain_problems(root)
-        # Alone, a cycle publishes and stores, and its output replays.
-        final = cycle(root, random.Random(99), tally, allow_changes=False)
+        # Alone, a cycle publishes and stores, and its output replays. It keeps only the
+        # observations of the files it retains: one that keeps every stored observation is
+        # refused whenever the shared module changed after the last publication (the files
+        # evaluated now observe another source, and one question keeps one answer), which the
+        # last cycles of the workers may well leave behind.
+        final = cycle(root, random.Random(99), tally, allow_changes=False, keep_all=False)
         if final is None:
             problems.append(f"a cycle alone did not store its output: {tally.refusal}")
         else:
@@ -209,7 +224,7 @@ def main():
             replay, _ = native.cache_replay_generation(root, GLOBAL, targets, NO_LIMIT)
             if replay is None or replay[4] != index:
                 problems.append("the last output does not replay")
-            problems.extend(chain_problems(root))
+            problems.extend(chain_problems(root) or stale_observations(root))
 
     print(" ".join(f"{name}={tally.counts[name]}" for name in Tally.NAMES),
           f"seconds={elapsed:.1f}")

@@ -401,6 +401,26 @@ class CarriedOver(RepositoryCase):
                 contributions = self.payload("collection.json", "collection")["contributions"]
                 self.assertEqual([c["path"] for c in contributions], [A] if retained else [])
 
+    def test_a_stored_observation_answered_otherwise_since(self):
+        # pkg/b.py, evaluated again, finds another answer to the glob of pkg/a.py, which is not
+        # retained. One question keeps one answer: the stored one goes unless every stored
+        # observation is kept, and then the publication is refused and writes nothing.
+        for keep_all in (False, True):
+            with self.subTest(keep_all=keep_all):
+                self.setUp()
+                builder, stored, fingerprints, _ = self.stored()
+                evaluation = b_observing(["pkg/b.py"])(builder)
+                result, metrics = publish(self.repo, fingerprints["index"], [], [evaluation],
+                                          keep_all)
+                if keep_all:
+                    self.assertEqual((result, metrics), ((0, 0, True, True, None), ZEROS))
+                    self.assertEqual(stored_rows(self.repo), stored)
+                    continue
+                self.assertEqual(result[:4], (1, 0, False, False))
+                observed = self.payload("dependencies.json", "dependencies")["observations"]
+                self.assertEqual(observed, sorted(evaluation["dependencies"],
+                                                  key=observation_order))
+
 
 class CheckOutputStorage(RepositoryCase):
     def published(self):
