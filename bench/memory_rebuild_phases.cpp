@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
     const auto started = Clock::now();
     const double started_processor = processor_seconds();
-    auto discovery = tovra::memory::source::collect_memory_sources(argv[1]);
+    auto discovery = tovra::memory::source::discover_memory_sources(argv[1]);
     const double discovery_seconds = seconds_since(started);
     const double discovery_processor = processor_seconds() - started_processor;
     publication::BuildTimings timings;
@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
         const auto build_started = Clock::now();
         const double build_started_processor = processor_seconds();
         auto built = publication::build_index(
-            std::move(discovery), path, false,
+            std::move(discovery.result), path, false,
             [](tovra::memory::source::DiscoveryResult documents) {
                 return tovra::memory::corpus::load_discovered_memory_corpus(std::move(documents));
             },
-            &timings);
+            &timings, &discovery.tracking);
         build_seconds = seconds_since(build_started);
         build_processor = processor_seconds() - build_started_processor;
         return built;

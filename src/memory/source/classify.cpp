@@ -1,6 +1,7 @@
 #include "memory/source/classify.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace tovra::memory::source {
 
@@ -21,6 +22,35 @@ void classify(std::optional<detail::GitClassification>& context, DiscoveryResult
     }
     for (DiscoveredSkillFile& file : result.skill_files) {
         file.git_tracking = classify_path(*context, file.filesystem_path);
+    }
+}
+
+TrackingClassifier::TrackingClassifier(std::string repository_root)
+    : repository_root_(std::move(repository_root)) {}
+
+TrackingClassifier::TrackingClassifier(
+    std::future<std::optional<detail::GitClassification>> opening)
+    : opening_(std::move(opening)) {}
+
+detail::GitClassification* TrackingClassifier::context() {
+    if (opening_.valid()) {
+        context_ = opening_.get();
+    } else if (repository_root_) {
+        context_ = detail::open_git_classification(*repository_root_);
+        repository_root_.reset();
+    }
+    return context_ ? &*context_ : nullptr;
+}
+
+void TrackingClassifier::classify(DiscoveredDocument& document) {
+    if (auto* opened = context()) {
+        document.git_tracking = classify_path(*opened, document.filesystem_path);
+    }
+}
+
+void TrackingClassifier::classify(DiscoveredSkillFile& file) {
+    if (auto* opened = context()) {
+        file.git_tracking = classify_path(*opened, file.filesystem_path);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,29 @@ void classify(const std::string& repository_root, DiscoveryResult& result);
 // The same with the Git repository opened beforehand (`detail::open_git_classification`);
 // nothing opened leaves every record "unavailable".
 void classify(std::optional<detail::GitClassification>& context, DiscoveryResult& result);
+
+// Tells how Git sees discovered records once they are asked about, from the repository opened
+// beforehand on another thread (the first question waits for it) or, without such an opening,
+// opened at the first question. A classifier is asked by one thread at a time.
+class TrackingClassifier {
+  public:
+    // Asks Git nothing: every record stays "unavailable".
+    TrackingClassifier() = default;
+    // Opens the repository around `repository_root` at the first question.
+    explicit TrackingClassifier(std::string repository_root);
+    // Takes the repository being opened on another thread.
+    explicit TrackingClassifier(std::future<std::optional<detail::GitClassification>> opening);
+
+    void classify(DiscoveredDocument& document);
+    void classify(DiscoveredSkillFile& file);
+
+  private:
+    detail::GitClassification* context();
+
+    std::optional<std::string> repository_root_;
+    std::future<std::optional<detail::GitClassification>> opening_;
+    std::optional<detail::GitClassification> context_;
+};
 
 // How Git sees the file at `filesystem_path` (the repository root as the caller gave it, joined
 // with names below it); "unavailable" when Git cannot tell.

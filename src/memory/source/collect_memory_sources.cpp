@@ -74,17 +74,13 @@ std::future<std::optional<detail::GitClassification>> open_git_meanwhile(
 
 }  // namespace
 
-DiscoveryResult collect_memory_sources(const std::string& repository_root) {
+PendingDiscovery discover_memory_sources(const std::string& repository_root) {
     detail::DiscoveryScan scan(repository_root);
     auto git = open_git_meanwhile(scan, repository_root);
     walk_memory_folder(scan);
-    DiscoveryResult result = scan.take_result();
-    if (git.valid()) {
-        auto context = git.get();
-        classify(context, result);
-    } else {
-        classify(repository_root, result);
-    }
+    PendingDiscovery pending{scan.take_result(), git.valid() ? TrackingClassifier(std::move(git))
+                                                             : TrackingClassifier(repository_root)};
+    DiscoveryResult& result = pending.result;
     append_collision_diagnostics(repository_root, result);
     sort_by_path(result.documents);
     sort_by_path(result.skill_files);
@@ -93,7 +89,18 @@ DiscoveryResult collect_memory_sources(const std::string& repository_root) {
                          return std::tie(left.path, left.kind, left.message) <
                                 std::tie(right.path, right.kind, right.message);
                      });
-    return result;
+    return pending;
+}
+
+DiscoveryResult collect_memory_sources(const std::string& repository_root) {
+    PendingDiscovery pending = discover_memory_sources(repository_root);
+    for (DiscoveredDocument& document : pending.result.documents) {
+        pending.tracking.classify(document);
+    }
+    for (DiscoveredSkillFile& file : pending.result.skill_files) {
+        pending.tracking.classify(file);
+    }
+    return std::move(pending.result);
 }
 
 }  // namespace tovra::memory::source

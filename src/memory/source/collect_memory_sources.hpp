@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "memory/source/classify.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::source {
@@ -13,5 +14,16 @@ namespace tovra::memory::source {
 // nothing. The lists come back sorted: documents and skill files by the bytes of their
 // repository-relative paths, diagnostics by path, kind and message.
 DiscoveryResult collect_memory_sources(const std::string& repository_root);
+
+// A discovery whose records Git has not classified yet: each says "unavailable" until `tracking`
+// is asked about it.
+struct PendingDiscovery {
+    DiscoveryResult result;
+    TrackingClassifier tracking;
+};
+
+// The discovery of `collect_memory_sources` with Git asked later: the repository goes on opening
+// on its thread after the walk, and each record is classified when the caller needs it.
+PendingDiscovery discover_memory_sources(const std::string& repository_root);
 
 }  // namespace tovra::memory::source

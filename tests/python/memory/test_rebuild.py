@@ -4,6 +4,7 @@ argument rules and the errors."""
 import os
 import pathlib
 import sqlite3
+import subprocess
 import tempfile
 import threading
 import time
@@ -176,6 +177,35 @@ class RebuildTest(MemoryTest):
         worker.join()
         if time.perf_counter() - started > 0.05:
             self.assertGreater(ticks, 5)
+
+
+    def test_every_record_says_how_git_sees_it(self):
+        # Enough documents for several batches, and skill support files; each file is tracked,
+        # ignored by the repository's .gitignore, ignored by the local exclude file or untracked,
+        # in turn along the sorted paths.
+        write_memory(self.root, 90, seed=7)
+        environment = dict(os.environ, HOME=os.path.join(self.folder.name, "home"),
+                           GIT_CONFIG_NOSYSTEM="1", GIT_CEILING_DIRECTORIES=self.folder.name)
+        subprocess.run(["git", "init", "-q", self.root], check=True, env=environment)
+        paths = sorted(os.path.relpath(os.path.join(folder, name), self.root)
+                       for folder, _, names in os.walk(os.path.join(self.root, ".ai"))
+                       for name in names)
+        states = ["tracked", "ignored-repository", "ignored-local", "untracked"]
+        expected = {path: states[i % 4] for i, path in enumerate(paths)}
+        chosen = {state: [path for path in paths if expected[path] == state] for state in states}
+        write(os.path.join(self.root, ".gitignore"),
+              "".join(f"/{path}\n" for path in chosen["ignored-repository"]))
+        write(os.path.join(self.root, ".git", "info", "exclude"),
+              "".join(f"/{path}\n" for path in chosen["ignored-local"]))
+        subprocess.run(["git", "add", "--", *chosen["tracked"]], cwd=self.root, check=True,
+                       env=environment)
+        summary = native.memory_rebuild(self.root, self.database)
+        self.assertEqual(summary[0] + summary[5], len(paths))
+        with sqlite3.connect(self.database) as connection:
+            stored = dict(connection.execute(
+                "SELECT repository_relative_path, git_tracking FROM documents UNION ALL "
+                "SELECT repository_relative_path, git_tracking FROM skill_files"))
+        self.assertEqual(stored, expected)
 
 
 class CheckTest(MemoryTest):

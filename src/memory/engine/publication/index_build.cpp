@@ -253,9 +253,11 @@ Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
 
 // The batch of the documents from `start` on, loaded on a thread of its own while the batch
 // before it is written; that thread first gives back `written`, the parsed content of a batch
-// written earlier, and packs the links of the batch after loading it.
+// written earlier, and after loading the batch packs its links and has Git classify its
+// documents (`tracking`, when given: one batch loads at a time, so one thread asks it at a time).
 std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& documents,
                                     std::size_t start, const CorpusLoader& load,
+                                    source::TrackingClassifier* tracking,
                                     std::vector<std::vector<ParsedMarkdown>> written = {},
                                     bool copied = false) {
     const std::size_t end = start + batch_documents(start, documents.size());
@@ -267,12 +269,17 @@ std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& doc
     } else {
         request.documents.assign(std::make_move_iterator(from), std::make_move_iterator(to));
     }
-    return std::async(std::launch::async, [&load, request = std::move(request),
+    return std::async(std::launch::async, [&load, tracking, request = std::move(request),
                                            written = std::move(written)]() mutable {
         release(written);
         LoadedBatch loaded{load(std::move(request)), {}};
         for (const CorpusDocument& document : loaded.corpus.documents) {
             loaded.links.add(document.parsed ? &*document.parsed : nullptr);
+        }
+        if (tracking != nullptr) {
+            for (CorpusDocument& document : loaded.corpus.documents) {
+                tracking->classify(document.document);
+            }
         }
         return loaded;
     });
@@ -326,9 +333,9 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
                                       source::DiscoveryResult discovery,
                                       std::future<LoadedBatch> next, bool check,
                                       const CorpusLoader& load, BuildTimings* timings,
-                                      EarlyFlush& flush) {
-    BuildState state{
-        std::move(part), {}, {}, {}, {}, PhaseClock(timings), flush, {}, std::move(link_part)};
+                                      source::TrackingClassifier* tracking, EarlyFlush& flush) {
+    BuildState state{std::move(part),     {}, {}, {}, {}, PhaseClock(timings), flush, {},
+                     std::move(link_part)};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -341,7 +348,8 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         const std::size_t following = start + batch_documents(start, documents.size());
         std::uint64_t loading = 0;
         if (following < documents.size()) {
-            next = load_batch(documents, following, load, std::exchange(state.written_content, {}));
+            next = load_batch(documents, following, load, tracking,
+                              std::exchange(state.written_content, {}));
             loading = batch_documents(following, documents.size());
         }
         start = following;
@@ -355,6 +363,11 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
                      [](const corpus::CorpusDiagnostic& a, const corpus::CorpusDiagnostic& b) {
                          return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
                      });
+    if (tracking != nullptr) {
+        for (source::DiscoveredSkillFile& file : retained.skill_files) {
+            tracking->classify(file);
+        }
+    }
     auto skill_files = insert_skill_files(db, retained.skill_files, &state.written);
     if (!skill_files) {
         return failure(std::move(skill_files).error());
@@ -490,13 +503,14 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
 }
 
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
-                                      bool check, const CorpusLoader& load, BuildTimings* timings) {
+                                      bool check, const CorpusLoader& load, BuildTimings* timings,
+                                      source::TrackingClassifier* tracking) {
     prepare_discovery(discovery);
     // The first batch loads while the index and the part file are opened and their schemas made.
     // Copied, not moved: the link part reads the names of every document while it loads.
     std::future<LoadedBatch> first;
     if (!discovery.documents.empty()) {
-        first = load_batch(discovery.documents, 0, load, {}, true);
+        first = load_batch(discovery.documents, 0, load, tracking, {}, true);
     }
     auto opened = open_build(path, discovery.documents);
     if (!opened) {
@@ -504,9 +518,9 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
     }
     Connection& db = opened.value().db;
     EarlyFlush flush(path);
-    auto written = write_index(db, path, std::move(opened.value().part),
-                               std::move(opened.value().link_part), std::move(discovery),
-                               std::move(first), check, load, timings, flush);
+    auto written =
+        write_index(db, path, std::move(opened.value().part), std::move(opened.value().link_part),
+                    std::move(discovery), std::move(first), check, load, timings, tracking, flush);
     if (!written) {
         abandon_index(db);
     }

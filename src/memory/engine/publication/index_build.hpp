@@ -6,6 +6,7 @@
 #include "memory/corpus/models.hpp"
 #include "memory/engine/errors.hpp"
 #include "memory/engine/models.hpp"
+#include "memory/source/classify.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::engine::publication {
@@ -58,9 +59,11 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
                                       bool check);
 
 // The same with another corpus loader (for hand-built corpora), adding the time of each phase to
-// `timings` when it is given.
+// `timings` when it is given. With `tracking`, the records are classified by Git as the build
+// goes: each batch once loaded (on the thread that loaded it), the skill files before their rows.
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check, const CorpusLoader& load,
-                                      BuildTimings* timings = nullptr);
+                                      BuildTimings* timings = nullptr,
+                                      source::TrackingClassifier* tracking = nullptr);
 
 }  // namespace tovra::memory::engine::publication

@@ -10,6 +10,7 @@
 #include <span>
 #include <system_error>
 
+#include "memory/corpus/load_discovered_memory_corpus.hpp"
 #include "memory/engine/publication/detail/database_folder.hpp"
 #include "memory/engine/publication/detail/index_files.hpp"
 #include "memory/engine/publication/detail/publication_target.hpp"
@@ -188,6 +189,18 @@ Result<PublicationResult> publish_discovery(source::DiscoveryResult discovery,
                                             const std::string& database_path, bool check) {
     return publish(database_path, [&discovery, check](const std::string& temporary_path) {
         return build_index(std::move(discovery), temporary_path, check);
+    });
+}
+
+Result<PublicationResult> publish_discovery(source::PendingDiscovery discovery,
+                                            const std::string& database_path, bool check) {
+    return publish(database_path, [&discovery, check](const std::string& temporary_path) {
+        return build_index(
+            std::move(discovery.result), temporary_path, check,
+            [](source::DiscoveryResult documents) {
+                return corpus::load_discovered_memory_corpus(std::move(documents));
+            },
+            nullptr, &discovery.tracking);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "memory/engine/errors.hpp"
 #include "memory/engine/models.hpp"
+#include "memory/source/collect_memory_sources.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::engine::publication {
@@ -23,6 +24,9 @@ Result<PublicationResult> publish(const std::string& database_path, const IndexB
 // Publishes the index built from a discovery result, checking (and then publishing only when
 // there is no diagnostic) or not.
 Result<PublicationResult> publish_discovery(source::DiscoveryResult discovery,
+                                            const std::string& database_path, bool check);
+// The same with the records classified by Git only as the build needs them.
+Result<PublicationResult> publish_discovery(source::PendingDiscovery discovery,
                                             const std::string& database_path, bool check);
 
 }  // namespace tovra::memory::engine::publication
