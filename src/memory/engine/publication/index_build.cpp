@@ -30,6 +30,7 @@
 #include "memory/engine/publication/detail/tag_rows.hpp"
 #include "memory/graph/packed_links.hpp"
 #include "memory/graph/resolve_memory_graph.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::engine::publication {
 namespace {
@@ -251,10 +252,44 @@ Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
     return {};
 }
 
+// The documents whose links one worker packs while a loaded batch is packed: a packing takes
+// blocks of 1 MiB, which a document's links fill by a few kilobytes, so that each batch packs
+// its links on a few workers without leaving many blocks mostly empty.
+constexpr std::size_t kDocumentsPackedTogether = 128;
+
+// Gives back the parsed content of written batches on the workers, each document on one.
+void release_on_workers(std::vector<std::vector<ParsedMarkdown>>& written) {
+    for (std::vector<ParsedMarkdown>& batch : written) {
+        platform::workers::for_each_index(batch.size(), [&batch](std::size_t i) {
+            [[maybe_unused]] const ParsedMarkdown gone = std::move(batch[i]);
+        });
+    }
+    release(written);
+}
+
+// The links of a loaded batch packed on the workers, some documents on each, in batch order.
+graph::PackedLinks pack_on_workers(const corpus::MemoryCorpus& batch) {
+    const std::vector<CorpusDocument>& documents = batch.documents;
+    std::vector<graph::PackedLinks> parts((documents.size() + kDocumentsPackedTogether - 1) /
+                                          kDocumentsPackedTogether);
+    platform::workers::for_each_index(parts.size(), [&documents, &parts](std::size_t part) {
+        const std::size_t end = std::min(documents.size(), (part + 1) * kDocumentsPackedTogether);
+        for (std::size_t i = part * kDocumentsPackedTogether; i < end; ++i) {
+            parts[part].add(documents[i].parsed ? &*documents[i].parsed : nullptr);
+        }
+    });
+    graph::PackedLinks packed;
+    for (graph::PackedLinks& part : parts) {
+        packed.append(std::move(part));
+    }
+    return packed;
+}
+
 // The batch of the documents from `start` on, loaded on a thread of its own while the batch
 // before it is written; that thread first gives back `written`, the parsed content of a batch
-// written earlier, and after loading the batch packs its links and has Git classify its
-// documents (`tracking`, when given: one batch loads at a time, so one thread asks it at a time).
+// written earlier (so the batch reuses its memory), and after loading the batch packs its links
+// (both on the workers) and has Git classify its documents (`tracking`, when given: one batch
+// loads at a time, so one thread asks it at a time).
 std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& documents,
                                     std::size_t start, const CorpusLoader& load,
                                     source::TrackingClassifier* tracking,
@@ -271,11 +306,9 @@ std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& doc
     }
     return std::async(std::launch::async, [&load, tracking, request = std::move(request),
                                            written = std::move(written)]() mutable {
-        release(written);
+        release_on_workers(written);
         LoadedBatch loaded{load(std::move(request)), {}};
-        for (const CorpusDocument& document : loaded.corpus.documents) {
-            loaded.links.add(document.parsed ? &*document.parsed : nullptr);
-        }
+        loaded.links = pack_on_workers(loaded.corpus);
         if (tracking != nullptr) {
             for (CorpusDocument& document : loaded.corpus.documents) {
                 tracking->classify(document.document);
@@ -378,7 +411,7 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     if (state.part) {
         copied = on_other_thread(
             [&db, &part = *state.part, written = std::move(state.written_content)]() mutable {
-                release(written);
+                release_on_workers(written);
                 return part.copy_into(db, "_list_items", "insert list item batch");
             });
     }
