@@ -2,34 +2,34 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "memory/graph/models.hpp"
+#include "memory/graph/packed_links.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::graph {
 
-namespace detail {
-class DocumentTargets;
-}
-
-// Where a link leads as far as the names of the documents tell: its status and the corpus
-// position of the one document it names (kNoDocument when it names none or several).
+// Where a link leads as far as the names of the documents, and the headings of those already
+// loaded, tell: its status, the corpus position of the one document it names (kNoDocument when
+// it names none or several) and the section its heading opens.
 struct NamedOutcome {
     static constexpr std::uint32_t kNoDocument = UINT32_MAX;
 
     ResolutionStatus status = ResolutionStatus::unresolved;
     std::uint32_t document = kNoDocument;
+    std::optional<std::uint64_t> section;
 
     friend bool operator==(const NamedOutcome&, const NamedOutcome&) = default;
 };
 
 // The names every document of a corpus answers to, taken from discovery before any document is
-// loaded, so that links can be resolved to documents while the corpus is still being loaded.
-// The names are read as link resolution reads them (`resolve_link_table`), and positions are the
-// corpus positions the documents will have when they load in the order given. A link with a
-// heading fragment resolves here to the document alone: only its heading, read once the target
+// loaded, so that links can be resolved while the corpus is still being loaded. Links resolve
+// as `resolve_link_table` resolves them, and positions are the corpus positions the documents
+// will have when they load in the order given; but a link with a heading fragment to a document
+// not loaded yet resolves here to the document alone: only its heading, read once the document
 // is loaded, tells whether it resolves to a section, or not at all.
 class LinkNames {
   public:
@@ -43,11 +43,15 @@ class LinkNames {
     // The identity of the document at `position`.
     std::string_view identity(std::size_t position) const;
 
-    // The outcome of `link`, written in the document at `linking`, by names.
-    NamedOutcome resolve(std::size_t linking, const LinkView& link) const;
+    // The outcome of `link`, written in the document at `linking`. `loaded` holds the packed
+    // links and headings of the documents loaded so far, the first of the corpus; the index of
+    // a document's headings is made the first time a fragment names one of them and kept.
+    NamedOutcome resolve(std::size_t linking, const LinkView& link,
+                         std::span<const PackedLinks::Document> loaded = {});
 
   private:
-    std::unique_ptr<const detail::DocumentTargets> targets_;
+    struct Indexes;
+    std::unique_ptr<Indexes> indexes_;
 };
 
 }  // namespace tovra::memory::graph

@@ -348,7 +348,7 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
         std::vector<detail::DocumentLinks> links;
         links.reserve(retained.documents.size() - first);
         for (std::size_t i = first; i < retained.documents.size(); ++i) {
-            links.push_back({retained.documents[i].document.identity, state.links.links_of(i)});
+            links.push_back({retained.documents[i].document.identity, state.links.document(i)});
         }
         state.link_part->write(first, std::move(links));
     }
@@ -417,6 +417,15 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
+    // The link rows are settled in their part, on its connection, while the list items may still
+    // be copying in on the build's.
+    std::future<Timed<Result<std::uint64_t>>> settling;
+    if (state.link_part) {
+        settling = on_other_thread([&retained, &state, &table] {
+            return state.link_part->settle(retained.documents, state.links, table.outcomes,
+                                           &state.written);
+        });
+    }
     if (copied.valid()) {
         auto copy = copied.get();
         phases.add_writer(&PhaseSeconds::rows, copy.seconds);
@@ -426,18 +435,25 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
         flush.request();
     }
-    // The link rows, written into the link part beside the batches, are set right where the
-    // graph decided otherwise and copied in on another thread while the diagnostics are collected
-    // here (without documents, there are no rows and no part): both only read the retained
-    // corpus, the packed links and the graph's results, and the build's connection is used by
-    // that thread alone meanwhile. The diagnostics allocate on this thread,
+    // The link rows, written into the link part beside the batches and settled, are copied in on
+    // another thread while the diagnostics are collected here (without documents, there are no
+    // rows and no part): both only read the retained corpus, the packed links and the graph's
+    // results, and the build's connection is used by that thread alone meanwhile. The diagnostics allocate on this thread,
     // where the memory the batches gave back is (collected on a new thread, they raised the
     // build's peak by some 20 MB). On a failure the writing is waited for as `writing` goes,
     // before what it reads.
-    auto writing = on_other_thread([&db, &retained, &state, &table] {
+    double settling_seconds = 0;
+    auto writing = on_other_thread([&] () -> Result<std::uint64_t> {
         if (state.link_part) {
-            return state.link_part->finish(db, retained.documents, state.links, table.outcomes,
-                                           &state.written);
+            auto settled = settling.get();
+            settling_seconds = settled.seconds;
+            if (!settled.value) {
+                return failure(std::move(settled.value).error());
+            }
+            if (auto copied_links = state.link_part->copy_into(db); !copied_links) {
+                return failure(std::move(copied_links).error());
+            }
+            return settled.value;
         }
         return insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     });
@@ -448,8 +464,9 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     phases.lap_beside(&PhaseSeconds::diagnostics, &PhaseSeconds::links, links.elapsed,
                       links.seconds);
     if (state.link_part) {
-        // The rows written beside the batches, on the link part's own thread.
-        phases.add_writer(&PhaseSeconds::links, state.link_part->writing_seconds());
+        // The rows written beside the batches on the link part's own thread, and settled.
+        phases.add_writer(&PhaseSeconds::links,
+                          state.link_part->writing_seconds() + settling_seconds);
     }
     if (!links.value) {
         return failure(std::move(links.value).error());

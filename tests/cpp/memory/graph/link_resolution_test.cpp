@@ -173,16 +173,21 @@ TEST_F(LinkResolution, LinksFollowTheCorpus) {
 }
 
 // Names taken before loading decide every link as the graph does, but for the heading of a
-// fragment: a link with a fragment to one document resolves to that document by names.
+// fragment to a document not loaded yet: such a link resolves to that document by names. The
+// documents are loaded all, or none.
 void expect_names_decide_as_the_graph(const corpus::MemoryCorpus& corpus) {
     std::vector<source::DiscoveredDocument> discovered;
     for (const corpus::CorpusDocument& document : corpus.documents) {
         discovered.push_back(document.document);
     }
-    const LinkNames names(discovered);
+    LinkNames names(discovered);
     // The names are copies: the documents they came from may go.
     discovered.clear();
     const PackedLinks links = PackedLinks::of(corpus.documents);
+    std::vector<PackedLinks::Document> loaded;
+    for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
+        loaded.push_back(links.document(d));
+    }
     const LinkTable table = resolve_link_table(corpus, links);
     std::size_t next = 0;
     std::size_t fragments = 0;
@@ -195,17 +200,23 @@ void expect_names_decide_as_the_graph(const corpus::MemoryCorpus& corpus) {
                 outcome.document == nullptr
                     ? NamedOutcome::kNoDocument
                     : static_cast<std::uint32_t>(outcome.document - corpus.documents.data());
-            NamedOutcome expected{outcome.status, document};
+            const NamedOutcome decided{outcome.status, document, outcome.section};
+            NamedOutcome unloaded = decided;
             if (link.heading_fragment && outcome.document != nullptr) {
-                expected.status = ResolutionStatus::resolved;
+                unloaded = {ResolutionStatus::resolved, document, std::nullopt};
                 ++fragments;
             }
-            const NamedOutcome named = names.resolve(d, link);
-            EXPECT_EQ(named.status, expected.status) << link.raw_source;
-            EXPECT_EQ(named.document, expected.document) << link.raw_source;
-            if (named.document != NamedOutcome::kNoDocument) {
-                EXPECT_EQ(names.identity(named.document),
-                          corpus.documents[named.document].document.identity);
+            const NamedOutcome before = names.resolve(d, link);
+            EXPECT_EQ(before.status, unloaded.status) << link.raw_source;
+            EXPECT_EQ(before.document, unloaded.document) << link.raw_source;
+            EXPECT_EQ(before.section, unloaded.section) << link.raw_source;
+            const NamedOutcome after = names.resolve(d, link, loaded);
+            EXPECT_EQ(after.status, decided.status) << link.raw_source;
+            EXPECT_EQ(after.document, decided.document) << link.raw_source;
+            EXPECT_EQ(after.section, decided.section) << link.raw_source;
+            if (after.document != NamedOutcome::kNoDocument) {
+                EXPECT_EQ(names.identity(after.document),
+                          corpus.documents[after.document].document.identity);
             }
         }
     }
@@ -220,6 +231,7 @@ TEST_F(LinkResolution, NamesAloneDecideAsTheGraphButForHeadings) {
         "[b](../in-progress/" + beta_name + ")", "[b](/" + beta_name + ")",
         "[b](../../../../" + beta_name + ")", "[[" + beta_name + "]]", "[[" + beta_stem + "]]",
         "[[BETA]]", "[[shared]]", "[[shared#Goals]]", "[[untitled#Intro]]", "[[alpha#^block]]",
+        "[[alpha#goals]]", "[[alpha#open questions]]", "[[#Goals]]", "[[links#nothing]]",
         "[[alpha#Alpha]]", "[[alpha#Step]]", "<https://example.com/alpha>", "[[nothing#Goals]]",
         "[[alpha#OPEN-QUESTIONS]]", "[x](./" + basename_of(links) + "#Goals)"});
     expect_names_decide_as_the_graph(memory.corpus);

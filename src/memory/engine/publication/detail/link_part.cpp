@@ -85,6 +85,9 @@ struct LinkPart::State {
                 }
                 batch = std::move(queue.front());
                 queue.pop_front();
+                // Every document handed over so far is loaded, in the batches queued too.
+                loaded.insert(loaded.end(), handed.begin() + static_cast<std::ptrdiff_t>(loaded.size()),
+                              handed.end());
             }
             if (!failure) {
                 write(batch);
@@ -108,13 +111,14 @@ struct LinkPart::State {
     void write(Batch& batch) {
         for (std::size_t i = 0; i < batch.documents.size(); ++i) {
             const std::size_t position = batch.first + i;
-            DocumentLinks& document = batch.documents[i];
-            for (graph::LinkView link; document.links.next(link);) {
+            const DocumentLinks& document = batch.documents[i];
+            graph::PackedLinks::Cursor links = document.document.links();
+            for (graph::LinkView link; links.next(link);) {
                 const graph::NamedOutcome outcome = position < names.documents()
-                                                        ? names.resolve(position, link)
+                                                        ? names.resolve(position, link, loaded)
                                                         : graph::NamedOutcome{};
                 named.push_back(outcome);
-                LinkRow row{document.identity, link, outcome.status, std::nullopt, std::nullopt};
+                LinkRow row{document.identity, link, outcome.status, std::nullopt, outcome.section};
                 if (outcome.document != graph::NamedOutcome::kNoDocument) {
                     row.resolved_identity = names.identity(outcome.document);
                 }
@@ -135,10 +139,15 @@ struct LinkPart::State {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Batch> queue;
+    // The packed documents handed over, by corpus position, while they come in position order.
+    std::vector<graph::PackedLinks::Document> handed;
     bool closed = false;
+    bool out_of_order = false;
     bool abandoned = false;  // nothing queued is wanted any more
     // The batches written, whose identities the buffered rows view.
     std::deque<Batch> kept;
+    // The part's own copy of `handed`, as far as it has read it.
+    std::vector<graph::PackedLinks::Document> loaded;
     // The first failure of the writing, and the first row of the statement that met it.
     std::optional<MemoryIndexError> failure;
     std::size_t failed_at = 0;
@@ -183,6 +192,15 @@ LinkPart::~LinkPart() {
 void LinkPart::write(std::size_t first, std::vector<DocumentLinks> documents) {
     {
         std::lock_guard lock(state_->mutex);
+        // Documents handed over out of position order resolve their fragments by names alone.
+        std::vector<graph::PackedLinks::Document>& handed = state_->handed;
+        if (first == handed.size() && !state_->out_of_order) {
+            for (const DocumentLinks& document : documents) {
+                handed.push_back(document.document);
+            }
+        } else {
+            state_->out_of_order = true;
+        }
         state_->queue.push_back({first, std::move(documents)});
     }
     state_->ready.notify_one();
@@ -196,8 +214,7 @@ std::uint64_t LinkPart::corrected_rows() const noexcept {
     return state_->corrected;
 }
 
-Result<std::uint64_t> LinkPart::finish(platform::sqlite::Connection& build,
-                                       std::span<const corpus::CorpusDocument> documents,
+Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> documents,
                                        const graph::PackedLinks& links,
                                        std::span<const graph::LinkOutcome> outcomes,
                                        const DocumentIdentities* written) {
@@ -239,14 +256,20 @@ Result<std::uint64_t> LinkPart::finish(platform::sqlite::Connection& build,
     std::size_t next = 0;
     for (std::size_t i = 0; i < documents.size() && missing == kNoRow; ++i) {
         const bool source_written = written == nullptr || was_written[i] != 0;
-        graph::PackedLinks::Cursor cursor = links.links_of(i);
-        for (graph::LinkView link; cursor.next(link); ++next) {
-            if (next == outcomes.size()) {
-                missing = next;
-                missing_identity = documents[i].document.identity;
-                missing_ordinal = link.ordinal;
-                break;
+        std::size_t end = next + links.link_count(i);
+        if (end > outcomes.size()) {
+            // The link without an outcome, read for the failure that names it.
+            graph::PackedLinks::Cursor cursor = links.links_of(i);
+            graph::LinkView link;
+            for (std::size_t at = next; at <= outcomes.size(); ++at) {
+                cursor.next(link);
             }
+            missing = outcomes.size();
+            missing_identity = documents[i].document.identity;
+            missing_ordinal = link.ordinal;
+            end = outcomes.size();
+        }
+        for (; next < end; ++next) {
             const graph::LinkOutcome& outcome = outcomes[next];
             const std::size_t target = outcome.document == nullptr ? kNoRow
                                                                    : position_of(outcome.document);
@@ -263,8 +286,9 @@ Result<std::uint64_t> LinkPart::finish(platform::sqlite::Connection& build,
                 const graph::NamedOutcome final_outcome{
                     outcome.status,
                     target == kNoRow ? graph::NamedOutcome::kNoDocument
-                                     : static_cast<std::uint32_t>(target)};
-                if (!same_positions || outcome.section || state.named[next] != final_outcome ||
+                                     : static_cast<std::uint32_t>(target),
+                    outcome.section};
+                if (!same_positions || state.named[next] != final_outcome ||
                     (outcome.document != nullptr && target == kNoRow)) {
                     corrections.push_back(next);
                 }
@@ -314,10 +338,11 @@ Result<std::uint64_t> LinkPart::finish(platform::sqlite::Connection& build,
         }
     }
     state.corrected = corrections.size();
-    if (auto copied = state.part.copy_into(build, "links", LinkRowTable::kExecute); !copied) {
-        return failure(std::move(copied).error());
-    }
     return rows;
+}
+
+Result<void> LinkPart::copy_into(platform::sqlite::Connection& build) {
+    return state_->part.copy_into(build, "links", LinkRowTable::kExecute);
 }
 
 }  // namespace tovra::memory::engine::publication::detail

@@ -82,12 +82,17 @@ struct Writers {
                 b < batches.size() ? batches[b] : documents.size() - first;
             std::vector<DocumentLinks> batch;
             for (std::size_t i = first; i < std::min(first + size, documents.size()); ++i) {
-                batch.push_back({documents[i].document.identity, links.links_of(i)});
+                batch.push_back({documents[i].document.identity, links.document(i)});
             }
             part.value().write(first, std::move(batch));
             first += size;
         }
-        const auto answer = part.value().finish(db.value(), documents, links, outcomes, written);
+        auto answer = part.value().settle(documents, links, outcomes, written);
+        if (answer.ok()) {
+            if (auto copied = part.value().copy_into(db.value()); !copied.ok()) {
+                answer = failure(std::move(copied).error());
+            }
+        }
         Answer result{told(answer), answer.ok() ? link_rows(db.value()) : Rows{},
                       answer.ok() ? part.value().corrected_rows() : 0};
         abandon_index(db.value());
@@ -104,9 +109,10 @@ std::vector<source::DiscoveredDocument> discovered(
     return named;
 }
 
-// Rows written beside the batches with the outcomes names give, then set right, are the rows
-// written after the graph: only links whose heading decided are set right when the documents
-// load as named; every row when they load in another order.
+// Rows written beside the batches with the outcomes names and the documents handed over give,
+// then set right, are the rows written after the graph. When the documents load as named, only
+// links whose heading decided can need setting right, and none when all come in one batch;
+// every row when the documents load in another order.
 TEST(LinkPart, RowsOfAMemoryAreTheRowsWrittenAfterTheGraph) {
     const source::MemoryTree tree;
     memory::testing::write_memory(tree.root(),
@@ -140,7 +146,7 @@ TEST(LinkPart, RowsOfAMemoryAreTheRowsWrittenAfterTheGraph) {
     } cases[] = {
         {"named in load order, batches of growing size", discovered(corpus.documents),
          {1, 2, 32, 64}, decided_by_headings},
-        {"one batch", discovered(corpus.documents), {}, decided_by_headings},
+        {"one batch", discovered(corpus.documents), {}, 0},
         {"named in another order", reversed, {7}, table.outcomes.size()},
     };
     Writers writers;
@@ -152,7 +158,12 @@ TEST(LinkPart, RowsOfAMemoryAreTheRowsWrittenAfterTheGraph) {
                                                          &written, c.named, c.batches);
         EXPECT_EQ(actual.told, expected.told);
         EXPECT_EQ(actual.links, expected.links);
-        EXPECT_EQ(actual.corrected, c.corrected);
+        // How many fragments a batch's own and the earlier batches' headings decide depends on
+        // how far the part's thread lags behind the handing over.
+        EXPECT_LE(actual.corrected, c.corrected);
+        if (c.corrected == 0 || c.corrected == table.outcomes.size()) {
+            EXPECT_EQ(actual.corrected, c.corrected);
+        }
     }
 }
 
