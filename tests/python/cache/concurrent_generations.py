@@ -7,7 +7,9 @@ collection records and exactly the stored result records. A last cycle alone mus
 leave observations that hold, and replay.
 
 Prints the cycles run, the publications and outputs stored, the refusals (conflicts), the
-lock time-outs (busy) and the faults, and fails unless faults is 0 and the chain holds.
+times the store was unavailable (busy: a lock held past the time-out, or, for a plan, a cache
+file whose first publication has not committed yet) and the faults, and fails unless faults is 0
+and the chain holds.
 """
 
 import hashlib
@@ -88,7 +90,7 @@ def cycle(root, rng, tally, allow_changes=True, keep_all=None):
     plan, _ = native.cache_plan_generation(root, GLOBAL, targets, rng.random() < 0.7, NO_LIMIT)
     if plan is None:
         tally.counts["busy"] += 1
-        tally.refusal = "the plan found the store busy"
+        tally.refusal = "the plan found the store unavailable"
         return None
     sources = dict(targets)
     evaluations = [evaluation(root, path, sources[path]) for path in plan[5]]
