@@ -272,8 +272,10 @@ class FollowingPlan {
 
   private:
     // A part of at least this many bytes (more parts let the lanes even out and leave less for
-    // after the inflation's end).
+    // after the inflation's end). What is left when the inflation ends is all that the check still
+    // waits for, so it goes in parts of the smallest size, side by side on the lanes.
     static constexpr std::uint64_t kPartBytes = kSmallestPart * 4;
+    static constexpr std::uint64_t kPartBytesAfterTheEnd = kSmallestPart;
     // A part is checked before the inflation ends only once this much follows its last block:
     // then the encoder, which reads at most its buffer ahead, sees what it would see in the whole
     // document.
@@ -299,9 +301,13 @@ class FollowingPlan {
             failed_ = true;
             return;
         }
+        const std::uint64_t part_bytes = news.ended ? kPartBytesAfterTheEnd : kPartBytes;
+        if (news.ended) {
+            next_cut_ = std::min(next_cut_, first_ + 1);  // the blocks passed over, cut finer
+        }
         for (; next_cut_ < blocks_.size(); ++next_cut_) {
             const std::uint64_t position = blocks_[next_cut_].position;
-            if (position - blocks_[first_].position < kPartBytes ||
+            if (position - blocks_[first_].position < part_bytes ||
                 !part_may_start(blocks_, stored_, next_cut_)) {
                 continue;
             }
