@@ -242,31 +242,30 @@ bool changed(cpython::OwnedRef& text, Change&& change) {
     return done && text;
 }
 
-// The length in bytes of the first `characters` characters of the text (all of it when it has
-// fewer).
-std::size_t bytes_of_characters(std::string_view text, std::size_t characters) {
-    std::size_t at = 0;
-    while (characters > 0 && at < text.size()) {
-        // A run of ASCII characters, one byte each, then one longer character.
-        const std::size_t run_end = next_wide(text.substr(0, at + characters), at);
-        characters -= run_end - at;
-        at = run_end;
-        if (characters > 0 && at < text.size()) {
-            ++at;
-            while (at < text.size() && is_continuation(text[at])) {
-                ++at;
-            }
-            --characters;
-        }
+// The length of a piece of the text that holds about `characters` characters, at the text's
+// average of `bytes_per_character`: never ending inside a character, and where it can, ending on
+// an address that is a multiple of 8, from which Python's decoder copies ASCII text a word at a
+// time.
+std::size_t piece_length(std::string_view text, std::size_t characters,
+                         double bytes_per_character) {
+    const double wanted = static_cast<double>(characters) * bytes_per_character;
+    if (wanted >= static_cast<double>(text.size())) {
+        return text.size();
     }
-    return at;
+    std::size_t cut = std::max<std::size_t>(1, static_cast<std::size_t>(wanted));
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    while (cut < text.size() && (is_continuation(text[cut]) || ((start + cut) & 7) != 0)) {
+        ++cut;
+    }
+    return cut;
 }
 
 // A str appended to grows its mapping to the page after its last character. Large pages back only
 // the blocks of 2 MiB that lie wholly inside the mapping when they are first written; a block that
 // the end of the mapping cuts gets small pages, and keeps them once the str grows over it. So each
 // piece is cut to make the str end just before a block boundary: in the middle of the last page
-// before it, whatever the size of the str's header (a few dozen bytes before its characters).
+// before it, which leaves room for the size of the str's header (a few dozen bytes before its
+// characters) and for a piece that holds a few characters more or fewer than asked.
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 constexpr std::uintptr_t kSmallPage = 4096;
 constexpr std::uintptr_t kHeaderGuess = 64;
@@ -280,15 +279,6 @@ std::size_t characters_of_next_piece(PyObject* built, std::size_t length, std::s
     const std::uintptr_t target =
         ((end + kPieceRoom + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage / 2;
     return static_cast<std::size_t>((target - end) / width);
-}
-
-// A stretch of UTF-8 text as a str: plain ASCII is copied as Latin-1, which is the same str made
-// without decoding.
-PyObject* piece_to_python(std::string_view piece) {
-    if (next_wide(piece, 0) == piece.size()) {
-        return PyUnicode_DecodeLatin1(piece.data(), static_cast<Py_ssize_t>(piece.size()), nullptr);
-    }
-    return decoded_text(piece);
 }
 
 // A long text in one str of the width its widest character needs, written once. Python's decoder
@@ -326,19 +316,22 @@ PyObject* long_text(std::string_view text, const TextShape& shape) {
         return nullptr;
     }
     text.remove_prefix(first_length);
+    const double bytes_per_character =
+        static_cast<double>(text.size() + first_length) /
+        static_cast<double>(std::max<std::size_t>(shape.characters, 1));
     std::size_t length = 1;
     while (!text.empty()) {
-        const std::size_t characters =
-            characters_of_next_piece(built.get(), length, placeholder.width);
-        const std::size_t bytes = bytes_of_characters(text, characters);
-        const cpython::OwnedRef piece(piece_to_python(text.substr(0, bytes)));
+        const std::size_t bytes = piece_length(
+            text, characters_of_next_piece(built.get(), length, placeholder.width),
+            bytes_per_character);
+        const cpython::OwnedRef piece(decoded_text(text.substr(0, bytes)));
         if (!piece || !changed(built, [&](PyObject** str) {
                 PyUnicode_Append(str, piece.get());  // consumes the str, answers the grown one
                 return *str != nullptr;
             })) {
             return nullptr;
         }
-        length += characters;
+        length += static_cast<std::size_t>(PyUnicode_GetLength(piece.get()));
         text.remove_prefix(bytes);
     }
     return built.release();
