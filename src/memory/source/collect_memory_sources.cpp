@@ -16,6 +16,7 @@
 #include "memory/source/detail/scan.hpp"
 #include "memory/source/detail/tree.hpp"
 #include "platform/files/directory.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::source {
 namespace {
@@ -58,25 +59,40 @@ void sort_by_path(std::vector<Record>& records) {
     records.swap(sorted);
 }
 
-// Opens what classifying needs of the Git repository on a thread of its own while the memory
-// folder is walked, when there is a memory folder: opening the first repository of a process also
-// starts the Git library, which reads the system's certificates.
-std::future<std::optional<detail::GitClassification>> open_git_meanwhile(
-    const detail::DiscoveryScan& scan, const std::string& repository_root) {
+bool memory_folder_exists(const detail::DiscoveryScan& scan) {
     struct stat status {};
-    if (::stat(scan.memory_folder().native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return {};
-    }
+    return ::stat(scan.memory_folder().native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Opens what classifying needs of the Git repository on a thread of its own while the memory
+// folder is walked: opening the first repository of a process also starts the Git library, which
+// reads the system's certificates.
+std::future<std::optional<detail::GitClassification>> open_git_meanwhile(
+    const std::string& repository_root) {
     return std::async(std::launch::async, [repository_root] {
         return detail::open_git_classification(repository_root);
     });
+}
+
+// Starts the worker pool on a thread of its own while the memory folder is walked: the first use
+// of the pool in a process starts its threads, which the walk's per-file steps (and the loading
+// after discovery) would otherwise wait for.
+std::future<void> start_workers_meanwhile() {
+    return std::async(std::launch::async,
+                      [] { platform::workers::for_each_index(1, [](std::size_t) {}); });
 }
 
 }  // namespace
 
 PendingDiscovery discover_memory_sources(const std::string& repository_root) {
     detail::DiscoveryScan scan(repository_root);
-    auto git = open_git_meanwhile(scan, repository_root);
+    // Without a memory folder there is nothing to classify, load or hand to the workers.
+    std::future<std::optional<detail::GitClassification>> git;
+    std::future<void> workers;
+    if (memory_folder_exists(scan)) {
+        git = open_git_meanwhile(repository_root);
+        workers = start_workers_meanwhile();
+    }
     walk_memory_folder(scan);
     PendingDiscovery pending{scan.take_result(), git.valid() ? TrackingClassifier(std::move(git))
                                                              : TrackingClassifier(repository_root)};
