@@ -273,9 +273,11 @@ class FollowingPlan {
   private:
     // A part of at least this many bytes (more parts let the lanes even out and leave less for
     // after the inflation's end). What is left when the inflation ends is all that the check still
-    // waits for, so it goes in parts of the smallest size, side by side on the lanes.
+    // waits for, so it goes in about kPartsAfterTheEnd parts, side by side on the lanes, none
+    // smaller than kSmallestPart: each part first reads back the window before it, which costs
+    // about as much as checking a part of a few hundred kilobytes.
     static constexpr std::uint64_t kPartBytes = kSmallestPart * 4;
-    static constexpr std::uint64_t kPartBytesAfterTheEnd = kSmallestPart;
+    static constexpr std::uint64_t kPartsAfterTheEnd = 8;
     // A part is checked before the inflation ends only once this much follows its last block:
     // then the encoder, which reads at most its buffer ahead, sees what it would see in the whole
     // document.
@@ -301,8 +303,10 @@ class FollowingPlan {
             failed_ = true;
             return;
         }
-        const std::uint64_t part_bytes = news.ended ? kPartBytesAfterTheEnd : kPartBytes;
+        std::uint64_t part_bytes = kPartBytes;
         if (news.ended) {
+            const std::uint64_t left = ready_ - std::min(ready_, blocks_[first_].position);
+            part_bytes = std::clamp(left / kPartsAfterTheEnd, kSmallestPart, kPartBytes);
             next_cut_ = std::min(next_cut_, first_ + 1);  // the blocks passed over, cut finer
         }
         for (; next_cut_ < blocks_.size(); ++next_cut_) {
