@@ -65,8 +65,8 @@ ModuleDeclarationRows extract_module_declarations(const program::ProgramData& pr
             statements.push_back(&walk.nodes[position].statement());
         }
     }
-    return declaration_rows(statements,
-                            {program.parsed.module(), program.lines, program.parsed.source()});
+    return declaration_rows(statements, {program.parsed.module(), program.lines,
+                                         program.parsed.source(), &program.line_locator()});
 }
 
 }  // namespace tovra::facts::families::declaration

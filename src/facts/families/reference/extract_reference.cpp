@@ -186,8 +186,9 @@ ReferenceRows reference_rows(const python_syntax::Module& module, const position
 }
 
 ReferenceRows reference_rows(const program::ProgramData& program) {
-    return rows_from_walk(program.module_nodes(), *program.enclosing_definitions(),
-                          {program.parsed.module(), program.lines, program.parsed.source()});
+    return rows_from_walk(
+        program.module_nodes(), *program.enclosing_definitions(),
+        {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});
 }
 
 }  // namespace tovra::facts::families::reference

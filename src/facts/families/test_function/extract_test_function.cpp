@@ -237,8 +237,9 @@ TestFunctionRows extract_test_functions(const python_syntax::Module& module,
 }
 
 TestFunctionRows extract_test_functions(const program::ProgramData& program) {
-    return test_function_rows(program.module_nodes(), *program.enclosing_definitions(),
-                              {program.parsed.module(), program.lines, program.parsed.source()});
+    return test_function_rows(
+        program.module_nodes(), *program.enclosing_definitions(),
+        {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});
 }
 
 }  // namespace tovra::facts::families::test_function
