@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "facts/common/enclosing_definitions.hpp"
@@ -26,25 +25,29 @@ struct PlacedFunction {
     positions::LinePosition start;
 };
 
-// Every definition of the module (plain ones, then `async` ones, each breadth first), sorted
-// stably by where each starts, line first (where the table of definitions has each start).
-std::vector<PlacedFunction> ordered_functions(const common::EnclosingDefinitions& definitions) {
+// Every definition of the module (plain ones, then `async` ones, each breadth first), sorted by
+// where each starts (where the table of definitions has each start). Two definitions never start
+// at one place, so the `def` (or `async`) keyword's offset orders them as their line and column
+// do; the sort runs over that offset and the definition's place packed in one number.
+std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& walk,
+                                              const common::EnclosingDefinitions& definitions) {
     const std::vector<std::size_t>& positions = definitions.function_positions();
+    std::vector<std::uint64_t> keys(positions.size());
+    for (std::size_t place = 0; place < positions.size(); ++place) {
+        const ps::FunctionDef& function =
+            *walk.nodes[positions[place]].statement().as<ps::FunctionDef>();
+        keys[place] = (static_cast<std::uint64_t>(function.keyword_start) << 32) | place;
+    }
+    std::sort(keys.begin(), keys.end());
     std::vector<PlacedFunction> functions;
     functions.reserve(positions.size());
-    for (std::size_t place = 0; place < positions.size(); ++place) {
+    for (const std::uint64_t key : keys) {
+        const auto place = static_cast<std::uint32_t>(key);
         const std::size_t position = positions[place];
         const common::DefinitionIdentityRow& identity =
             definitions.definition_at(static_cast<std::uint32_t>(position));
-        functions.push_back(
-            {position, static_cast<std::uint32_t>(place), {identity.line, identity.column}});
+        functions.push_back({position, place, {identity.line, identity.column}});
     }
-    // Equal starts keep their order: the place breaks the tie.
-    std::sort(functions.begin(), functions.end(),
-              [](const PlacedFunction& a, const PlacedFunction& b) {
-                  return std::tuple(a.start.line, a.start.column, a.place) <
-                         std::tuple(b.start.line, b.start.column, b.place);
-              });
     return functions;
 }
 
@@ -132,11 +135,12 @@ void yielding(const syntax::NodesWithParents& walk, const common::EnclosingDefin
     }
 }
 
+// `lines`: the line index, or the program's line locator, which places offsets as it does.
+template <class Lines>
 FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
                                    const common::EnclosingDefinitions& definitions,
-                                   const positions::LineIndex& lines, std::uint8_t major,
-                                   std::uint8_t minor) {
-    const std::vector<PlacedFunction> functions = ordered_functions(definitions);
+                                   const Lines& lines, std::uint8_t major, std::uint8_t minor) {
+    const std::vector<PlacedFunction> functions = ordered_functions(walk, definitions);
     if (functions.empty()) {
         return {};
     }
@@ -185,8 +189,8 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
 }
 
 FunctionContractRows function_contract_rows(const program::ProgramData& program) {
-    return contract_rows(program.module_nodes(), *program.enclosing_definitions(), program.lines,
-                         program.major, program.minor);
+    return contract_rows(program.module_nodes(), *program.enclosing_definitions(),
+                         program.line_locator(), program.major, program.minor);
 }
 
 }  // namespace tovra::facts::families::contract
