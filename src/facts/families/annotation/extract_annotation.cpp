@@ -17,10 +17,10 @@ namespace {
 namespace ps = platform::python_syntax;
 
 // The module variables and class attributes; `classes` holds the classes of the module breadth
-// first.
+// first. `lines`: the line index, or the program's line locator.
+template <class Lines>
 void variable_rows(const ps::Module& module, const std::vector<const ps::ClassDef*>& classes,
-                   const positions::LineIndex& lines, std::string_view source,
-                   AnnotationRows& rows) {
+                   const Lines& lines, std::string_view source, AnnotationRows& rows) {
     for (const ps::Statement* statement : module.body) {
         detail::variable_rows(*statement, detail::kModuleExemptNames, lines, source,
                               rows.module_variables);
@@ -63,13 +63,14 @@ AnnotationRows extract_annotations(const program::ProgramData& program) {
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
     AnnotationRows rows;
-    detail::indexed_function_rows(walk, definitions, program.line_locator(),
+    detail::indexed_function_rows(program.parsed.module(), program.line_locator(),
                                   program.parsed.source(), rows);
     std::vector<const ps::ClassDef*> classes;
     for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
         classes.push_back(walk.nodes[position].statement().as<ps::ClassDef>());
     }
-    variable_rows(program.parsed.module(), classes, program.lines, program.parsed.source(), rows);
+    variable_rows(program.parsed.module(), classes, program.line_locator(), program.parsed.source(),
+                  rows);
     return rows;
 }
 

@@ -19,11 +19,10 @@ bool is_enum_base(const ps::Expression& base) {
     return name == "Enum" || name == "StrEnum";
 }
 
-}  // namespace
-
-void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
-                   const positions::LineIndex& lines, std::string_view source,
-                   std::vector<NamedLocationRow>& rows) {
+template <class Lines>
+void append_variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
+                          const Lines& lines, std::string_view source,
+                          std::vector<NamedLocationRow>& rows) {
     std::span<const ps::Expression* const> targets;
     if (const auto* assign = statement.as<ps::Assign>()) {
         targets = assign->targets;
@@ -38,6 +37,20 @@ void variable_rows(const ps::Statement& statement, std::span<const std::string_v
         const auto at = syntax::start_of(syntax::ShapeNode(*target), lines, source);
         rows.push_back({name->id, at.line, at.column});
     }
+}
+
+}  // namespace
+
+void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
+                   const positions::LineIndex& lines, std::string_view source,
+                   std::vector<NamedLocationRow>& rows) {
+    append_variable_rows(statement, exempt, lines, source, rows);
+}
+
+void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
+                   const positions::LineLocator& lines, std::string_view source,
+                   std::vector<NamedLocationRow>& rows) {
+    append_variable_rows(statement, exempt, lines, source, rows);
 }
 
 bool is_enum_class(const ps::ClassDef& definition) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facts/families/annotation/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
@@ -21,6 +22,10 @@ inline constexpr std::string_view kClassExemptNames[] = {"__match_args__", "__sl
 // is not exempt, at the name. Other statements, annotated assignments included, add nothing.
 void variable_rows(const python_syntax::Statement& statement,
                    std::span<const std::string_view> exempt, const positions::LineIndex& lines,
+                   std::string_view source, std::vector<NamedLocationRow>& rows);
+// The same, placed by the program's line locator.
+void variable_rows(const python_syntax::Statement& statement,
+                   std::span<const std::string_view> exempt, const positions::LineLocator& lines,
                    std::string_view source, std::vector<NamedLocationRow>& rows);
 
 // A class with a positional base named `Enum` or `StrEnum`, plainly or as an attribute
