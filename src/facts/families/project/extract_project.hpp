@@ -6,6 +6,10 @@
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
 namespace tovra::facts::families::project {
 
 // The project family of a module (see ProjectRows). Calls are resolved within the module only:
@@ -16,6 +20,9 @@ namespace tovra::facts::families::project {
 // lambdas are not looked at, nor calls inside the arguments of a discarded call.
 ProjectRows extract_project_facts(const platform::python_syntax::Module& module,
                                   const positions::LineIndex& lines, std::string_view source);
+
+// The same, the calls read from the walk the program shares between families.
+ProjectRows extract_project_facts(const program::ProgramData& program);
 
 // Whether a function's return annotation says it gives back something (see ProjectFunctionRow).
 bool project_function_meaningful_result(const platform::python_syntax::FunctionDef& function);

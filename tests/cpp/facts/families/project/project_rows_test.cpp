@@ -14,9 +14,18 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
+// The rows from the module's own visit of each function, checked to be the ones the program finds
+// through the lists by kind of its table of definitions.
 ProjectRows rows_of(std::string_view source) {
-    return ParsedSource(source).extract(
+    ProjectRows rows = ParsedSource(source).extract(
         [](const auto&... input) { return extract_project_facts(input...); });
+    const auto newest = platform::python_syntax::kNewestKnownVersion;
+    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(extract_project_facts(program.value().data()), rows) << source;
+    }
+    return rows;
 }
 
 // Each discarded call as "line:column qualifier.callee" ("-" for no qualifier).
@@ -62,8 +71,7 @@ TEST(ProjectRows, ModuleLevelFunctionsInBodyOrder) {
     const ProjectRows rows = rows_of(
         "async def b() -> int: pass\nclass C:\n    def m(self): pass\n"
         "if x:\n    def hidden(): pass\ndef a():\n    def inner(): pass\n");
-    EXPECT_EQ(rows.functions,
-              (std::vector<ProjectFunctionRow>{{"b", true}, {"a", false}}));
+    EXPECT_EQ(rows.functions, (std::vector<ProjectFunctionRow>{{"b", true}, {"a", false}}));
 }
 
 struct Case {
@@ -75,7 +83,8 @@ struct Case {
 TEST(ProjectRows, DiscardedCalls) {
     const Case cases[] = {
         {"a module function, wherever it is defined",
-         "def main():\n    fetch()\n    main()\ndef fetch() -> int: pass", {"2:4 -.fetch", "3:4 -.main"}},
+         "def main():\n    fetch()\n    main()\ndef fetch() -> int: pass",
+         {"2:4 -.fetch", "3:4 -.main"}},
         {"parameters and names the function binds hide it, at any depth",
          "def fetch(): pass\ndef a(fetch): fetch()\ndef b():\n    fetch = make()\n    fetch()\n"
          "def c():\n    fetch()\n    if x:\n        for fetch in items: pass\n"
@@ -94,9 +103,17 @@ TEST(ProjectRows, DiscardedCalls) {
          "from pkg.mod import run as go, other\nfrom .mod import near\n"
          "def main():\n    go()\n    other()\n    near()\n    run()",
          {"4:4 pkg.mod.run", "5:4 pkg.mod.other"}},
+        {"what hides a from import is its bound name, stored anywhere below the definition, "
+         "nested parameters aside",
+         "from m import run as go, stop\ndef a():\n    go()\n    run = 1\n"
+         "def b(x=(go := 1)):\n    go()\n    stop()\n"
+         "@wrap(stop := 2)\ndef c():\n    stop()\n    go()\n    def inner(go): pass\n",
+         {"3:4 m.run", "7:4 m.stop", "11:4 m.run"}},
         {"a module function comes before a from import",
-         "from m import fetch\ndef fetch(): pass\ndef main(): fetch()", {"3:12 -.fetch"}},
-        {"module imports: aliased, plain; dotted without alias binds nothing here; parameters do not"
+         "from m import fetch\ndef fetch(): pass\ndef main(): fetch()",
+         {"3:12 -.fetch"}},
+        {"module imports: aliased, plain; dotted without alias binds nothing here; parameters do "
+         "not"
          " hide them",
          "import pkg.tools as t, os\nimport pkg.tools\n"
          "def main(os):\n    t.build()\n    os.remove(p)\n    pkg.tools.build()\n    t.a.b()",
@@ -106,7 +123,8 @@ TEST(ProjectRows, DiscardedCalls) {
          "    return fetch()\n    print(fetch())\n    fetch().strip()\n    x = await fetch()",
          {"3:4 -.fetch"}},
         {"calls in the arguments of a discarded call are not looked at",
-         "def fetch(): pass\ndef main(): fetch(fetch())", {"2:12 -.fetch"}},
+         "def fetch(): pass\ndef main(): fetch(fetch())",
+         {"2:12 -.fetch"}},
         {"nested blocks in order; nested functions, classes and lambdas are not entered",
          "def f(): pass\ndef main():\n    if a:\n        f()\n    elif b:\n        f()\n"
          "    else:\n        f()\n    for x in y:\n        f()\n    try:\n        f()\n"
@@ -120,7 +138,8 @@ TEST(ProjectRows, DiscardedCalls) {
          "    f()()\n    x[0]()",
          {}},
         {"imports below the module body are not seen",
-         "if TYPE_CHECKING:\n    from m import g\ndef main():\n    from n import h\n    g()\n    h()",
+         "if TYPE_CHECKING:\n    from m import g\ndef main():\n    from n import h\n    g()\n    "
+         "h()",
          {}},
     };
     for (const Case& c : cases) {
