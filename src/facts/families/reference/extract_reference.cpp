@@ -113,16 +113,25 @@ void collect_node(const ShapeNode& node, bool is_module_level, const common::Mod
 }
 
 // The imports and attribute accesses of the walk in its order (the table of definitions lists
-// the nodes of each kind in walk order: the three lists are merged): the `from` imports take the
-// first row indexes and the plain imports the ones after them, so the events of plain imports
-// are shifted once the pass is over.
+// the nodes of each kind in walk order: the attributes recorded, few among them, are picked out
+// first, then the three lists are merged): the `from` imports take the first row indexes and the
+// plain imports the ones after them, so the events of plain imports are shifted once the pass is
+// over.
 ReferenceRows rows_from_walk(const syntax::NodesWithParents& walk,
                              const common::EnclosingDefinitions& definitions,
                              const common::ModuleSource& module) {
+    std::vector<std::uint32_t> attributes;
+    for (const std::uint32_t position :
+         definitions.positions_of(python_syntax::ExpressionKind::Attribute)) {
+        const auto* attribute = walk.nodes[position].expression().as<python_syntax::Attribute>();
+        if (is_recorded_attribute(attribute->attr)) {
+            attributes.push_back(position);
+        }
+    }
     const std::span<const std::uint32_t> lists[] = {
         definitions.positions_of(python_syntax::StatementKind::ImportFrom),
         definitions.positions_of(python_syntax::StatementKind::Import),
-        definitions.positions_of(python_syntax::ExpressionKind::Attribute),
+        attributes,
     };
     std::size_t next[3] = {0, 0, 0};
     Collected collected;
