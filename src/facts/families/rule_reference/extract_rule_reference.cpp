@@ -13,14 +13,12 @@
 #include "facts/positions/line_locator.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
-#include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::rule_reference {
 namespace {
 
 namespace ps = platform::python_syntax;
 using syntax::NodesWithParents;
-using syntax::ShapeNode;
 
 // A name, or an attribute whose chain starts from a name (subscripts read through).
 std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value,
@@ -35,12 +33,11 @@ std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value
     return reference;
 }
 
-// Where a node starts, as syntax::start_of tells it.
-positions::LinePosition start_from(const ShapeNode& node, const positions::LineLocator& lines,
+// Where an assignment statement or a comparison starts, as syntax::start_of tells it: the start
+// of its own range (neither is a definition, placed at its keyword).
+positions::LinePosition start_from(std::uint32_t start, const positions::LineLocator& lines,
                                    std::string_view source) noexcept {
-    const auto range = syntax::node_range(node);
-    return range ? lines.locate(std::min<std::uint64_t>(range->start, source.size()))
-                 : positions::LinePosition{1, 0};
+    return lines.locate(std::min<std::uint64_t>(start, source.size()));
 }
 
 // Fills a new row in place.
@@ -49,7 +46,8 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
                          const common::EnclosingDefinitions& owners,
                          const positions::LineLocator& lines, std::string_view source,
                          common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
-    const positions::LinePosition start = start_from(walk.nodes[position], lines, source);
+    const positions::LinePosition start =
+        start_from(walk.nodes[position].statement().range.start, lines, source);
     row.line = start.line;
     row.column = start.column;
     row.nearest_class = owners.nearest_class(position);
@@ -70,10 +68,10 @@ std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& ope
     return std::nullopt;
 }
 
-void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare, const ShapeNode& node,
+void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare,
                          const positions::LineLocator& lines, std::string_view source,
                          common::ReferenceTexts& texts) {
-    const positions::LinePosition start = start_from(node, lines, source);
+    const positions::LinePosition start = start_from(compare.range.start, lines, source);
     row.line = start.line;
     row.column = start.column;
     const std::size_t count = compare.comparators.size() + 1;
@@ -112,9 +110,9 @@ RuleReferenceRows rule_reference_rows(
     const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
     comparisons.reserve(compares.size());
     for (const std::uint32_t position : compares) {
-        const ShapeNode& node = walk.nodes[position];
-        fill_comparison_row(comparisons.emplace_back(), *node.expression().as<ps::Compare>(), node,
-                            lines, source, *rows.texts);
+        fill_comparison_row(comparisons.emplace_back(),
+                            *walk.nodes[position].expression().as<ps::Compare>(), lines, source,
+                            *rows.texts);
     }
     return rows;
 }
