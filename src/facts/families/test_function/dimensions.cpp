@@ -105,6 +105,12 @@ std::vector<std::string> split_parameter_names(std::string_view text) {
     }
 }
 
+bool has_dimension_call(const python_syntax::FunctionDef& function) {
+    return std::ranges::any_of(function.decorators, [](const python_syntax::Decorator* decorator) {
+        return dimension_call(*decorator) != nullptr;
+    });
+}
+
 std::vector<DimensionRow> dimension_rows(const python_syntax::FunctionDef& function,
                                          const bindings::BindingIndex& index,
                                          const positions::LineIndex& lines,

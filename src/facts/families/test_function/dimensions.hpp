@@ -14,6 +14,10 @@ namespace tovra::facts::families::test_function {
 // Unicode White_Space at either end, empty pieces dropped.
 std::vector<std::string> split_parameter_names(std::string_view text);
 
+// Whether a decorator of `function` calls `pytest.mark.parametrize` written exactly so: whether
+// dimension_rows has rows for it.
+bool has_dimension_call(const platform::python_syntax::FunctionDef& function);
+
 // One row per `pytest.mark.parametrize(...)` decorator of `function` (the callee written exactly
 // so), top to bottom. Values named by a bare name are followed to the one display assigned to it
 // at top level on a line above the decorator; names from a from-import are not followed.

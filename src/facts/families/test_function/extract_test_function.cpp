@@ -147,7 +147,7 @@ class TestFunctionScan {
         if (const python_syntax::Call* call = first_parametrize(function)) {
             row.parametrize = detail::parametrize_row(*call, located_.lines, located_.text);
         }
-        if (!function.decorators.empty()) {
+        if (has_dimension_call(function)) {
             if (!index_) {
                 index_.emplace(located_.module);
             }
@@ -216,7 +216,7 @@ class TestFunctionScan {
     std::vector<std::uint32_t> outer_;
     // Per row: where the function's body starts.
     std::vector<std::uint32_t> body_starts_;
-    // Made for the first test function with decorators.
+    // Made for the first test function with a `pytest.mark.parametrize` decorator.
     std::optional<bindings::BindingIndex> index_;
 };
 
