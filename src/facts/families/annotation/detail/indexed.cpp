@@ -116,10 +116,22 @@ class FunctionRows {
     // A function's signature rows, then its body against a scope of its own, which starts with
     // its annotated parameters and those named `self` or `cls`.
     void visit_function(const ps::FunctionDef& function, const Place& place) {
+        if (scopes_.size() <= place.functions) {
+            scopes_.resize(place.functions + 1);
+        }
+        Scope& scope = scopes_[place.functions];
+        scope.clear();
         const ps::Parameter* exempt =
             place.in_class ? common::receiver_parameter(*function.parameters) : nullptr;
         for_each_parameter(function, [&](const ps::Parameter& parameter) {
-            if (parameter.annotation == nullptr && &parameter != exempt) {
+            if (parameter.annotation != nullptr) {
+                scope.declare(parameter.name);
+                return;
+            }
+            if (common::is_receiver_name(parameter.name)) {
+                scope.declare(parameter.name);
+            }
+            if (&parameter != exempt) {
                 const auto at = start(syntax::ShapeNode(parameter));
                 rows_.parameters.push_back({parameter.name, at.line, at.column});
             }
@@ -128,16 +140,6 @@ class FunctionRows {
             const auto at = start(syntax::ShapeNode(static_cast<const ps::Statement&>(function)));
             rows_.returns.push_back({function.name, at.line, at.column});
         }
-        if (scopes_.size() <= place.functions) {
-            scopes_.resize(place.functions + 1);
-        }
-        Scope& scope = scopes_[place.functions];
-        scope.clear();
-        for_each_parameter(function, [&](const ps::Parameter& parameter) {
-            if (parameter.annotation != nullptr || common::is_receiver_name(parameter.name)) {
-                scope.declare(parameter.name);
-            }
-        });
         visit_block(function.body, {place.functions + 1, place.in_class, nullptr});
     }
 
