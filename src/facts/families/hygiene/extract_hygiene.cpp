@@ -24,8 +24,9 @@ const ps::Compare* compare_of(const syntax::ShapeNode& node) {
 // lists. The clauses of a `try` come in the walk in the order of their statements, as children do.
 HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParents& walk,
                          const common::EnclosingDefinitions& definitions,
-                         const positions::LineIndex& lines, std::string_view source) {
-    detail::HygieneCollector collector(lines, source);
+                         const positions::LineIndex& lines, std::string_view source,
+                         const positions::LineLocator* locator) {
+    detail::HygieneCollector collector(lines, source, locator);
     for (const ps::StatementKind kind : {ps::StatementKind::Assert, ps::StatementKind::Raise}) {
         for (const std::uint32_t position : definitions.positions_of(kind)) {
             collector.collect_statement_shape(walk.nodes[position]);
@@ -61,12 +62,13 @@ HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex
                             std::string_view source) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
     const common::EnclosingDefinitions definitions(walk, lines, source);
-    return hygiene_rows(module, walk, definitions, lines, source);
+    return hygiene_rows(module, walk, definitions, lines, source, nullptr);
 }
 
 HygieneRows extract_hygiene(const program::ProgramData& program) {
     return hygiene_rows(program.parsed.module(), program.module_nodes(),
-                        *program.enclosing_definitions(), program.lines, program.parsed.source());
+                        *program.enclosing_definitions(), program.lines, program.parsed.source(),
+                        &program.line_locator());
 }
 
 }  // namespace tovra::facts::families::hygiene

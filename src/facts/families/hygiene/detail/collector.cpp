@@ -49,8 +49,8 @@ void HygieneCollector::collect_docstring(ps::NodeList<ps::Statement> body) {
         return;
     }
     const std::uint64_t length = source_.size();
-    const auto first = lines_.locate(std::min<std::uint64_t>(statement->range.start, length));
-    const auto last = lines_.locate(std::min<std::uint64_t>(statement->range.end, length));
+    const auto first = locate(std::min<std::uint64_t>(statement->range.start, length));
+    const auto last = locate(std::min<std::uint64_t>(statement->range.end, length));
     if (first.line < last.line || docstring->value.find('\n') != std::string_view::npos) {
         rows.multiline_docstrings.push_back(start(syntax::ShapeNode(*body.front())));
     }
@@ -103,7 +103,8 @@ void HygieneCollector::collect_operand(const ps::Expression& operand, bool strin
 }
 
 positions::LinePosition HygieneCollector::start(const syntax::ShapeNode& node) const {
-    return syntax::start_of(node, lines_, source_);
+    return locator_ != nullptr ? syntax::start_of(node, *locator_, source_)
+                               : syntax::start_of(node, lines_, source_);
 }
 
 }  // namespace tovra::facts::families::hygiene::detail

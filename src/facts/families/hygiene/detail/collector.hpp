@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "facts/families/hygiene/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/types.hpp"
 
@@ -15,8 +17,10 @@ namespace python_syntax = platform::python_syntax;
 // Fills the hygiene lists of one module.
 class HygieneCollector {
   public:
-    HygieneCollector(const positions::LineIndex& lines, std::string_view source)
-        : lines_(lines), source_(source) {}
+    // `locator`, when given, places nodes in place of the line index (as the index does).
+    HygieneCollector(const positions::LineIndex& lines, std::string_view source,
+                     const positions::LineLocator* locator = nullptr)
+        : lines_(lines), source_(source), locator_(locator) {}
 
     // Lists the docstring of `body`, if it has one written over several lines or holding a line
     // feed. Only a plain string literal (no f-string, no bytes) as the first statement counts.
@@ -35,11 +39,15 @@ class HygieneCollector {
   private:
     void collect_operand(const python_syntax::Expression& operand, bool strings);
     positions::LinePosition start(const syntax::ShapeNode& node) const;
+    positions::LinePosition locate(std::uint64_t offset) const noexcept {
+        return locator_ != nullptr ? locator_->locate(offset) : lines_.locate(offset);
+    }
 
     std::vector<const python_syntax::Expression*> literals_;  // reused for every operand
 
     const positions::LineIndex& lines_;
     std::string_view source_;
+    const positions::LineLocator* locator_;
 };
 
 }  // namespace tovra::facts::families::hygiene::detail
