@@ -14,12 +14,17 @@ struct LinkNames::Indexes {
         : targets(documents), headings(documents.size(), nullptr) {}
 
     // The heading indexes lie in the room, which goes after them.
-    ~Indexes() {
-        for (detail::HeadingTargets* index : headings) {
+    ~Indexes() { release_headings(); }
+
+    void release_headings() {
+        for (detail::HeadingTargets*& index : headings) {
             if (index != nullptr) {
                 index->~HeadingTargets();
+                index = nullptr;
             }
         }
+        room.release();
+        std::vector<HeadingView>().swap(read);
     }
 
     Indexes(const Indexes&) = delete;
@@ -49,8 +54,16 @@ LinkNames::LinkNames(LinkNames&&) noexcept = default;
 LinkNames& LinkNames::operator=(LinkNames&&) noexcept = default;
 LinkNames::~LinkNames() = default;
 
+void LinkNames::release_headings() {
+    indexes_->release_headings();
+}
+
 std::size_t LinkNames::documents() const {
     return indexes_->targets.documents();
+}
+
+const detail::DocumentTargets& LinkNames::targets() const {
+    return indexes_->targets;
 }
 
 std::string_view LinkNames::identity(std::size_t position) const {

@@ -6,11 +6,16 @@
 #include <span>
 #include <string_view>
 
+#include "memory/corpus/models.hpp"
 #include "memory/graph/models.hpp"
 #include "memory/graph/packed_links.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::graph {
+
+namespace detail {
+class DocumentTargets;
+}
 
 // Where a link leads as far as the names of the documents, and the headings of those already
 // loaded, tell: its status, the corpus position of the one document it names (kNoDocument when
@@ -49,7 +54,14 @@ class LinkNames {
     NamedOutcome resolve(std::size_t linking, const LinkView& link,
                          std::span<const PackedLinks::Document> loaded = {});
 
+    // Gives back the heading indexes made so far; later fragments make them anew.
+    void release_headings();
+
   private:
+    friend LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus,
+                                        const PackedLinks& links, const LinkNames* names);
+    const detail::DocumentTargets& targets() const;
+
     struct Indexes;
     std::unique_ptr<Indexes> indexes_;
 };

@@ -415,7 +415,8 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
                 return part.copy_into(db, "_list_items", "insert list item batch");
             });
     }
-    graph::LinkTable table = graph::resolve_link_table(retained, state.links);
+    graph::LinkTable table = graph::resolve_link_table(
+        retained, state.links, state.link_part ? &state.link_part->names() : nullptr);
     phases.lap(&PhaseSeconds::graph);
     // The link rows are settled in their part, on its connection, while the list items may still
     // be copying in on the build's.

@@ -72,8 +72,7 @@ void DocumentTargets::index(std::size_t documents, const Names& names_of) {
     // The number of the name of each document under each reading, by position * kReadings.
     Array<std::uint32_t> named_as;
     named_as.reserve(documents * kReadings);
-    identities_.reserve(documents);
-    paths_.reserve(documents);
+    names_by_position_.reserve(documents);
     selves_.reserve(documents);
     names_.reserve(documents * kReadings);
     folders_.reserve(documents);
@@ -89,8 +88,7 @@ void DocumentTargets::index(std::size_t documents, const Names& names_of) {
                                                    without_markdown_ending(document.basename),
                                                    document.slug};
         const std::string_view path = document.path;
-        identities_.push_back(document.identity);
-        paths_.push_back(path);
+        names_by_position_.push_back(document);
         selves_.push_back(static_cast<std::uint32_t>(i));
         const std::size_t folder_end = path.rfind('/');
         folders_.push_back(
@@ -184,6 +182,22 @@ DocumentTargets::DocumentTargets(std::span<const source::DiscoveredDocument> doc
     index(names.size(), [&names](std::size_t i) { return names[i]; });
 }
 
+bool DocumentTargets::name(const corpus::MemoryCorpus& corpus) const {
+    if (corpus.documents.size() != names_by_position_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < names_by_position_.size(); ++i) {
+        const DocumentNames& names = names_by_position_[i];
+        const source::DiscoveredDocument& document = corpus.documents[i].document;
+        if (names.identity != document.identity ||
+            names.path != document.repository_relative_path ||
+            names.basename != document.basename || names.slug != document.slug) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t DocumentTargets::place_of(std::string_view text, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -226,7 +240,7 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string
     }
     thread_local std::string joined;
     const Folder folder = folders_[linking];
-    const std::string_view linking_path = paths_[linking];
+    const std::string_view linking_path = names_by_position_[linking].path;
     if (!joined_relative_path(linking_path.substr(0, folder.size), folder.components, target,
                               joined)) {
         return {{}, true};

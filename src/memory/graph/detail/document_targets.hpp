@@ -48,9 +48,14 @@ class DocumentTargets {
         return resolve(linking, target).documents;
     }
 
-    std::size_t documents() const { return identities_.size(); }
+    std::size_t documents() const { return names_by_position_.size(); }
     // The identity of the document at `position`.
-    std::string_view identity(std::size_t position) const { return identities_[position]; }
+    std::string_view identity(std::size_t position) const {
+        return names_by_position_[position].identity;
+    }
+    // Whether the documents of the corpus have the names these were made of, position by
+    // position, so that these serve for the corpus as well as targets made from it.
+    bool name(const corpus::MemoryCorpus& corpus) const;
 
     // The position of the first document in corpus order with the identity of the document at
     // `position`.
@@ -89,9 +94,8 @@ class DocumentTargets {
 
     // The copies of the names, when the targets keep their own (views point into it).
     std::string owned_;
-    // By position, the document's identity and repository path, and the position itself.
-    Array<std::string_view> identities_;
-    Array<std::string_view> paths_;
+    // By position, the document's names, and the position itself.
+    Array<DocumentNames> names_by_position_;
     Array<std::uint32_t> selves_;
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.

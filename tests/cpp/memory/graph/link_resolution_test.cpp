@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +225,35 @@ void expect_names_decide_as_the_graph(const corpus::MemoryCorpus& corpus) {
     EXPECT_GT(fragments, 0u);
 }
 
+// The link table is the same whether the graph takes the names again or reads them from names
+// taken before loading; names of the documents in another order are not read.
+void expect_the_same_table_from_names(const corpus::MemoryCorpus& corpus) {
+    std::vector<source::DiscoveredDocument> discovered;
+    for (const corpus::CorpusDocument& document : corpus.documents) {
+        discovered.push_back(document.document);
+    }
+    const LinkNames names(discovered);
+    std::reverse(discovered.begin(), discovered.end());
+    const LinkNames reversed(discovered);
+    const PackedLinks links = PackedLinks::of(corpus.documents);
+    const LinkTable expected = resolve_link_table(corpus, links);
+    for (const LinkNames* given : {&names, &reversed}) {
+        const LinkTable table = resolve_link_table(corpus, links, given);
+        ASSERT_EQ(table.outcomes.size(), expected.outcomes.size());
+        for (std::size_t i = 0; i < table.outcomes.size(); ++i) {
+            EXPECT_EQ(table.outcomes[i].status, expected.outcomes[i].status);
+            EXPECT_EQ(table.outcomes[i].document, expected.outcomes[i].document);
+            EXPECT_EQ(table.outcomes[i].section, expected.outcomes[i].section);
+        }
+        ASSERT_EQ(table.problems.size(), expected.problems.size());
+        for (std::size_t i = 0; i < table.problems.size(); ++i) {
+            EXPECT_EQ(table.problems[i].document, expected.problems[i].document);
+            EXPECT_EQ(table.problems[i].link_ordinal, expected.problems[i].link_ordinal);
+            EXPECT_EQ(table.problems[i].kind, expected.problems[i].kind);
+        }
+    }
+}
+
 TEST_F(LinkResolution, NamesAloneDecideAsTheGraphButForHeadings) {
     const std::string beta_stem = beta_name.substr(0, beta_name.size() - 3);
     const LoadedMemory memory = load_links({
@@ -235,9 +265,12 @@ TEST_F(LinkResolution, NamesAloneDecideAsTheGraphButForHeadings) {
         "[[alpha#Alpha]]", "[[alpha#Step]]", "<https://example.com/alpha>", "[[nothing#Goals]]",
         "[[alpha#OPEN-QUESTIONS]]", "[x](./" + basename_of(links) + "#Goals)"});
     expect_names_decide_as_the_graph(memory.corpus);
+    expect_the_same_table_from_names(memory.corpus);
     const source::MemoryTree generated;
     write_memory(generated.root(), generate_memory({90, 40, 30, 16, 3}, 11));
-    expect_names_decide_as_the_graph(load_memory(generated).corpus);
+    const corpus::MemoryCorpus corpus = load_memory(generated).corpus;
+    expect_names_decide_as_the_graph(corpus);
+    expect_the_same_table_from_names(corpus);
 }
 
 }  // namespace

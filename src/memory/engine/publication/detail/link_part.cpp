@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -30,6 +31,12 @@ constexpr std::string_view kCorrect =
     "UPDATE links SET resolved_document_identity = ?1, resolved_section_ordinal = ?2, "
     "resolution_status = ?3 WHERE rowid = ?4";
 constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+constexpr const char* kSmallCache = "PRAGMA cache_size = -256; PRAGMA shrink_memory;";
+
+template <class Value>
+void release(Value& value) {
+    Value().swap(value);
+}
 
 double thread_seconds() {
     timespec now{};
@@ -64,6 +71,66 @@ std::size_t statement_start(std::size_t row, std::size_t total) {
     }
 }
 
+// The outcomes the rows were written with, in row order, in eight bytes a row: chunks that are
+// never moved or grown past need, and the sections of the few rows that have one beside them.
+class WrittenOutcomes {
+  public:
+    void push_back(const graph::NamedOutcome& outcome) {
+        if (size_ % kChunk == 0) {
+            chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
+        }
+        chunks_.back()[size_ % kChunk] = {outcome.document,
+                                          static_cast<std::uint8_t>(outcome.status),
+                                          outcome.section.has_value()};
+        if (outcome.section) {
+            sections_.push_back(*outcome.section);
+        }
+        ++size_;
+    }
+
+    std::size_t size() const { return size_; }
+
+    void swap(WrittenOutcomes& other) noexcept {
+        chunks_.swap(other.chunks_);
+        sections_.swap(other.sections_);
+        std::swap(size_, other.size_);
+    }
+
+    // Reads the outcomes back in row order, from the first.
+    class Reader {
+      public:
+        explicit Reader(const WrittenOutcomes& outcomes) : outcomes_(outcomes) {}
+
+        graph::NamedOutcome next() {
+            const Entry& entry = outcomes_.chunks_[row_ / kChunk][row_ % kChunk];
+            ++row_;
+            graph::NamedOutcome outcome{static_cast<graph::ResolutionStatus>(entry.status),
+                                        entry.document, std::nullopt};
+            if (entry.sectioned) {
+                outcome.section = outcomes_.sections_[section_++];
+            }
+            return outcome;
+        }
+
+      private:
+        const WrittenOutcomes& outcomes_;
+        std::size_t row_ = 0;
+        std::size_t section_ = 0;
+    };
+
+  private:
+    struct Entry {
+        std::uint32_t document;
+        std::uint8_t status;
+        bool sectioned;
+    };
+    static constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+    std::vector<std::unique_ptr<Entry[]>> chunks_;
+    std::vector<std::uint64_t> sections_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 struct LinkPart::State {
@@ -86,7 +153,8 @@ struct LinkPart::State {
                 batch = std::move(queue.front());
                 queue.pop_front();
                 // Every document handed over so far is loaded, in the batches queued too.
-                loaded.insert(loaded.end(), handed.begin() + static_cast<std::ptrdiff_t>(loaded.size()),
+                loaded.insert(loaded.end(),
+                              handed.begin() + static_cast<std::ptrdiff_t>(loaded.size()),
                               handed.end());
             }
             if (!failure) {
@@ -100,6 +168,14 @@ struct LinkPart::State {
                 failed_at = writer.rows();
             }
         }
+        // What only the writing needed goes before the build's last phases, where its memory
+        // peaks: the batches' identities, the heading indexes and most of the part's cache (the
+        // rows left to set right are read in row order). The smaller cache is only a hint: the
+        // part works the same if it is not taken.
+        release(kept);
+        release(loaded);
+        names.release_headings();
+        static_cast<void>(part.connection().execute_script(kSmallCache));
         seconds = thread_seconds() - started;
     }
 
@@ -135,7 +211,7 @@ struct LinkPart::State {
     graph::LinkNames names;
     MultiRowInsert<LinkRowTable> writer;
     // The outcome each row was written with, in row order.
-    std::vector<graph::NamedOutcome> named;
+    WrittenOutcomes named;
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Batch> queue;
@@ -206,6 +282,10 @@ void LinkPart::write(std::size_t first, std::vector<DocumentLinks> documents) {
     state_->ready.notify_one();
 }
 
+const graph::LinkNames& LinkPart::names() const noexcept {
+    return state_->names;
+}
+
 double LinkPart::writing_seconds() const noexcept {
     return state_->seconds;
 }
@@ -253,6 +333,7 @@ Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> d
     std::string missing_identity;
     std::uint64_t missing_ordinal = 0;
     std::vector<std::size_t> corrections;
+    WrittenOutcomes::Reader written_outcome(state.named);
     std::size_t next = 0;
     for (std::size_t i = 0; i < documents.size() && missing == kNoRow; ++i) {
         const bool source_written = written == nullptr || was_written[i] != 0;
@@ -288,13 +369,14 @@ Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> d
                     target == kNoRow ? graph::NamedOutcome::kNoDocument
                                      : static_cast<std::uint32_t>(target),
                     outcome.section};
-                if (!same_positions || state.named[next] != final_outcome ||
+                if (written_outcome.next() != final_outcome || !same_positions ||
                     (outcome.document != nullptr && target == kNoRow)) {
                     corrections.push_back(next);
                 }
             }
         }
     }
+    release(state.named);
     // The failure `insert_links` would meet first: statement by statement, a link without an
     // outcome while the statement is filled, then a failure of the statement, then a broken key
     // among its rows.

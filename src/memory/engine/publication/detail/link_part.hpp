@@ -10,6 +10,7 @@
 #include "memory/corpus/models.hpp"
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/document_identities.hpp"
+#include "memory/graph/link_names.hpp"
 #include "memory/graph/models.hpp"
 #include "memory/graph/packed_links.hpp"
 #include "memory/source/models.hpp"
@@ -65,6 +66,10 @@ class LinkPart {
 
     // Copies the settled rows into the build's `links` table, which must be empty.
     Result<void> copy_into(platform::sqlite::Connection& build);
+
+    // The names of the documents the rows were written with; the part's thread reads them too,
+    // which they allow.
+    const graph::LinkNames& names() const noexcept;
 
     // The processor time the part's thread has spent writing, once settled.
     double writing_seconds() const noexcept;

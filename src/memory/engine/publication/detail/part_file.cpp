@@ -16,8 +16,11 @@ namespace {
 
 constexpr std::string_view kOpen = "open temporary memory index";
 
-// The pragma that gives the part `cache_kib` KiB of pages in memory, on either connection (each
-// part sizes its own cache for the way its table is written).
+// The pragma that gives the part `cache_kib` KiB of pages in memory, on either connection. Each
+// part sizes its own cache for the way its table is written; on the build's connection, its rows
+// are read once in order, which a small cache does.
+constexpr int kAttachedCacheKib = 256;
+
 std::string cache_pragma(std::string_view schema, int cache_kib) {
     std::string pragma = "PRAGMA ";
     if (!schema.empty()) {
@@ -48,13 +51,12 @@ Result<PartFile> PartFile::create(const std::string& build_path, std::string_vie
         ::unlink(path.c_str());
         return sqlite_failure("configure temporary memory index", std::move(done).error());
     }
-    return PartFile(std::move(path), std::string(name), cache_kib, std::move(opened).value());
+    return PartFile(std::move(path), std::string(name), std::move(opened).value());
 }
 
 PartFile::PartFile(PartFile&& other) noexcept
     : path_(std::exchange(other.path_, std::string())),
       name_(std::move(other.name_)),
-      cache_kib_(other.cache_kib_),
       connection_(std::move(other.connection_)),
       attached_(other.attached_) {}
 
@@ -90,7 +92,7 @@ Result<void> PartFile::copy_into(platform::sqlite::Connection& build, std::strin
         }
         attached_ = true;
         remove_file();
-        if (auto done = build.execute_script(cache_pragma(name_, cache_kib_)); !done) {
+        if (auto done = build.execute_script(cache_pragma(name_, kAttachedCacheKib)); !done) {
             return sqlite_failure(operation, std::move(done).error());
         }
     }
