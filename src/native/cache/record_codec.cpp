@@ -32,14 +32,21 @@ std::optional<std::string> frame_document(std::string document) {
 // run in turn on the calling thread.
 constexpr std::size_t kParallelCheck = std::size_t{1} << 17;
 
+// When the inflation ends and the texts decoded ahead lag more than this far behind it, their
+// decoding stops where it is: the reading takes the texts that were decoded whole and decodes the
+// rest itself, in pieces side by side on the worker pool, rather than waiting for one thread to
+// catch up.
+constexpr std::size_t kAheadLag = std::size_t{2} << 20;
+constexpr std::size_t kAheadStep = std::size_t{1} << 20;
+
 // The parts of the check of a compressed blob. A blob is accepted only as exactly what encoding
 // its record again gives: the document read and written again (the writing compared as it goes),
 // and that document compressed again, whose header and deflate data are compared as they come
 // out while its checksum is computed apart. Compressing the inflated document is compressing the
 // written one, since the two must be equal; so it starts while the document is still being
 // inflated and follows it, as does the checksum. On large blobs the long texts of the document
-// are decoded while it is being inflated as well (kAhead), for the reading to take over; the
-// verdict does not depend on them.
+// are decoded while it is being inflated as well (kAhead), for the reading to take over (those it
+// decoded whole, see kAheadLag); the verdict does not depend on them.
 enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kAhead, kPartCount };
 
 // The payload of a document that is exactly what writing it again gives.
@@ -80,6 +87,8 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
     std::string fingerprint;
     platform::json::TextsAhead ahead;
     std::atomic<bool> ahead_done{false};
+    std::atomic<bool> ahead_stop{false};
+    std::atomic<std::size_t> ahead_taken{0};  // bytes of the document the texts ahead have seen
     const auto check = [&](std::size_t part) {
         bool passed = true;
         switch (part) {
@@ -87,12 +96,19 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                 std::size_t arrived = 0;
                 try {
                     (void)inflation.follow([&](std::string_view piece, bool) {
-                        if (failed.load(std::memory_order_relaxed)) {
-                            return false;
+                        const char* const document = piece.data() - arrived;
+                        const std::size_t ready = arrived + piece.size();
+                        // A step at a time, so that a stop is seen soon even where a lagging
+                        // thread is handed much at once.
+                        while (arrived < ready) {
+                            if (failed.load(std::memory_order_relaxed) ||
+                                ahead_stop.load(std::memory_order_relaxed)) {
+                                return false;
+                            }
+                            arrived = std::min(ready, arrived + kAheadStep);
+                            ahead.take(std::string_view(document, arrived));
+                            ahead_taken.store(arrived, std::memory_order_relaxed);
                         }
-                        arrived += piece.size();
-                        ahead.take(
-                            std::string_view(piece.data() + piece.size() - arrived, arrived));
                         return true;
                     });
                 } catch (const std::exception&) {
@@ -108,6 +124,9 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                 if (inflation.wait_for_end() &&
                     inflation.document().size() >= records::kCompressionThreshold) {
                     if (parallel) {
+                        if (inflation.document().size() - ahead_taken.load() > kAheadLag) {
+                            ahead_stop.store(true, std::memory_order_relaxed);
+                        }
                         ahead_done.wait(false, std::memory_order_acquire);
                     }
                     payload = rewritten_payload(inflation.document(), expected_kind,

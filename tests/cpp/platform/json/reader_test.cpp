@@ -204,12 +204,14 @@ TEST(JsonReader, ListsLongTextsExactlyWhenWritingThemGivesTheirRawForm) {
 }
 
 // The texts of a document decoded ahead while it arrives in slices of `slice` bytes.
-TextsAhead ahead_of(const std::string& document, std::size_t slice) {
+TextsAhead ahead_of(const std::string& document, std::size_t slice,
+                    std::size_t until = std::string::npos) {
     TextsAhead ahead;
     // Two copies taken in turn: the bytes that arrived need not stay where they were.
     std::string copies[2];
-    for (std::size_t arrived = 0, turn = 0; arrived < document.size(); ++turn) {
-        const std::size_t more = std::min(document.size() - arrived, slice);
+    const std::size_t end = std::min(document.size(), until);
+    for (std::size_t arrived = 0, turn = 0; arrived < end; ++turn) {
+        const std::size_t more = std::min(end - arrived, slice);
         for (std::string& copy : copies) {
             copy.append(document, arrived, more);
         }
@@ -281,6 +283,19 @@ TEST(JsonReader, TextsDecodedAheadAreThoseTheReaderGives) {
                 EXPECT_EQ(listed[i].size, listed_alone[i].size) << where;
                 EXPECT_EQ(listed[i].raw_begin, listed_alone[i].raw_begin) << where;
                 EXPECT_EQ(listed[i].raw_end, listed_alone[i].raw_end) << where;
+            }
+            if (slice != 65536) {
+                continue;
+            }
+            // Decoding ahead stopped part way, inside a text or just before the end: the reading
+            // takes the texts decoded whole and decodes the rest itself, to the same value.
+            for (const std::size_t until : {document.size() / 3, document.size() - 1}) {
+                TextsAhead stopped = ahead_of(document, slice, until);
+                std::vector<CanonicalText> listed_stopped;
+                const auto with_stopped = read(document, kMaximumDepth, listed_stopped, &stopped);
+                ASSERT_TRUE(with_stopped.ok()) << where << ", stopped at " << until;
+                EXPECT_EQ(with_stopped.value(), alone.value()) << where << ", stopped at " << until;
+                EXPECT_EQ(listed_stopped.size(), listed_alone.size()) << where;
             }
         }
     }
