@@ -135,7 +135,7 @@ class WrittenOutcomes {
 
 struct LinkPart::State {
     State(PartFile made, std::span<const source::DiscoveredDocument> documents)
-        : part(std::move(made)), names(documents), writer(part.connection()) {}
+        : part(std::move(made)), names(std::in_place, documents), writer(part.connection()) {}
 
     // Writes the queued documents until the queue is closed, then the rows still buffered.
     void run() {
@@ -174,7 +174,7 @@ struct LinkPart::State {
         // part works the same if it is not taken.
         release(kept);
         release(loaded);
-        names.release_headings();
+        names->release_headings();
         static_cast<void>(part.connection().execute_script(kSmallCache));
         seconds = thread_seconds() - started;
     }
@@ -190,13 +190,13 @@ struct LinkPart::State {
             const DocumentLinks& document = batch.documents[i];
             graph::PackedLinks::Cursor links = document.document.links();
             for (graph::LinkView link; links.next(link);) {
-                const graph::NamedOutcome outcome = position < names.documents()
-                                                        ? names.resolve(position, link, loaded)
+                const graph::NamedOutcome outcome = position < names->documents()
+                                                        ? names->resolve(position, link, loaded)
                                                         : graph::NamedOutcome{};
                 named.push_back(outcome);
                 LinkRow row{document.identity, link, outcome.status, std::nullopt, outcome.section};
                 if (outcome.document != graph::NamedOutcome::kNoDocument) {
-                    row.resolved_identity = names.identity(outcome.document);
+                    row.resolved_identity = names->identity(outcome.document);
                 }
                 if (auto added = writer.add(row); !added) {
                     failure.emplace(std::move(added).error());
@@ -208,7 +208,8 @@ struct LinkPart::State {
     }
 
     PartFile part;
-    graph::LinkNames names;
+    // The names, until the rows are settled (the graph may read them before).
+    std::optional<graph::LinkNames> names;
     MultiRowInsert<LinkRowTable> writer;
     // The outcome each row was written with, in row order.
     WrittenOutcomes named;
@@ -283,7 +284,7 @@ void LinkPart::write(std::size_t first, std::vector<DocumentLinks> documents) {
 }
 
 const graph::LinkNames& LinkPart::names() const noexcept {
-    return state_->names;
+    return *state_->names;
 }
 
 double LinkPart::writing_seconds() const noexcept {
@@ -308,10 +309,12 @@ Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> d
     const std::size_t rows = state.named.size();
     // The rows were written with the names by position: when the documents did not load in
     // that order, every row is set right.
-    bool same_positions = state.names.documents() == documents.size();
+    bool same_positions = state.names->documents() == documents.size();
     for (std::size_t i = 0; same_positions && i < documents.size(); ++i) {
-        same_positions = state.names.identity(i) == documents[i].document.identity;
+        same_positions = state.names->identity(i) == documents[i].document.identity;
     }
+    // Nothing reads the names any more: they go before the build's last phases peak.
+    state.names.reset();
     std::vector<unsigned char> was_written;
     if (written != nullptr) {
         was_written.reserve(documents.size());

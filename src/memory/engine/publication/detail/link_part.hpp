@@ -67,8 +67,8 @@ class LinkPart {
     // Copies the settled rows into the build's `links` table, which must be empty.
     Result<void> copy_into(platform::sqlite::Connection& build);
 
-    // The names of the documents the rows were written with; the part's thread reads them too,
-    // which they allow.
+    // The names of the documents the rows are written with, until the part is settled; the
+    // part's thread reads them too, which they allow.
     const graph::LinkNames& names() const noexcept;
 
     // The processor time the part's thread has spent writing, once settled.
