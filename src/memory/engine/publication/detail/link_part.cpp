@@ -34,7 +34,7 @@ constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 constexpr const char* kSmallCache = "PRAGMA cache_size = -256; PRAGMA shrink_memory;";
 
 template <class Value>
-void release(Value& value) {
+void give_back(Value& value) {
     Value().swap(value);
 }
 
@@ -70,6 +70,8 @@ std::size_t statement_start(std::size_t row, std::size_t total) {
         start += count;
     }
 }
+
+}  // namespace
 
 // The outcomes the rows were written with, in row order, in eight bytes a row: chunks that are
 // never moved or grown past need, and the sections of the few rows that have one beside them.
@@ -131,8 +133,6 @@ class WrittenOutcomes {
     std::size_t size_ = 0;
 };
 
-}  // namespace
-
 struct LinkPart::State {
     State(PartFile made, std::span<const source::DiscoveredDocument> documents)
         : part(std::move(made)), names(std::in_place, documents), writer(part.connection()) {}
@@ -172,8 +172,8 @@ struct LinkPart::State {
         // peaks: the batches' identities, the heading indexes and most of the part's cache (the
         // rows left to set right are read in row order). The smaller cache is only a hint: the
         // part works the same if it is not taken.
-        release(kept);
-        release(loaded);
+        give_back(kept);
+        give_back(loaded);
         names->release_headings();
         static_cast<void>(part.connection().execute_script(kSmallCache));
         seconds = thread_seconds() - started;
@@ -379,7 +379,7 @@ Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> d
             }
         }
     }
-    release(state.named);
+    give_back(state.named);
     // The failure `insert_links` would meet first: statement by statement, a link without an
     // outcome while the statement is filled, then a failure of the statement, then a broken key
     // among its rows.
