@@ -7,6 +7,7 @@
 #include "facts/naming/classes.hpp"
 #include "facts/naming/names.hpp"
 #include "facts/naming/statements.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::test_module {
 namespace {
@@ -42,11 +43,8 @@ bool assigns_name(std::span<const std::string_view> assigned, Test test) {
     return std::any_of(assigned.begin(), assigned.end(), test);
 }
 
-}  // namespace
-
-TestModuleRows test_module_rows(const python_syntax::Module& module,
-                                const positions::LineIndex& lines, std::string_view source) {
-    const common::ModuleSource located{module, lines, source};
+TestModuleRows rows_of(const common::ModuleSource& located) {
+    const python_syntax::Module& module = located.module;
     TestModuleRows rows;
     rows.is_empty_or_docstring_only = naming::is_empty_or_docstring_only(module);
     bool test_seen = false;
@@ -72,6 +70,18 @@ TestModuleRows test_module_rows(const python_syntax::Module& module,
         }
     }
     return rows;
+}
+
+}  // namespace
+
+TestModuleRows test_module_rows(const python_syntax::Module& module,
+                                const positions::LineIndex& lines, std::string_view source) {
+    return rows_of({module, lines, source});
+}
+
+TestModuleRows test_module_rows(const program::ProgramData& program) {
+    return rows_of(
+        {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});
 }
 
 }  // namespace tovra::facts::families::test_module

@@ -6,10 +6,17 @@
 #include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
+namespace tovra::facts::program {
+struct ProgramData;
+}  // namespace tovra::facts::program
+
 namespace tovra::facts::families::test_module {
 
 // The test-module family of a parsed module, from its top-level statements. Never fails.
 TestModuleRows test_module_rows(const platform::python_syntax::Module& module,
                                 const positions::LineIndex& lines, std::string_view source);
+
+// The same, its statements placed by the program's line locator.
+TestModuleRows test_module_rows(const program::ProgramData& program);
 
 }  // namespace tovra::facts::families::test_module

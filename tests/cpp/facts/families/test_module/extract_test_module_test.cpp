@@ -6,14 +6,24 @@
 #include <gtest/gtest.h>
 
 #include "facts/families/parsed_source.hpp"
+#include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::test_module {
 namespace {
 
 using Positions = std::vector<LinePosition>;
 
+// The rows from the module alone, checked equal to those through a program.
 TestModuleRows test_module_of(std::string_view source) {
-    return ParsedSource(source).extract(test_module_rows);
+    TestModuleRows rows = ParsedSource(source).extract(
+        [](const auto&... input) { return test_module_rows(input...); });
+    const auto newest = platform::python_syntax::kNewestKnownVersion;
+    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(test_module_rows(program.value().data()), rows) << source;
+    }
+    return rows;
 }
 
 TEST(TestModuleRows, EmptyOrDocstringOnly) {
