@@ -233,6 +233,8 @@ bool project_function_meaningful_result(const ps::FunctionDef& function) {
     return true;
 }
 
+namespace {
+
 // The discarded calls read from the lists by kind of the module's table of definitions: the
 // expression statements whose nearest definition is a function of the module body, with no class
 // between. A statement holds no other, so sorting them by their start gives each function's
@@ -358,6 +360,8 @@ class IndexedCalls {
     std::vector<Found> found_;
     std::vector<std::size_t> named_;  // the calls of a plain name among found_
 };
+
+}  // namespace
 
 ProjectRows extract_project_facts(const ps::Module& module, const positions::LineIndex& lines,
                                   std::string_view source) {
