@@ -10,10 +10,6 @@ namespace {
 
 namespace ps = platform::python_syntax;
 
-const ps::Statement* statement_of(const syntax::ShapeNode& node) noexcept {
-    return node.kind() == syntax::ShapeKind::statement ? &node.statement() : nullptr;
-}
-
 bool is_loop(const ps::Statement& statement) noexcept {
     return statement.is<ps::For>() || statement.is<ps::While>();
 }
@@ -32,58 +28,45 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
     std::size_t async_functions = 0;
     // The definition of each function position, in the same order.
     std::vector<std::uint32_t> function_definitions;
-    // The kind of each node as its group of kind_positions_ (kNoKind for a node of no group), and
-    // the size of each group.
-    constexpr std::uint8_t kNoKind = UINT8_MAX;
-    const auto keys = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    std::uint32_t sizes[kKeys] = {};
+    // The positions grouped by key as they come: each group starts after those of the keys
+    // before it.
+    kind_positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    std::uint32_t next[syntax::walk_key::kCount];
+    std::uint32_t total = 0;
+    for (std::size_t key = 0; key < syntax::walk_key::kCount; ++key) {
+        kind_starts_[key] = total;
+        next[key] = total;
+        total += walk.key_counts[key];
+    }
+    kind_starts_[syntax::walk_key::kCount] = total;
     // A parent always comes before its children in the walk.
     for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t key = walk.keys[i];
+        kind_positions_[next[key]++] = static_cast<std::uint32_t>(i);
+        if (syntax::walk_key::is_name_or_literal(key)) {
+            continue;  // nothing below it asks what it inherits
+        }
         const std::uint32_t parent = walk.parents[i];
         const bool root = parent == syntax::NodesWithParents::kNoParent;
         inner_[i] = root ? kNone : inner_[parent];
         loop_inside_[i] = root ? 0 : loop_inside_[parent];
-        const syntax::ShapeNode& node = walk.nodes[i];
-        keys[i] = kNoKind;
-        if (node.kind() == syntax::ShapeKind::expression) {
-            const auto key = static_cast<std::uint8_t>(
-                kStatementKinds + static_cast<std::size_t>(node.expression().kind));
-            keys[i] = key;
-            ++sizes[key];
+        if (key >= kStatementKinds) {
+            if (key == syntax::walk_key::kElif) {
+                statement_positions_.push_back(static_cast<std::uint32_t>(i));
+            }
             continue;
         }
-        if (node.kind() == syntax::ShapeKind::elif_clause) {
-            statement_positions_.push_back(static_cast<std::uint32_t>(i));
-            keys[i] = static_cast<std::uint8_t>(kNodeKinds + kElifKey);
-            ++sizes[kNodeKinds + kElifKey];
-            continue;
-        }
-        if (node.kind() == syntax::ShapeKind::generator_argument ||
-            node.kind() == syntax::ShapeKind::comprehension) {
-            const std::size_t key = kNodeKinds + (node.kind() == syntax::ShapeKind::comprehension
-                                                      ? kComprehensionKey
-                                                      : kGeneratorArgumentKey);
-            keys[i] = static_cast<std::uint8_t>(key);
-            ++sizes[key];
-            continue;
-        }
-        const ps::Statement* statement = statement_of(node);
-        if (statement == nullptr) {
-            continue;
-        }
-        const auto key = static_cast<std::uint8_t>(statement->kind);
-        keys[i] = key;
-        ++sizes[key];
+        const ps::Statement& statement = walk.nodes[i].statement();
         statement_positions_.push_back(static_cast<std::uint32_t>(i));
-        if (const auto* function = statement->as<ps::FunctionDef>()) {
+        if (const auto* function = statement.as<ps::FunctionDef>()) {
             function_positions_.push_back(i);
             function_definitions.push_back(static_cast<std::uint32_t>(definitions_.size()));
             async_functions += function->is_async ? 1 : 0;
             add_definition(definition_identity(*function, lines, source), inner_[i], false);
-        } else if (const auto* definition = statement->as<ps::ClassDef>()) {
+        } else if (const auto* definition = statement.as<ps::ClassDef>()) {
             add_definition(definition_identity(*definition, lines, source), inner_[i], true);
         } else {
-            loop_inside_[i] = loop_inside_[i] != 0 || is_loop(*statement) ? 1 : 0;
+            loop_inside_[i] = loop_inside_[i] != 0 || is_loop(statement) ? 1 : 0;
             continue;
         }
         inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
@@ -110,25 +93,6 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         function_rows_[function_definitions[row]] = static_cast<std::uint32_t>(row);
     }
     link_chains();
-    group_by_kind(keys.get(), count, sizes);
-}
-
-void EnclosingDefinitions::group_by_kind(const std::uint8_t* keys, std::size_t count,
-                                         const std::uint32_t (&sizes)[kKeys]) {
-    std::uint32_t next[kKeys];
-    std::uint32_t total = 0;
-    for (std::size_t key = 0; key < kKeys; ++key) {
-        kind_starts_[key] = total;
-        next[key] = total;
-        total += sizes[key];
-    }
-    kind_starts_[kKeys] = total;
-    kind_positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(total);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (keys[i] < kKeys) {
-            kind_positions_[next[keys[i]]++] = static_cast<std::uint32_t>(i);
-        }
-    }
 }
 
 void EnclosingDefinitions::add_definition(DefinitionIdentityRow identity, std::uint32_t outer,

@@ -144,16 +144,13 @@ class EnclosingDefinitions {
   private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
     // Statement kinds first, then expression kinds, each numbered as its enumeration.
-    static constexpr std::size_t kStatementKinds =
-        static_cast<std::size_t>(syntax::python_syntax::StatementKind::Continue) + 1;
-    static constexpr std::size_t kNodeKinds =
-        kStatementKinds + static_cast<std::size_t>(syntax::python_syntax::ExpressionKind::Slice) +
-        1;
-    // Then the nodes that are neither: `elif` clauses, generator arguments, comprehension clauses.
-    static constexpr std::size_t kElifKey = 0;
-    static constexpr std::size_t kGeneratorArgumentKey = 1;
-    static constexpr std::size_t kComprehensionKey = 2;
-    static constexpr std::size_t kKeys = kNodeKinds + 3;
+    // The groups are those of the walk's keys.
+    static constexpr std::size_t kStatementKinds = syntax::walk_key::kStatements;
+    static constexpr std::size_t kNodeKinds = syntax::walk_key::kNodes;
+    static constexpr std::size_t kElifKey = syntax::walk_key::kElif - kNodeKinds;
+    static constexpr std::size_t kGeneratorArgumentKey =
+        syntax::walk_key::kGeneratorArgument - kNodeKinds;
+    static constexpr std::size_t kComprehensionKey = syntax::walk_key::kComprehension - kNodeKinds;
 
     std::span<const std::uint32_t> kind_run(std::size_t key) const noexcept {
         return {kind_positions_.get() + kind_starts_[key],
@@ -206,25 +203,22 @@ class EnclosingDefinitions {
     void add_definition(DefinitionIdentityRow identity, std::uint32_t outer, bool is_class);
     // Fills the nearest definitions and the runs of every definition, outer ones first.
     void link_chains();
-    // Fills kind_positions_ from the group of each node and the size of each group.
-    void group_by_kind(const std::uint8_t* keys, std::size_t count,
-                       const std::uint32_t (&sizes)[kKeys]);
 
-    const std::vector<std::uint32_t>* parents_;
+    const syntax::WalkList<std::uint32_t>* parents_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
-    // Every statement and expression position (and those of the other nodes kept), grouped by
-    // kind, each group in walk order; the group of key k runs from kind_starts_[k] to
-    // kind_starts_[k + 1].
+    // Every position of the walk grouped by its key, each group in walk order; the group of key
+    // k runs from kind_starts_[k] to kind_starts_[k + 1].
     std::unique_ptr<std::uint32_t[]> kind_positions_;
-    std::uint32_t kind_starts_[kKeys + 1] = {};
+    std::uint32_t kind_starts_[syntax::walk_key::kCount + 1] = {};
     std::vector<std::uint32_t> statement_positions_;
     // Per definition: its place in function_positions_, kNone for a class.
     std::vector<std::uint32_t> function_rows_;
     // Per node of the walk, what its children inherit: the innermost definition among the node
     // and its ancestors, and whether a loop is among them (a byte per node: read and written once
-    // per node, a byte costs less than a bit). Each place is written before it is read.
+    // per node, a byte costs less than a bit). Only the places of nodes that can have children
+    // are written (names and literals have none), each before it is read.
     std::unique_ptr<std::uint32_t[]> inner_;
     std::unique_ptr<std::uint8_t[]> loop_inside_;
 };

@@ -29,58 +29,95 @@ NodesWithParents breadth_first_with_parents(const python_syntax::Module& module)
     return breadth_first_with_parents(ShapeNode(module), bytes / 6 + 64);
 }
 
+namespace {
+
+// The key of a node that is not an expression.
+std::uint8_t key_of_other(const ShapeNode& node) noexcept {
+    switch (node.kind()) {
+        case ShapeKind::statement:
+            return walk_key::of(node.statement().kind);
+        case ShapeKind::elif_clause:
+            return walk_key::kElif;
+        case ShapeKind::generator_argument:
+            return walk_key::kGeneratorArgument;
+        case ShapeKind::comprehension:
+            return walk_key::kComprehension;
+        default:
+            return walk_key::kOther;
+    }
+}
+
+}  // namespace
+
 // The same queue, with the parent of each node beside it: the children of each node follow those
 // of the node before it, so the parents are written as runs, in room kept as wide as the walk's.
-// Names and literals, the most common nodes, have no children to collect.
+// Names and literals, the most common nodes, have no children to collect. Each node's key is
+// written as the walk reaches it.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
     ChildCollector walk;
     walk.reserve(expected);
     walk.append(root);
-    std::vector<std::uint32_t> parents(std::max<std::size_t>(expected, 1));
-    parents[0] = NodesWithParents::kNoParent;
+    NodesWithParents out;
+    out.parents.resize(std::max<std::size_t>(expected, 1));
+    out.keys.resize(out.parents.size());
+    out.parents[0] = NodesWithParents::kNoParent;
     for (std::size_t next = 0; next < walk.size(); ++next) {
         const ShapeNode node = walk[next];  // a copy: collecting may move the list
-        if (ChildCollector::is_leaf(node)) {
-            continue;
+        if (node.kind() == ShapeKind::expression) {
+            const auto kind = static_cast<unsigned>(node.expression().kind);
+            const auto key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
+            out.keys[next] = key;
+            ++out.key_counts[key];
+            if (((detail::kLeafExpressions >> kind) & 1U) != 0) {
+                continue;
+            }
+        } else {
+            const std::uint8_t key = key_of_other(node);
+            out.keys[next] = key;
+            ++out.key_counts[key];
         }
         const std::size_t before = walk.size();
         walk.collect(node);
         const std::size_t after = walk.size();
-        if (after > parents.size()) [[unlikely]] {
-            parents.resize(std::max(after, 2 * parents.size()));
+        if (after > out.parents.size()) [[unlikely]] {
+            out.parents.resize(std::max(after, 2 * out.parents.size()));
+            out.keys.resize(out.parents.size());
         }
-        std::fill(parents.begin() + static_cast<std::ptrdiff_t>(before),
-                  parents.begin() + static_cast<std::ptrdiff_t>(after),
+        std::fill(out.parents.data() + before, out.parents.data() + after,
                   static_cast<std::uint32_t>(next));
     }
-    parents.resize(walk.size());
-    return {walk.take(), std::move(parents)};
+    out.parents.resize(walk.size());
+    out.keys.resize(walk.size());
+    out.nodes = walk.hand_over();
+    return out;
 }
 
 NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t position) {
     NodesWithParents below;
     below.nodes.push_back(walk.nodes[position]);
     below.parents.push_back(NodesWithParents::kNoParent);
+    below.keys.push_back(walk.keys[position]);
+    ++below.key_counts[walk.keys[position]];
     // The run of the walk at the current depth, and where it starts in `below`.
     std::size_t first = position;
     std::size_t last = position + 1;
     std::size_t start = 0;
-    const auto parents = walk.parents.begin();
-    const auto end = walk.parents.end();
+    const auto* const parents = walk.parents.begin();
+    const auto* const end = walk.parents.end();
     while (first < last) {
         // The children of the run come after it, and their parents stand in it.
-        const auto from = std::lower_bound(parents + static_cast<std::ptrdiff_t>(last), end,
-                                           static_cast<std::uint32_t>(first));
-        const auto to = std::lower_bound(from, end, static_cast<std::uint32_t>(last));
+        const auto* const from = std::lower_bound(parents + last, end,
+                                                  static_cast<std::uint32_t>(first));
+        const auto* const to = std::lower_bound(from, end, static_cast<std::uint32_t>(last));
         const auto child_first = static_cast<std::size_t>(from - parents);
         const auto child_last = static_cast<std::size_t>(to - parents);
         const std::size_t child_start = below.nodes.size();
-        below.nodes.insert(below.nodes.end(),
-                           walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_first),
-                           walk.nodes.begin() + static_cast<std::ptrdiff_t>(child_last));
         for (std::size_t child = child_first; child < child_last; ++child) {
+            below.nodes.push_back(walk.nodes[child]);
             below.parents.push_back(
                 static_cast<std::uint32_t>(start + walk.parents[child] - first));
+            below.keys.push_back(walk.keys[child]);
+            ++below.key_counts[walk.keys[child]];
         }
         first = child_first;
         last = child_last;

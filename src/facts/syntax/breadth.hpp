@@ -1,25 +1,63 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "facts/syntax/children.hpp"
 #include "facts/syntax/types.hpp"
+#include "facts/syntax/walk_list.hpp"
 
 namespace tovra::facts::syntax {
 
 // `node` and every node below it, breadth first (the order of Python's `ast.walk`).
 std::vector<ShapeNode> breadth_first_from(const ShapeNode& node);
 
-// Every node of the module breadth first, starting with the module node, and for each node the
-// position of its parent in the same list (kNoParent for the module node). Positions fit in 32
-// bits: a source is below 4 GiB and holds fewer nodes than bytes.
+// The kind of a node of a walk as one number, for lists of the nodes by kind: the statement
+// kinds first, then the expression kinds, each numbered as its enumeration, then `elif` clauses,
+// generator arguments of calls and comprehension clauses, and last every other node.
+namespace walk_key {
+inline constexpr std::size_t kStatements =
+    static_cast<std::size_t>(python_syntax::StatementKind::Continue) + 1;
+inline constexpr std::size_t kNodes =
+    kStatements + static_cast<std::size_t>(python_syntax::ExpressionKind::Slice) + 1;
+inline constexpr std::uint8_t kElif = kNodes;
+inline constexpr std::uint8_t kGeneratorArgument = kNodes + 1;
+inline constexpr std::uint8_t kComprehension = kNodes + 2;
+inline constexpr std::uint8_t kOther = kNodes + 3;
+inline constexpr std::size_t kCount = kNodes + 4;
+static_assert(kCount <= 256);
+
+constexpr std::uint8_t of(python_syntax::StatementKind kind) noexcept {
+    return static_cast<std::uint8_t>(kind);
+}
+constexpr std::uint8_t of(python_syntax::ExpressionKind kind) noexcept {
+    return static_cast<std::uint8_t>(kStatements + static_cast<std::size_t>(kind));
+}
+inline constexpr auto kNamesAndLiterals = [] {
+    std::array<bool, kCount> keys{};
+    for (std::size_t key = kStatements; key < kNodes; ++key) {
+        keys[key] = ((detail::kLeafExpressions >> (key - kStatements)) & 1U) != 0;
+    }
+    return keys;
+}();
+// Whether the key is that of a name or a literal: nodes with nothing below them.
+constexpr bool is_name_or_literal(std::uint8_t key) noexcept { return kNamesAndLiterals[key]; }
+}  // namespace walk_key
+
+// Every node of the module breadth first, starting with the module node, for each node the
+// position of its parent in the same list (kNoParent for the module node), and the key of its
+// kind (walk_key), with the number of nodes of each key. Positions fit in 32 bits: a source is
+// below 4 GiB and holds fewer nodes than bytes.
 struct NodesWithParents {
     static constexpr std::uint32_t kNoParent = UINT32_MAX;
 
-    std::vector<ShapeNode> nodes;
-    std::vector<std::uint32_t> parents;
+    WalkList<ShapeNode> nodes;
+    WalkList<std::uint32_t> parents;
+    WalkList<std::uint8_t> keys;
+    std::array<std::uint32_t, walk_key::kCount> key_counts{};
 };
 NodesWithParents breadth_first_with_parents(const python_syntax::Module& module);
 

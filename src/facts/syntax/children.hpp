@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facts/syntax/types.hpp"
+#include "facts/syntax/walk_list.hpp"
 
 namespace tovra::facts::syntax {
 
@@ -89,6 +90,15 @@ class ChildCollector {
             grow(1);
         }
         new (end_++) ShapeNode(node);
+    }
+
+    // The nodes collected, in the collector's own room, which goes with them (the collector is
+    // left empty, without room).
+    WalkList<ShapeNode> hand_over() noexcept {
+        auto list = WalkList<ShapeNode>::adopt(begin_, size(),
+                                               static_cast<std::size_t>(limit_ - begin_));
+        begin_ = end_ = limit_ = nullptr;
+        return list;
     }
 
     // The nodes collected, copied out, and the collector emptied (it keeps its room).

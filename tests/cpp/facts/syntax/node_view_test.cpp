@@ -306,8 +306,35 @@ TEST(BreadthFirstWithParents, NumbersEachParentByItsPosition) {
     EXPECT_THAT(kinds, ElementsAreArray({"Module", "FunctionDef", "Assign", "arguments", "Return",
                                          "Name", "Constant", "arg", "Name"}));
     const std::vector<std::uint32_t> parents{NodesWithParents::kNoParent, 0, 0, 1, 1, 2, 2, 3, 4};
-    EXPECT_EQ(walk.parents, parents);
-    EXPECT_EQ(breadth_first_from(ShapeNode(parsed.value().module())), walk.nodes);
+    EXPECT_THAT(walk.parents, ElementsAreArray(parents));
+    EXPECT_THAT(walk.nodes,
+                ElementsAreArray(breadth_first_from(ShapeNode(parsed.value().module()))));
+}
+
+TEST(BreadthFirstWithParents, KeysEachNodeByItsKind) {
+    const auto parsed = parsing::parse_strict(
+        "def f(a):\n    if a: pass\n    elif a: return [x for x in a]\ng(y for y in z)\n", 3, 13);
+    ASSERT_TRUE(parsed.ok());
+    const auto walk = breadth_first_with_parents(parsed.value().module());
+    ASSERT_EQ(walk.keys.size(), walk.nodes.size());
+    for (std::uint32_t position = 0; position < walk.nodes.size(); ++position) {
+        const ShapeNode& node = walk.nodes[position];
+        std::uint8_t key = walk_key::kOther;
+        if (node.kind() == ShapeKind::statement) {
+            key = walk_key::of(node.statement().kind);
+        } else if (node.kind() == ShapeKind::expression) {
+            key = walk_key::of(node.expression().kind);
+        } else if (node.kind() == ShapeKind::elif_clause) {
+            key = walk_key::kElif;
+        } else if (node.kind() == ShapeKind::generator_argument) {
+            key = walk_key::kGeneratorArgument;
+        } else if (node.kind() == ShapeKind::comprehension) {
+            key = walk_key::kComprehension;
+        }
+        EXPECT_EQ(walk.keys[position], key) << kind_name(node) << " at " << position;
+        EXPECT_EQ(walk_key::is_name_or_literal(key), ChildCollector::is_leaf(node))
+            << kind_name(node) << " at " << position;
+    }
 }
 
 TEST(BreadthFirstBelow, EqualsTheWalkFromTheNodeForEveryNode) {
@@ -330,6 +357,7 @@ TEST(BreadthFirstBelow, EqualsTheWalkFromTheNodeForEveryNode) {
             const auto below = breadth_first_below(walk, position);
             EXPECT_EQ(below.nodes, expected.nodes) << source << " at " << position;
             EXPECT_EQ(below.parents, expected.parents) << source << " at " << position;
+            EXPECT_EQ(below.keys, expected.keys) << source << " at " << position;
         }
     }
 }
