@@ -70,7 +70,7 @@ std::uint64_t hash_of(std::string_view text) {
 template <class Names>
 void DocumentTargets::index(std::size_t documents, const Names& names_of) {
     // The number of the name of each document under each reading, by position * kReadings.
-    Array<std::uint32_t> named_as;
+    std::vector<std::uint32_t> named_as;
     named_as.reserve(documents * kReadings);
     names_by_position_.reserve(documents);
     selves_.reserve(documents);

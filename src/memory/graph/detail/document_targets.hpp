@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "memory/corpus/models.hpp"
-#include "memory/graph/large_pages.hpp"
 #include "memory/source/models.hpp"
 
 namespace tovra::memory::graph::detail {
@@ -92,11 +91,15 @@ class DocumentTargets {
 
     static constexpr std::uint32_t kNoName = UINT32_MAX;
 
+    // The tables below hold a few megabytes together on a large memory, and live through the
+    // rows of a build: heap arrays, which take only what they hold, where arrays in large pages
+    // would keep a whole large page each.
+
     // The copies of the names, when the targets keep their own (views point into it).
     std::string owned_;
     // By position, the document's names, and the position itself.
-    Array<DocumentNames> names_by_position_;
-    Array<std::uint32_t> selves_;
+    std::vector<DocumentNames> names_by_position_;
+    std::vector<std::uint32_t> selves_;
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.
     bool basenames_end_paths_ = true;
@@ -114,23 +117,23 @@ class DocumentTargets {
     // The names by number, and a table of them open to linear probing: its size is a power of
     // two at least twice the number of names, so a name not there is usually told by one place
     // alone, and a text is read only when the high half of its hash matches.
-    Array<std::string_view> names_;
-    Array<Slot> slots_;
+    std::vector<std::string_view> names_;
+    std::vector<Slot> slots_;
     // The documents of name n from positions_[starts_[n]] up to the next start, by reading and
     // then in corpus order, each with its reading beside it in readings_. Most names have one
     // reading of one document.
-    Array<std::uint32_t> starts_;
-    Array<std::uint32_t> positions_;
-    Array<std::uint8_t> readings_;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> positions_;
+    std::vector<std::uint8_t> readings_;
     // By corpus position, the folder of the document's repository path (the text before its
     // last "/", or none at the top): its size and its number of components.
     struct Folder {
         std::uint32_t size = 0;
         std::uint32_t components = 0;
     };
-    Array<Folder> folders_;
+    std::vector<Folder> folders_;
     // By corpus position, the position of the first document with the same identity.
-    Array<std::uint32_t> first_with_identity_;
+    std::vector<std::uint32_t> first_with_identity_;
 };
 
 }  // namespace tovra::memory::graph::detail
