@@ -392,6 +392,10 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
     }
     release(documents);
+    if (state.link_part) {
+        // The last links are queued: the part finishes its writing beside the graph.
+        state.link_part->close();
+    }
     std::stable_sort(retained.corpus_diagnostics.begin(), retained.corpus_diagnostics.end(),
                      [](const corpus::CorpusDiagnostic& a, const corpus::CorpusDiagnostic& b) {
                          return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);

@@ -1,5 +1,6 @@
 #include "memory/engine/publication/detail/link_part.hpp"
 
+#include <malloc.h>
 #include <time.h>
 
 #include <condition_variable>
@@ -24,9 +25,9 @@ namespace {
 
 constexpr std::string_view kPartName = "link_part";
 // The part's rows go into one index (the table's key) at as many places as there are kinds of
-// identity among the documents of a batch: a cache of 2 MiB keeps the pages of those places and
-// of the table's end in memory while the rows go in.
-constexpr int kPartCacheKib = 2048;
+// identity among the documents of a batch: a cache of 1 MiB keeps the pages of those places and
+// of the table's end in memory while the rows go in, as rows come in row id order.
+constexpr int kPartCacheKib = 1024;
 constexpr std::string_view kCorrect =
     "UPDATE links SET resolved_document_identity = ?1, resolved_section_ordinal = ?2, "
     "resolution_status = ?3 WHERE rowid = ?4";
@@ -168,14 +169,17 @@ struct LinkPart::State {
                 failed_at = writer.rows();
             }
         }
-        // What only the writing needed goes before the build's last phases, where its memory
-        // peaks: the batches' identities, the heading indexes and most of the part's cache (the
+        // What only the writing needed goes once the part is closed, while the graph is made,
+        // where the build's memory peaks: the batches' identities, the heading indexes and most of the part's cache (the
         // rows left to set right are read in row order). The smaller cache is only a hint: the
         // part works the same if it is not taken.
         give_back(kept);
         give_back(loaded);
         names->release_headings();
         static_cast<void>(part.connection().execute_script(kSmallCache));
+        // What this thread took from the heap came from an arena of its own, which keeps the
+        // pages freed above unless told to give them back.
+        static_cast<void>(::malloc_trim(0));
         seconds = thread_seconds() - started;
     }
 
@@ -283,6 +287,14 @@ void LinkPart::write(std::size_t first, std::vector<DocumentLinks> documents) {
     state_->ready.notify_one();
 }
 
+void LinkPart::close() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+    }
+    state_->ready.notify_one();
+}
+
 const graph::LinkNames& LinkPart::names() const noexcept {
     return *state_->names;
 }
@@ -300,11 +312,7 @@ Result<std::uint64_t> LinkPart::settle(std::span<const corpus::CorpusDocument> d
                                        std::span<const graph::LinkOutcome> outcomes,
                                        const DocumentIdentities* written) {
     State& state = *state_;
-    {
-        std::lock_guard lock(state.mutex);
-        state.closed = true;
-    }
-    state.ready.notify_one();
+    close();
     state.thread.join();
     const std::size_t rows = state.named.size();
     // The rows were written with the names by position: when the documents did not load in

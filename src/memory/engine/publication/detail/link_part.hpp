@@ -53,6 +53,11 @@ class LinkPart {
     // headings to the fragments of every link written after they came.
     void write(std::size_t first, std::vector<DocumentLinks> documents);
 
+    // Tells the part that no more links come: it writes the rows still queued or buffered and
+    // gives back what only the writing needed, while the build goes on. Once called, the part
+    // takes no more links.
+    void close();
+
     // Waits for the writing, then checks the rows as `insert_links(build, documents, links,
     // outcomes, written)` would, and answers as it would, failures included, but for rows that
     // copying them in may still fail (`copy_into`); the rows whose outcome differs from their
