@@ -96,11 +96,10 @@ def measure(documents):
         rows, raw_seconds, raw_thread_seconds = raw_insert_rate(database)
     writing = ("rows", "skill_files", "links", "commit")
     ours = sum(float(phases[key]) for key in writing)
-    # The writing threads' own processor time (the build's thread, and beside it the ones that
-    # write the list items and the link rows, the latter counted under links): neither the load
-    # of the machine nor the next batch, loaded on other threads while the rows are written, adds
-    # to it. It is the work the rows cost, not the time they take: the elapsed rate above is the
-    # speed, and the links phase is what is left of the link rows once the graph is known.
+    # The writing threads' own processor time (the build's thread and the one that writes the
+    # list items beside it): neither the load of the machine nor the next batch, loaded on
+    # other threads while the rows are written, adds to it. It is the work the rows cost, not
+    # the time they take: the elapsed rate above is the speed.
     ours_writer = sum(float(phases["writer_" + key]) for key in writing)
     print(f"\n{documents} documents ({phases['sections']} sections, {phases['list_items']} list "
           f"items, {phases['links_written']} links, {phases['tags']} tags):")

@@ -245,9 +245,9 @@ unsigned char* PackedLinks::reserve(std::size_t size) {
     return at;
 }
 
-PackedLinks::Cursor PackedLinks::Document::links() const {
+PackedLinks::Cursor PackedLinks::links_of(std::size_t document) const {
     Cursor cursor;
-    if (const unsigned char* at = at_) {
+    if (const unsigned char* at = documents_[document]) {
         Reader in(at);
         in.number();
         cursor.left_ = in.number();
@@ -266,9 +266,9 @@ std::vector<HeadingView> PackedLinks::headings_of(std::size_t document) const {
     return headings;
 }
 
-void PackedLinks::Document::headings(std::vector<HeadingView>& headings) const {
+void PackedLinks::headings_of(std::size_t document, std::vector<HeadingView>& headings) const {
     headings.clear();
-    const unsigned char* at = at_;
+    const unsigned char* at = documents_[document];
     if (at == nullptr) {
         return;
     }

@@ -35,22 +35,6 @@ class PackedLinks {
         std::size_t left_ = 0;  // links not yet read
     };
 
-    // One document's links and headings, read apart from the packed links themselves, which
-    // another thread may go on adding to meanwhile; valid for as long as the packed links live.
-    class Document {
-      public:
-        // Whether the document came with parsed content.
-        bool parsed() const { return at_ != nullptr; }
-        // Its links in link order; none without parsed content.
-        Cursor links() const;
-        // Its headings in document order into `headings`, whose storage is reused.
-        void headings(std::vector<HeadingView>& headings) const;
-
-      private:
-        friend class PackedLinks;
-        const unsigned char* at_ = nullptr;
-    };
-
     PackedLinks() = default;
     PackedLinks(PackedLinks&&) noexcept = default;
     PackedLinks& operator=(PackedLinks&&) noexcept = default;
@@ -72,24 +56,15 @@ class PackedLinks {
     // Whether the document at the position came with parsed content.
     bool parsed(std::size_t document) const { return documents_[document] != nullptr; }
 
-    // The document at the position.
-    Document document(std::size_t position) const {
-        Document entry;
-        entry.at_ = documents_[position];
-        return entry;
-    }
-
     // The links of the document in link order; none for a document without parsed content.
-    Cursor links_of(std::size_t document) const { return this->document(document).links(); }
+    Cursor links_of(std::size_t document) const;
     // The number of those links.
     std::size_t link_count(std::size_t document) const;
 
     // The headings of the document in document order.
     std::vector<HeadingView> headings_of(std::size_t document) const;
     // The same into `headings`, whose storage is reused.
-    void headings_of(std::size_t document, std::vector<HeadingView>& headings) const {
-        this->document(document).headings(headings);
-    }
+    void headings_of(std::size_t document, std::vector<HeadingView>& headings) const;
 
     // The source line of the document's link with the ordinal: the link at position ordinal - 1
     // when it has that ordinal, else the last with it.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <optional>
 #include <utility>
 
 #include "memory/graph/detail/dependencies.hpp"
@@ -46,15 +45,7 @@ void sort_diagnostics(std::vector<GraphDiagnostic>& diagnostics) {
 }  // namespace
 
 LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links) {
-    return resolve_link_table(corpus, links, nullptr);
-}
-
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                             const LinkNames* names) {
-    std::optional<detail::DocumentTargets> own;
-    const detail::DocumentTargets* given =
-        names != nullptr && names->targets().name(corpus) ? &names->targets() : nullptr;
-    const detail::DocumentTargets& targets = given != nullptr ? *given : own.emplace(corpus);
+    const detail::DocumentTargets targets(corpus);
     detail::LinkResolution resolution =
         detail::resolve_links(corpus, links, targets, detail::Detail::problems);
     detail::DependencyAnalysis dependencies =

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "memory/corpus/models.hpp"
-#include "memory/graph/link_names.hpp"
 #include "memory/graph/models.hpp"
 #include "memory/graph/packed_links.hpp"
 
@@ -18,9 +17,5 @@ MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus);
 // read from their packed form (one entry per corpus document), so that the documents need not
 // keep their parsed content.
 LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links);
-// The same, reading the names of the documents from `names` when it holds those of the corpus's
-// documents, position by position (which spares taking them again); from the corpus otherwise.
-LinkTable resolve_link_table(const corpus::MemoryCorpus& corpus, const PackedLinks& links,
-                             const LinkNames* names);
 
 }  // namespace tovra::memory::graph

@@ -21,7 +21,6 @@
 #include "memory/engine/publication/detail/discovery_order.hpp"
 #include "memory/engine/publication/detail/document_rows.hpp"
 #include "memory/engine/publication/detail/early_flush.hpp"
-#include "memory/engine/publication/detail/link_part.hpp"
 #include "memory/engine/publication/detail/link_rows.hpp"
 #include "memory/engine/publication/detail/list_item_rows.hpp"
 #include "memory/engine/publication/detail/part_file.hpp"
@@ -47,7 +46,6 @@ using detail::insert_list_items;
 using detail::insert_sections;
 using detail::insert_skill_files;
 using detail::insert_tags;
-using detail::LinkPart;
 using detail::open_index;
 using detail::PartFile;
 using detail::prepare_discovery;
@@ -138,9 +136,6 @@ struct BuildState {
     // batch gives it back before it loads (so that batch reuses the memory), the thread that
     // copies the list items in after the last batch gives back the rest.
     std::vector<std::vector<ParsedMarkdown>> written_content;
-    // The link rows, written on another thread from the packed links: last, so that it stops
-    // before they go.
-    std::optional<LinkPart> link_part;
 };
 
 template <class Value>
@@ -293,17 +288,12 @@ graph::PackedLinks pack_on_workers(const corpus::MemoryCorpus& batch) {
 std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& documents,
                                     std::size_t start, const CorpusLoader& load,
                                     source::TrackingClassifier* tracking,
-                                    std::vector<std::vector<ParsedMarkdown>> written = {},
-                                    bool copied = false) {
+                                    std::vector<std::vector<ParsedMarkdown>> written = {}) {
     const std::size_t end = start + batch_documents(start, documents.size());
     source::DiscoveryResult request;
-    const auto from = documents.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto to = documents.begin() + static_cast<std::ptrdiff_t>(end);
-    if (copied) {
-        request.documents.assign(from, to);
-    } else {
-        request.documents.assign(std::make_move_iterator(from), std::make_move_iterator(to));
-    }
+    request.documents.assign(
+        std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(start)),
+        std::make_move_iterator(documents.begin() + static_cast<std::ptrdiff_t>(end)));
     return std::async(std::launch::async, [&load, tracking, request = std::move(request),
                                            written = std::move(written)]() mutable {
         release_on_workers(written);
@@ -319,8 +309,8 @@ std::future<LoadedBatch> load_batch(std::vector<source::DiscoveredDocument>& doc
 }
 
 // Writes one loaded batch, then keeps its documents without their parsed content, their links
-// and headings packed, and its diagnostics, and hands their links to the link part; `loading`
-// documents of the next batch are being loaded meanwhile.
+// and headings packed, and its diagnostics; `loading` documents of the next batch are being
+// loaded meanwhile.
 Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
                          std::uint64_t loading) {
     auto& retained = state.retained;
@@ -331,7 +321,6 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
         return done;
     }
     state.summary.documents += batch.documents.size();
-    const std::size_t first = retained.documents.size();
     // The parsed content is given back on another thread (`written_content`).
     std::vector<ParsedMarkdown>& written = state.written_content.emplace_back();
     written.reserve(batch.documents.size());
@@ -344,14 +333,6 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
     }
     std::move(batch.corpus_diagnostics.begin(), batch.corpus_diagnostics.end(),
               std::back_inserter(retained.corpus_diagnostics));
-    if (state.link_part) {
-        std::vector<detail::DocumentLinks> links;
-        links.reserve(retained.documents.size() - first);
-        for (std::size_t i = first; i < retained.documents.size(); ++i) {
-            links.push_back({retained.documents[i].document.identity, state.links.document(i)});
-        }
-        state.link_part->write(first, std::move(links));
-    }
     state.flush.request();
     state.phases.lap(&PhaseSeconds::rows);
     return {};
@@ -362,13 +343,11 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
 // the index was opened. `part` takes the list items when there are documents.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
                                       std::optional<PartFile> part,
-                                      std::optional<LinkPart> link_part,
                                       source::DiscoveryResult discovery,
                                       std::future<LoadedBatch> next, bool check,
                                       const CorpusLoader& load, BuildTimings* timings,
                                       source::TrackingClassifier* tracking, EarlyFlush& flush) {
-    BuildState state{std::move(part),     {}, {}, {}, {}, PhaseClock(timings), flush, {},
-                     std::move(link_part)};
+    BuildState state{std::move(part), {}, {}, {}, {}, PhaseClock(timings), flush, {}};
     PhaseClock& phases = state.phases;
     auto& retained = state.retained;
     retained.skill_files = std::move(discovery.skill_files);
@@ -392,10 +371,6 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
     }
     release(documents);
-    if (state.link_part) {
-        // The last links are queued: the part finishes its writing beside the graph.
-        state.link_part->close();
-    }
     std::stable_sort(retained.corpus_diagnostics.begin(), retained.corpus_diagnostics.end(),
                      [](const corpus::CorpusDiagnostic& a, const corpus::CorpusDiagnostic& b) {
                          return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
@@ -419,18 +394,8 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
                 return part.copy_into(db, "_list_items", "insert list item batch");
             });
     }
-    graph::LinkTable table = graph::resolve_link_table(
-        retained, state.links, state.link_part ? &state.link_part->names() : nullptr);
+    graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
-    // The link rows are settled in their part, on its connection, while the list items may still
-    // be copying in on the build's.
-    std::future<Timed<Result<std::uint64_t>>> settling;
-    if (state.link_part) {
-        settling = on_other_thread([&retained, &state, &table] {
-            return state.link_part->settle(retained.documents, state.links, table.outcomes,
-                                           &state.written);
-        });
-    }
     if (copied.valid()) {
         auto copy = copied.get();
         phases.add_writer(&PhaseSeconds::rows, copy.seconds);
@@ -440,26 +405,13 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         }
         flush.request();
     }
-    // The link rows, written into the link part beside the batches and settled, are copied in on
-    // another thread while the diagnostics are collected here (without documents, there are no
-    // rows and no part): both only read the retained corpus, the packed links and the graph's
-    // results, and the build's connection is used by that thread alone meanwhile. The diagnostics allocate on this thread,
+    // The link rows are written on another thread while the diagnostics are collected here: both
+    // only read the retained corpus, the packed links and the graph's results, and the build's
+    // connection is used by that thread alone meanwhile. The diagnostics allocate on this thread,
     // where the memory the batches gave back is (collected on a new thread, they raised the
     // build's peak by some 20 MB). On a failure the writing is waited for as `writing` goes,
     // before what it reads.
-    double settling_seconds = 0;
-    auto writing = on_other_thread([&] () -> Result<std::uint64_t> {
-        if (state.link_part) {
-            auto settled = settling.get();
-            settling_seconds = settled.seconds;
-            if (!settled.value) {
-                return failure(std::move(settled.value).error());
-            }
-            if (auto copied_links = state.link_part->copy_into(db); !copied_links) {
-                return failure(std::move(copied_links).error());
-            }
-            return settled.value;
-        }
+    auto writing = on_other_thread([&db, &retained, &state, &table] {
         return insert_links(db, retained.documents, state.links, table.outcomes, &state.written);
     });
     PublicationResult result;
@@ -468,11 +420,6 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     auto links = writing.get();
     phases.lap_beside(&PhaseSeconds::diagnostics, &PhaseSeconds::links, links.elapsed,
                       links.seconds);
-    if (state.link_part) {
-        // The rows written beside the batches on the link part's own thread, and settled.
-        phases.add_writer(&PhaseSeconds::links,
-                          state.link_part->writing_seconds() + settling_seconds);
-    }
     if (!links.value) {
         return failure(std::move(links.value).error());
     }
@@ -497,46 +444,34 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     return result;
 }
 
-// The build's connection and the part files for its list items and its links.
+// The build's connection and the part file for its list items.
 struct OpenedBuild {
     Connection db;
     std::optional<PartFile> part;
-    std::optional<LinkPart> link_part;
 };
 
-// Opens the index and, when there are documents, the part files beside it, each making its
-// schema on a thread of its own; the link part takes the names of the documents meanwhile.
-Result<OpenedBuild> open_build(const std::string& path,
-                               std::span<const source::DiscoveredDocument> documents) {
+// Opens the index and, when there are documents, the part file beside it, each making its
+// schema on a thread of its own.
+Result<OpenedBuild> open_build(const std::string& path, bool with_part) {
     std::future<Result<PartFile>> part;
-    std::future<Result<LinkPart>> link_part;
-    if (!documents.empty()) {
+    if (with_part) {
         part = std::async(std::launch::async, [&path] { return PartFile::create(path); });
-        link_part = std::async(std::launch::async,
-                               [&path, documents] { return LinkPart::create(path, documents); });
     }
     auto opened = open_index(path);
     std::optional<Result<PartFile>> made;
-    std::optional<Result<LinkPart>> made_links;
     if (part.valid()) {
         made.emplace(part.get());
-        made_links.emplace(link_part.get());
     }
     if (!opened) {
         return failure(std::move(opened).error());
     }
-    OpenedBuild build{std::move(opened).value(), std::nullopt, std::nullopt};
+    OpenedBuild build{std::move(opened).value(), std::nullopt};
     if (made) {
         if (!*made) {
             abandon_index(build.db);
             return failure(std::move(*made).error());
         }
-        if (!*made_links) {
-            abandon_index(build.db);
-            return failure(std::move(*made_links).error());
-        }
         build.part.emplace(std::move(*made).value());
-        build.link_part.emplace(std::move(*made_links).value());
     }
     return build;
 }
@@ -562,20 +497,18 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
                                       source::TrackingClassifier* tracking) {
     prepare_discovery(discovery);
     // The first batch loads while the index and the part file are opened and their schemas made.
-    // Copied, not moved: the link part reads the names of every document while it loads.
     std::future<LoadedBatch> first;
     if (!discovery.documents.empty()) {
-        first = load_batch(discovery.documents, 0, load, tracking, {}, true);
+        first = load_batch(discovery.documents, 0, load, tracking);
     }
-    auto opened = open_build(path, discovery.documents);
+    auto opened = open_build(path, !discovery.documents.empty());
     if (!opened) {
         return failure(std::move(opened).error());
     }
     Connection& db = opened.value().db;
     EarlyFlush flush(path);
-    auto written =
-        write_index(db, path, std::move(opened.value().part), std::move(opened.value().link_part),
-                    std::move(discovery), std::move(first), check, load, timings, tracking, flush);
+    auto written = write_index(db, path, std::move(opened.value().part), std::move(discovery),
+                               std::move(first), check, load, timings, tracking, flush);
     if (!written) {
         abandon_index(db);
     }

@@ -67,13 +67,11 @@ std::uint64_t hash_of(std::string_view text) {
 // The names are numbered in a first pass, then each (name, reading) gets its run of positions
 // by counting: runs follow one another in one array, each in corpus order. Positions and name
 // numbers are 32 bits wide: a corpus held in memory has far fewer documents.
-template <class Names>
-void DocumentTargets::index(std::size_t documents, const Names& names_of) {
+DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) : corpus_(corpus) {
+    const std::size_t documents = corpus.documents.size();
     // The number of the name of each document under each reading, by position * kReadings.
-    std::vector<std::uint32_t> named_as;
+    Array<std::uint32_t> named_as;
     named_as.reserve(documents * kReadings);
-    names_by_position_.reserve(documents);
-    selves_.reserve(documents);
     names_.reserve(documents * kReadings);
     folders_.reserve(documents);
     std::size_t places = 16;
@@ -82,14 +80,11 @@ void DocumentTargets::index(std::size_t documents, const Names& names_of) {
     }
     slots_.resize(places);
     for (std::size_t i = 0; i < documents; ++i) {
-        const DocumentNames document = names_of(i);
-        const std::string_view texts[kReadings] = {document.identity, document.path,
-                                                   document.basename,
-                                                   without_markdown_ending(document.basename),
-                                                   document.slug};
-        const std::string_view path = document.path;
-        names_by_position_.push_back(document);
-        selves_.push_back(static_cast<std::uint32_t>(i));
+        const source::DiscoveredDocument& document = corpus.documents[i].document;
+        const std::string_view texts[kReadings] = {
+            document.identity, document.repository_relative_path, document.basename,
+            without_markdown_ending(document.basename), document.slug};
+        const std::string_view path = document.repository_relative_path;
         const std::size_t folder_end = path.rfind('/');
         folders_.push_back(
             folder_end == std::string_view::npos
@@ -141,63 +136,6 @@ void DocumentTargets::index(std::size_t documents, const Names& names_of) {
     }
 }
 
-DocumentTargets::DocumentTargets(const corpus::MemoryCorpus& corpus) {
-    index(corpus.documents.size(), [&corpus](std::size_t i) {
-        const source::DiscoveredDocument& document = corpus.documents[i].document;
-        return DocumentNames{document.identity, document.repository_relative_path,
-                             document.basename, document.slug};
-    });
-}
-
-DocumentTargets::DocumentTargets(std::span<const source::DiscoveredDocument> documents) {
-    std::size_t bytes = 0;
-    for (const source::DiscoveredDocument& document : documents) {
-        bytes += document.identity.size() + document.repository_relative_path.size() +
-                 document.basename.size() + document.slug.size();
-    }
-    // Reserved whole first, so that no view into it moves.
-    owned_.reserve(bytes);
-    std::vector<DocumentNames> names;
-    names.reserve(documents.size());
-    const auto copy = [this](const std::string& text) {
-        const std::size_t at = owned_.size();
-        owned_.append(text);
-        return at;
-    };
-    std::vector<std::size_t> starts;
-    starts.reserve(documents.size() * 4);
-    for (const source::DiscoveredDocument& document : documents) {
-        for (const std::string* text : {&document.identity, &document.repository_relative_path,
-                                        &document.basename, &document.slug}) {
-            starts.push_back(copy(*text));
-        }
-    }
-    starts.push_back(owned_.size());
-    const std::string_view all = owned_;
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        const std::size_t* at = &starts[i * 4];
-        const auto text = [&](std::size_t k) { return all.substr(at[k], at[k + 1] - at[k]); };
-        names.push_back({text(0), text(1), text(2), text(3)});
-    }
-    index(names.size(), [&names](std::size_t i) { return names[i]; });
-}
-
-bool DocumentTargets::name(const corpus::MemoryCorpus& corpus) const {
-    if (corpus.documents.size() != names_by_position_.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < names_by_position_.size(); ++i) {
-        const DocumentNames& names = names_by_position_[i];
-        const source::DiscoveredDocument& document = corpus.documents[i].document;
-        if (names.identity != document.identity ||
-            names.path != document.repository_relative_path ||
-            names.basename != document.basename || names.slug != document.slug) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::size_t DocumentTargets::place_of(std::string_view text, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -240,7 +178,8 @@ TargetCandidates DocumentTargets::relative_path(std::size_t linking, std::string
     }
     thread_local std::string joined;
     const Folder folder = folders_[linking];
-    const std::string_view linking_path = names_by_position_[linking].path;
+    const std::string_view linking_path =
+        corpus_.documents[linking].document.repository_relative_path;
     if (!joined_relative_path(linking_path.substr(0, folder.size), folder.components, target,
                               joined)) {
         return {{}, true};

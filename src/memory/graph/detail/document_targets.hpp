@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "memory/corpus/models.hpp"
-#include "memory/source/models.hpp"
+#include "memory/graph/large_pages.hpp"
 
 namespace tovra::memory::graph::detail {
 
@@ -22,39 +22,14 @@ struct TargetCandidates {
 
 // The corpus documents by every name a link may give them. A target is read, in this order, as
 // an identity, a repository path, a path relative to the linking document, a file name, a file
-// name without ".md", and a slug; the first reading that names any document decides.
+// name without ".md", and a slug; the first reading that names any document decides. Keeps
+// views into the corpus, which must outlive it.
 class DocumentTargets {
   public:
-    // Keeps views into the corpus, which must outlive it.
     explicit DocumentTargets(const corpus::MemoryCorpus& corpus);
-    // Keeps copies of the names of the documents, which may go before it; positions are those
-    // of the documents in the list.
-    explicit DocumentTargets(std::span<const source::DiscoveredDocument> documents);
-
-    DocumentTargets(const DocumentTargets&) = delete;
-    DocumentTargets& operator=(const DocumentTargets&) = delete;
 
     // The documents that `target`, written in the document at `linking`, names.
     TargetCandidates resolve(std::size_t linking, std::string_view target) const;
-
-    // The documents a link of the document at `linking` names: that document itself for a link
-    // with a heading fragment and no target, else those its target names.
-    std::span<const std::uint32_t> candidates(std::size_t linking, std::string_view target,
-                                              bool heading_fragment) const {
-        if (target.empty() && heading_fragment) {
-            return std::span<const std::uint32_t>(selves_).subspan(linking, 1);
-        }
-        return resolve(linking, target).documents;
-    }
-
-    std::size_t documents() const { return names_by_position_.size(); }
-    // The identity of the document at `position`.
-    std::string_view identity(std::size_t position) const {
-        return names_by_position_[position].identity;
-    }
-    // Whether the documents of the corpus have the names these were made of, position by
-    // position, so that these serve for the corpus as well as targets made from it.
-    bool name(const corpus::MemoryCorpus& corpus) const;
 
     // The position of the first document in corpus order with the identity of the document at
     // `position`.
@@ -63,17 +38,6 @@ class DocumentTargets {
     }
 
   private:
-    // The names of a document that a target may give.
-    struct DocumentNames {
-        std::string_view identity;
-        std::string_view path;
-        std::string_view basename;
-        std::string_view slug;
-    };
-    // Numbers every name of the `count` documents; `names(i)` gives the names of document i.
-    template <class Names>
-    void index(std::size_t count, const Names& names);
-
     // The readings of a name, in the order they are tried (a relative path is tried between the
     // repository path and the file name, through `kPath`).
     enum Reading : std::size_t { kIdentity, kPath, kBasename, kStem, kSlug, kReadings };
@@ -91,15 +55,7 @@ class DocumentTargets {
 
     static constexpr std::uint32_t kNoName = UINT32_MAX;
 
-    // The tables below hold a few megabytes together on a large memory, and live through the
-    // rows of a build: heap arrays, which take only what they hold, where arrays in large pages
-    // would keep a whole large page each.
-
-    // The copies of the names, when the targets keep their own (views point into it).
-    std::string owned_;
-    // By position, the document's names, and the position itself.
-    std::vector<DocumentNames> names_by_position_;
-    std::vector<std::uint32_t> selves_;
+    const corpus::MemoryCorpus& corpus_;
     // Whether every document's file name is the last component of its repository path (as
     // discovery makes them), so that a path ending in a name no document has names none.
     bool basenames_end_paths_ = true;
@@ -117,23 +73,23 @@ class DocumentTargets {
     // The names by number, and a table of them open to linear probing: its size is a power of
     // two at least twice the number of names, so a name not there is usually told by one place
     // alone, and a text is read only when the high half of its hash matches.
-    std::vector<std::string_view> names_;
-    std::vector<Slot> slots_;
+    Array<std::string_view> names_;
+    Array<Slot> slots_;
     // The documents of name n from positions_[starts_[n]] up to the next start, by reading and
     // then in corpus order, each with its reading beside it in readings_. Most names have one
     // reading of one document.
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::uint32_t> positions_;
-    std::vector<std::uint8_t> readings_;
+    Array<std::uint32_t> starts_;
+    Array<std::uint32_t> positions_;
+    Array<std::uint8_t> readings_;
     // By corpus position, the folder of the document's repository path (the text before its
     // last "/", or none at the top): its size and its number of components.
     struct Folder {
         std::uint32_t size = 0;
         std::uint32_t components = 0;
     };
-    std::vector<Folder> folders_;
+    Array<Folder> folders_;
     // By corpus position, the position of the first document with the same identity.
-    std::vector<std::uint32_t> first_with_identity_;
+    Array<std::uint32_t> first_with_identity_;
 };
 
 }  // namespace tovra::memory::graph::detail

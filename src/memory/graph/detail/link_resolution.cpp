@@ -131,8 +131,11 @@ class Resolver {
         if (link.syntax_kind == LinkSyntaxKind::external_url) {
             return {ResolutionStatus::external, nullptr, std::nullopt};
         }
+        const std::uint32_t self[] = {static_cast<std::uint32_t>(linking)};
         const std::span<const std::uint32_t> candidates =
-            targets_.candidates(linking, link.target, link.heading_fragment.has_value());
+            link.target.empty() && link.heading_fragment
+                ? std::span<const std::uint32_t>(self)
+                : targets_.resolve(linking, link.target).documents;
         if (candidates.empty()) {
             report(linking, link, GraphDiagnosticKind::unresolved_document_target, run);
             return {};

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,9 +6,6 @@
 
 #include "graph_printing.hpp"
 #include "memory/corpus/memory_documents.hpp"
-#include "memory/corpus/memory_generator.hpp"
-#include "memory/graph/link_names.hpp"
-#include "memory/graph/resolve_memory_graph.hpp"
 
 namespace tovra::memory::graph {
 namespace {
@@ -171,106 +167,6 @@ TEST_F(LinkResolution, LinksFollowTheCorpus) {
         {task_identity(6), 1}, {task_identity(2), 1}, {task_identity(2), 2}};
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(memory.graph.diagnostics.empty());
-}
-
-// Names taken before loading decide every link as the graph does, but for the heading of a
-// fragment to a document not loaded yet: such a link resolves to that document by names. The
-// documents are loaded all, or none.
-void expect_names_decide_as_the_graph(const corpus::MemoryCorpus& corpus) {
-    std::vector<source::DiscoveredDocument> discovered;
-    for (const corpus::CorpusDocument& document : corpus.documents) {
-        discovered.push_back(document.document);
-    }
-    LinkNames names(discovered);
-    // The names are copies: the documents they came from may go.
-    discovered.clear();
-    const PackedLinks links = PackedLinks::of(corpus.documents);
-    std::vector<PackedLinks::Document> loaded;
-    for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
-        loaded.push_back(links.document(d));
-    }
-    const LinkTable table = resolve_link_table(corpus, links);
-    std::size_t next = 0;
-    std::size_t fragments = 0;
-    for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
-        PackedLinks::Cursor cursor = links.links_of(d);
-        for (LinkView link; cursor.next(link); ++next) {
-            ASSERT_LT(next, table.outcomes.size());
-            const LinkOutcome& outcome = table.outcomes[next];
-            const std::uint32_t document =
-                outcome.document == nullptr
-                    ? NamedOutcome::kNoDocument
-                    : static_cast<std::uint32_t>(outcome.document - corpus.documents.data());
-            const NamedOutcome decided{outcome.status, document, outcome.section};
-            NamedOutcome unloaded = decided;
-            if (link.heading_fragment && outcome.document != nullptr) {
-                unloaded = {ResolutionStatus::resolved, document, std::nullopt};
-                ++fragments;
-            }
-            const NamedOutcome before = names.resolve(d, link);
-            EXPECT_EQ(before.status, unloaded.status) << link.raw_source;
-            EXPECT_EQ(before.document, unloaded.document) << link.raw_source;
-            EXPECT_EQ(before.section, unloaded.section) << link.raw_source;
-            const NamedOutcome after = names.resolve(d, link, loaded);
-            EXPECT_EQ(after.status, decided.status) << link.raw_source;
-            EXPECT_EQ(after.document, decided.document) << link.raw_source;
-            EXPECT_EQ(after.section, decided.section) << link.raw_source;
-            if (after.document != NamedOutcome::kNoDocument) {
-                EXPECT_EQ(names.identity(after.document),
-                          corpus.documents[after.document].document.identity);
-            }
-        }
-    }
-    EXPECT_EQ(next, table.outcomes.size());
-    EXPECT_GT(fragments, 0u);
-}
-
-// The link table is the same whether the graph takes the names again or reads them from names
-// taken before loading; names of the documents in another order are not read.
-void expect_the_same_table_from_names(const corpus::MemoryCorpus& corpus) {
-    std::vector<source::DiscoveredDocument> discovered;
-    for (const corpus::CorpusDocument& document : corpus.documents) {
-        discovered.push_back(document.document);
-    }
-    const LinkNames names(discovered);
-    std::reverse(discovered.begin(), discovered.end());
-    const LinkNames reversed(discovered);
-    const PackedLinks links = PackedLinks::of(corpus.documents);
-    const LinkTable expected = resolve_link_table(corpus, links);
-    for (const LinkNames* given : {&names, &reversed}) {
-        const LinkTable table = resolve_link_table(corpus, links, given);
-        ASSERT_EQ(table.outcomes.size(), expected.outcomes.size());
-        for (std::size_t i = 0; i < table.outcomes.size(); ++i) {
-            EXPECT_EQ(table.outcomes[i].status, expected.outcomes[i].status);
-            EXPECT_EQ(table.outcomes[i].document, expected.outcomes[i].document);
-            EXPECT_EQ(table.outcomes[i].section, expected.outcomes[i].section);
-        }
-        ASSERT_EQ(table.problems.size(), expected.problems.size());
-        for (std::size_t i = 0; i < table.problems.size(); ++i) {
-            EXPECT_EQ(table.problems[i].document, expected.problems[i].document);
-            EXPECT_EQ(table.problems[i].link_ordinal, expected.problems[i].link_ordinal);
-            EXPECT_EQ(table.problems[i].kind, expected.problems[i].kind);
-        }
-    }
-}
-
-TEST_F(LinkResolution, NamesAloneDecideAsTheGraphButForHeadings) {
-    const std::string beta_stem = beta_name.substr(0, beta_name.size() - 3);
-    const LoadedMemory memory = load_links({
-        "[goals](#goals)", "[[" + task_identity(1) + "]]", "[x](" + alpha + "#Goals)",
-        "[b](../in-progress/" + beta_name + ")", "[b](/" + beta_name + ")",
-        "[b](../../../../" + beta_name + ")", "[[" + beta_name + "]]", "[[" + beta_stem + "]]",
-        "[[BETA]]", "[[shared]]", "[[shared#Goals]]", "[[untitled#Intro]]", "[[alpha#^block]]",
-        "[[alpha#goals]]", "[[alpha#open questions]]", "[[#Goals]]", "[[links#nothing]]",
-        "[[alpha#Alpha]]", "[[alpha#Step]]", "<https://example.com/alpha>", "[[nothing#Goals]]",
-        "[[alpha#OPEN-QUESTIONS]]", "[x](./" + basename_of(links) + "#Goals)"});
-    expect_names_decide_as_the_graph(memory.corpus);
-    expect_the_same_table_from_names(memory.corpus);
-    const source::MemoryTree generated;
-    write_memory(generated.root(), generate_memory({90, 40, 30, 16, 3}, 11));
-    const corpus::MemoryCorpus corpus = load_memory(generated).corpus;
-    expect_names_decide_as_the_graph(corpus);
-    expect_the_same_table_from_names(corpus);
 }
 
 }  // namespace

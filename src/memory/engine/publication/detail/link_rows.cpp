@@ -13,23 +13,38 @@ namespace {
 
 using platform::sqlite::Statement;
 
-LinkRow link_row(std::string_view identity, const graph::LinkView& link,
-                 const graph::LinkOutcome& outcome, bool refers_to_written) {
-    LinkRow row{identity, link, outcome.status, std::nullopt, outcome.section, refers_to_written};
-    if (outcome.document != nullptr) {
-        row.resolved_identity = outcome.document->document.identity;
-    }
-    return row;
-}
-
 std::optional<std::string_view> link_optional_text(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-}  // namespace
+// One buffered link row: the link with its section, its document's identity and its outcome,
+// and whether the documents it refers to are all among the written ones (when that is checked).
+struct LinkRow {
+    std::string_view identity;
+    graph::LinkView link;
+    const graph::LinkOutcome* outcome = nullptr;
+    bool refers_to_written = true;
+};
+
+struct LinkRowTable {
+    using Row = LinkRow;
+    static constexpr std::string_view kTable = "links";
+    // Every link row is explicit: the column is the literal 1, not a parameter.
+    static constexpr std::string_view kRow =
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)";
+    static constexpr int kColumns = 19;
+    static constexpr std::size_t kRowsPerStatement = kLinksPerStatement;
+    static constexpr std::string_view kPrepare = "prepare link insertion";
+    static constexpr std::string_view kExecute = "insert link";
+    static void bind(Statement& statement, int first, const LinkRow& row);
+    static bool refers_to(const LinkRow& row, const DocumentIdentities&) {
+        return row.refers_to_written;
+    }
+};
 
 void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
     const graph::LinkView& link = row.link;
+    const graph::LinkOutcome& outcome = *row.outcome;
     const auto at = [first](int column) { return first + column; };
     statement.bind_text(at(0), row.identity);
     statement.bind_unsigned(at(1), link.ordinal);
@@ -40,9 +55,13 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
     statement.bind_text_or_null(at(6), link.alias);
     statement.bind_text_or_null(at(7), link.display_text);
     statement.bind_text_or_null(at(8), link.heading_fragment);
-    statement.bind_text_or_null(at(9), row.resolved_identity);
-    statement.bind_unsigned_or_null(at(10), row.resolved_section);
-    statement.bind_text(at(11), graph::text_of(row.status));
+    if (outcome.document != nullptr) {
+        statement.bind_text(at(9), outcome.document->document.identity);
+    } else {
+        statement.bind_null(at(9));
+    }
+    statement.bind_unsigned_or_null(at(10), outcome.section);
+    statement.bind_text(at(11), graph::text_of(outcome.status));
     statement.bind_text_or_null(at(12),
                                 link_optional_text(markdown::text_of(link.relationship_kind)));
     statement.bind_text(at(13), link.raw_source);
@@ -52,6 +71,8 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
     statement.bind_unsigned(at(17), link.range.start_line);
     statement.bind_unsigned(at(18), link.range.end_line);
 }
+
+}  // namespace
 
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
@@ -91,8 +112,7 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
             const graph::LinkOutcome& outcome = outcomes[next++];
             const bool refers_to_written =
                 written == nullptr || (source_written && target_written(outcome.document));
-            if (auto added = writer.add(link_row(identity, link, outcome, refers_to_written));
-                !added) {
+            if (auto added = writer.add({identity, link, &outcome, refers_to_written}); !added) {
                 return failure(std::move(added).error());
             }
         }

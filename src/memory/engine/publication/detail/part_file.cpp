@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "memory/engine/publication/detail/database.hpp"
@@ -15,25 +14,17 @@ namespace tovra::memory::engine::publication::detail {
 namespace {
 
 constexpr std::string_view kOpen = "open temporary memory index";
+constexpr const char* kAttach = "ATTACH DATABASE ?1 AS part";
 
-// The pragma that gives the part `cache_kib` KiB of pages in memory, on either connection. Each
-// part sizes its own cache for the way its table is written; on the build's connection, its rows
-// are read once in order, which a small cache does.
-constexpr int kAttachedCacheKib = 256;
-
-std::string cache_pragma(std::string_view schema, int cache_kib) {
-    std::string pragma = "PRAGMA ";
-    if (!schema.empty()) {
-        pragma.append(schema).append(".");
-    }
-    return pragma.append("cache_size = -").append(std::to_string(cache_kib));
-}
+// Pages of the part in memory, on either connection: its rows are only appended and then read
+// once in order, so a small cache does, and the build's peak memory stays where it was.
+constexpr const char* kPartCache = "PRAGMA cache_size = -256";
+constexpr const char* kAttachedCache = "PRAGMA part.cache_size = -256";
 
 }  // namespace
 
-Result<PartFile> PartFile::create(const std::string& build_path, std::string_view name,
-                                  int cache_kib) {
-    std::string path = build_path + "-" + std::string(name);
+Result<PartFile> PartFile::create(const std::string& build_path) {
+    std::string path = build_path + "-part";
     // Made here, and only if new, so that the part is never a file someone else left.
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
@@ -46,17 +37,16 @@ Result<PartFile> PartFile::create(const std::string& build_path, std::string_vie
         ::unlink(path.c_str());
         return failure(std::move(opened).error());
     }
-    if (auto done = opened.value().execute_script(cache_pragma({}, cache_kib)); !done) {
+    if (auto done = opened.value().execute_script(kPartCache); !done) {
         abandon_index(opened.value());
         ::unlink(path.c_str());
         return sqlite_failure("configure temporary memory index", std::move(done).error());
     }
-    return PartFile(std::move(path), std::string(name), std::move(opened).value());
+    return PartFile(std::move(path), std::move(opened).value());
 }
 
 PartFile::PartFile(PartFile&& other) noexcept
     : path_(std::exchange(other.path_, std::string())),
-      name_(std::move(other.name_)),
       connection_(std::move(other.connection_)),
       attached_(other.attached_) {}
 
@@ -82,7 +72,7 @@ Result<void> PartFile::copy_into(platform::sqlite::Connection& build, std::strin
     if (!attached_) {
         // Attached within the build's transaction, which only reads it; the name goes at once,
         // as the build's connection holds the file open from here on.
-        auto attach = build.prepare("ATTACH DATABASE ?1 AS " + name_);
+        auto attach = build.prepare(kAttach);
         if (!attach) {
             return sqlite_failure(operation, std::move(attach).error());
         }
@@ -92,12 +82,12 @@ Result<void> PartFile::copy_into(platform::sqlite::Connection& build, std::strin
         }
         attached_ = true;
         remove_file();
-        if (auto done = build.execute_script(cache_pragma(name_, kAttachedCacheKib)); !done) {
+        if (auto done = build.execute_script(kAttachedCache); !done) {
             return sqlite_failure(operation, std::move(done).error());
         }
     }
     std::string copy = "INSERT INTO main.";
-    copy.append(table).append(" SELECT * FROM ").append(name_).append(".").append(table);
+    copy.append(table).append(" SELECT * FROM part.").append(table);
     if (auto done = build.execute_script(copy); !done) {
         return sqlite_failure(operation, std::move(done).error());
     }

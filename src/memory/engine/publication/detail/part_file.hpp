@@ -19,12 +19,9 @@ namespace tovra::memory::engine::publication::detail {
 // it for the copy.
 class PartFile {
   public:
-    // Creates the file `build_path` + "-" + `name` (which must not exist) and opens it as a
-    // build's file is opened: the same settings, one transaction, the index schema, with a cache
-    // of `cache_kib` KiB on its own connection. `name` is also the part's name on the build's
-    // connection, so it is an SQL name, and each part of one build has its own.
-    static Result<PartFile> create(const std::string& build_path, std::string_view name = "part",
-                                   int cache_kib = 256);
+    // Creates the file `build_path` + "-part" (which must not exist) and opens it as a build's
+    // file is opened: the same settings, one transaction, the index schema.
+    static Result<PartFile> create(const std::string& build_path);
 
     PartFile(PartFile&& other) noexcept;
     PartFile& operator=(PartFile&&) = delete;
@@ -41,12 +38,11 @@ class PartFile {
                            std::string_view operation);
 
   private:
-    PartFile(std::string path, std::string name, platform::sqlite::Connection connection) noexcept
-        : path_(std::move(path)), name_(std::move(name)), connection_(std::move(connection)) {}
+    PartFile(std::string path, platform::sqlite::Connection connection) noexcept
+        : path_(std::move(path)), connection_(std::move(connection)) {}
     void remove_file() noexcept;
 
     std::string path_;  // empty once the file is removed
-    std::string name_;
     platform::sqlite::Connection connection_;
     bool attached_ = false;
 };
