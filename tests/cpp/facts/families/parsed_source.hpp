@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "facts/positions/models.hpp"
+#include "facts/program/program_handle.hpp"
 #include "platform/python_syntax/parser.hpp"
 
 namespace tovra::facts::families {
@@ -29,5 +30,18 @@ struct ParsedSource {
     platform::python_syntax::ParsedModule parsed;
     positions::LineIndex lines;
 };
+
+// Checks that a family run through a program parsed from `source` (for the newest version) gives
+// the `rows` its run over the module alone gave; answers those rows.
+template <class Rows, class ThroughProgram>
+Rows same_through_program(std::string_view source, Rows rows, ThroughProgram through_program) {
+    const auto newest = platform::python_syntax::kNewestKnownVersion;
+    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
+    EXPECT_TRUE(program) << source;
+    if (program) {
+        EXPECT_EQ(through_program(program.value().data()), rows) << source;
+    }
+    return rows;
+}
 
 }  // namespace tovra::facts::families

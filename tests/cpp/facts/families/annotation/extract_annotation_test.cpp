@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,13 +20,9 @@ AnnotationRows rows_of(std::string_view source) {
     static std::deque<ParsedSource> kept;
     const ParsedSource& parsed = kept.emplace_back(source);
     AnnotationRows rows = extract_annotations(parsed.module(), parsed.lines, parsed.source());
-    const auto newest = platform::python_syntax::kNewestKnownVersion;
-    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
-    EXPECT_TRUE(program) << source;
-    if (program) {
-        EXPECT_EQ(extract_annotations(program.value().data()), rows) << source;
-    }
-    return rows;
+    return same_through_program(source, std::move(rows), [](const auto& program) {
+        return extract_annotations(program);
+    });
 }
 
 using Named = std::vector<NamedLocationRow>;

@@ -1,6 +1,7 @@
 #include "facts/families/project/extract_project.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -19,13 +20,9 @@ using ::testing::ElementsAreArray;
 ProjectRows rows_of(std::string_view source) {
     ProjectRows rows = ParsedSource(source).extract(
         [](const auto&... input) { return extract_project_facts(input...); });
-    const auto newest = platform::python_syntax::kNewestKnownVersion;
-    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
-    EXPECT_TRUE(program) << source;
-    if (program) {
-        EXPECT_EQ(extract_project_facts(program.value().data()), rows) << source;
-    }
-    return rows;
+    return same_through_program(source, std::move(rows), [](const auto& program) {
+        return extract_project_facts(program);
+    });
 }
 
 // Each discarded call as "line:column qualifier.callee" ("-" for no qualifier).

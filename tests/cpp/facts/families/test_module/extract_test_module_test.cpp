@@ -1,6 +1,7 @@
 #include "facts/families/test_module/extract_test_module.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,13 +18,9 @@ using Positions = std::vector<LinePosition>;
 TestModuleRows test_module_of(std::string_view source) {
     TestModuleRows rows = ParsedSource(source).extract(
         [](const auto&... input) { return test_module_rows(input...); });
-    const auto newest = platform::python_syntax::kNewestKnownVersion;
-    const auto program = program::ProgramHandle::parse(source, newest.major, newest.minor);
-    EXPECT_TRUE(program) << source;
-    if (program) {
-        EXPECT_EQ(test_module_rows(program.value().data()), rows) << source;
-    }
-    return rows;
+    return same_through_program(source, std::move(rows), [](const auto& program) {
+        return test_module_rows(program);
+    });
 }
 
 TEST(TestModuleRows, EmptyOrDocstringOnly) {
