@@ -5,26 +5,6 @@
 
 namespace tovra::memory::source {
 
-void classify(const std::string& repository_root, DiscoveryResult& result) {
-    if (result.documents.empty() && result.skill_files.empty()) {
-        return;  // nothing to ask Git about
-    }
-    auto context = detail::open_git_classification(repository_root);
-    classify(context, result);
-}
-
-void classify(std::optional<detail::GitClassification>& context, DiscoveryResult& result) {
-    if (!context) {
-        return;
-    }
-    for (DiscoveredDocument& document : result.documents) {
-        document.git_tracking = classify_path(*context, document.filesystem_path);
-    }
-    for (DiscoveredSkillFile& file : result.skill_files) {
-        file.git_tracking = classify_path(*context, file.filesystem_path);
-    }
-}
-
 TrackingClassifier::TrackingClassifier(std::string repository_root)
     : repository_root_(std::move(repository_root)) {}
 

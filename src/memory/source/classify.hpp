@@ -10,17 +10,10 @@
 
 namespace tovra::memory::source {
 
-// Sets how Git sees every document and skill file of the result: tracked when the index holds
-// it (whatever the ignore rules say), otherwise ignored through the kind of file whose pattern
-// excludes it, otherwise untracked. Without a repository with a work tree around the root, or
-// when its index or exclude rules cannot be read, every record stays "unavailable".
-void classify(const std::string& repository_root, DiscoveryResult& result);
-
-// The same with the Git repository opened beforehand (`detail::open_git_classification`);
-// nothing opened leaves every record "unavailable".
-void classify(std::optional<detail::GitClassification>& context, DiscoveryResult& result);
-
-// Tells how Git sees discovered records once they are asked about, from the repository opened
+// Tells how Git sees discovered records (tracked when the index holds one, whatever the ignore
+// rules say; otherwise ignored through the kind of file whose pattern excludes it; otherwise
+// untracked; "unavailable" without a repository with a work tree around the root, or when its
+// index or exclude rules cannot be read) once they are asked about, from the repository opened
 // beforehand on another thread (the first question waits for it) or, without such an opening,
 // opened at the first question. A classifier is asked by one thread at a time.
 class TrackingClassifier {
