@@ -125,7 +125,7 @@ class PhaseClock {
 // What a build keeps between batches: the documents without their parsed content, and the links
 // and headings that the graph and the link rows read, packed.
 struct BuildState {
-    std::optional<PartFile> part;  // the list items, written on another thread
+    std::optional<PartFile> part;  // the list items and tags, written on another thread
     corpus::MemoryCorpus retained;
     detail::DocumentIdentities written;  // every `documents` row so far, for the references
     graph::PackedLinks links;
@@ -188,8 +188,38 @@ auto on_other_thread(Task task) {
     });
 }
 
+// Tells the part's writer, once, whether a batch's documents were written: the tags it writes
+// refer to them and are checked against them. Left untold, it says they were not, so that the
+// writer never waits for a failure that leaves early: made after the writer's future, it is told
+// before that future waits for the writer.
+class DocumentsWritten {
+  public:
+    explicit DocumentsWritten(std::promise<bool>& promise) : promise_(promise) {}
+    DocumentsWritten(const DocumentsWritten&) = delete;
+    DocumentsWritten& operator=(const DocumentsWritten&) = delete;
+    ~DocumentsWritten() { tell(false); }
+
+    void tell(bool written) {
+        if (!told_) {
+            told_ = true;
+            promise_.set_value(written);
+        }
+    }
+
+  private:
+    std::promise<bool>& promise_;
+    bool told_ = false;
+};
+
+// What the part's writer wrote of one batch.
+struct PartRows {
+    Result<detail::ListItemCounts> items;
+    Result<std::uint64_t> tags;
+};
+
 // The rows of one batch: documents with their keys, then sections, list items and tags. The list
-// items go into the part file on another thread meanwhile; a failure is the one the rows would
+// items and then the tags go into the part file on another thread meanwhile (the tags once their
+// documents are written, as they are checked against them); a failure is the one the rows would
 // meet first written in that order.
 Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
                         std::uint64_t first_key) {
@@ -214,35 +244,48 @@ Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
         }
     }
     Connection& part = state.part->connection();
-    auto pending = on_other_thread([&part, &parsed] { return insert_list_items(part, parsed); });
-    // Documents and sections; then the tags, which come after the list items.
+    // `written` only grows on this thread, and only once the part's writer is waited for.
+    std::promise<bool> documents_written;
+    auto pending = on_other_thread(
+        [&part, &parsed, &written, documents = documents_written.get_future()]() mutable {
+            PartRows part_rows{insert_list_items(part, parsed), std::uint64_t{0}};
+            if (part_rows.items && documents.get()) {
+                part_rows.tags = insert_tags(part, parsed, &written);
+            }
+            return part_rows;
+        });
+    DocumentsWritten documents(documents_written);
+    // Documents, then sections.
     Result<std::uint64_t> before = [&]() -> Result<std::uint64_t> {
-        if (auto done = insert_documents(db, rows); !done) {
-            return failure(std::move(done).error());
+        auto done = insert_documents(db, rows);
+        if (done) {
+            for (const CorpusDocument& document : batch.documents) {
+                written.add(document.document.identity);
+            }
         }
-        for (const CorpusDocument& document : batch.documents) {
-            written.add(document.document.identity);
+        documents.tell(static_cast<bool>(done));
+        if (!done) {
+            return failure(std::move(done).error());
         }
         return insert_sections(db, parsed, &written);
     }();
-    Result<std::uint64_t> tags = before ? insert_tags(db, parsed, &written) : std::uint64_t{0};
-    if (before && tags) {
-        state.links.append(std::move(loaded.links));
-    }
-    auto items = pending.get();
-    state.phases.add_writer(&PhaseSeconds::rows, items.seconds);
+    auto part_rows = pending.get();
+    state.phases.add_writer(&PhaseSeconds::rows, part_rows.seconds);
     if (!before) {
         return failure(std::move(before).error());
     }
-    if (!items.value) {
-        return failure(std::move(items.value).error());
+    auto& items = part_rows.value.items;
+    if (!items) {
+        return failure(std::move(items).error());
     }
+    auto& tags = part_rows.value.tags;
     if (!tags) {
         return failure(std::move(tags).error());
     }
+    state.links.append(std::move(loaded.links));
     summary.sections += before.value();
-    summary.list_items += items.value.value().rows;
-    summary.list_item_statements += items.value.value().statements;
+    summary.list_items += items.value().rows;
+    summary.list_item_statements += items.value().statements;
     summary.tags += tags.value();
     return {};
 }
@@ -385,14 +428,21 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         return failure(std::move(skill_files).error());
     }
     phases.lap(&PhaseSeconds::skill_files);
-    // The list items are copied from the part file into the index while the links are resolved.
+    // The list items and tags are copied from the part file into the index while the links are
+    // resolved, and the parsed content of the last batches is given back on the workers meanwhile,
+    // on a thread of its own: the copy, which the link rows wait for, does not wait for it.
+    std::future<void> released = std::async(
+        std::launch::async,
+        [written = std::move(state.written_content)]() mutable { release_on_workers(written); });
     std::future<Timed<Result<void>>> copied;
     if (state.part) {
-        copied = on_other_thread(
-            [&db, &part = *state.part, written = std::move(state.written_content)]() mutable {
-                release_on_workers(written);
-                return part.copy_into(db, "_list_items", "insert list item batch");
-            });
+        copied = on_other_thread([&db, &part = *state.part] {
+            auto copied = part.copy_into(db, "_list_items", "insert list item batch");
+            if (copied) {
+                copied = part.copy_into(db, "tags", "insert tag");
+            }
+            return copied;
+        });
     }
     graph::LinkTable table = graph::resolve_link_table(retained, state.links);
     phases.lap(&PhaseSeconds::graph);
@@ -424,6 +474,7 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
         return failure(std::move(links.value).error());
     }
     flush.request();
+    released.get();
     release(table.outcomes);
     if (auto finished = finish_index(db, result.published); !finished) {
         return failure(std::move(finished).error());

@@ -193,6 +193,11 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
                        "SELECT count(*) FROM _list_items "
                        "WHERE rowid = 2 * document_key + ordinal"),
                   (Rows{{std::to_string(2 * c.documents)}}));
+        // Tags, also written beside them, in path order.
+        EXPECT_EQ(rows(db,
+                       "SELECT count(*) FROM tags AS t JOIN _document_keys AS k "
+                       "ON k.identity = t.document_identity WHERE t.rowid = k.document_key + 1"),
+                  (Rows{{std::to_string(c.documents)}}));
         EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
         EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
     }
@@ -283,6 +288,50 @@ TEST_F(StreamingTest, SkillFilesOfMissingSkillsFailTheBuild) {
     const auto failed = build(std::move(discovery), false, FakeLoader{small_document(), {}});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().message(), "insert skill file: FOREIGN KEY constraint failed");
+}
+
+// The rows of a batch are written on more than one connection at once; a failing batch fails the
+// build with the error of the first of its rows to fail in the order documents, sections, list
+// items, tags, whichever connection met it.
+TEST_F(StreamingTest, AFailingBatchGivesTheErrorOfItsFirstFailingRows) {
+    const std::string section_error =
+        "insert authored section: UNIQUE constraint failed: sections.document_identity, "
+        "sections.ordinal";
+    const std::string tag_error =
+        "insert tag: UNIQUE constraint failed: tags.document_identity, tags.ordinal";
+    const struct {
+        bool repeated_section;
+        bool repeated_tag;
+        bool repeated_identity;
+        std::string error;
+    } cases[] = {
+        {false, true, false, tag_error},
+        {true, false, false, section_error},
+        {true, true, false, section_error},
+        {true, true, true, "insert document: UNIQUE constraint failed: documents.identity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::filesystem::remove(path_);
+        markdown::ParsedMarkdown parsed = small_document();
+        if (c.repeated_section) {
+            parsed.sections.push_back(parsed.sections.back());
+        }
+        if (c.repeated_tag) {
+            parsed.tags.push_back(parsed.tags.back());
+        }
+        source::DiscoveryResult discovery;
+        for (int i = 1; i <= 100; ++i) {
+            discovery.documents.push_back(note(i));
+        }
+        if (c.repeated_identity) {
+            discovery.documents[1].identity = discovery.documents[2].identity;
+        }
+        const auto failed = build(std::move(discovery), false, FakeLoader{parsed, {}});
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().message(), c.error);
+        EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
+    }
 }
 
 // The link rows go in while the diagnostics are collected: both land, and a failing link row
