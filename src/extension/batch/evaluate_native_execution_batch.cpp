@@ -100,21 +100,22 @@ PyObject* evaluate(std::shared_ptr<const native::batch::NativeExecutionBatch>& b
     if (!results) {
         return nullptr;
     }
-    detail::FindingObjects objects;
+    native::batch::FindingTexts texts;
+    detail::FindingObjects objects(texts);
     bool built = true;  // false once building failed, its Python error pending
     SpareTuples spare(*batch);
     std::optional<platform::result::Result<void, std::string>> outcome;
     {
         LockBetweenHandOvers lock;
         outcome.emplace(native::batch::evaluate_execution_batch_collected(
-            *batch, std::move(observations),
+            *batch, std::move(observations), texts,
             [&](std::span<const FinishedRequest> finished) {
                 if (!built) {
                     return;
                 }
                 const LockBetweenHandOvers::Held held(lock);
                 for (const FinishedRequest& request : finished) {
-                    OwnedRef list = objects.list(*request.findings);
+                    OwnedRef list = objects.list(request.findings);
                     if (!list) {
                         built = false;
                         return;

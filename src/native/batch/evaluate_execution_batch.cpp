@@ -47,19 +47,19 @@ std::vector<std::size_t> costliest_first(const NativeExecutionBatch& batch) {
     return order;
 }
 
-// Findings the caller has taken, waiting to be freed by the workers, which then reuse their
-// memory for the requests still to come instead of taking fresh pages from the system, and
+// Numbered findings the caller has taken, waiting to be freed by the workers, which then reuse
+// their memory for the requests still to come instead of taking fresh pages from the system, and
 // leave the calling thread, the one that turns findings into Python values, nothing to free.
 class TakenFindings {
   public:
-    void add(Findings findings) {
+    void add(std::vector<NumberedFinding> findings) {
         const std::lock_guard lock(mutex_);
         taken_.push_back(std::move(findings));
     }
 
     // Frees what was taken so far; on a worker, before it starts its next request.
     void free() {
-        std::vector<Findings> taken;
+        std::vector<std::vector<NumberedFinding>> taken;
         {
             const std::lock_guard lock(mutex_);
             taken.swap(taken_);
@@ -68,17 +68,19 @@ class TakenFindings {
 
   private:
     std::mutex mutex_;
-    std::vector<Findings> taken_;
+    std::vector<std::vector<NumberedFinding>> taken_;
 };
 
-// Evaluates every request into its slot, handing each finished one to `collect`. With `release`,
-// the findings of a request are freed on a worker as soon as `collect` has taken them (its slot
-// keeps an empty list).
+// Evaluates every request into its slot. With `texts`, the worker that evaluated a request
+// numbers its findings there and frees them (its slot keeps an empty list), and each finished
+// request is handed to `collect`; the numbered findings are freed on a worker once `collect` has
+// taken them.
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
-                   std::vector<std::optional<CoreRulesResult>>& results,
+                   std::vector<std::optional<CoreRulesResult>>& results, FindingTexts* texts,
                    const std::function<void(std::span<const FinishedRequest>)>& collect,
-                   const std::function<bool()>& idle, bool release) {
+                   const std::function<bool()>& idle) {
     const std::vector<std::size_t> order = costliest_first(batch);
+    std::vector<std::vector<NumberedFinding>> numbered(texts != nullptr ? order.size() : 0);
     std::vector<FinishedRequest> finished;
     finished.reserve(order.size());
     TakenFindings taken;
@@ -92,22 +94,27 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
                 return;
             }
             results[i].emplace(evaluate_request(*request, std::move(observations[i]), batch.plane));
+            if (texts != nullptr && *results[i]) {
+                numbered[i] = number_findings(results[i]->value(), *texts);
+                results[i]->value() = Findings{};
+            }
         },
         [&](std::span<const std::size_t> indices) {
+            if (texts == nullptr) {
+                return;
+            }
             finished.clear();
             for (const std::size_t i : indices) {
                 if (*results[i]) {
-                    finished.push_back({i, &results[i]->value()});
+                    finished.push_back({i, numbered[i]});
                 }
             }
             if (finished.empty()) {
                 return;
             }
             collect(finished);
-            if (release) {
-                for (const FinishedRequest& request : finished) {
-                    taken.add(std::exchange(results[request.index]->value(), Findings{}));
-                }
+            for (const FinishedRequest& request : finished) {
+                taken.add(std::move(numbered[request.index]));
             }
         },
         idle);
@@ -132,8 +139,7 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(
-        batch, observations, results, [](std::span<const FinishedRequest>) {}, {}, false);
+    evaluate_into(batch, observations, results, nullptr, {}, {});
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }
@@ -146,7 +152,7 @@ BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
 }
 
 platform::result::Result<void, std::string> evaluate_execution_batch_collected(
-    const NativeExecutionBatch& batch, std::vector<Observations> observations,
+    const NativeExecutionBatch& batch, std::vector<Observations> observations, FindingTexts& texts,
     const std::function<void(std::span<const FinishedRequest>)>& collect,
     const std::function<bool()>& idle) {
     const std::size_t count = batch.requests.size();
@@ -154,7 +160,7 @@ platform::result::Result<void, std::string> evaluate_execution_batch_collected(
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, collect, idle, true);
+    evaluate_into(batch, observations, results, &texts, collect, idle);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }

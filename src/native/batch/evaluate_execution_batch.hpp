@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/batch/execution_batch.hpp"
+#include "native/batch/finding_texts.hpp"
 #include "native/rules/engine/findings.hpp"
 #include "native/rules/engine/rule_context.hpp"
 #include "platform/result/result.hpp"
@@ -24,22 +25,24 @@ using BatchFindings = platform::result::Result<std::vector<rules::engine::Findin
 BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
                                        std::vector<rules::engine::Observations> observations);
 
-// A request evaluated without error, and its findings (valid while the hand-over runs).
+// A request evaluated without error, and its findings as numbers of the evaluation's texts
+// (valid while the hand-over runs).
 struct FinishedRequest {
     std::size_t index;
-    const rules::engine::Findings* findings;
+    std::span<const NumberedFinding> findings;
 };
 
 // Evaluates as evaluate_execution_batch does, and hands the findings over while the evaluation
 // goes on: collect(finished) runs on the calling thread with the requests finished since its last
 // call, each request that evaluated without error handed over exactly once, in no particular
-// order (the longest sources start first). Answers the error that fails the evaluation, as
-// evaluate_execution_batch does (nothing is handed over on a count mismatch); the caller then
-// drops whatever it collected. With `idle`, the calling thread runs it while no finished request
-// waits, as platform::workers::for_each_index_collected describes.
+// order (the longest sources start first), its findings numbered in `texts` by the worker that
+// evaluated it. Answers the error that fails the evaluation, as evaluate_execution_batch does
+// (nothing is handed over on a count mismatch); the caller then drops whatever it collected.
+// With `idle`, the calling thread runs it while no finished request waits, as
+// platform::workers::for_each_index_collected describes.
 platform::result::Result<void, std::string> evaluate_execution_batch_collected(
     const NativeExecutionBatch& batch, std::vector<rules::engine::Observations> observations,
-    const std::function<void(std::span<const FinishedRequest>)>& collect,
+    FindingTexts& texts, const std::function<void(std::span<const FinishedRequest>)>& collect,
     const std::function<bool()>& idle = {});
 
 }  // namespace tovra::native::batch

@@ -10,8 +10,21 @@
 namespace tovra::extension::batch::detail {
 namespace {
 
+using native::batch::FindingTexts;
 using native::rules::engine::NativeFaultRow;
+using platform::cpython::OwnedRef;
 using platform::cpython::testing::repr;
+
+// Finding objects with the table of texts their findings are numbered in, as an evaluation has
+// them.
+struct Objects {
+    FindingTexts texts;
+    FindingObjects objects{texts};
+
+    OwnedRef list(const std::vector<NativeFaultRow>& findings) {
+        return objects.list(native::batch::number_findings(findings, texts));
+    }
+};
 
 TEST(BatchResults, FindingsWithoutPositionHaveNeitherLineNorColumn) {
     const std::vector<std::pair<NativeFaultRow, std::string>> cases = {
@@ -24,7 +37,7 @@ TEST(BatchResults, FindingsWithoutPositionHaveNeitherLineNorColumn) {
          "('TFR707', 'rules/x.py', 1, 0, 'custom rule X1 has 0 statically declared test cases',"
          " 'add tests')"},
     };
-    FindingObjects objects;
+    Objects objects;
     for (const auto& [finding, expected] : cases) {
         EXPECT_EQ(repr(objects.list({finding})), "[" + expected + "]");
     }
@@ -32,7 +45,7 @@ TEST(BatchResults, FindingsWithoutPositionHaveNeitherLineNorColumn) {
 
 TEST(BatchResults, SharedTextsKeepEachFindingItsOwn) {
     // Codes and paths are made once and shared: each finding must still show its own.
-    FindingObjects objects;
+    Objects objects;
     const auto finding = [](const char* code, std::optional<std::string> path) {
         return NativeFaultRow{code, std::nullopt, std::nullopt, std::move(path), 2, 1};
     };
@@ -92,7 +105,7 @@ TEST(BatchResults, FindingsThatDifferInOneFieldEachKeepTheirOwnValues) {
          "('TFA103', 'a.py', 4, 8, 'missing annotation', None)");
     vary([](auto& f) { f.remediation = "missing annotation"; },
          "('TFA103', 'a.py', 4, 8, 'missing annotation', 'missing annotation')");
-    FindingObjects objects;
+    Objects objects;
     for (int round = 0; round < 2; ++round) {
         for (const auto& [finding, expected] : cases) {
             EXPECT_EQ(repr(objects.list({finding, base})),
@@ -109,13 +122,13 @@ TEST(BatchResults, ManyDistinctTextsEachFindTheirOwnStr) {
         texts.push_back((i % 3 == 0 ? "\xce\xbb " : "name ") + std::to_string(i % 2500) +
                         std::string(static_cast<std::size_t>(i % 7), 'x'));
     }
-    FindingObjects objects;
+    Objects objects;
     for (int round = 0; round < 2; ++round) {
         native::rules::engine::Findings findings;
         for (const std::string& text : texts) {
             findings.push_back({"TFS101", text, std::nullopt, std::nullopt, 1, 0});
         }
-        const platform::cpython::OwnedRef list = objects.list(findings);
+        const OwnedRef list = objects.list(findings);
         ASSERT_TRUE(list);
         for (std::size_t i = 0; i < texts.size(); i += 1) {
             PyObject* message =
@@ -128,14 +141,15 @@ TEST(BatchResults, ManyDistinctTextsEachFindTheirOwnStr) {
 }
 
 TEST(BatchResults, TuplesMadeAheadAreFilledLikeTheOthers) {
-    FindingObjects objects;
+    Objects made;
+    FindingObjects& objects = made.objects;
     ASSERT_TRUE(objects.make_spare_tuples(3));
     EXPECT_EQ(objects.spare_tuples(), 3u);
     std::vector<NativeFaultRow> findings;
     for (std::uint32_t line = 1; line <= 5; ++line) {
         findings.push_back({"TFH002", std::nullopt, "wrap it", std::nullopt, line, 0});
     }
-    EXPECT_EQ(repr(objects.list(findings)),
+    EXPECT_EQ(repr(made.list(findings)),
               "[('TFH002', None, 1, 0, None, 'wrap it'), ('TFH002', None, 2, 0, None, 'wrap it'), "
               "('TFH002', None, 3, 0, None, 'wrap it'), ('TFH002', None, 4, 0, None, 'wrap it'), "
               "('TFH002', None, 5, 0, None, 'wrap it')]");
