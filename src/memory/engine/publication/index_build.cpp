@@ -473,7 +473,10 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     if (!links.value) {
         return failure(std::move(links.value).error());
     }
-    flush.request();
+    // The link rows' pages are sent on their way to the disk, but not flushed: the commit writes
+    // more right after, and the flush before publication then takes all of it and the file's
+    // metadata in one go, where a flush here made the build wait for two in a row.
+    flush.start_writing();
     released.get();
     release(table.outcomes);
     if (auto finished = finish_index(db, result.published); !finished) {

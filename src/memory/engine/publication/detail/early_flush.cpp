@@ -51,6 +51,14 @@ void EarlyFlush::request() {
     }
 }
 
+void EarlyFlush::start_writing() noexcept {
+    if (fd_ >= 0) {
+        // Its failures are not reported: the pages it could not write stay to be written, and
+        // the flush before publication writes them or fails.
+        static_cast<void>(::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
+    }
+}
+
 int EarlyFlush::finish() {
     if (running_.valid()) {
         take_running();

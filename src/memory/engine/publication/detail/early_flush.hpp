@@ -22,6 +22,9 @@ class EarlyFlush {
 
     // Starts a flush of everything written so far, unless one is still running.
     void request();
+    // Starts the writing of everything written so far to the disk and returns without waiting
+    // for it (nor for the file's metadata): the flush that follows has that much less to write.
+    void start_writing() noexcept;
     // Waits for a running flush; the error number of the first failed flush, 0 when none failed.
     int finish();
 
