@@ -211,21 +211,52 @@ class DocumentsWritten {
     bool told_ = false;
 };
 
-// What the part's writer wrote of one batch.
+// The list items and tags of one batch, as written.
 struct PartRows {
     Result<detail::ListItemCounts> items;
     Result<std::uint64_t> tags;
 };
 
-// The rows of one batch: documents with their keys, then sections, list items and tags. The list
-// items and then the tags go into the part file on another thread meanwhile (the tags once their
-// documents are written, as they are checked against them); a failure is the one the rows would
-// meet first written in that order.
+// Writes the batch's list items, then its tags once `documents` tells that their documents were
+// written (they are checked against `written`); none when the items or the documents failed.
+PartRows write_items_and_tags(Connection& connection, std::span<const BatchDocument> parsed,
+                              const detail::DocumentIdentities& written,
+                              std::future<bool> documents) {
+    PartRows rows{insert_list_items(connection, parsed), std::uint64_t{0}};
+    if (rows.items && documents.get()) {
+        rows.tags = insert_tags(connection, parsed, &written);
+    }
+    return rows;
+}
+
+// Counts a batch whose documents and sections went in, or fails with the error of its list items
+// or, after them, of its tags; the batch's packed links join the build's when it went in whole.
+Result<void> count_batch(BuildState& state, LoadedBatch& loaded, std::uint64_t sections,
+                         PartRows& part_rows) {
+    if (!part_rows.items) {
+        return failure(std::move(part_rows.items).error());
+    }
+    if (!part_rows.tags) {
+        return failure(std::move(part_rows.tags).error());
+    }
+    state.links.append(std::move(loaded.links));
+    IndexSummary& summary = state.summary;
+    summary.sections += sections;
+    summary.list_items += part_rows.items.value().rows;
+    summary.list_item_statements += part_rows.items.value().statements;
+    summary.tags += part_rows.tags.value();
+    return {};
+}
+
+// The rows of one batch: documents with their keys, then sections, list items and tags. With a
+// part file, the list items and then the tags go into it on another thread meanwhile (the tags
+// once their documents are written, as they are checked against them); without, they follow the
+// sections on the build's connection. A failure is the one the rows would meet first written in
+// that order.
 Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
                         std::uint64_t first_key) {
     corpus::MemoryCorpus& batch = loaded.corpus;
     detail::DocumentIdentities& written = state.written;
-    IndexSummary& summary = state.summary;
     std::unordered_map<std::string_view, std::uint64_t> diagnostic_counts;
     for (const auto& diagnostic : batch.corpus_diagnostics) {
         ++diagnostic_counts[diagnostic.path];
@@ -243,17 +274,15 @@ Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
             parsed.push_back({document.document.identity, first_key + i, content});
         }
     }
-    Connection& part = state.part->connection();
     // `written` only grows on this thread, and only once the part's writer is waited for.
     std::promise<bool> documents_written;
-    auto pending = on_other_thread(
-        [&part, &parsed, &written, documents = documents_written.get_future()]() mutable {
-            PartRows part_rows{insert_list_items(part, parsed), std::uint64_t{0}};
-            if (part_rows.items && documents.get()) {
-                part_rows.tags = insert_tags(part, parsed, &written);
-            }
-            return part_rows;
+    std::future<Timed<PartRows>> pending;
+    if (state.part) {
+        pending = on_other_thread([&part = state.part->connection(), &parsed, &written,
+                                   documents = documents_written.get_future()]() mutable {
+            return write_items_and_tags(part, parsed, written, std::move(documents));
         });
+    }
     DocumentsWritten documents(documents_written);
     // Documents, then sections.
     Result<std::uint64_t> before = [&]() -> Result<std::uint64_t> {
@@ -269,25 +298,19 @@ Result<void> write_rows(Connection& db, BuildState& state, LoadedBatch& loaded,
         }
         return insert_sections(db, parsed, &written);
     }();
+    if (!pending.valid()) {
+        if (!before) {
+            return failure(std::move(before).error());
+        }
+        PartRows own = write_items_and_tags(db, parsed, written, documents_written.get_future());
+        return count_batch(state, loaded, before.value(), own);
+    }
     auto part_rows = pending.get();
     state.phases.add_writer(&PhaseSeconds::rows, part_rows.seconds);
     if (!before) {
         return failure(std::move(before).error());
     }
-    auto& items = part_rows.value.items;
-    if (!items) {
-        return failure(std::move(items).error());
-    }
-    auto& tags = part_rows.value.tags;
-    if (!tags) {
-        return failure(std::move(tags).error());
-    }
-    state.links.append(std::move(loaded.links));
-    summary.sections += before.value();
-    summary.list_items += items.value().rows;
-    summary.list_item_statements += items.value().statements;
-    summary.tags += tags.value();
-    return {};
+    return count_batch(state, loaded, before.value(), part_rows.value);
 }
 
 // The documents whose links one worker packs while a loaded batch is packed: a packing takes
@@ -383,7 +406,7 @@ Result<void> write_batch(Connection& db, BuildState& state, LoadedBatch loaded,
 
 // Everything after opening: batches, skill files, links, diagnostics, then commit or rollback.
 // Each batch is loaded while the one before it is written; the first one, `next`, since before
-// the index was opened. `part` takes the list items when there are documents.
+// the index was opened. `part`, when there is one, takes the list items and tags.
 Result<PublicationResult> write_index(Connection& db, const std::string& path,
                                       std::optional<PartFile> part,
                                       source::DiscoveryResult discovery,
@@ -498,14 +521,14 @@ Result<PublicationResult> write_index(Connection& db, const std::string& path,
     return result;
 }
 
-// The build's connection and the part file for its list items.
+// The build's connection and the part file for its list items and tags.
 struct OpenedBuild {
     Connection db;
     std::optional<PartFile> part;
 };
 
-// Opens the index and, when there are documents, the part file beside it, each making its
-// schema on a thread of its own.
+// Opens the index and, when asked, the part file beside it, each making its schema on a thread of
+// its own.
 Result<OpenedBuild> open_build(const std::string& path, bool with_part) {
     std::future<Result<PartFile>> part;
     if (with_part) {
@@ -548,14 +571,19 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
 
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check, const CorpusLoader& load, BuildTimings* timings,
-                                      source::TrackingClassifier* tracking) {
+                                      source::TrackingClassifier* tracking,
+                                      std::optional<std::size_t> processors) {
     prepare_discovery(discovery);
     // The first batch loads while the index and the part file are opened and their schemas made.
     std::future<LoadedBatch> first;
     if (!discovery.documents.empty()) {
         first = load_batch(discovery.documents, 0, load, tracking);
     }
-    auto opened = open_build(path, !discovery.documents.empty());
+    // A part file pays for itself when another processor writes it: with one processor alone, its
+    // rows would take as long to write there and then cost their copy on top.
+    const bool with_part =
+        !discovery.documents.empty() && processors.value_or(platform::workers::worker_count()) > 1;
+    auto opened = open_build(path, with_part);
     if (!opened) {
         return failure(std::move(opened).error());
     }

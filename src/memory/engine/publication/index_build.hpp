@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "memory/corpus/models.hpp"
@@ -61,9 +62,13 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
 // The same with another corpus loader (for hand-built corpora), adding the time of each phase to
 // `timings` when it is given. With `tracking`, the records are classified by Git as the build
 // goes: each batch once loaded (on the thread that loaded it), the skill files before their rows.
+// `processors` is the number of processors the build counts on (the worker pool's when not
+// given): with more than one, the list items and tags are written into a second file on another
+// thread beside the other rows and copied in; with one, they follow on the build's connection.
 Result<PublicationResult> build_index(source::DiscoveryResult discovery, const std::string& path,
                                       bool check, const CorpusLoader& load,
                                       BuildTimings* timings = nullptr,
-                                      source::TrackingClassifier* tracking = nullptr);
+                                      source::TrackingClassifier* tracking = nullptr,
+                                      std::optional<std::size_t> processors = std::nullopt);
 
 }  // namespace tovra::memory::engine::publication

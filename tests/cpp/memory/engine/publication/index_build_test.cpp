@@ -98,8 +98,10 @@ markdown::ParsedMarkdown with_wiki_links(const std::vector<std::uint64_t>& ordin
 class StreamingTest : public ::testing::Test {
   protected:
     Result<PublicationResult> build(source::DiscoveryResult discovery, bool check,
-                                    const FakeLoader& loader) {
-        return build_index(std::move(discovery), path_, check, loader);
+                                    const FakeLoader& loader,
+                                    std::optional<std::size_t> processors = std::nullopt) {
+        return build_index(std::move(discovery), path_, check, loader, nullptr, nullptr,
+                           processors);
     }
 
     // The files in the build's folder: the index alone, whatever the outcome.
@@ -147,65 +149,71 @@ TEST_F(StreamingTest, BatchesOfAtMost512WithKeysInPathOrder) {
                  {992, {32, 64, 128, 256, 512}},
                  {993, {32, 64, 128, 256, 512, 1}},
                  {1800, {32, 64, 128, 256, 512, 512, 296}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.documents);
-        std::filesystem::remove(path_);
-        source::DiscoveryResult discovery;
-        for (int i = c.documents - 1; i >= 0; --i) {  // the build sorts them
-            discovery.documents.push_back(note(i));
+    // With one processor the list items and tags go in on the build's connection, with more
+    // through the part file: the same rows either way.
+    for (const std::size_t processors : {1, 2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.documents);
+            SCOPED_TRACE(processors);
+            std::filesystem::remove(path_);
+            source::DiscoveryResult discovery;
+            for (int i = c.documents - 1; i >= 0; --i) {  // the build sorts them
+                discovery.documents.push_back(note(i));
+            }
+            std::vector<std::size_t> batches;
+            FakeLoader loader{small_document(), {}, &batches};
+            const auto built = build(std::move(discovery), false, loader, processors);
+            ASSERT_TRUE(built.ok()) << built.error().message();
+            EXPECT_EQ(batches, c.batches);
+            const IndexSummary& summary = built.value().summary;
+            const auto n = static_cast<std::uint64_t>(c.documents);
+            EXPECT_EQ(summary.documents, n);
+            // A batch is loaded while the one before it is written.
+            std::uint64_t peak = 0;
+            for (std::size_t i = 0; i < c.batches.size(); ++i) {
+                peak = std::max<std::uint64_t>(
+                    peak, c.batches[i] + (i + 1 < c.batches.size() ? c.batches[i + 1] : 0));
+            }
+            EXPECT_EQ(summary.peak_documents, peak);
+            EXPECT_EQ(summary.sections, 2 * n);
+            EXPECT_EQ(summary.list_items, 2 * n);
+            EXPECT_EQ(summary.tags, n);
+            // Two items a document; statements of 100 rows, the rest of 10 and 1.
+            std::uint64_t statements = 0;
+            for (const std::size_t batch : c.batches) {
+                const std::size_t items = 2 * batch;
+                statements += items / 100 + items % 100 / 10 + items % 10;
+            }
+            EXPECT_EQ(summary.list_item_statements, statements);
+            auto db = index();
+            EXPECT_EQ(rows(db,
+                           "SELECT count(*) FROM _document_keys AS k JOIN documents AS d "
+                           "ON d.identity = k.identity WHERE k.document_key = "
+                           "(SELECT count(*) FROM documents AS e "
+                           "WHERE e.repository_relative_path < d.repository_relative_path)"),
+                      (Rows{{std::to_string(c.documents)}}));
+            EXPECT_EQ(rows(db, "SELECT min(document_key), max(document_key) FROM _document_keys"),
+                      (Rows{{"0", std::to_string(c.documents - 1)}}));
+            // List items, written beside the other rows and copied in, in the order of their keys.
+            EXPECT_EQ(rows(db,
+                           "SELECT count(*) FROM _list_items "
+                           "WHERE rowid = 2 * document_key + ordinal"),
+                      (Rows{{std::to_string(2 * c.documents)}}));
+            // Tags, also written beside them, in path order.
+            EXPECT_EQ(
+                rows(db,
+                     "SELECT count(*) FROM tags AS t JOIN _document_keys AS k "
+                     "ON k.identity = t.document_identity WHERE t.rowid = k.document_key + 1"),
+                (Rows{{std::to_string(c.documents)}}));
+            EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+            EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
         }
-        std::vector<std::size_t> batches;
-        FakeLoader loader{small_document(), {}, &batches};
-        const auto built = build(std::move(discovery), false, loader);
-        ASSERT_TRUE(built.ok()) << built.error().message();
-        EXPECT_EQ(batches, c.batches);
-        const IndexSummary& summary = built.value().summary;
-        const auto n = static_cast<std::uint64_t>(c.documents);
-        EXPECT_EQ(summary.documents, n);
-        // A batch is loaded while the one before it is written.
-        std::uint64_t peak = 0;
-        for (std::size_t i = 0; i < c.batches.size(); ++i) {
-            peak = std::max<std::uint64_t>(
-                peak, c.batches[i] + (i + 1 < c.batches.size() ? c.batches[i + 1] : 0));
-        }
-        EXPECT_EQ(summary.peak_documents, peak);
-        EXPECT_EQ(summary.sections, 2 * n);
-        EXPECT_EQ(summary.list_items, 2 * n);
-        EXPECT_EQ(summary.tags, n);
-        // Two items a document; statements of 100 rows, the rest of 10 and 1.
-        std::uint64_t statements = 0;
-        for (const std::size_t batch : c.batches) {
-            const std::size_t items = 2 * batch;
-            statements += items / 100 + items % 100 / 10 + items % 10;
-        }
-        EXPECT_EQ(summary.list_item_statements, statements);
-        auto db = index();
-        EXPECT_EQ(rows(db,
-                       "SELECT count(*) FROM _document_keys AS k JOIN documents AS d "
-                       "ON d.identity = k.identity WHERE k.document_key = "
-                       "(SELECT count(*) FROM documents AS e "
-                       "WHERE e.repository_relative_path < d.repository_relative_path)"),
-                  (Rows{{std::to_string(c.documents)}}));
-        EXPECT_EQ(rows(db, "SELECT min(document_key), max(document_key) FROM _document_keys"),
-                  (Rows{{"0", std::to_string(c.documents - 1)}}));
-        // List items, written beside the other rows and copied in, in the order of their keys.
-        EXPECT_EQ(rows(db,
-                       "SELECT count(*) FROM _list_items "
-                       "WHERE rowid = 2 * document_key + ordinal"),
-                  (Rows{{std::to_string(2 * c.documents)}}));
-        // Tags, also written beside them, in path order.
-        EXPECT_EQ(rows(db,
-                       "SELECT count(*) FROM tags AS t JOIN _document_keys AS k "
-                       "ON k.identity = t.document_identity WHERE t.rowid = k.document_key + 1"),
-                  (Rows{{std::to_string(c.documents)}}));
-        EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
-        EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
     }
 }
 
 // The index and the part file are opened side by side: either failing fails the build with the
 // opening's error, and neither leaves a file of its own (a part name already taken keeps what it
-// holds).
+// holds). A build on one processor makes no part file.
 TEST_F(StreamingTest, AFailedOpeningLeavesNoFileOfItsOwn) {
     const auto discovery = [] {
         source::DiscoveryResult result;
@@ -214,7 +222,10 @@ TEST_F(StreamingTest, AFailedOpeningLeavesNoFileOfItsOwn) {
     };
     const FakeLoader loader{small_document(), {}};
     std::ofstream(path_ + "-part") << "someone else's";
-    const auto taken = build(discovery(), false, loader);
+    const auto alone = build(discovery(), false, loader, 1);
+    ASSERT_TRUE(alone.ok()) << alone.error().message();
+    std::filesystem::remove(path_);
+    const auto taken = build(discovery(), false, loader, 2);
     ASSERT_FALSE(taken.ok());
     EXPECT_NE(taken.error().message().find("open temporary memory index"), std::string::npos)
         << taken.error().message();
@@ -223,7 +234,8 @@ TEST_F(StreamingTest, AFailedOpeningLeavesNoFileOfItsOwn) {
     std::filesystem::remove(path_ + "-part");
     std::filesystem::remove(path_);
 
-    const auto unopened = build_index(discovery(), tree_.path("missing/index.db"), false, loader);
+    const auto unopened = build_index(discovery(), tree_.path("missing/index.db"), false, loader,
+                                      nullptr, nullptr, 2);
     ASSERT_FALSE(unopened.ok());
     EXPECT_NE(unopened.error().message().find("open temporary memory index"), std::string::npos)
         << unopened.error().message();
@@ -310,27 +322,31 @@ TEST_F(StreamingTest, AFailingBatchGivesTheErrorOfItsFirstFailingRows) {
         {true, true, false, section_error},
         {true, true, true, "insert document: UNIQUE constraint failed: documents.identity"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
-        std::filesystem::remove(path_);
-        markdown::ParsedMarkdown parsed = small_document();
-        if (c.repeated_section) {
-            parsed.sections.push_back(parsed.sections.back());
+    for (const std::size_t processors : {1, 2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.error);
+            SCOPED_TRACE(processors);
+            std::filesystem::remove(path_);
+            markdown::ParsedMarkdown parsed = small_document();
+            if (c.repeated_section) {
+                parsed.sections.push_back(parsed.sections.back());
+            }
+            if (c.repeated_tag) {
+                parsed.tags.push_back(parsed.tags.back());
+            }
+            source::DiscoveryResult discovery;
+            for (int i = 1; i <= 100; ++i) {
+                discovery.documents.push_back(note(i));
+            }
+            if (c.repeated_identity) {
+                discovery.documents[1].identity = discovery.documents[2].identity;
+            }
+            const auto failed =
+                build(std::move(discovery), false, FakeLoader{parsed, {}}, processors);
+            ASSERT_FALSE(failed.ok());
+            EXPECT_EQ(failed.error().message(), c.error);
+            EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
         }
-        if (c.repeated_tag) {
-            parsed.tags.push_back(parsed.tags.back());
-        }
-        source::DiscoveryResult discovery;
-        for (int i = 1; i <= 100; ++i) {
-            discovery.documents.push_back(note(i));
-        }
-        if (c.repeated_identity) {
-            discovery.documents[1].identity = discovery.documents[2].identity;
-        }
-        const auto failed = build(std::move(discovery), false, FakeLoader{parsed, {}});
-        ASSERT_FALSE(failed.ok());
-        EXPECT_EQ(failed.error().message(), c.error);
-        EXPECT_EQ(files(), (std::vector<std::string>{"index.db"}));
     }
 }
 
@@ -340,8 +356,7 @@ TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
     for (const bool repeated_ordinal : {false, true}) {
         SCOPED_TRACE(repeated_ordinal);
         std::filesystem::remove(path_);
-        const markdown::ParsedMarkdown parsed =
-            with_wiki_links({1, 2, repeated_ordinal ? 2u : 3u});
+        const markdown::ParsedMarkdown parsed = with_wiki_links({1, 2, repeated_ordinal ? 2u : 3u});
         source::DiscoveryResult discovery;
         for (int i = 1; i <= 600; ++i) {
             discovery.documents.push_back(note(i));
@@ -371,13 +386,15 @@ TEST_F(StreamingTest, LinkRowsAndDiagnosticsOfOneBuild) {
 // order make the keys' pages split in their middle, so that rows move between pages.
 TEST_F(StreamingTest, TheSameInputGivesTheSameFile) {
     const markdown::ParsedMarkdown parsed = with_wiki_links({1, 2});
-    const auto file_of = [&](const std::string& path) {
+    const auto file_of = [&](const std::string& path,
+                             std::optional<std::size_t> processors = std::nullopt) {
         source::DiscoveryResult discovery;
         for (int i = 1; i <= 1200; ++i) {
             discovery.documents.push_back(note(i));
             discovery.documents.back().identity = "note:" + std::to_string(i * 7919 % 1201);
         }
-        const auto built = build_index(std::move(discovery), path, false, FakeLoader{parsed, {}});
+        const auto built = build_index(std::move(discovery), path, false, FakeLoader{parsed, {}},
+                                       nullptr, nullptr, processors);
         EXPECT_TRUE(built.ok()) << built.error().message();
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -390,6 +407,16 @@ TEST_F(StreamingTest, TheSameInputGivesTheSameFile) {
     EXPECT_EQ(rows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
     EXPECT_EQ(rows(db, "SELECT count(*), count(DISTINCT document_identity) FROM links"),
               (Rows{{"2400", "1200"}}));
+    // Built on one processor, without the part file, the file differs but no row does.
+    const std::string alone_path = tree_.path("alone.db");
+    file_of(alone_path, 1);
+    auto alone = platform::sqlite::Connection::open(alone_path, SQLITE_OPEN_READONLY).value();
+    for (const char* table : {"documents", "_document_keys", "sections", "_list_items", "tags",
+                              "links", "skill_files", "meta"}) {
+        SCOPED_TRACE(table);
+        const std::string all = std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid";
+        EXPECT_EQ(rows(alone, all), rows(db, all));
+    }
 }
 
 }  // namespace
