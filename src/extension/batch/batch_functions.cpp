@@ -52,17 +52,13 @@ class OwnershipObjects {
             if (code == nullptr || key == nullptr) {
                 return OwnedRef();
             }
-            PyObject* pair = PyTuple_New(2);
+            PyObject* pair = PyTuple_Pack(2, code, key);
             if (pair == nullptr) {
                 return OwnedRef();
             }
             PyObject_GC_UnTrack(pair);
             Py_INCREF(code);
             PyList_SetItem(codes.get(), i, code);
-            Py_INCREF(code);
-            PyTuple_SetItem(pair, 0, code);
-            Py_INCREF(key);
-            PyTuple_SetItem(pair, 1, key);
             PyList_SetItem(pairs.get(), i, pair);
         }
         return cpython::tuple_of_items(std::move(codes), std::move(pairs));
