@@ -37,8 +37,7 @@ struct Pool {
     // Both limits must be set before the first worker thread starts. The pool's threads are all
     // workers, so the process-wide parallelism is one more than their number.
     tbb::global_control stack_size{tbb::global_control::thread_stack_size, kWorkerStackBytes};
-    tbb::global_control parallelism{tbb::global_control::max_allowed_parallelism,
-                                    processors() + 1};
+    tbb::global_control parallelism{tbb::global_control::max_allowed_parallelism, processors() + 1};
     tbb::task_arena arena{static_cast<int>(processors()), 0};
 };
 
@@ -205,7 +204,9 @@ class CollectedRun {
 
 }  // namespace
 
-std::size_t worker_count() { return static_cast<std::size_t>(pool().arena.max_concurrency()); }
+std::size_t worker_count() {
+    return static_cast<std::size_t>(pool().arena.max_concurrency());
+}
 
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body,
                     std::size_t max_workers) {
@@ -259,6 +260,23 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
 
 namespace tovra::platform::workers {
 
+namespace {
+
+// Where the calling thread cannot run idle work beside the items (they run on it or wait for it),
+// the idle work runs first, until it has no more: items may wait for what it does. Its exception
+// is kept for after the items, as in the pool.
+std::exception_ptr run_idle_first(const std::function<bool()>& idle) {
+    try {
+        while (idle && idle()) {
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void for_each_index_collected(std::span<const std::size_t> order,
                               const std::function<void(std::size_t)>& body,
                               const std::function<void(std::span<const std::size_t>)>& collect,
@@ -268,6 +286,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
     }
     if (pool_left_behind()) {
         // Every item runs first, then the finished ones are collected at once.
+        const std::exception_ptr idle_failure = run_idle_first(idle);
         std::vector<std::size_t> finished;
         finished.reserve(order.size());
         std::exception_ptr failure;
@@ -283,16 +302,23 @@ void for_each_index_collected(std::span<const std::size_t> order,
                 }
             }
         });
-        if (!finished.empty()) {
+        if (!idle_failure && !finished.empty()) {
             collect(finished);
         }
         if (failure) {
             std::rethrow_exception(failure);
         }
+        if (idle_failure) {
+            std::rethrow_exception(idle_failure);
+        }
         return;
     }
     if (inside_pool) {
+        const std::exception_ptr idle_failure = run_idle_first(idle);
         for_each_index(order.size(), [&](std::size_t k) { body(order[k]); });
+        if (idle_failure) {
+            std::rethrow_exception(idle_failure);
+        }
         collect(order);
         return;
     }

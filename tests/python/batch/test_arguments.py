@@ -109,6 +109,32 @@ class ArgumentErrorTest(unittest.TestCase):
                 self.assert_raises_with_note(lambda: plan(*arguments), exception, message,
                                              argument)
 
+    def test_sources_without_utf8_fail_first_in_argument_order(self):
+        # The UTF-8 of a source that is not ASCII is made while planning runs; a source that has
+        # none (a lone surrogate) still fails as its conversion would, ahead of any later error.
+        bad = "x = 'é'\ud800\n"
+        encode = ("'utf-8' codec can't encode character '\\ud800' in position 7: surrogates not "
+                  "allowed")
+        shifted = encode.replace("position 7", "position 8")
+        good = request("x = 'é'\n", ["TFH002"])
+        cases = [
+            (([REQUEST, request(bad, ["TFH002"])], [], [], 3, 13), encode, "requests"),
+            (([request(bad, ["TFH002"]), (1, 2)], [], [], 3, 13), encode, "requests"),
+            (([replaced(5, 5, request(bad, ["TFH002"]))], [], [], 3, 13), encode, "requests"),
+            (([request(bad, ["TFH002"])], 7, [], 3, 13), encode, "requests"),
+            (([request(bad, ["TFH002"])], [], [], 300, 13), encode, "requests"),
+            (([good, request("é" + bad, ["TFH002"]), request(bad + "é" * 5000, ["TFH002"])], [],
+              [], 3, 13), shifted, "requests"),
+            (([good], [project_file("src/pkg/b.py", bad)], [], 3, 13), encode, "project_files"),
+            # A project file that shares a request's path is never parsed, yet converted.
+            (([request("x = 'é'\n", ["TFH002"], "src/pkg/b.py")],
+              [project_file("src/pkg/b.py", bad)], [], 3, 13), encode, "project_files"),
+        ]
+        for number, (arguments, message, argument) in enumerate(cases):
+            with self.subTest(number=number, argument=argument):
+                self.assert_raises_with_note(lambda: plan(*arguments), UnicodeEncodeError,
+                                             message, argument)
+
     def test_evaluate_argument_errors(self):
         batch, _, _ = plan([REQUEST], [], [], 3, 13)
         cases = [

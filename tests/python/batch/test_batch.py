@@ -59,6 +59,41 @@ class BatchTest(unittest.TestCase):
         self.assertEqual([(c.line, c.column, c.text) for c in comments],
                          [(1, 7, "# c"), (2, 0, "# d")])
 
+    def test_sources_beyond_ascii_plan_as_when_converted_first(self):
+        # The UTF-8 of an exact str beyond ASCII is made while the other sources are parsed; a
+        # str subclass is converted with the other arguments. Both must plan the same batch:
+        # sources of every character width and size, requests that do not parse, and project
+        # files of their own or sharing a request's path (parsed when that request does not).
+        class Text(str):
+            pass
+
+        codes = [code for code, _ in native.native_rule_fact_families()
+                 if not code.startswith("TPDG")]
+        widths = ["", "é", "λ", "😀"]
+        requests, files = [], []
+        for i in range(48):
+            mark = widths[i % 4]
+            body = "".join(f"def f{j}(x):  # {mark * (j % 3)}\n    return '{mark}' + x\n"
+                           for j in range(1 + (i * 7) % 40))
+            source = body + ("x = (\n" if i % 9 == 4 else "")
+            path = f"src/pkg/m{i}.py"
+            requests.append((source, path))
+            if i % 3 == 0 or i % 9 == 4:
+                files.append((path, source if i % 2 else f"y = '{mark}'\n"))
+            elif i % 5 == 1:
+                files.append((f"src/pkg/other{i}.py", f"from pkg import m{i}  # {mark}\n"))
+
+        def planned(text):
+            batch, questions, unparsed = plan(
+                [request(text(source), codes, path) for source, path in requests],
+                [project_file(path, text(source)) for path, source in files], [], 3, 13)
+            answers = [{} for _ in requests]
+            return questions, unparsed, evaluate(batch, answers)
+
+        late = planned(str)
+        self.assertEqual(late, planned(Text))
+        self.assertEqual(late[1], [4, 13, 22, 31, 40])
+
     def test_project_files_that_do_not_parse_are_left_out_without_error(self):
         files = [project_file("src/pkg/a.py", "a = (\n"), project_file("src/pkg/b.py", "b = 1\n"),
                  project_file("src/pkg/m.py", "ignored = (\n")]

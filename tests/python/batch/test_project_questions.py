@@ -90,6 +90,21 @@ class ProjectQuestionsTest(unittest.TestCase):
                   "public main entry has no importer outside its owning domain", None)]
         self.assertEqual(evaluate(batch, [{}, {}]), [found, found])
 
+    def test_a_project_file_beyond_ascii_read_while_planning_runs(self):
+        # The UTF-8 of a source beyond ASCII is made while the others are parsed; a project file
+        # with the path of a request is parsed only when that request does not, and its imports
+        # then count as the file's own.
+        service = "src/app/orders/service.py"
+        files = [(path, scope, parts, "import app.shipping.main.track  # é\n"
+                  if path == service else source) for path, scope, parts, source in project_files()]
+        requests = [("x = ('é'\n",) + request(service, ["TFL105"])[1:],
+                    request("src/app/utils/common/x.py", ["TFL105"])]
+        batch, _, unparsed = plan(requests, files, [], 3, 13)
+        self.assertEqual(unparsed, [0])
+        self.assertEqual(evaluate(batch, [{}, {}]), [[], [
+            ("TFL105", "src/app/billing/main/api.py", None, None,
+             "public main entry has no importer outside its owning domain", None)]])
+
     def test_a_root_without_parent_folder_asks_relative_paths(self):
         _, questions, _ = plan([request("src/app/orders/service.py", ["TFL101"], "app")], [], [],
                                3, 13)
