@@ -139,10 +139,7 @@ PyObject* FindingObjects::make(const native::batch::NumberedFinding& finding) {
     return made;
 }
 
-PyObject* FindingObjects::text(std::uint32_t number) {
-    if (number == 0) {
-        return Py_None;
-    }
+PyObject* FindingObjects::new_text(std::uint32_t number) {
     if (number >= strs_.size()) {
         strs_.resize(std::max<std::size_t>(number + std::size_t{1}, strs_.size() * 2));
     }
@@ -159,7 +156,7 @@ SharedInts::~SharedInts() {
     }
 }
 
-PyObject* SharedInts::get(std::uint32_t value, OwnedRef& made) {
+PyObject* SharedInts::made(std::uint32_t value, OwnedRef& made) {
     if (value >= kBound) {
         made = OwnedRef(PyLong_FromUnsignedLong(value));
         return made.get();

@@ -31,9 +31,16 @@ class SharedInts {
 
     // The value's int, borrowed from the table or, for a value past the bound, made into `made`;
     // null with the Python error set.
-    PyObject* get(std::uint32_t value, platform::cpython::OwnedRef& made);
+    PyObject* get(std::uint32_t value, platform::cpython::OwnedRef& made) {
+        if (value < made_.size() && made_[value] != nullptr) {
+            return made_[value];
+        }
+        return this->made(value, made);
+    }
 
   private:
+    PyObject* made(std::uint32_t value, platform::cpython::OwnedRef& made);
+
     static constexpr std::uint32_t kBound = std::uint32_t{1} << 16;
     std::vector<PyObject*> made_;  // by value; null where not made yet
 };
@@ -76,7 +83,16 @@ class FindingObjects {
     // A new reference to the finding's tuple, or null with the Python error set.
     PyObject* tuple(const native::batch::NumberedFinding& finding);
     // The str of a text number, borrowed; None for 0; null with the Python error set.
-    PyObject* text(std::uint32_t number);
+    PyObject* text(std::uint32_t number) {
+        if (number == 0) {
+            return Py_None;
+        }
+        if (number < strs_.size() && strs_[number] != nullptr) {
+            return strs_[number];
+        }
+        return new_text(number);
+    }
+    PyObject* new_text(std::uint32_t number);
     PyObject* make(const native::batch::NumberedFinding& finding);
 
     const native::batch::FindingTexts& texts_;
