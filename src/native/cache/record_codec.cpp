@@ -46,8 +46,18 @@ constexpr std::size_t kAheadStep = std::size_t{1} << 20;
 // written one, since the two must be equal; so it starts while the document is still being
 // inflated and follows it, as does the checksum. On large blobs the long texts of the document
 // are decoded while it is being inflated as well (kAhead), for the reading to take over (those it
-// decoded whole, see kAheadLag); the verdict does not depend on them.
-enum CheckPart : std::size_t { kRead, kDeflate, kChecksum, kFingerprint, kAhead, kPartCount };
+// decoded whole, see kAheadLag); the verdict does not depend on them. So does the backing of the
+// document's room by the system a few megabytes ahead of the inflater (kRoom), which keeps page
+// faults off the inflating thread.
+enum CheckPart : std::size_t {
+    kRead,
+    kDeflate,
+    kChecksum,
+    kFingerprint,
+    kAhead,
+    kRoom,
+    kPartCount
+};
 
 // The payload of a document that is exactly what writing it again gives.
 std::optional<CanonicalValue> rewritten_payload(std::string_view document,
@@ -140,6 +150,9 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
             case kChecksum:
                 passed = records::has_checksum_of(inflation, stream);
                 break;
+            case kRoom:
+                inflation.prepare_room();
+                break;
             default:
                 fingerprint = hex_digest(blob);
         }
@@ -154,8 +167,8 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
         // part that would have to catch up with the inflation from its start. No part waits for
         // a part that has not started: the reading, taken last, waits for the texts decoded
         // ahead.
-        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kAhead, kChecksum, kFingerprint,
-                                                  kRead};
+        constexpr CheckPart kOrder[kPartCount] = {kDeflate, kRoom,        kAhead,
+                                                  kChecksum, kFingerprint, kRead};
         std::atomic<bool> inflating{false};
         std::atomic<std::size_t> taken{0};
         platform::workers::for_each_index(kPartCount, [&](std::size_t) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/compression/inflate.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::records {
@@ -77,9 +78,6 @@ int start_deflate(z_streamp stream) {
 int start_bare_deflate(z_streamp stream) {
     return deflateInit2(stream, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
 }
-int start_bare_inflate(z_streamp stream) {
-    return inflateInit2(stream, -kWindowBits);
-}
 
 z_stream* fresh_deflater() {
     thread_local ReusedStream<start_deflate, deflateReset, deflateEnd> deflater;
@@ -89,11 +87,6 @@ z_stream* fresh_deflater() {
 z_stream* fresh_bare_deflater() {
     thread_local ReusedStream<start_bare_deflate, deflateReset, deflateEnd> deflater;
     return deflater.fresh();
-}
-
-z_stream* fresh_bare_inflater() {
-    thread_local ReusedStream<start_bare_inflate, inflateReset, inflateEnd> inflater;
-    return inflater.fresh();
 }
 
 // The two bytes that open every stream of these parameters, as zlib writes them; empty when zlib
@@ -251,15 +244,25 @@ void StreamInflation::run() noexcept {
     progress_.notify_all();
 }
 
+// Tells a StreamInflation's followers of the blocks and bytes its inflater reaches.
+class StreamInflation::Progress final : public platform::compression::InflationObserver {
+  public:
+    explicit Progress(StreamInflation& inflation) : inflation_(inflation) {}
+    void block_started(std::uint64_t bit, std::uint64_t position) override {
+        inflation_.note_block(bit, position);
+    }
+    void inflated(std::uint64_t bytes) override {
+        inflation_.publish(static_cast<std::size_t>(bytes));
+    }
+
+  private:
+    StreamInflation& inflation_;
+};
+
 bool StreamInflation::inflate_all() {
     if (stream_.size() < kStreamHeaderBytes + kStreamTrailerBytes) {
         return false;
     }
-    z_stream* inflater = fresh_bare_inflater();
-    if (inflater == nullptr) {
-        return false;
-    }
-    z_stream& inflating = *inflater;
     constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
     // One byte beyond the limit is enough to know that the limit is exceeded.
     const std::uint64_t capacity = maximum_bytes_ == kUnbounded ? kUnbounded : maximum_bytes_ + 1;
@@ -267,70 +270,49 @@ bool StreamInflation::inflate_all() {
         std::clamp<std::uint64_t>(std::uint64_t{stream_.size()} * 8, 4096, std::uint64_t{1} << 26);
     // A large document goes into room for the most its stream can give, which is mapped and never
     // moves, so that readers follow the inflation without holding up its growth; where that room
-    // cannot be had, it grows from the guess.
+    // cannot be had, or for a small document, it starts from the guess and, should the document
+    // need more, is inflated again into twice the room.
     const std::uint64_t most = std::uint64_t{stream_.size()} * kMostExpansion + kMappedBytes;
-    if ((first_guess < kMappedBytes || !grow(static_cast<std::size_t>(std::min(capacity, most)))) &&
-        !grow(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
+    const std::uint64_t bound = std::min(capacity, most);
+    const bool mapped = first_guess >= kMappedBytes && grow(static_cast<std::size_t>(bound));
+    if (!mapped && !grow(static_cast<std::size_t>(std::min(capacity, first_guess)))) {
         return false;
     }
-    const std::string_view data = stream_.substr(kStreamHeaderBytes);
     {
         const std::lock_guard<std::mutex> lock(progress_mutex_);
         blocks_.assign(1, platform::compression::BlockStart{});
+        room_fixed_ = mapped;
     }
-    const char* next = data.data();
-    std::size_t left = data.size();
+    progress_.notify_all();
+    const std::string_view data = stream_.substr(kStreamHeaderBytes);
+    Progress progress(*this);
     for (;;) {
-        feed(inflating, next, left);
-        const std::size_t used = inflating.total_out;
-        if (used == out_.capacity()) {
-            const auto grown = std::min<std::uint64_t>(capacity, std::uint64_t{used} * 2);
-            if (!grow(static_cast<std::size_t>(grown))) {
+        const platform::compression::InflateResult result = platform::compression::inflate_raw(
+            data, out_.data(), out_.capacity(), &progress, kProgressSlice);
+        if (result.status == platform::compression::InflateStatus::ended) {
+            // Nothing but the checksum may follow the deflate data.
+            if (result.size > maximum_bytes_ || data.size() - result.consumed != kStreamTrailerBytes) {
                 return false;
             }
+            out_.set_size(result.size);
+            return true;
         }
-        // The output goes in slices, each made visible to the readers that follow it.
-        inflating.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
-        inflating.avail_out = static_cast<uInt>(std::min(out_.capacity() - used, kProgressSlice));
-        // Stopping at every block costs little (a block holds thousands of symbols) and tells
-        // where the blocks begin, for checking the stream in parts.
-        const int status = inflate(&inflating, Z_BLOCK);
-        if (inflating.total_out > maximum_bytes_) {
+        if (result.status == platform::compression::InflateStatus::damaged ||
+            out_.capacity() >= bound) {
             return false;
         }
-        if (status == Z_STREAM_END) {
-            break;
-        }
-        note_block(inflating.data_type, inflating.total_in, inflating.total_out);
-        // No progress with room to write means the input ended inside the deflate data.
-        const bool starved = status == Z_BUF_ERROR && inflating.avail_out != 0;
-        if (starved || (status != Z_OK && status != Z_BUF_ERROR)) {
+        const auto grown = std::min<std::uint64_t>(bound, std::uint64_t{out_.capacity()} * 2);
+        if (!grow(static_cast<std::size_t>(grown))) {
             return false;
         }
-        // Readers get the text a whole slice at a time, not at every block: zlib compressing a
-        // document in pieces gives the same stream as compressing it whole only while pieces do
-        // not end just past the point where its buffer slides.
-        if (inflating.avail_out == 0) {
-            publish(inflating.total_out);
-        }
     }
-    if (inflating.avail_in + left != kStreamTrailerBytes) {
-        return false;  // a cut trailer, or bytes after the end of the stream
-    }
-    out_.set_size(inflating.total_out);
-    return true;
 }
 
-// At a block boundary (128) that is not the end of the final block (64), the low bits count what
-// is left unread of the last byte taken.
-void StreamInflation::note_block(int state, std::uint64_t taken, std::uint64_t given) {
-    if ((state & 128) == 0 || (state & 64) != 0) {
-        return;
-    }
-    const std::uint64_t bit = taken * 8 - static_cast<unsigned>(state & 63);
-    if (bit != blocks_.back().bit) {
-        const std::lock_guard<std::mutex> lock(progress_mutex_);
-        blocks_.push_back({bit, given});
+// A block start is told again when the document is inflated again into more room.
+void StreamInflation::note_block(std::uint64_t bit, std::uint64_t position) {
+    const std::lock_guard<std::mutex> lock(progress_mutex_);
+    if (bit > blocks_.back().bit) {
+        blocks_.push_back({bit, position});
     }
 }
 
@@ -341,8 +323,43 @@ bool StreamInflation::grow(std::size_t capacity) {
 
 void StreamInflation::publish(std::size_t ready) {
     const std::lock_guard<std::mutex> lock(progress_mutex_);
-    ready_ = ready;
-    progress_.notify_all();
+    if (ready > ready_) {
+        ready_ = ready;
+        progress_.notify_all();
+    }
+}
+
+void StreamInflation::prepare_room() {
+#if defined(MADV_POPULATE_WRITE)
+    // This far ahead of the bytes inflated so far, in steps of one large page.
+    constexpr std::size_t kAhead = std::size_t{8} << 20;
+    constexpr std::size_t kStep = std::size_t{2} << 20;
+    std::size_t prepared = 0;
+    for (;;) {
+        std::size_t ready = 0;
+        {
+            std::unique_lock<std::mutex> lock(progress_mutex_);
+            progress_.wait(lock,
+                           [&] { return ended_ || (room_fixed_ && ready_ + kAhead > prepared); });
+            if (ended_) {
+                return;
+            }
+            ready = ready_;
+        }
+        // The room is mapped once and never moves (room_fixed_), so its pages may be backed while
+        // the inflater writes the ones before them; backing a page changes none of its bytes.
+        const std::size_t target = std::min(out_.capacity(), ready + kAhead);
+        for (; prepared < target; prepared = std::min(target, prepared + kStep)) {
+            const std::size_t length = std::min(target - prepared, kStep);
+            if (madvise(out_.data() + prepared, length, MADV_POPULATE_WRITE) != 0) {
+                return;  // not offered here: the inflater meets the faults itself
+            }
+        }
+        if (prepared >= out_.capacity()) {
+            return;
+        }
+    }
+#endif
 }
 
 bool StreamInflation::wait_for_end() {

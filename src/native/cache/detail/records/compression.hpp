@@ -74,6 +74,12 @@ class StreamInflation final : public platform::compression::InflatingDocument {
     // Inflates the whole stream, then lets every waiting reader go on. Called once.
     void run() noexcept;
 
+    // Has the system back the pages that the document is about to be inflated into, a few
+    // megabytes ahead of the inflation, so that the inflating thread meets no page faults; returns
+    // when the inflation ends. Does nothing but wait where the document is small enough to be
+    // inflated into a buffer that may move.
+    void prepare_room();
+
     // Waits for the end of the inflation; true when it gave a document.
     bool wait_for_end();
     // The document, once `wait_for_end` answered true.
@@ -94,8 +100,10 @@ class StreamInflation final : public platform::compression::InflatingDocument {
     bool with_bytes(const std::function<bool(const char*)>& read) override;
 
   private:
+    class Progress;
+
     bool inflate_all();
-    void note_block(int state, std::uint64_t taken, std::uint64_t given);
+    void note_block(std::uint64_t bit, std::uint64_t position);
     bool grow(std::size_t capacity);
     void publish(std::size_t ready);
 
@@ -107,6 +115,7 @@ class StreamInflation final : public platform::compression::InflatingDocument {
     std::mutex progress_mutex_;
     std::condition_variable progress_;
     std::size_t ready_ = 0;  // bytes inflated so far
+    bool room_fixed_ = false;  // the document's room is mapped for good
     bool ended_ = false;
     bool succeeded_ = false;
 };
