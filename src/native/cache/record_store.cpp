@@ -94,7 +94,8 @@ std::optional<MutationOutcome> settle(sqlite::Connection& connection, MutationDe
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
                                         std::uint64_t maximum_decoded_bytes,
-                                        const DecodedCallback& decoded) {
+                                        const DecodedCallback& decoded,
+                                        const std::function<bool()>& proceed) {
     if (!read_keys_are_valid(reads)) {
         return std::nullopt;
     }
@@ -110,7 +111,7 @@ std::optional<ReadOutcome> read_records(const std::string& repo_root,
     if (!fetched) {
         return std::nullopt;
     }
-    if (!persistence::database_identity_is_current(*connection)) {
+    if (!persistence::database_identity_is_current(*connection) || (proceed && !proceed())) {
         return all_missing(reads.size(), fetched->metrics);
     }
     return ReadOutcome{

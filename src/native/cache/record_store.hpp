@@ -23,11 +23,14 @@ namespace tovra::native::cache {
 // `decoded`, when given, is called with each read's index and outcome as soon as that read is
 // decoded, on the thread that decoded it and possibly while other reads are still decoding
 // (never twice at once for one read); it is called only when the reads reached the records.
+// `proceed`, when given, is called once the rows are fetched and before any is decoded; when it
+// answers false, every read misses (with the counters of the fetch) and nothing is decoded.
 using DecodedCallback = std::function<void(std::size_t, const std::optional<DecodedRecord>&)>;
 std::optional<ReadOutcome> read_records(const std::string& repo_root,
                                         const std::vector<RecordRead>& reads,
                                         std::uint64_t maximum_decoded_bytes,
-                                        const DecodedCallback& decoded = {});
+                                        const DecodedCallback& decoded = {},
+                                        const std::function<bool()>& proceed = {});
 
 // Stores the writes in one write transaction, creating the folders and the file as needed. The
 // counters (only `written` and `bytes_written` can be non-zero), or nothing when the store is

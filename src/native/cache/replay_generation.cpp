@@ -1,5 +1,14 @@
 #include "native/cache/replay_generation.hpp"
 
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include "native/cache/detail/generation/observation_check.hpp"
 #include "native/cache/detail/generation/replay_checks.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
@@ -21,8 +30,10 @@ struct RecordPair {
 
 std::optional<RecordPair> read_pair(const std::string& repo_root, const RecordRead& first,
                                     const RecordRead& second, std::uint64_t maximum_decoded_bytes,
-                                    const DecodedCallback& decoded = {}) {
-    auto outcome = read_records(repo_root, {first, second}, maximum_decoded_bytes, decoded);
+                                    const DecodedCallback& decoded = {},
+                                    const std::function<bool()>& proceed = {}) {
+    auto outcome =
+        read_records(repo_root, {first, second}, maximum_decoded_bytes, decoded, proceed);
     if (!outcome || !outcome->records[0] || !outcome->records[1]) {
         return std::nullopt;
     }
@@ -53,21 +64,83 @@ std::optional<ObservationMap> recorded_observations(const DecodedRecord& depende
     return records::observation_map(std::move(*observations));
 }
 
+// A thread that fetches the output and the dependencies while the calling thread reads and
+// checks the index, and decodes them only once the index is found current (see `open`). Its
+// error, if any, is raised again on the calling thread; without a thread of its own, the reading
+// runs on the calling thread once the gate is open.
+class StoredReading {
+  public:
+    explicit StoredReading(std::function<void(const std::function<bool()>&)> read)
+        : read_(std::move(read)) {
+        try {
+            thread_ = std::thread([this] {
+                try {
+                    read_([this] { return wait_for_gate(); });
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: read after the index, as a serial check does.
+        }
+    }
+    StoredReading(const StoredReading&) = delete;
+    StoredReading& operator=(const StoredReading&) = delete;
+    ~StoredReading() {
+        open(false);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // Lets the reading decode (`current`) or answer misses; then waits for its end.
+    void finish(bool current) {
+        open(current);
+        if (thread_.joinable()) {
+            thread_.join();
+        } else if (current) {
+            read_({});
+        }
+        if (error_) {
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        }
+    }
+
+  private:
+    void open(bool current) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (verdict_) {
+                return;
+            }
+            verdict_ = current;
+        }
+        opened_.notify_all();
+    }
+    bool wait_for_gate() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return verdict_.has_value(); });
+        return *verdict_;
+    }
+
+    std::function<void(const std::function<bool()>&)> read_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    std::optional<bool> verdict_;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_root,
                                                      std::string_view global_fingerprint,
                                                      const std::vector<GenerationTarget>& targets,
                                                      std::uint64_t maximum_decoded_bytes) {
-    const auto fixed = read_pair(
-        repo_root, records::record_read(records::kMetadataKey, records::kMetadataKind),
-        records::record_read(records::kIndexKey, records::kIndexKind), maximum_decoded_bytes);
-    const auto index = fixed ? current_index(*fixed, global_fingerprint, targets) : std::nullopt;
-    if (!index) {
-        return std::nullopt;
-    }
+    std::optional<DecodedIndex> index;
     // The dependencies the index names are checked against the file system as soon as they are
-    // decoded, while the output (the largest record by far) may still be decoding.
+    // decoded, while the output (the largest record by far) may still be decoding. Decoding
+    // starts only once the index is known and current.
     bool observed = false;
     const auto check_observations = [&](std::size_t read,
                                         const std::optional<DecodedRecord>& dependencies) {
@@ -78,10 +151,23 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
         const auto observations = recorded_observations(*dependencies);
         observed = observations && generation::observations_are_current(repo_root, *observations);
     };
-    auto stored =
-        read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
-                  records::record_read(records::kDependenciesKey, records::kDependenciesKind),
-                  maximum_decoded_bytes, check_observations);
+    // The output and the dependencies are fetched from the store while the index is read and
+    // checked.
+    std::optional<RecordPair> stored;
+    StoredReading reading([&](const std::function<bool()>& proceed) {
+        stored =
+            read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
+                      records::record_read(records::kDependenciesKey, records::kDependenciesKind),
+                      maximum_decoded_bytes, check_observations, proceed);
+    });
+    const auto fixed = read_pair(
+        repo_root, records::record_read(records::kMetadataKey, records::kMetadataKind),
+        records::record_read(records::kIndexKey, records::kIndexKind), maximum_decoded_bytes);
+    index = fixed ? current_index(*fixed, global_fingerprint, targets) : std::nullopt;
+    reading.finish(index.has_value());
+    if (!index) {
+        return std::nullopt;
+    }
     // The output must name the index of the first read, and that index the dependencies of the
     // second: a generation published between the two reads cannot mix in.
     if (!stored || index->dependencies_fingerprint != stored->second.fingerprint) {
