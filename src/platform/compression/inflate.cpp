@@ -9,9 +9,9 @@
 namespace tovra::platform::compression {
 namespace detail::inflating {
 
-// A decoding table entry: the code's length in bits (bits 0-4), the number of extra bits that
-// follow it (bits 8-11), what the symbol is (bits 12-15) and its value (bits 16-31: a literal
-// byte, or the base of a length or distance).
+// A decoding table entry: the bits the symbol takes, its code and the extra bits after it
+// (bits 0-7), the code's own length (bits 8-11), what the symbol is (bits 12-15) and its value
+// (bits 16-31: a literal byte, or the base of a length or distance).
 enum Kind : std::uint32_t {
     kLiteral = 0,
     kLength = 1,
@@ -20,13 +20,17 @@ enum Kind : std::uint32_t {
     kInvalid = 4,  // a bit pattern that names no symbol
 };
 
+// What a symbol means, before the length of its code is added (with_code).
 constexpr std::uint32_t entry(std::uint32_t kind, std::uint32_t value, std::uint32_t extra) {
-    return (value << 16) | (kind << 12) | (extra << 8);
+    return (value << 16) | (kind << 12) | extra;
+}
+constexpr std::uint32_t with_code(std::uint32_t meaning, unsigned length) {
+    return meaning + length + (length << 8);
+}
+constexpr unsigned total_bits(std::uint32_t e) {
+    return e & 0xFFU;
 }
 constexpr unsigned code_bits(std::uint32_t e) {
-    return e & 31U;
-}
-constexpr unsigned extra_bits(std::uint32_t e) {
     return (e >> 8) & 15U;
 }
 constexpr std::uint32_t kind_of(std::uint32_t e) {
@@ -35,6 +39,7 @@ constexpr std::uint32_t kind_of(std::uint32_t e) {
 constexpr std::uint32_t value_of(std::uint32_t e) {
     return e >> 16;
 }
+constexpr std::uint32_t kNoSymbol = with_code(entry(kInvalid, 0, 0), 1);
 
 constexpr unsigned kLiteralTableBits = 11;
 constexpr unsigned kDistanceTableBits = 9;
@@ -110,7 +115,7 @@ bool build(Code<Bits, Symbols>& code, const std::uint8_t* lengths, std::size_t n
             longest = length;
         }
     }
-    code.table.fill(entry(kInvalid, 0, 0) | 1U);
+    code.table.fill(kNoSymbol);
     if (longest == 0) {
         return use == CodeUse::distances;
     }
@@ -141,12 +146,12 @@ bool build(Code<Bits, Symbols>& code, const std::uint8_t* lengths, std::size_t n
         code.sorted[offset[length]++] = static_cast<std::uint16_t>(s);
         const std::uint32_t pattern = reversed(next[length]++, length);
         if (length <= Bits) {
-            const std::uint32_t e = meaning[s] | length;
+            const std::uint32_t e = with_code(meaning[s], length);
             for (std::uint32_t i = pattern; i < (std::uint32_t{1} << Bits); i += 1U << length) {
                 code.table[i] = e;
             }
         } else {
-            code.table[pattern & ((1U << Bits) - 1)] = entry(kLong, 0, 0) | Bits;
+            code.table[pattern & ((1U << Bits) - 1)] = with_code(entry(kLong, 0, 0), Bits);
         }
     }
     return true;
@@ -191,6 +196,14 @@ class BitReader {
     void drop(unsigned bits) {
         buffer_ >>= bits;
         count_ -= bits;
+    }
+    // The extra bits behind the code of entry `e`, the code and they consumed.
+    std::uint32_t extra(std::uint32_t e) {
+        const unsigned total = total_bits(e);
+        const auto value = static_cast<std::uint32_t>(
+            (buffer_ & ((std::uint64_t{1} << total) - 1)) >> code_bits(e));
+        drop(total);
+        return value;
     }
     std::uint32_t take(unsigned bits) {
         const std::uint32_t value = peek(bits);
@@ -249,14 +262,15 @@ std::uint32_t decode_long(const Code<Bits, Symbols>& code, std::uint64_t bits) {
         pattern |= static_cast<std::int32_t>((bits >> (length - 1)) & 1U);
         const std::int32_t count = code.count[length];
         if (pattern - count < first) {
-            return code.meaning[code.sorted[static_cast<std::size_t>(index + pattern - first)]] |
-                   length;
+            return with_code(
+                code.meaning[code.sorted[static_cast<std::size_t>(index + pattern - first)]],
+                length);
         }
         index += count;
         first = (first + count) << 1;
         pattern <<= 1;
     }
-    return entry(kInvalid, 0, 0) | 1U;
+    return kNoSymbol;
 }
 
 // The entry of the next symbol; the reader must hold at least 15 bits.
@@ -351,12 +365,21 @@ bool read_dynamic_codes(BitReader& reader, LiteralCode& literals, DistanceCode& 
 
 enum class BlockEnd { ended, no_room, damaged };
 
-// Copies a match of `length` bytes from `distance` back. With `spare`, up to 7 bytes beyond the
+// Copies a match of `length` bytes from `distance` back. With `spare`, up to 15 bytes beyond the
 // match may be written (they are written over later or lie past the document).
 inline void copy_match(unsigned char* out, std::uint32_t distance, std::uint32_t length,
                        bool spare) {
     const unsigned char* from = out - distance;
-    if (spare && distance >= 8) {
+    if (spare && distance >= 16) {
+        unsigned char* const stop = out + length;
+        do {
+            unsigned char word[16];
+            std::memcpy(word, from, 16);
+            std::memcpy(out, word, 16);
+            from += 16;
+            out += 16;
+        } while (out < stop);
+    } else if (spare && distance >= 8) {
         unsigned char* const stop = out + length;
         do {
             std::uint64_t word;
@@ -376,22 +399,31 @@ inline void copy_match(unsigned char* out, std::uint32_t distance, std::uint32_t
 
 // Decodes the symbols of one Huffman-coded block.
 template <class Literals, class Distances>
-BlockEnd decode_block(BitReader& reader, const Literals& literals, const Distances& distances,
-                      unsigned char* const begin, unsigned char*& out, unsigned char* const end) {
-    // Room for the longest match and the spare bytes of a word copy.
-    constexpr std::ptrdiff_t kFastRoom = kMaxMatch + 8;
+BlockEnd decode_block(BitReader& shared_reader, const Literals& literals,
+                      const Distances& distances, unsigned char* const begin,
+                      unsigned char*& shared_out, unsigned char* const end) {
+    // Room for the longest match and the spare bytes of a copy in words.
+    constexpr std::ptrdiff_t kFastRoom = kMaxMatch + 16;
+    // Local copies, which the bytes written cannot alias: they stay in registers.
+    BitReader reader = shared_reader;
+    unsigned char* out = shared_out;
+    const auto leave = [&](BlockEnd how) {
+        shared_reader = reader;
+        shared_out = out;
+        return how;
+    };
     for (;;) {
         std::uint32_t e;
         if (reader.fast() && end - out >= kFastRoom) {
             reader.refill();
             e = next_symbol(literals, reader);
             if (kind_of(e) == kLiteral) {
-                reader.drop(code_bits(e));
+                reader.drop(total_bits(e));
                 *out++ = static_cast<unsigned char>(value_of(e));
                 // At least 41 bits are left: one more literal needs no refill.
                 e = next_symbol(literals, reader);
                 if (kind_of(e) == kLiteral) {
-                    reader.drop(code_bits(e));
+                    reader.drop(total_bits(e));
                     *out++ = static_cast<unsigned char>(value_of(e));
                     continue;
                 }
@@ -400,40 +432,36 @@ BlockEnd decode_block(BitReader& reader, const Literals& literals, const Distanc
         } else {
             reader.refill();
             if (reader.overran()) {
-                return BlockEnd::damaged;
+                return leave(BlockEnd::damaged);
             }
             e = next_symbol(literals, reader);
             if (kind_of(e) == kLiteral) {
                 if (out == end) {
-                    return BlockEnd::no_room;
+                    return leave(BlockEnd::no_room);
                 }
-                reader.drop(code_bits(e));
+                reader.drop(total_bits(e));
                 *out++ = static_cast<unsigned char>(value_of(e));
                 continue;
             }
         }
         // 56 bits or more in the buffer: a length code with its extra bits (20 at most) and a
         // distance code with its extra bits (28 at most).
-        reader.drop(code_bits(e));
-        if (kind_of(e) == kEnd) {
-            return BlockEnd::ended;
-        }
         if (kind_of(e) != kLength) {
-            return BlockEnd::damaged;
+            reader.drop(total_bits(e));
+            return leave(kind_of(e) == kEnd ? BlockEnd::ended : BlockEnd::damaged);
         }
-        const std::uint32_t length = value_of(e) + reader.take(extra_bits(e));
+        const std::uint32_t length = value_of(e) + reader.extra(e);
         const std::uint32_t d = next_symbol(distances, reader);
         if (kind_of(d) != kLength) {
-            return BlockEnd::damaged;
+            return leave(BlockEnd::damaged);
         }
-        reader.drop(code_bits(d));
-        const std::uint32_t distance = value_of(d) + reader.take(extra_bits(d));
+        const std::uint32_t distance = value_of(d) + reader.extra(d);
         if (distance > static_cast<std::size_t>(out - begin)) {
-            return BlockEnd::damaged;
+            return leave(BlockEnd::damaged);
         }
         const bool spare = end - out >= kFastRoom;
         if (!spare && static_cast<std::size_t>(end - out) < length) {
-            return reader.overran() ? BlockEnd::damaged : BlockEnd::no_room;
+            return leave(reader.overran() ? BlockEnd::damaged : BlockEnd::no_room);
         }
         copy_match(out, distance, length, spare);
         out += length;

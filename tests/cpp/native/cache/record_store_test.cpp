@@ -63,6 +63,35 @@ TEST_F(RecordStore, WritesReadsAndCountsOnItsOwn) {
     EXPECT_FALSE(write_records(root(), {write_of("a", CanonicalValue(), true)}).has_value());
 }
 
+// A read asked to stop after fetching misses every record, decoding none, and still counts the
+// fetch; one asked to go on reads as if nothing was asked. Without a cache file nothing is asked.
+TEST_F(RecordStore, ReadsGoOnToDecodingOnlyWhenTold) {
+    const std::vector<RecordRead> reads = {{"a", "k"}, {"b", "k"}};
+    int asked = 0;
+    const auto ask = [&](bool answer) {
+        return [&asked, answer] {
+            ++asked;
+            return answer;
+        };
+    };
+    EXPECT_EQ(read_records(root(), reads, kUnlimited, {}, ask(true))->metrics.requested, 0u);
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(write_records(root(), {write_of("a", CanonicalValue::string("A")),
+                                       write_of("b", CanonicalValue::string(std::string(5000, 'b')))}));
+    for (const bool go_on : {false, true}) {
+        int decoded = 0;
+        const auto outcome = read_records(
+            root(), reads, kUnlimited,
+            [&](std::size_t, const std::optional<DecodedRecord>&) { ++decoded; }, ask(go_on));
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->metrics.requested, 2u);
+        EXPECT_EQ(outcome->records[0].has_value(), go_on);
+        EXPECT_EQ(outcome->records[1].has_value(), go_on);
+        EXPECT_EQ(decoded, go_on ? 2 : 0);
+    }
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(RecordStore, DecisionsAbortDeclineOrApply) {
     ASSERT_TRUE(write_records(root(), {write_of("results/1", CanonicalValue::string("1")),
                                        write_of("results/2", CanonicalValue::string("2")),
