@@ -64,42 +64,43 @@ std::optional<ObservationMap> recorded_observations(const DecodedRecord& depende
     return records::observation_map(std::move(*observations));
 }
 
-// A thread that fetches the output and the dependencies while the calling thread reads and
-// checks the index, and decodes them only once the index is found current (see `open`). Its
-// error, if any, is raised again on the calling thread; without a thread of its own, the reading
-// runs on the calling thread once the gate is open.
-class StoredReading {
+// The index read and checked on a thread of its own, while the calling thread fetches the output
+// and the dependencies (the largest records, whose memory stays with the calling thread). Its
+// error, if any, is raised again on the calling thread by `finish`; without a thread of its own,
+// the check runs on the calling thread when it is first needed.
+class IndexReading {
   public:
-    explicit StoredReading(std::function<void(const std::function<bool()>&)> read)
-        : read_(std::move(read)) {
+    explicit IndexReading(std::function<bool()> check) : check_(std::move(check)) {
         try {
-            thread_ = std::thread([this] {
-                try {
-                    read_([this] { return wait_for_gate(); });
-                } catch (...) {
-                    error_ = std::current_exception();
-                }
-            });
+            thread_ = std::thread([this] { settle(); });
         } catch (const std::system_error&) {
-            // No thread to be had: read after the index, as a serial check does.
+            // No thread to be had: the index is read first, as a serial check does.
         }
     }
-    StoredReading(const StoredReading&) = delete;
-    StoredReading& operator=(const StoredReading&) = delete;
-    ~StoredReading() {
-        open(false);
+    IndexReading(const IndexReading&) = delete;
+    IndexReading& operator=(const IndexReading&) = delete;
+    ~IndexReading() {
         if (thread_.joinable()) {
             thread_.join();
         }
     }
 
-    // Lets the reading decode (`current`) or answer misses; then waits for its end.
-    void finish(bool current) {
-        open(current);
+    // Whether the index is current, once it is known.
+    bool current() {
+        if (!thread_.joinable()) {
+            settle();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        settled_.wait(lock, [this] { return verdict_.has_value(); });
+        return *verdict_;
+    }
+
+    // Waits for the end of the check; raises its error.
+    void finish() {
         if (thread_.joinable()) {
             thread_.join();
-        } else if (current) {
-            read_({});
+        } else {
+            settle();
         }
         if (error_) {
             std::rethrow_exception(std::exchange(error_, nullptr));
@@ -107,25 +108,31 @@ class StoredReading {
     }
 
   private:
-    void open(bool current) {
+    void settle() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (verdict_) {
+            if (started_) {
                 return;
             }
+            started_ = true;
+        }
+        bool current = false;
+        try {
+            current = check_();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
             verdict_ = current;
         }
-        opened_.notify_all();
-    }
-    bool wait_for_gate() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        opened_.wait(lock, [this] { return verdict_.has_value(); });
-        return *verdict_;
+        settled_.notify_all();
     }
 
-    std::function<void(const std::function<bool()>&)> read_;
+    std::function<bool()> check_;
     std::mutex mutex_;
-    std::condition_variable opened_;
+    std::condition_variable settled_;
+    bool started_ = false;
     std::optional<bool> verdict_;
     std::exception_ptr error_;
     std::thread thread_;
@@ -153,18 +160,20 @@ std::optional<ReplayOutcome> build_replay_generation(const std::string& repo_roo
     };
     // The output and the dependencies are fetched from the store while the index is read and
     // checked.
-    std::optional<RecordPair> stored;
-    StoredReading reading([&](const std::function<bool()>& proceed) {
-        stored =
-            read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
-                      records::record_read(records::kDependenciesKey, records::kDependenciesKind),
-                      maximum_decoded_bytes, check_observations, proceed);
+    std::optional<RecordPair> fixed;
+    IndexReading reading([&] {
+        fixed = read_pair(repo_root,
+                          records::record_read(records::kMetadataKey, records::kMetadataKind),
+                          records::record_read(records::kIndexKey, records::kIndexKind),
+                          maximum_decoded_bytes);
+        index = fixed ? current_index(*fixed, global_fingerprint, targets) : std::nullopt;
+        return index.has_value();
     });
-    const auto fixed = read_pair(
-        repo_root, records::record_read(records::kMetadataKey, records::kMetadataKind),
-        records::record_read(records::kIndexKey, records::kIndexKind), maximum_decoded_bytes);
-    index = fixed ? current_index(*fixed, global_fingerprint, targets) : std::nullopt;
-    reading.finish(index.has_value());
+    auto stored =
+        read_pair(repo_root, records::record_read(records::kOutputKey, records::kOutputKind),
+                  records::record_read(records::kDependenciesKey, records::kDependenciesKind),
+                  maximum_decoded_bytes, check_observations, [&] { return reading.current(); });
+    reading.finish();
     if (!index) {
         return std::nullopt;
     }

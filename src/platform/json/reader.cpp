@@ -908,8 +908,10 @@ bool decode_text(std::string_view raw, std::size_t piece_bytes, std::string& out
 namespace {
 
 // Room made at once for a text decoded ahead, which then doubles as it needs: the length of a
-// text still arriving is not known.
-constexpr std::size_t kFirstRoomAhead = std::size_t{8} << 20;
+// text still arriving is not known. Room never written costs only addresses (a block this large
+// is mapped on its own), while each doubling copies the whole text into fresh pages, so the
+// first room holds the longest texts a check writes.
+constexpr std::size_t kFirstRoomAhead = std::size_t{64} << 20;
 // How far back from the end of what arrived a place to cut a text is looked for.
 constexpr std::size_t kCutSearch = 256;
 constexpr std::size_t kLongestEscapeBytes = 12;
