@@ -240,7 +240,9 @@ void StreamInflation::run() noexcept {
     succeeded_ = inflated;
     if (inflated) {
         ready_ = out_.view().size();
+        blocks_.insert(blocks_.end(), held_blocks_.begin(), held_blocks_.end());
     }
+    held_blocks_.clear();
     progress_.notify_all();
 }
 
@@ -308,11 +310,13 @@ bool StreamInflation::inflate_all() {
     }
 }
 
-// A block start is told again when the document is inflated again into more room.
+// Blocks are held back until the bytes they begin at are published (see publish). A block start
+// is told again when the document is inflated again into more room. Only the inflating thread
+// changes the block lists, so it reads them without the lock.
 void StreamInflation::note_block(std::uint64_t bit, std::uint64_t position) {
-    const std::lock_guard<std::mutex> lock(progress_mutex_);
-    if (bit > blocks_.back().bit) {
-        blocks_.push_back({bit, position});
+    const std::uint64_t last = held_blocks_.empty() ? blocks_.back().bit : held_blocks_.back().bit;
+    if (bit > last) {
+        held_blocks_.push_back({bit, position});
     }
 }
 
@@ -321,8 +325,16 @@ bool StreamInflation::grow(std::size_t capacity) {
     return out_.reserve(capacity);
 }
 
+// The followers learn of the blocks that begin within the bytes published, never of one beyond
+// them: the check in parts plans a part only up to a block start that the bytes reach.
 void StreamInflation::publish(std::size_t ready) {
     const std::lock_guard<std::mutex> lock(progress_mutex_);
+    std::size_t released = 0;
+    while (released < held_blocks_.size() && held_blocks_[released].position <= ready) {
+        blocks_.push_back(held_blocks_[released++]);
+    }
+    held_blocks_.erase(held_blocks_.begin(),
+                       held_blocks_.begin() + static_cast<std::ptrdiff_t>(released));
     if (ready > ready_) {
         ready_ = ready;
         progress_.notify_all();

@@ -111,6 +111,8 @@ class StreamInflation final : public platform::compression::InflatingDocument {
     std::uint64_t maximum_bytes_;
     GrowingBytes out_;
     std::vector<platform::compression::BlockStart> blocks_;  // appended under progress_mutex_
+    // Blocks found beyond the bytes published so far (the inflating thread's own).
+    std::vector<platform::compression::BlockStart> held_blocks_;
     std::shared_mutex bytes_mutex_;  // held to move the bytes, shared to read them
     std::mutex progress_mutex_;
     std::condition_variable progress_;
