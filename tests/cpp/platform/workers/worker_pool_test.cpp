@@ -337,7 +337,14 @@ bool items_wait_for_idle_work() {
                 std::this_thread::yield();
             }
         },
-        [](std::span<const std::size_t>) {}, [&] { return ++pieces < order.size(); });
+        [](std::span<const std::size_t>) {},
+        [&] {
+            // Called again after a collect even once it answered "no more".
+            if (pieces < order.size()) {
+                ++pieces;
+            }
+            return pieces < order.size();
+        });
     return all_got_theirs && pieces == order.size();
 }
 
