@@ -137,29 +137,59 @@ class TopLevelBodies {
         }
     }
 
-    bool holds(const syntax::ShapeNode& node) const noexcept {
-        const auto range = syntax::node_range(node);
-        if (!range) {
-            return false;
-        }
+    // Whether a node that starts at byte `start` stands in one of the bodies.
+    bool holds(std::uint32_t start) const noexcept {
         const auto after = std::upper_bound(
-            bodies_.begin(), bodies_.end(), range->start,
+            bodies_.begin(), bodies_.end(), start,
             [](std::uint32_t at, const ps::ByteRange& body) { return at < body.start; });
-        return after != bodies_.begin() && range->start < std::prev(after)->end;
+        return after != bodies_.begin() && start < std::prev(after)->end;
     }
 
   private:
     std::vector<ps::ByteRange> bodies_;
 };
 
+// The located range of each conditional node, made when first asked: a conditional inside nested
+// functions has a row for each of them, and most conditionals of the top-level bodies are rows of
+// their functions too.
+class Placements {
+  public:
+    Placements(const NodesWithParents& walk, const std::vector<detail::ConditionalNode>& nodes,
+               const positions::LineLocator& lines, std::string_view source)
+        : walk_(walk),
+          nodes_(nodes),
+          lines_(lines),
+          source_(source),
+          placed_(nodes.size()),
+          known_(nodes.size(), 0) {}
+
+    // The range of `nodes[index]`, which has one (any node but a comprehension clause).
+    const positions::SourceRangeRow& of(std::size_t index) {
+        if (known_[index] == 0) {
+            placed_[index] =
+                detail::placed_range(walk_.nodes[nodes_[index].position], lines_, source_);
+            known_[index] = 1;
+        }
+        return placed_[index];
+    }
+
+  private:
+    const NodesWithParents& walk_;
+    const std::vector<detail::ConditionalNode>& nodes_;
+    const positions::LineLocator& lines_;
+    std::string_view source_;
+    std::vector<positions::SourceRangeRow> placed_;
+    std::vector<std::uint8_t> known_;
+};
+
 std::vector<FunctionConditionalRow> indexed_function_conditionals(
     const NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
-    const std::vector<detail::ConditionalNode>& nodes, const positions::LineLocator& lines,
-    std::string_view source, DecoratorLists& lists) {
+    const std::vector<detail::ConditionalNode>& nodes, Placements& placements,
+    const positions::LineLocator& lines, std::string_view source, DecoratorLists& lists) {
     constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
     const std::vector<std::size_t>& functions = definitions.function_positions();
-    // Each function's conditionals, in walk order, as one run of `members` per function: those
-    // of a nested function belong to every function around it too.
+    // Each function's conditionals, in walk order, as one run of `members` (places in `nodes`)
+    // per function: those of a nested function belong to every function around it too.
     std::vector<std::uint32_t> outer(functions.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
         outer[row] = definitions.nearest_function_row(static_cast<std::uint32_t>(functions[row]));
@@ -184,15 +214,16 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
     }
     std::vector<std::uint32_t> members(starts.back());
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const detail::ConditionalNode& node : nodes) {
-        if (counts(node)) {
-            for (std::uint32_t row = definitions.nearest_function_row(node.position);
+    for (std::size_t index = 0; index < nodes.size(); ++index) {
+        if (counts(nodes[index])) {
+            for (std::uint32_t row = definitions.nearest_function_row(nodes[index].position);
                  row != kNoFunction; row = outer[row]) {
-                members[next[row]++] = node.position;
+                members[next[row]++] = static_cast<std::uint32_t>(index);
             }
         }
     }
     std::vector<FunctionConditionalRow> rows;
+    rows.reserve(members.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
         if (starts[row] == starts[row + 1]) {
             continue;
@@ -200,8 +231,13 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
         const auto& function = *walk.nodes[functions[row]].statement().as<ps::FunctionDef>();
         const auto names = kept_decorator_names(function, lists);
         for (std::uint32_t k = starts[row]; k < starts[row + 1]; ++k) {
-            detail::add_conditional_rows(rows, function.name, names, walk.nodes[members[k]], lines,
-                                         source);
+            const std::uint32_t index = members[k];
+            if (nodes[index].role == detail::ConditionalRole::clause) {
+                detail::add_conditional_rows(rows, function.name, names,
+                                             walk.nodes[nodes[index].position], lines, source);
+            } else {
+                rows.push_back({function.name, names, placements.of(index)});
+            }
         }
     }
     return rows;
@@ -212,9 +248,10 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
                                           const positions::LineLocator& lines,
                                           std::string_view source) {
     const std::vector<detail::ConditionalNode> nodes = detail::conditional_nodes(walk, definitions);
+    Placements placements(walk, nodes, lines, source);
     ControlFlowRows rows;
-    rows.function_conditionals = indexed_function_conditionals(walk, definitions, nodes, lines,
-                                                               source, rows.decorator_lists);
+    rows.function_conditionals = indexed_function_conditionals(
+        walk, definitions, nodes, placements, lines, source, rows.decorator_lists);
     for (int group = 0; group < 4; ++group) {
         for (const detail::ConditionalNode& node : nodes) {
             if (node.role == detail::ConditionalRole::comprehension && node.complex &&
@@ -224,11 +261,15 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
             }
         }
     }
+    // Every test conditional (a branch or a comprehension) has a range.
     const TopLevelBodies bodies(walk.nodes[0].module());
-    for (const detail::ConditionalNode& node : nodes) {
-        if (detail::is_test_conditional(walk, node) && bodies.holds(walk.nodes[node.position])) {
-            rows.test_conditionals.push_back(
-                syntax::start_of(walk.nodes[node.position], lines, source));
+    for (std::size_t index = 0; index < nodes.size(); ++index) {
+        if (!detail::is_test_conditional(walk, nodes[index])) {
+            continue;
+        }
+        const positions::SourceRangeRow& at = placements.of(index);
+        if (bodies.holds(at.start_offset)) {
+            rows.test_conditionals.push_back({at.start_line, at.start_column});
         }
     }
     detail::sort_positions(rows.test_conditionals);

@@ -18,30 +18,30 @@ void add_all(std::vector<ConditionalNode>& nodes, std::span<const std::uint32_t>
     }
 }
 
-// Marks each comprehension with another one below it: every comprehension marks the nodes above
-// it up to the first one already marked, so each node is marked once at most.
+// Marks each comprehension with another one below it: every comprehension marks the nearest
+// comprehension above it, which then marks its own, and so on up. Ancestors come before their
+// nodes in the walk, so the climb stops below the first comprehension.
 void mark_comprehensions_below(const NodesWithParents& walk, std::vector<ConditionalNode>& nodes) {
-    std::size_t comprehensions = 0;
-    for (const ConditionalNode& node : nodes) {
-        comprehensions += node.role == ConditionalRole::comprehension ? 1 : 0;
+    std::vector<std::uint32_t> positions;  // of the comprehensions, ascending
+    std::vector<std::uint32_t> places;     // their places in `nodes`
+    for (std::uint32_t place = 0; place < nodes.size(); ++place) {
+        if (nodes[place].role == ConditionalRole::comprehension) {
+            positions.push_back(nodes[place].position);
+            places.push_back(place);
+        }
     }
-    if (comprehensions < 2) {
+    if (positions.size() < 2) {
         return;
     }
-    std::vector<std::uint8_t> below(walk.nodes.size(), 0);
-    for (const ConditionalNode& node : nodes) {
-        if (node.role != ConditionalRole::comprehension) {
-            continue;
-        }
-        for (std::uint32_t above = walk.parents[node.position];
-             above != NodesWithParents::kNoParent && below[above] == 0;
-             above = walk.parents[above]) {
-            below[above] = 1;
-        }
-    }
-    for (ConditionalNode& node : nodes) {
-        if (node.role == ConditionalRole::comprehension && below[node.position] != 0) {
-            node.complex = true;
+    const std::uint32_t first = positions.front();
+    for (std::size_t inner = 1; inner < positions.size(); ++inner) {
+        for (std::uint32_t above = walk.parents[positions[inner]];
+             above != NodesWithParents::kNoParent && above >= first; above = walk.parents[above]) {
+            const auto found = std::lower_bound(positions.begin(), positions.begin() + inner, above);
+            if (found != positions.begin() + inner && *found == above) {
+                nodes[places[found - positions.begin()]].complex = true;
+                break;
+            }
         }
     }
 }

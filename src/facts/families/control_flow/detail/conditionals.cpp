@@ -1,24 +1,35 @@
 #include "facts/families/control_flow/detail/conditionals.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::control_flow::detail {
+
+positions::SourceRangeRow placed_range(const syntax::ShapeNode& node,
+                                       const positions::LineLocator& lines,
+                                       std::string_view source) noexcept {
+    const auto range = syntax::node_range(node);
+    if (!range) {
+        return {};
+    }
+    // Located as syntax::span locates it: both ends clamped to the source, the end not before the
+    // start.
+    const std::uint64_t length = source.size();
+    const std::uint64_t start = std::min<std::uint64_t>(range->start, length);
+    const std::uint64_t end = std::max(start, std::min<std::uint64_t>(range->end, length));
+    const positions::LinePosition first = lines.locate(start);
+    const positions::LinePosition last = lines.locate(end);
+    return {first.line, first.column, range->start, last.line, last.column, range->end};
+}
 
 FunctionConditionalRow conditional_row(std::string_view function_name,
                                        std::span<const std::string> decorator_names,
                                        const syntax::ShapeNode& node,
                                        const positions::LineLocator& lines,
                                        std::string_view source) {
-    FunctionConditionalRow row{function_name, decorator_names, {}};
-    const auto range = syntax::node_range(node);
-    const auto span = syntax::span(node, lines, source);
-    if (range && span) {
-        row.range = {span->start_line, span->start_column, range->start,
-                     span->end_line,   span->end_column,   range->end};
-    }
-    return row;
+    return {function_name, decorator_names, placed_range(node, lines, source)};
 }
 
 void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string_view function_name,
@@ -36,10 +47,19 @@ void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string
 }
 
 void sort_positions(std::vector<positions::LinePosition>& positions) {
-    std::ranges::sort(positions, [](const auto& a, const auto& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Sorted as one number each, the line above the column.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(positions.size());
+    for (const positions::LinePosition& position : positions) {
+        keys.push_back(std::uint64_t{position.line} << 32 | position.column);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    positions.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        positions[i] = {static_cast<std::uint32_t>(keys[i] >> 32),
+                        static_cast<std::uint32_t>(keys[i])};
+    }
 }
 
 }  // namespace tovra::facts::families::control_flow::detail

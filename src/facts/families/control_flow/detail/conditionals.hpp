@@ -12,6 +12,12 @@
 
 namespace tovra::facts::families::control_flow::detail {
 
+// The range of a node located as syntax::span locates it, with its byte offsets; the default
+// range for a node without one.
+positions::SourceRangeRow placed_range(const syntax::ShapeNode& node,
+                                       const positions::LineLocator& lines,
+                                       std::string_view source) noexcept;
+
 // The row of one conditional of a function: its name and decorator names as views, and the node
 // located by its own byte range.
 FunctionConditionalRow conditional_row(std::string_view function_name,
