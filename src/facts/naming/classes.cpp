@@ -71,4 +71,24 @@ bool is_exception_class(const python_syntax::ClassDef& definition) {
     return names_an_exception(definition.name) || any_base_named(definition, names_an_exception);
 }
 
+ClassKinds class_kinds(const python_syntax::ClassDef& definition) {
+    bool model_base = false;
+    bool type_base = false;
+    bool exception_base = false;
+    for (const python_syntax::Expression* base : class_base_expressions(definition)) {
+        if (const auto name = subscript_base_name(*base)) {
+            model_base = model_base || *name == "BaseModel";
+            type_base = type_base || is_type_class_base(*name);
+            exception_base = exception_base || names_an_exception(*name);
+        }
+    }
+    ClassKinds kinds;
+    kinds.has_dataclass_decorator = dataclass_decorator(definition) != nullptr;
+    const bool data = kinds.has_dataclass_decorator || model_base;
+    kinds.is_model = !starts_with(definition.name, "_") && data;
+    kinds.is_type = !data && type_base;
+    kinds.is_exception = names_an_exception(definition.name) || exception_base;
+    return kinds;
+}
+
 }  // namespace tovra::facts::naming

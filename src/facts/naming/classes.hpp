@@ -28,4 +28,13 @@ bool is_type_class(const python_syntax::ClassDef& definition);
 // A class whose name, or the name of one of whose bases, ends with "Error" or "Exception".
 bool is_exception_class(const python_syntax::ClassDef& definition);
 
+// The four judgements above of one class, each base and decorator read once.
+struct ClassKinds {
+    bool is_model = false;      // is_model_class
+    bool is_type = false;       // is_type_class
+    bool is_exception = false;  // is_exception_class
+    bool has_dataclass_decorator = false;
+};
+ClassKinds class_kinds(const python_syntax::ClassDef& definition);
+
 }  // namespace tovra::facts::naming

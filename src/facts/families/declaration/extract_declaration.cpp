@@ -26,15 +26,13 @@ std::uint32_t count_classes(const python_syntax::Module& module) {
         static_cast<std::uint64_t>(count), std::numeric_limits<std::uint32_t>::max()));
 }
 
-// `statements`: the statements of the module that the rows come from (every statement will do),
-// each kind breadth first: class definitions, assignments, annotated assignments and `type`
-// statements.
-ModuleDeclarationRows declaration_rows(std::span<const python_syntax::Statement* const> statements,
+ModuleDeclarationRows declaration_rows(const detail::StatementsByKind& statements,
                                        const common::ModuleSource& located) {
     const python_syntax::Module& module = located.module;
     ModuleDeclarationRows rows;
-    detail::collect_class_rows(statements, located, rows);
-    detail::collect_statement_rows(located, rows);
+    const std::vector<naming::ClassKinds> kinds =
+        detail::collect_class_rows(statements.classes, located, rows);
+    detail::collect_statement_rows(located, statements.classes, kinds, rows);
     detail::collect_alias_rows(statements, located, rows);
     rows.is_empty_or_docstring_only = naming::is_empty_or_docstring_only(module);
     rows.is_pure_reexport = detail::is_pure_reexport(module);
@@ -45,28 +43,64 @@ ModuleDeclarationRows declaration_rows(std::span<const python_syntax::Statement*
     return rows;
 }
 
+// The statements of the shared walk of one kind, breadth first.
+detail::Statements walked(const syntax::NodesWithParents& walk,
+                          const common::EnclosingDefinitions& definitions,
+                          python_syntax::StatementKind kind,
+                          std::vector<const python_syntax::Statement*>& statements) {
+    const auto positions = definitions.positions_of(kind);
+    const std::size_t first = statements.size();
+    for (const std::uint32_t position : positions) {
+        statements.push_back(&walk.nodes[position].statement());
+    }
+    return {statements.data() + first, positions.size()};
+}
+
 }  // namespace
 
 ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& module,
                                                   const positions::LineIndex& lines,
                                                   std::string_view source) {
-    return declaration_rows(common::statements_breadth_first(module), {module, lines, source});
+    std::vector<const python_syntax::Statement*> by_kind[4];
+    for (const python_syntax::Statement* statement : common::statements_breadth_first(module)) {
+        switch (statement->kind) {
+            case python_syntax::StatementKind::ClassDef:
+                by_kind[0].push_back(statement);
+                break;
+            case python_syntax::StatementKind::Assign:
+                by_kind[1].push_back(statement);
+                break;
+            case python_syntax::StatementKind::AnnAssign:
+                by_kind[2].push_back(statement);
+                break;
+            case python_syntax::StatementKind::TypeAlias:
+                by_kind[3].push_back(statement);
+                break;
+            default:
+                break;
+        }
+    }
+    return declaration_rows({by_kind[0], by_kind[1], by_kind[2], by_kind[3]},
+                            {module, lines, source});
 }
 
 ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program) {
     // The statements of those kinds in the shared walk, one kind after another.
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
+    using Kind = python_syntax::StatementKind;
     std::vector<const python_syntax::Statement*> statements;
-    for (const python_syntax::StatementKind kind :
-         {python_syntax::StatementKind::ClassDef, python_syntax::StatementKind::Assign,
-          python_syntax::StatementKind::AnnAssign, python_syntax::StatementKind::TypeAlias}) {
-        for (const std::uint32_t position : definitions.positions_of(kind)) {
-            statements.push_back(&walk.nodes[position].statement());
-        }
-    }
-    return declaration_rows(statements, {program.parsed.module(), program.lines,
-                                         program.parsed.source(), &program.line_locator()});
+    statements.reserve(definitions.positions_of(Kind::ClassDef).size() +
+                       definitions.positions_of(Kind::Assign).size() +
+                       definitions.positions_of(Kind::AnnAssign).size() +
+                       definitions.positions_of(Kind::TypeAlias).size());
+    detail::StatementsByKind by_kind;
+    by_kind.classes = walked(walk, definitions, Kind::ClassDef, statements);
+    by_kind.assignments = walked(walk, definitions, Kind::Assign, statements);
+    by_kind.annotated_assignments = walked(walk, definitions, Kind::AnnAssign, statements);
+    by_kind.type_aliases = walked(walk, definitions, Kind::TypeAlias, statements);
+    return declaration_rows(by_kind, {program.parsed.module(), program.lines,
+                                      program.parsed.source(), &program.line_locator()});
 }
 
 }  // namespace tovra::facts::families::declaration

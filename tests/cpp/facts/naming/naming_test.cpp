@@ -137,6 +137,13 @@ TEST(ClassPredicates, ModelTypeAndExceptionClasses) {
         EXPECT_EQ(is_model_class(parsed.class_definition()), c.model) << c.source;
         EXPECT_EQ(is_type_class(parsed.class_definition()), c.type) << c.source;
         EXPECT_EQ(is_exception_class(parsed.class_definition()), c.exception) << c.source;
+        const ClassKinds kinds = class_kinds(parsed.class_definition());
+        EXPECT_EQ(kinds.is_model, c.model) << c.source;
+        EXPECT_EQ(kinds.is_type, c.type) << c.source;
+        EXPECT_EQ(kinds.is_exception, c.exception) << c.source;
+        EXPECT_EQ(kinds.has_dataclass_decorator,
+                  dataclass_decorator(parsed.class_definition()) != nullptr)
+            << c.source;
     }
 }
 

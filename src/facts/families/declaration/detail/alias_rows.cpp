@@ -15,21 +15,6 @@ bool is_new_type_call(const python_syntax::Expression* value) {
     return naming::subscript_base_name(*call->func) == "NewType";
 }
 
-bool is_new_type_assignment(const python_syntax::Statement& statement) {
-    const auto* assignment = statement.as<python_syntax::Assign>();
-    return assignment != nullptr && is_new_type_call(assignment->value);
-}
-
-bool is_annotated_alias(const python_syntax::Statement& statement) {
-    const auto* annotated = statement.as<python_syntax::AnnAssign>();
-    return annotated != nullptr &&
-           (naming::is_public_type_alias(statement) || is_new_type_call(annotated->value));
-}
-
-bool is_public_type_statement(const python_syntax::Statement& statement) {
-    return statement.is<python_syntax::TypeAlias>() && naming::is_public_type_alias(statement);
-}
-
 template <class Test>
 void append_aliases(Statements statements, const ModuleSource& module, Test test,
                     ModuleDeclarationRows& rows) {
@@ -43,11 +28,20 @@ void append_aliases(Statements statements, const ModuleSource& module, Test test
 
 }  // namespace
 
-void collect_alias_rows(Statements statements, const ModuleSource& module,
+void collect_alias_rows(const StatementsByKind& statements, const ModuleSource& module,
                         ModuleDeclarationRows& rows) {
-    append_aliases(statements, module, is_new_type_assignment, rows);
-    append_aliases(statements, module, is_annotated_alias, rows);
-    append_aliases(statements, module, is_public_type_statement, rows);
+    append_aliases(statements.assignments, module,
+                   [](const python_syntax::Statement& statement) {
+                       return is_new_type_call(statement.as<python_syntax::Assign>()->value);
+                   },
+                   rows);
+    append_aliases(statements.annotated_assignments, module,
+                   [](const python_syntax::Statement& statement) {
+                       return naming::is_public_type_alias(statement) ||
+                              is_new_type_call(statement.as<python_syntax::AnnAssign>()->value);
+                   },
+                   rows);
+    append_aliases(statements.type_aliases, module, naming::is_public_type_alias, rows);
 }
 
 }  // namespace tovra::facts::families::declaration::detail
