@@ -63,6 +63,13 @@ AnnotationRows extract_annotations(const program::ProgramData& program) {
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
     AnnotationRows rows;
+    // Room for the usual number of rows at once: a return row per function at most, a couple of
+    // parameters each, a local per assignment at most.
+    const std::size_t functions = definitions.positions_of(ps::StatementKind::FunctionDef).size();
+    rows.returns.reserve(functions);
+    rows.parameters.reserve(2 * functions);
+    rows.locals.reserve(definitions.positions_of(ps::StatementKind::Assign).size() +
+                        definitions.positions_of(ps::StatementKind::AugAssign).size());
     detail::indexed_function_rows(program.parsed.module(), program.line_locator(),
                                   program.parsed.source(), rows);
     std::vector<const ps::ClassDef*> classes;

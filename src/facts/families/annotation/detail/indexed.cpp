@@ -1,6 +1,7 @@
 #include "facts/families/annotation/detail/indexed.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +33,19 @@ void for_each_parameter(const ps::FunctionDef& function, Visit visit) {
     }
 }
 
+// The kinds of statement that FunctionRows::visit does something with.
+constexpr auto kRowStatementKinds = [] {
+    std::array<bool, 256> visited{};  // by the kind's value
+    for (const ps::StatementKind kind :
+         {ps::StatementKind::FunctionDef, ps::StatementKind::ClassDef, ps::StatementKind::Assign,
+          ps::StatementKind::AugAssign, ps::StatementKind::AnnAssign, ps::StatementKind::For,
+          ps::StatementKind::While, ps::StatementKind::If, ps::StatementKind::With,
+          ps::StatementKind::Match, ps::StatementKind::Try}) {
+        visited[static_cast<std::size_t>(kind)] = true;
+    }
+    return visited;
+}();
+
 // The statements of the module in source order, each block where it stands, with a scope per
 // function around the statement: a function's rows (its signature, then its locals) come as its
 // statements do, and those of a nested function before the rest of the function around it.
@@ -53,7 +67,9 @@ class FunctionRows {
 
     void visit_block(ps::NodeList<ps::Statement> block, const Place& place) {
         for (const ps::Statement* statement : block) {
-            visit(*statement, place);
+            if (kRowStatementKinds[static_cast<std::size_t>(statement->kind)]) {
+                visit(*statement, place);
+            }
         }
     }
 
@@ -132,12 +148,13 @@ class FunctionRows {
                 scope.declare(parameter.name);
             }
             if (&parameter != exempt) {
-                const auto at = start(syntax::ShapeNode(parameter));
+                const auto at = start(parameter.range.start);
                 rows_.parameters.push_back({parameter.name, at.line, at.column});
             }
         });
         if (function.returns == nullptr) {
-            const auto at = start(syntax::ShapeNode(static_cast<const ps::Statement&>(function)));
+            // A decorated definition stands at its keyword.
+            const auto at = start(function.keyword_start);
             rows_.returns.push_back({function.name, at.line, at.column});
         }
         visit_block(function.body, {place.functions + 1, place.in_class, nullptr});
@@ -174,18 +191,14 @@ class FunctionRows {
             if (name == nullptr || name->id == "_" || !scope.declare(name->id)) {
                 continue;
             }
-            const auto at = start(syntax::ShapeNode(*target));
+            const auto at = start(name->range.start);
             rows_.locals.push_back({name->id, at.line, at.column, literal});
         }
     }
 
-    // Where a node starts, as syntax::start_of tells it.
-    positions::LinePosition start(const syntax::ShapeNode& node) {
-        const auto range = syntax::node_range(node);
-        if (!range) {
-            return {1, 0};
-        }
-        return lines_.locate(std::min<std::uint64_t>(range->start, source_.size()));
+    // Where a node that starts at byte `start` stands, as syntax::start_of tells it.
+    positions::LinePosition start(std::uint32_t start) const noexcept {
+        return lines_.locate(std::min<std::uint64_t>(start, source_.size()));
     }
 
     std::string_view source_;

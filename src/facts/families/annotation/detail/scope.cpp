@@ -1,26 +1,46 @@
 #include "facts/families/annotation/detail/scope.hpp"
 
-#include <algorithm>
-
 namespace tovra::facts::families::annotation::detail {
+namespace {
+
+// The length of a name with its first and last bytes: equal for equal names.
+std::uint32_t name_key(std::string_view name) noexcept {
+    if (name.empty()) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(name.size() & 0xFFFF) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name.front())) << 8 |
+           static_cast<unsigned char>(name.back());
+}
+
+}  // namespace
 
 bool Scope::declare(std::string_view name) {
     if (!index_.empty()) {
         return index_.insert(name).second;
     }
-    if (std::ranges::find(names_, name) != names_.end()) {
-        return false;
+    const std::uint32_t key = name_key(name);
+    for (std::size_t i = 0; i < listed_; ++i) {
+        if (keys_[i] == key && names_[i] == name) {
+            return false;
+        }
     }
-    names_.push_back(name);
-    if (names_.size() > kListedNames) {
-        index_.insert(names_.begin(), names_.end());
+    if (listed_ < kListedNames) {
+        names_[listed_] = name;
+        keys_[listed_] = key;
+        ++listed_;
+        return true;
     }
+    index_.insert(names_.begin(), names_.end());
+    index_.insert(name);
     return true;
 }
 
 void Scope::clear() noexcept {
-    names_.clear();
-    index_.clear();
+    listed_ = 0;
+    if (!index_.empty()) {
+        index_.clear();
+    }
 }
 
 }  // namespace tovra::facts::families::annotation::detail

@@ -1,6 +1,7 @@
 #include "facts/families/annotation/detail/variables.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "facts/syntax/start_of.hpp"
 
@@ -34,7 +35,8 @@ void append_variable_rows(const ps::Statement& statement, std::span<const std::s
         if (name == nullptr || std::ranges::find(exempt, name->id) != exempt.end()) {
             continue;
         }
-        const auto at = syntax::start_of(syntax::ShapeNode(*target), lines, source);
+        // Placed as syntax::start_of places the name.
+        const auto at = lines.locate(std::min<std::uint64_t>(name->range.start, source.size()));
         rows.push_back({name->id, at.line, at.column});
     }
 }
