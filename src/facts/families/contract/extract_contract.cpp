@@ -25,6 +25,34 @@ struct PlacedFunction {
     positions::LinePosition start;
 };
 
+// Sorts keys that come in a few ascending runs: those of one depth of the walk stand in source
+// order already. Each run is merged into the ones before it; past a few runs, a plain sort.
+void sort_runs(std::vector<std::uint64_t>& keys) {
+    constexpr std::size_t kMergedRuns = 16;
+    std::vector<std::uint64_t> merged;
+    std::size_t merges = 0;
+    std::size_t sorted = 1;  // keys[0, sorted) ascend
+    while (sorted < keys.size()) {
+        std::size_t end = sorted + 1;
+        while (end < keys.size() && keys[end - 1] <= keys[end]) {
+            ++end;
+        }
+        if (keys[sorted - 1] > keys[sorted]) {
+            if (++merges > kMergedRuns) {
+                std::sort(keys.begin(), keys.end());
+                return;
+            }
+            merged.resize(end);
+            std::merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(sorted),
+                       keys.begin() + static_cast<std::ptrdiff_t>(sorted),
+                       keys.begin() + static_cast<std::ptrdiff_t>(end), merged.begin());
+            std::copy(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(end),
+                      keys.begin());
+        }
+        sorted = end;
+    }
+}
+
 // Every definition of the module (plain ones, then `async` ones, each breadth first), sorted by
 // where each starts (where the table of definitions has each start). Two definitions never start
 // at one place, so the `def` (or `async`) keyword's offset orders them as their line and column
@@ -38,7 +66,7 @@ std::vector<PlacedFunction> ordered_functions(const syntax::NodesWithParents& wa
             *walk.nodes[positions[place]].statement().as<ps::FunctionDef>();
         keys[place] = (static_cast<std::uint64_t>(function.keyword_start) << 32) | place;
     }
-    std::sort(keys.begin(), keys.end());
+    sort_runs(keys);
     std::vector<PlacedFunction> functions;
     functions.reserve(positions.size());
     for (const std::uint64_t key : keys) {
@@ -165,7 +193,7 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
             value_return = lines.locate(bodies[row].value_return);
         }
         rows.push_back({
-            .name = std::string(function.name),
+            .name = function.name,
             .category = annotation.category,
             .annotation_text = std::move(annotation.text),
             .value_return = value_return,

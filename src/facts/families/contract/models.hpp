@@ -13,7 +13,7 @@ namespace tovra::facts::families::contract {
 // What one function definition (plain or `async`, at any depth) declares it returns and what its
 // body does.
 struct FunctionContractRow {
-    std::string name;
+    std::string_view name;  // a view into the parse of the module, which outlives the rows
     // The return annotation's category: "missing", "none", "bool", "type-guard", "type-is",
     // "iterator", "generator", "async-iterator", "async-generator" or "other" (a static text).
     std::string_view category;

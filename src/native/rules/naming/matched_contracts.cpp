@@ -67,7 +67,7 @@ platform::result::Result<std::vector<MatchedContract>, std::string> resolve_cont
     if (compiled.empty()) {
         return bound;
     }
-    const auto may_match = [&](const std::string& name) {
+    const auto may_match = [&](std::string_view name) {
         return std::any_of(compiled.begin(), compiled.end(), [&](const CompiledContract& contract) {
             return contract.pattern.may_match(name);
         });

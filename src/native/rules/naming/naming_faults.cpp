@@ -63,7 +63,7 @@ std::string declared(const FunctionContractRow& row) {
 }
 
 std::string uses_name(const FunctionContractRow& row, std::string_view kind) {
-    return "function '" + row.name + "' uses " + std::string(kind) + " name";
+    return "function '" + std::string(row.name) + "' uses " + std::string(kind) + " name";
 }
 
 std::string declares(const FunctionContractRow& row, std::string_view kind) {

@@ -1,11 +1,13 @@
 #include "facts/families/contract/extract_contract.hpp"
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "facts/families/parsed_source.hpp"
 #include "platform/python_syntax/parser.hpp"
 
 namespace tovra::facts::families::contract {
@@ -13,19 +15,19 @@ namespace {
 
 namespace python_syntax = platform::python_syntax;
 
+// The rows view the names of their parse: every parse is kept for the whole test run.
 std::vector<FunctionContractRow> rows_of(std::string_view source, std::uint8_t minor = 13) {
-    const auto parsed = python_syntax::parse_module(source);
-    EXPECT_TRUE(parsed.ok()) << source.substr(0, 200);
-    const positions::LineIndex lines(parsed.source());
-    return function_contract_rows(parsed.module(), lines, parsed.source(), 3, minor);
+    static std::deque<ParsedSource> kept;
+    const ParsedSource& parsed = kept.emplace_back(source);
+    return function_contract_rows(parsed.module(), parsed.lines, parsed.source(), 3, minor);
 }
 
 // A row in the order name, category, text, value return, line, column, yields.
-FunctionContractRow row(std::string name, std::string_view category,
+FunctionContractRow row(std::string_view name, std::string_view category,
                         std::optional<std::string> text,
                         std::optional<positions::LinePosition> value_return, std::uint32_t line,
                         std::uint32_t column, bool yields = false) {
-    return {std::move(name), category, std::move(text), value_return, line, column, yields};
+    return {name, category, std::move(text), value_return, line, column, yields};
 }
 
 struct Case {
