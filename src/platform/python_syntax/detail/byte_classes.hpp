@@ -87,15 +87,17 @@ inline bool is_ascii_identifier_char(unsigned char c) noexcept {
 // One bit for each of the sixteen bytes at `data` that is not an ASCII letter, digit or underscore.
 inline unsigned non_identifier_bytes(const char* data) noexcept {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-    // x - low <= span (unsigned) exactly when min(x - low, span) == x - low; setting the case bit
-    // maps the capitals onto the small letters and nothing else onto them.
-    const __m128i letter_offset =
-        _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i letter = _mm_cmpeq_epi8(
-        _mm_min_epu8(letter_offset, _mm_set1_epi8('z' - 'a')), letter_offset);
-    const __m128i digit_offset = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+    // x lies in [low, low + span) exactly when x - low + 0x80, read as a signed byte, is below
+    // span - 0x80: the shift moves the range to the bottom of the signed bytes, where one signed
+    // comparison bounds it. Setting the case bit maps the capitals onto the small letters and
+    // nothing else onto them.
+    const __m128i letter = _mm_cmpgt_epi8(
+        _mm_set1_epi8(static_cast<char>(26 - 0x80)),
+        _mm_add_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)),
+                     _mm_set1_epi8(static_cast<char>(0x80 - 'a'))));
     const __m128i digit =
-        _mm_cmpeq_epi8(_mm_min_epu8(digit_offset, _mm_set1_epi8(9)), digit_offset);
+        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(10 - 0x80)),
+                       _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - '0'))));
     const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('_')));
     return static_cast<unsigned>(_mm_movemask_epi8(word)) ^ 0xFFFFu;

@@ -243,24 +243,28 @@ void TokenizerState::read_code_run_in() {
     // token is written. The position goes back to `tokens` before any call that writes tokens.
     const char* const data = source.data();
     const std::size_t length = size;
+    // The last slot of the array, which the room of two always leaves inside it: while the write
+    // position is before it, there is room for the most one step writes here, a NEWLINE and an
+    // INDENT (one comparison).
+    tokens.reserve_more(2);
     Token* out = tokens.write_end();
-    Token* limit = tokens.limit();
+    Token* last = tokens.limit() - 1;
+    // The position too: `pos` is written only before a call that reads it, and read back after.
+    std::size_t at = pos;
     while (true) {
-        // Room for the most one step writes here: a NEWLINE and an INDENT.
-        if (limit - out < 2) [[unlikely]] {
+        if (out >= last) [[unlikely]] {
             tokens.set_end(out);
             tokens.make_room(2);
             out = tokens.write_end();
-            limit = tokens.limit();
+            last = tokens.limit() - 1;
         }
         const auto byte_at = [&](std::size_t k) -> unsigned char {
             return padded || k < length ? static_cast<unsigned char>(data[k]) : 0;
         };
-        std::size_t i = pos;
+        std::size_t i = at;
         while (byte_at(i) == ' ') {
             ++i;
         }
-        pos = i;
         const auto c = byte_at(i);
         if (kNameStarts[c]) {
             const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
@@ -273,16 +277,17 @@ void TokenizerState::read_code_run_in() {
                                       : keyword_kind({data, length}, i, end),
                                0,
                                static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)};
-                pos = end;
+                at = end;
                 continue;
             }
         } else if (kOperatorStarts[c] && !(c == '.' && byte_at(i + 1) >= '0' && byte_at(i + 1) <= '9')) {
             line_has_tokens = true;
+            pos = i;
             const ScannedOperator scanned = scan_operator<padding_kind>();
             if (scanned.length != 0) {
                 *out++ = Token{scanned.kind, 0, static_cast<std::uint32_t>(i),
                                static_cast<std::uint32_t>(i + scanned.length)};
-                pos = i + scanned.length;
+                at = i + scanned.length;
                 continue;
             }
             // Failed (no token), or a field closed (its token written by `close_field`).
@@ -302,7 +307,7 @@ void TokenizerState::read_code_run_in() {
                 line_has_tokens = true;
                 *out++ = Token{TokenKind::number, 0, static_cast<std::uint32_t>(i),
                                static_cast<std::uint32_t>(end)};
-                pos = end;
+                at = end;
                 continue;
             }
         } else if (c == '\'' || c == '"') {
@@ -310,27 +315,29 @@ void TokenizerState::read_code_run_in() {
             line_has_tokens = true;
             tokens.set_end(out);
             const std::size_t before = tokens.size();
+            pos = i;
             read_string(i, i, false, false, false, false, false);
             if (failed) {
                 tokens.truncate(before);
                 return;
             }
             out = tokens.write_end();
-            limit = tokens.limit();
+            last = tokens.limit() - 1;
+            at = pos;
             continue;
         } else if (c == '\n') {
             if (bracket_depth > 0) {
-                pos = i + 1;  // inside brackets a line break is white space
+                at = i + 1;  // inside brackets a line break is white space
                 continue;
             }
             if (line_has_tokens) {
                 const ScannedLine line = scan_next_line(i + 1);
-                if (line.dedents <= 0 || limit - out >= line.dedents + 1) {
+                if (line.dedents <= 0 || last - out >= line.dedents) {
                     if (line.dedents >= 0) {
                         *out++ = Token{TokenKind::newline, 0, static_cast<std::uint32_t>(i),
                                        static_cast<std::uint32_t>(i + 1)};
                         line_has_tokens = false;
-                        pos = line.code;
+                        at = line.code;
                         if (line.dedents == 0 && indent_depth < line.depth) {
                             indent_depth = line.depth;
                             indent_columns[indent_depth] = line.code - (i + 1);
@@ -350,6 +357,7 @@ void TokenizerState::read_code_run_in() {
         }
         tokens.set_end(out);
         const std::size_t before = tokens.size();
+        pos = i;
         read_code();
         if (failed) {
             tokens.truncate(before);
@@ -359,7 +367,8 @@ void TokenizerState::read_code_run_in() {
             return;
         }
         out = tokens.write_end();
-        limit = tokens.limit();
+        last = tokens.limit() - 1;
+        at = pos;
     }
 }
 
