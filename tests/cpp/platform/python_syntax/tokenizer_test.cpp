@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/python_syntax/detail/byte_classes.hpp"
 #include "platform/python_syntax/detail/tokenizer_state.hpp"
 #include "token_rendering.hpp"
 
@@ -440,6 +441,23 @@ TEST(Tokenizer, PaddedSourceGivesTheTokensOfTheSourceAlone) {
         EXPECT_EQ(got, expected) << source;
         EXPECT_EQ(state.error.message, plain.error().message) << source;
         EXPECT_EQ(state.comments.size(), plain.comments().size()) << source;
+    }
+}
+
+// The sixteen-byte name scans stop at every byte value the byte table does not call a name byte,
+// wherever in a block it falls, in the bounded and the padded scan alike.
+TEST(Tokenizer, NameScansEndAtEachByteThatEndsAName) {
+    for (int value = 0; value < 256; ++value) {
+        const bool name_byte = detail::is_ascii_identifier_char(static_cast<unsigned char>(value));
+        for (std::size_t at = 1; at < 20; ++at) {
+            std::string text(40, 'a');
+            text[at] = static_cast<char>(value);
+            const std::string padded = text + std::string(16, '\0');
+            const std::size_t expected = name_byte ? text.size() : at;
+            EXPECT_EQ(detail::ascii_identifier_end(text, 0), expected) << value << " at " << at;
+            EXPECT_EQ(detail::padded_ascii_identifier_end(padded.data(), 0), expected)
+                << value << " at " << at;
+        }
     }
 }
 
