@@ -196,7 +196,9 @@ class TestFunctionScan {
             std::optional<LinePosition> start;
             for_each_test_body(node.position, range->start, [&](TestFunctionRow& row) {
                 if (!start) {
-                    start = syntax::start_of(shape, located_.lines, located_.text);
+                    start = located_.locator != nullptr
+                                ? syntax::start_of(shape, *located_.locator, located_.text)
+                                : syntax::start_of(shape, located_.lines, located_.text);
                 }
                 row.conditional_positions.push_back(*start);
             });

@@ -47,6 +47,9 @@ void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string
 }
 
 void sort_positions(std::vector<positions::LinePosition>& positions) {
+    if (positions.size() < 2) {
+        return;
+    }
     // Sorted as one number each, the line above the column.
     std::vector<std::uint64_t> keys;
     keys.reserve(positions.size());
