@@ -28,11 +28,11 @@ std::vector<std::string> decorator_names(ps::NodeList<ps::Decorator> decorators)
     return names;
 }
 
-std::vector<std::string> base_names(const ps::ClassDef& definition) {
-    std::vector<std::string> names;
+std::vector<std::string_view> base_names(const ps::ClassDef& definition) {
+    std::vector<std::string_view> names;
     for (const ps::Expression* base : naming::class_base_expressions(definition)) {
         if (const auto name = naming::subscript_base_name(*base)) {
-            names.emplace_back(*name);
+            names.push_back(*name);
         }
     }
     return names;
@@ -59,7 +59,7 @@ std::vector<ClassMethodRow> direct_methods(const NodesWithParents& walk,
     for (auto at = first; at != last; ++at) {
         const auto* function = walk.nodes[*at].statement().as<ps::FunctionDef>();
         const DefinitionIdentityRow& identity = definitions.definition_at(*at);
-        methods.push_back({std::string(identity.name), decorator_names(function->decorators),
+        methods.push_back({identity.name, decorator_names(function->decorators),
                            identity.line, identity.column, owner});
     }
     return methods;
@@ -79,7 +79,7 @@ ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
         const DefinitionIdentityRow& identity = definitions.definition_at(position);
         // The module is the first node of the walk.
         const bool top_level = walk.parents[position] == 0;
-        rows.push_back({std::string(identity.name), base_names(*definition),
+        rows.push_back({identity.name, base_names(*definition),
                         decorator_names(definition->decorators), identity.line, identity.column,
                         top_level,
                         direct_methods(walk, definitions, functions, position, identity)});

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/common/definition_identity.hpp"
@@ -10,9 +11,10 @@ namespace tovra::facts::families::class_declaration {
 
 using common::DefinitionIdentityRow;
 
-// A `def` or `async def` that is itself a statement of a class body.
+// A `def` or `async def` that is itself a statement of a class body. Names are views into the
+// parse of the module, which the program keeps alive with its rows.
 struct ClassMethodRow {
-    std::string name;
+    std::string_view name;
     std::vector<std::string> decorators;  // the names of its decorators that have one
     std::uint32_t line = 1;               // its `def` or `async` keyword
     std::uint32_t column = 0;
@@ -23,10 +25,10 @@ struct ClassMethodRow {
 
 // One class statement.
 struct ClassDeclarationRow {
-    std::string name;
+    std::string_view name;  // a view into the parse, as are the base names
     // The base name of each positional base that has one (`pkg.Base` gives "Base",
     // `Generic[T]` "Generic"); keywords such as `metaclass=` are no bases.
-    std::vector<std::string> bases;
+    std::vector<std::string_view> bases;
     // The dotted names of its decorators that have one (`dataclass(frozen=True)` gives
     // "dataclass").
     std::vector<std::string> decorators;

@@ -86,7 +86,7 @@ void check_config_classes(const RuleCall& call, std::string_view stem, Findings&
             findings.push_back(
                 rules::engine::location_fault(call.code, config->line, config->column));
         }
-        if (wiring_source.find(config->name + "(") == std::string::npos) {
+        if (wiring_source.find(std::string(config->name) + "(") == std::string::npos) {
             findings.push_back(
                 rules::engine::location_fault(call.code, wiring.line, wiring.column));
         }

@@ -21,21 +21,22 @@ struct Classes {
     ClassDeclarationRows rows;
 };
 
-std::string joined(const std::vector<std::string>& names) {
+template <class Name>
+std::string joined(const std::vector<Name>& names) {
     std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : ",") + name;
+    for (const Name& name : names) {
+        text += (text.empty() ? "" : ",") + std::string(name);
     }
     return text;
 }
 
 // A class in one line: name, position, bases, decorators, top level, then its methods.
 std::string describe(const ClassDeclarationRow& row) {
-    std::string text = row.name + "@" + std::to_string(row.line) + ":" +
+    std::string text = std::string(row.name) + "@" + std::to_string(row.line) + ":" +
                        std::to_string(row.column) + " (" + joined(row.bases) + ") @[" +
                        joined(row.decorators) + "]" + (row.top_level ? " top" : "");
     for (const ClassMethodRow& method : row.methods) {
-        text += " " + method.name + "@" + std::to_string(method.line) + ":" +
+        text += " " + std::string(method.name) + "@" + std::to_string(method.line) + ":" +
                 std::to_string(method.column);
         if (!method.decorators.empty()) {
             text += "[" + joined(method.decorators) + "]";
