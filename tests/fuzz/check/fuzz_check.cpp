@@ -113,14 +113,16 @@ std::vector<std::string> module_parts_of(std::string_view path) {
     return parts;
 }
 
-// An empty project folder for the rules that look at the disk.
+// An empty project folder for the rules that look at the disk, removed when the run ends.
+char scratch_folder[] = "/tmp/tovra-fuzz-check-XXXXXX";
+
 const std::string& project_root() {
     static const std::string root = [] {
-        char folder[] = "/tmp/tovra-fuzz-check-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
+        if (mkdtemp(scratch_folder) == nullptr) {
             fail("no scratch folder");
         }
-        return std::string(folder);
+        std::atexit([] { rmdir(scratch_folder); });
+        return std::string(scratch_folder);
     }();
     return root;
 }
