@@ -128,6 +128,12 @@ class EnclosingDefinitions {
         return at == kNone ? kNoFunction : function_rows_[at];
     }
 
+    // The place in function_positions() of the function definition at `position`, a `def` or
+    // `async def` statement of the walk.
+    std::uint32_t function_row_at(std::uint32_t position) const noexcept {
+        return function_rows_[inner_[position]];
+    }
+
     // Calls `visit(function, caller_class)` (two DefinitionRef) for each function definition
     // among the ancestors of the node, nearest first, with the nearest class among that
     // function's own ancestors, if any.

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "facts/common/function_lookups.hpp"
-#include "facts/syntax/children.hpp"
 
 namespace tovra::facts::mutations {
 namespace {
@@ -12,123 +11,12 @@ namespace ps = platform::python_syntax;
 using syntax::ShapeKind;
 using syntax::ShapeNode;
 
+constexpr std::uint32_t kNoScope = UINT32_MAX;
+
 // The name `import a.b.c` binds without `as`: its first component.
 std::string_view first_component(std::string_view dotted) noexcept {
     return dotted.substr(0, dotted.find('.'));
 }
-
-// The lists a walk works in, kept by each thread from one walk to the next: a module has a walk
-// per function, most of them short, and their lists would otherwise be allocated anew each time.
-// A walk never starts another, so one set per thread serves every walk.
-struct WalkLists {
-    std::vector<ShapeNode> pending;
-    syntax::ChildCollector children;
-};
-
-class MetadataWalk {
-  public:
-    MetadataWalk(ImportsBind imports, Walruses walruses)
-        : imports_(imports), walruses_(walruses), pending_(lists().pending),
-          children_(lists().children) {}
-
-    ScopeMetadata run(ps::NodeList<ps::Statement> statements) {
-        pending_.clear();
-        for (const ps::Statement* statement : statements) {
-            pending_.emplace_back(*statement);
-        }
-        while (!pending_.empty()) {
-            const ShapeNode node = pending_.back();
-            pending_.pop_back();
-            if (visit(node) && !syntax::ChildCollector::is_leaf(node)) {
-                children_.clear();
-                children_.collect(node);
-                pending_.insert(pending_.end(), children_.begin(), children_.end());
-            }
-        }
-        return std::move(found_);
-    }
-
-  private:
-    // Takes what the node binds or declares; whether what lies below it is looked at.
-    bool visit(const ShapeNode& node) {
-        switch (node.kind()) {
-            case ShapeKind::statement:
-                return visit(node.statement());
-            case ShapeKind::expression:
-                return visit(node.expression());
-            case ShapeKind::except_handler:
-                if (!node.except_handler().name.empty()) {
-                    found_.bindings.insert(node.except_handler().name);
-                }
-                return true;
-            case ShapeKind::generator_argument:
-                return false;
-            default:
-                return true;
-        }
-    }
-
-    bool visit(const ps::Statement& statement) {
-        if (const auto* function = statement.as<ps::FunctionDef>()) {
-            found_.bindings.insert(function->name);
-            return false;
-        }
-        if (const auto* definition = statement.as<ps::ClassDef>()) {
-            found_.bindings.insert(definition->name);
-            return false;
-        }
-        if (const auto* declaration = statement.as<ps::Global>()) {
-            found_.global_names.insert(declaration->names.begin(), declaration->names.end());
-        } else if (const auto* declaration = statement.as<ps::Nonlocal>()) {
-            found_.nonlocal_names.insert(declaration->names.begin(), declaration->names.end());
-        } else if (imports_ == ImportsBind::no) {
-            return true;
-        } else if (const auto* import = statement.as<ps::Import>()) {
-            for (const ps::Alias* alias : import->names) {
-                found_.bindings.insert(alias->asname.empty() ? first_component(alias->name)
-                                                             : alias->asname);
-            }
-        } else if (const auto* import = statement.as<ps::ImportFrom>()) {
-            for (const ps::Alias* alias : import->names) {
-                if (alias->name != "*") {
-                    found_.bindings.insert(alias->asname.empty() ? alias->name : alias->asname);
-                }
-            }
-        }
-        return true;
-    }
-
-    bool visit(const ps::Expression& expression) {
-        switch (expression.kind) {
-            case ps::ExpressionKind::Name:
-                if (expression.context != ps::ExpressionContext::load) {
-                    found_.bindings.insert(expression.as<ps::Name>()->id);
-                }
-                return false;
-            case ps::ExpressionKind::Lambda:
-            case ps::ExpressionKind::ListComp:
-            case ps::ExpressionKind::SetComp:
-            case ps::ExpressionKind::DictComp:
-            case ps::ExpressionKind::GeneratorExp:
-                return false;
-            default:
-                // Without a walrus, nothing below an expression read is stored or deleted.
-                return walruses_ == Walruses::possible ||
-                       expression.context != ps::ExpressionContext::load;
-        }
-    }
-
-    static WalkLists& lists() {
-        thread_local WalkLists kept;
-        return kept;
-    }
-
-    const ImportsBind imports_;
-    const Walruses walruses_;
-    ScopeMetadata found_;
-    std::vector<ShapeNode>& pending_;
-    syntax::ChildCollector& children_;
-};
 
 NameSet argument_name_set(const ps::Parameters* parameters) {
     NameSet names;
@@ -142,17 +30,214 @@ NameSet argument_name_set(const ps::Parameters* parameters) {
 
 }  // namespace
 
-ScopeMetadata scope_metadata(ps::NodeList<ps::Statement> statements, ImportsBind imports,
-                             Walruses walruses) {
-    return MetadataWalk(imports, walruses).run(statements);
+Resolver::Resolver(const syntax::NodesWithParents& walk,
+                   const common::EnclosingDefinitions& definitions, const ps::Module& module,
+                   Walruses walruses)
+    : walk_(walk),
+      definitions_(definitions),
+      module_(module),
+      walruses_(walruses),
+      module_scope_(static_cast<std::uint32_t>(definitions.function_positions().size())) {}
+
+Resolver::~Resolver() = default;
+
+// Climbs from the node to the first body that reaches it: a function's body statements, or the
+// module's. Definitions, lambdas, comprehensions and generator arguments are not entered (a node
+// below one lies in no body looked at, but for the body of the definition itself), nor, without a
+// walrus, an expression read.
+std::uint32_t Resolver::scope_reaching(std::uint32_t position) const noexcept {
+    std::uint32_t child = position;
+    for (std::uint32_t at = walk_.parents[position]; at != syntax::NodesWithParents::kNoParent;
+         child = at, at = walk_.parents[at]) {
+        const ShapeNode& node = walk_.nodes[at];
+        switch (node.kind()) {
+            case ShapeKind::module:
+                return module_scope_;
+            case ShapeKind::statement:
+                if (node.statement().is<ps::FunctionDef>()) {
+                    return walk_.nodes[child].kind() == ShapeKind::statement
+                               ? definitions_.function_row_at(at)
+                               : kNoScope;
+                }
+                if (node.statement().is<ps::ClassDef>()) {
+                    return kNoScope;
+                }
+                break;
+            case ShapeKind::expression: {
+                const ps::Expression& expression = node.expression();
+                switch (expression.kind) {
+                    case ps::ExpressionKind::Lambda:
+                    case ps::ExpressionKind::ListComp:
+                    case ps::ExpressionKind::SetComp:
+                    case ps::ExpressionKind::DictComp:
+                    case ps::ExpressionKind::GeneratorExp:
+                        return kNoScope;
+                    default:
+                        if (walruses_ == Walruses::absent &&
+                            expression.context == ps::ExpressionContext::load) {
+                            return kNoScope;
+                        }
+                        break;
+                }
+                break;
+            }
+            case ShapeKind::generator_argument:
+                return kNoScope;
+            default:
+                break;
+        }
+    }
+    return kNoScope;
 }
 
-LocalScope function_local_bindings(const ps::FunctionDef& function, Walruses walruses) {
-    ScopeMetadata body = scope_metadata(function.body, ImportsBind::yes, walruses);
-    LocalScope scope{std::move(body.bindings), std::move(body.global_names),
-                     std::move(body.nonlocal_names)};
-    if (function.parameters != nullptr) {
-        for (const std::string_view name : common::argument_names(*function.parameters)) {
+void Resolver::gather() {
+    gathered_ = true;
+    // About one name in five is stored; one binding more per definition.
+    bindings_.reserve(definitions_.positions_of(ps::ExpressionKind::Name).size() / 4 +
+                      2 * static_cast<std::size_t>(module_scope_) + 8);
+    const auto add = [this](Binding::Kind kind, std::uint32_t scope, std::string_view name) {
+        if (scope != kNoScope) {
+            bindings_.push_back({kind, scope, name});
+        }
+    };
+    for (const std::uint32_t position : definitions_.positions_of(ps::ExpressionKind::Name)) {
+        const ps::Expression& name = walk_.nodes[position].expression();
+        if (name.context != ps::ExpressionContext::load) {
+            add(Binding::bound, scope_reaching(position), name.as<ps::Name>()->id);
+        }
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::FunctionDef)) {
+        add(Binding::bound, scope_reaching(position),
+            walk_.nodes[position].statement().as<ps::FunctionDef>()->name);
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::ClassDef)) {
+        add(Binding::bound, scope_reaching(position),
+            walk_.nodes[position].statement().as<ps::ClassDef>()->name);
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::Try)) {
+        // The handlers lie in the body that reaches their statement.
+        const auto& statement = *walk_.nodes[position].statement().as<ps::Try>();
+        std::uint32_t scope = kNoScope;
+        bool climbed = false;
+        for (const ps::ExceptHandler* handler : statement.handlers) {
+            if (!handler->name.empty()) {
+                if (!climbed) {
+                    scope = scope_reaching(position);
+                    climbed = true;
+                }
+                add(Binding::bound, scope, handler->name);
+            }
+        }
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::Global)) {
+        const std::uint32_t scope = scope_reaching(position);
+        for (const std::string_view name :
+             walk_.nodes[position].statement().as<ps::Global>()->names) {
+            add(Binding::global, scope, name);
+        }
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::Nonlocal)) {
+        const std::uint32_t scope = scope_reaching(position);
+        for (const std::string_view name :
+             walk_.nodes[position].statement().as<ps::Nonlocal>()->names) {
+            add(Binding::nonlocal, scope, name);
+        }
+    }
+    // Imports bind in functions only.
+    const auto function_scope = [this](std::uint32_t position) {
+        const std::uint32_t scope = scope_reaching(position);
+        return scope == module_scope_ ? kNoScope : scope;
+    };
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::Import)) {
+        const std::uint32_t scope = function_scope(position);
+        for (const ps::Alias* alias : walk_.nodes[position].statement().as<ps::Import>()->names) {
+            add(Binding::bound, scope,
+                alias->asname.empty() ? first_component(alias->name) : alias->asname);
+        }
+    }
+    for (const std::uint32_t position : definitions_.positions_of(ps::StatementKind::ImportFrom)) {
+        const std::uint32_t scope = function_scope(position);
+        for (const ps::Alias* alias :
+             walk_.nodes[position].statement().as<ps::ImportFrom>()->names) {
+            if (alias->name != "*") {
+                add(Binding::bound, scope, alias->asname.empty() ? alias->name : alias->asname);
+            }
+        }
+    }
+    // Grouped by scope (a counting sort), each group in the order found.
+    starts_.assign(module_scope_ + 2, 0);
+    for (const Binding& binding : bindings_) {
+        ++starts_[binding.scope + 1];
+    }
+    for (std::size_t scope = 1; scope < starts_.size(); ++scope) {
+        starts_[scope] += starts_[scope - 1];
+    }
+    std::vector<Binding> grouped(bindings_.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const Binding& binding : bindings_) {
+        grouped[next[binding.scope]++] = binding;
+    }
+    bindings_ = std::move(grouped);
+    function_scopes_.resize(module_scope_);
+}
+
+const NameSet& Resolver::module_names() {
+    if (!module_names_) {
+        if (!gathered_) {
+            gather();
+        }
+        NameSet names;
+        for (const Binding& binding : bindings_of(module_scope_)) {
+            if (binding.kind == Binding::bound) {
+                names.insert(binding.name);
+            }
+        }
+        module_names_ = std::move(names);
+    }
+    return *module_names_;
+}
+
+const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {
+    const ShapeNode& node = walk_.nodes[position];
+    const ps::FunctionDef* function =
+        node.kind() == ShapeKind::statement ? node.statement().as<ps::FunctionDef>() : nullptr;
+    if (function == nullptr) {
+        const auto found = other_scopes_.find(position);
+        if (found != other_scopes_.end()) {
+            return found->second;
+        }
+        LocalScope scope;
+        if (node.kind() == ShapeKind::expression) {
+            if (const auto* lambda = node.expression().as<ps::Lambda>()) {
+                scope.local_names = argument_name_set(lambda->parameters);
+            }
+        }
+        return other_scopes_.emplace(position, std::move(scope)).first->second;
+    }
+    if (!gathered_) {
+        gather();
+    }
+    const std::uint32_t row = definitions_.function_row_at(position);
+    std::optional<LocalScope>& kept = function_scopes_[row];
+    if (kept) {
+        return *kept;
+    }
+    LocalScope& scope = kept.emplace();
+    for (const Binding& binding : bindings_of(row)) {
+        switch (binding.kind) {
+            case Binding::bound:
+                scope.local_names.insert(binding.name);
+                break;
+            case Binding::global:
+                scope.global_names.insert(binding.name);
+                break;
+            case Binding::nonlocal:
+                scope.nonlocal_names.insert(binding.name);
+                break;
+        }
+    }
+    if (function->parameters != nullptr) {
+        for (const std::string_view name : common::argument_names(*function->parameters)) {
             scope.local_names.insert(name);
         }
     }
@@ -162,36 +247,6 @@ LocalScope function_local_bindings(const ps::FunctionDef& function, Walruses wal
         }
     }
     return scope;
-}
-
-Resolver::Resolver(const syntax::NodesWithParents& walk, const ps::Module& module,
-                   Walruses walruses)
-    : walk_(walk), module_(module), walruses_(walruses) {}
-
-const NameSet& Resolver::module_names() {
-    if (!module_names_) {
-        module_names_ = scope_metadata(module_.body, ImportsBind::no, walruses_).bindings;
-    }
-    return *module_names_;
-}
-
-const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {
-    const auto found = scopes_.find(position);
-    if (found != scopes_.end()) {
-        return found->second;
-    }
-    LocalScope scope;
-    const ShapeNode& node = walk_.nodes[position];
-    if (node.kind() == ShapeKind::statement) {
-        if (const auto* function = node.statement().as<ps::FunctionDef>()) {
-            scope = function_local_bindings(*function, walruses_);
-        }
-    } else if (node.kind() == ShapeKind::expression) {
-        if (const auto* lambda = node.expression().as<ps::Lambda>()) {
-            scope.local_names = argument_name_set(lambda->parameters);
-        }
-    }
-    return scopes_.emplace(position, std::move(scope)).first->second;
 }
 
 }  // namespace tovra::facts::mutations

@@ -45,7 +45,8 @@ std::string scopes(const std::string& source, std::uint8_t minor) {
     const auto& module = parsed.value();
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module.module());
     const tovra::facts::positions::LineIndex lines(module.source());
-    mutations::Resolver resolver(walk, module.module());
+    const tovra::facts::common::EnclosingDefinitions definitions(walk, lines, module.source());
+    mutations::Resolver resolver(walk, definitions, module.module());
     std::string out = "a";
     for (std::uint32_t i = 0; i < walk.nodes.size(); ++i) {
         const syntax::ShapeNode& node = walk.nodes[i];

@@ -72,7 +72,7 @@ class OuterMutations {
         : walk_(walk),
           ancestry_(walk),
           candidates_(detail::candidate_positions(walk, definitions)),
-          resolver_(walk, module,
+          resolver_(walk, definitions, module,
                     candidates_.walruses ? mutations::Walruses::possible
                                          : mutations::Walruses::absent) {}
 
