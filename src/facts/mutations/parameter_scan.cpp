@@ -101,12 +101,12 @@ class ParameterScan {
             function.outer =
                 definitions_.nearest_function_row(static_cast<std::uint32_t>(positions[row]));
             function.first_parameter = static_cast<std::uint32_t>(parameters_.size());
-            for (const std::string_view name :
-                 common::argument_names(*function.function->parameters)) {
-                if (!common::is_receiver_name(name)) {
-                    parameters_.push_back(name);
-                }
-            }
+            common::for_each_parameter(*function.function->parameters,
+                                       [this](const ps::Parameter& parameter) {
+                                           if (!common::is_receiver_name(parameter.name)) {
+                                               parameters_.push_back(parameter.name);
+                                           }
+                                       });
             const auto first = parameters_.begin() + function.first_parameter;
             std::sort(first, parameters_.end());
             parameters_.erase(std::unique(first, parameters_.end()), parameters_.end());
@@ -126,28 +126,36 @@ class ParameterScan {
                    : kNoParameter;
     }
 
-    // The assignments and mutating calls inside some function, in walk order.
+    // The assignments and mutating calls inside some function, in walk order: each list of the
+    // table is in walk order, and each list found is merged into those before it.
     std::vector<std::uint32_t> mutating_nodes() const {
         std::vector<std::uint32_t> nodes;
         const auto inside = [this](std::uint32_t position) {
             return definitions_.nearest_function_row(position) != kNoFunction;
         };
+        const auto merge_from = [&nodes](std::size_t middle) {
+            std::inplace_merge(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(middle),
+                               nodes.end());
+        };
         for (const ps::StatementKind kind :
              {ps::StatementKind::Assign, ps::StatementKind::AugAssign,
               ps::StatementKind::AnnAssign}) {
+            const std::size_t middle = nodes.size();
             for (const std::uint32_t position : definitions_.positions_of(kind)) {
                 if (inside(position)) {
                     nodes.push_back(position);
                 }
             }
+            merge_from(middle);
         }
+        const std::size_t middle = nodes.size();
         for (const std::uint32_t position : definitions_.positions_of(ps::ExpressionKind::Call)) {
             if (is_mutator_call(*walk_.nodes[position].expression().as<ps::Call>()) &&
                 inside(position)) {
                 nodes.push_back(position);
             }
         }
-        std::sort(nodes.begin(), nodes.end());
+        merge_from(middle);
         return nodes;
     }
 

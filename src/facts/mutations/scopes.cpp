@@ -21,9 +21,9 @@ std::string_view first_component(std::string_view dotted) noexcept {
 NameSet argument_name_set(const ps::Parameters* parameters) {
     NameSet names;
     if (parameters != nullptr) {
-        for (const std::string_view name : common::argument_names(*parameters)) {
-            names.insert(name);
-        }
+        common::for_each_parameter(*parameters, [&names](const ps::Parameter& parameter) {
+            names.insert(parameter.name);
+        });
     }
     return names;
 }
@@ -237,9 +237,9 @@ const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {
         }
     }
     if (function->parameters != nullptr) {
-        for (const std::string_view name : common::argument_names(*function->parameters)) {
-            scope.local_names.insert(name);
-        }
+        common::for_each_parameter(*function->parameters, [&scope](const ps::Parameter& parameter) {
+            scope.local_names.insert(parameter.name);
+        });
     }
     for (const NameSet* declared : {&scope.global_names, &scope.nonlocal_names}) {
         for (const std::string_view name : *declared) {

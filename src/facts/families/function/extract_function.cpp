@@ -148,10 +148,14 @@ class MetricPass {
             return {};
         }
         const std::size_t calls = owners_.call_positions().size();
-        call_ids_.reserve(calls);
+        // Libraries call about one distinct callee for every three or four calls, and bind one
+        // distinct local name for every two or three assignments: room for that many, the table
+        // of numbers growing in the rare module that needs more.
+        call_ids_.reserve(calls / 3);
         calls_.reserve(calls);
-        local_ids_.reserve(owners_.positions_of(ps::StatementKind::Assign).size() +
-                           owners_.positions_of(ps::StatementKind::AnnAssign).size());
+        local_ids_.reserve((owners_.positions_of(ps::StatementKind::Assign).size() +
+                            owners_.positions_of(ps::StatementKind::AnnAssign).size()) /
+                           2);
         outer_.resize(functions_.size());
         for (std::size_t row = 0; row < functions_.size(); ++row) {
             outer_[row] = nearest_row(static_cast<std::uint32_t>(functions_[row]));
