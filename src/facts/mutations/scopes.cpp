@@ -31,11 +31,9 @@ NameSet argument_name_set(const ps::Parameters* parameters) {
 }  // namespace
 
 Resolver::Resolver(const syntax::NodesWithParents& walk,
-                   const common::EnclosingDefinitions& definitions, const ps::Module& module,
-                   Walruses walruses)
+                   const common::EnclosingDefinitions& definitions, Walruses walruses)
     : walk_(walk),
       definitions_(definitions),
-      module_(module),
       walruses_(walruses),
       module_scope_(static_cast<std::uint32_t>(definitions.function_positions().size())) {}
 

@@ -44,8 +44,7 @@ enum class Walruses : bool { absent, possible };
 // bind nothing here.
 class Resolver {
   public:
-    Resolver(const syntax::NodesWithParents& walk,
-             const common::EnclosingDefinitions& definitions, const python_syntax::Module& module,
+    Resolver(const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
              Walruses walruses = Walruses::possible);
     Resolver(const Resolver&) = delete;
     Resolver& operator=(const Resolver&) = delete;
@@ -80,7 +79,6 @@ class Resolver {
 
     const syntax::NodesWithParents& walk_;
     const common::EnclosingDefinitions& definitions_;
-    const python_syntax::Module& module_;
     const Walruses walruses_;
     const std::uint32_t module_scope_;  // after the rows of the functions
     bool gathered_ = false;

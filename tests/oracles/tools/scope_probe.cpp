@@ -46,7 +46,7 @@ std::string scopes(const std::string& source, std::uint8_t minor) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module.module());
     const tovra::facts::positions::LineIndex lines(module.source());
     const tovra::facts::common::EnclosingDefinitions definitions(walk, lines, module.source());
-    mutations::Resolver resolver(walk, definitions, module.module());
+    mutations::Resolver resolver(walk, definitions);
     std::string out = "a";
     for (std::uint32_t i = 0; i < walk.nodes.size(); ++i) {
         const syntax::ShapeNode& node = walk.nodes[i];

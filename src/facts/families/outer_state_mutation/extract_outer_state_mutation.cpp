@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "facts/families/outer_state_mutation/detail/candidates.hpp"
 #include "facts/families/outer_state_mutation/detail/outer_names.hpp"
@@ -58,21 +59,22 @@ struct Verdict {
     std::size_t question = 0;  // for if_outer
 };
 
-// One candidate in its scope, with the verdict of each of its targets (or of its call) in order.
+// One candidate in its scope, with the verdict of each of its targets (or of its call) in order:
+// a run of the list of verdicts that every candidate shares.
 struct Judged {
     ps::NodeList<ps::Expression> targets;
     const ps::Call* call = nullptr;
-    std::vector<Verdict> verdicts;
+    std::size_t first_verdict = 0;
 };
 
 class OuterMutations {
   public:
     OuterMutations(const syntax::NodesWithParents& walk,
-                   const common::EnclosingDefinitions& definitions, const ps::Module& module)
+                   const common::EnclosingDefinitions& definitions)
         : walk_(walk),
           ancestry_(walk),
           candidates_(detail::candidate_positions(walk, definitions)),
-          resolver_(walk, definitions, module,
+          resolver_(walk, definitions,
                     candidates_.walruses ? mutations::Walruses::possible
                                          : mutations::Walruses::absent) {}
 
@@ -107,6 +109,7 @@ class OuterMutations {
         const ShapeNode& node = walk_.nodes[candidate];
         Judged judged;
         judged.targets = detail::mutation_targets(node);
+        judged.first_verdict = verdicts_.size();
         std::optional<mutations::NameSet> comprehension;
         const auto in_comprehension = [&](std::string_view root) {
             if (!comprehension) {
@@ -131,7 +134,7 @@ class OuterMutations {
             } else {
                 verdict = {Verdict::if_outer, questions_.ask(scope, *root)};
             }
-            judged.verdicts.push_back(verdict);
+            verdicts_.push_back(verdict);
         }
         if (judged.targets.empty() && node.kind() == ShapeKind::expression) {
             judged.call = node.expression().as<ps::Call>();
@@ -148,11 +151,14 @@ class OuterMutations {
             } else if (!local.local_names.contains(*root)) {
                 verdict = {Verdict::if_outer, questions_.ask(scope, *root)};
             }
-            judged.verdicts.push_back(verdict);
+            verdicts_.push_back(verdict);
         }
-        if (std::ranges::any_of(judged.verdicts,
-                                [](const Verdict& v) { return v.kind != Verdict::passed_over; })) {
-            judged_.push_back(std::move(judged));
+        if (std::any_of(verdicts_.begin() + static_cast<std::ptrdiff_t>(judged.first_verdict),
+                        verdicts_.end(),
+                        [](const Verdict& v) { return v.kind != Verdict::passed_over; })) {
+            judged_.push_back(judged);
+        } else {
+            verdicts_.resize(judged.first_verdict);  // nothing of it is kept
         }
     }
 
@@ -163,13 +169,13 @@ class OuterMutations {
 
     std::optional<ps::ByteRange> reported_range(const Judged& candidate) const {
         if (candidate.call != nullptr) {
-            if (is_reported(candidate.verdicts.front())) {
+            if (is_reported(verdicts_[candidate.first_verdict])) {
                 return candidate.call->range;
             }
             return std::nullopt;
         }
         for (std::size_t i = 0; i < candidate.targets.size(); ++i) {
-            if (is_reported(candidate.verdicts[i])) {
+            if (is_reported(verdicts_[candidate.first_verdict + i])) {
                 return candidate.targets[i]->range;
             }
         }
@@ -182,6 +188,7 @@ class OuterMutations {
     mutations::Resolver resolver_;
     detail::OuterNameQuestions questions_;
     std::vector<Judged> judged_;
+    std::vector<Verdict> verdicts_;
 };
 
 OuterStateMutationRows located(const std::vector<ps::ByteRange>& ranges,
@@ -199,9 +206,8 @@ OuterStateMutationRows located(const std::vector<ps::ByteRange>& ranges,
 }  // namespace
 
 std::vector<ps::ByteRange> outer_mutation_ranges(const syntax::NodesWithParents& walk,
-                                                 const common::EnclosingDefinitions& definitions,
-                                                 const ps::Module& module) {
-    return OuterMutations(walk, definitions, module).run();
+                                                 const common::EnclosingDefinitions& definitions) {
+    return OuterMutations(walk, definitions).run();
 }
 
 OuterStateMutationRows extract_outer_state_mutations(const ps::Module& module,
@@ -209,13 +215,12 @@ OuterStateMutationRows extract_outer_state_mutations(const ps::Module& module,
                                                      std::string_view source) {
     const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
     return located(
-        outer_mutation_ranges(walk, common::EnclosingDefinitions(walk, lines, source), module),
+        outer_mutation_ranges(walk, common::EnclosingDefinitions(walk, lines, source)),
         lines);
 }
 
 OuterStateMutationRows extract_outer_state_mutations(const program::ProgramData& program) {
-    return located(outer_mutation_ranges(program.module_nodes(), *program.enclosing_definitions(),
-                                         program.parsed.module()),
+    return located(outer_mutation_ranges(program.module_nodes(), *program.enclosing_definitions()),
                    program.lines);
 }
 

@@ -28,8 +28,7 @@ namespace tovra::facts::families::outer_state_mutation {
 // (assignments, annotated assignments, augmented assignments, walruses, deletions, then calls),
 // each kind breadth first, neither sorted nor de-duplicated.
 std::vector<platform::python_syntax::ByteRange> outer_mutation_ranges(
-    const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
-    const platform::python_syntax::Module& module);
+    const syntax::NodesWithParents& walk, const common::EnclosingDefinitions& definitions);
 
 // The family of a module: each range of `outer_mutation_ranges` with both ends located (the
 // offsets as the parser gives them, lines and columns clamped by the line index).
