@@ -51,8 +51,8 @@ std::uint8_t key_of_other(const ShapeNode& node) noexcept {
 
 // The same queue, with the parent of each node beside it: the children of each node follow those
 // of the node before it, so the parents are written as runs, in room kept as wide as the walk's.
-// Names and literals, the most common nodes, have no children to collect. Each node's key is
-// written as the walk reaches it.
+// Names and literals, the most common nodes, have no children to collect, and are not copied.
+// Each node's key is written as the walk reaches it.
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
     ChildCollector walk;
     walk.reserve(expected);
@@ -61,33 +61,42 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
     out.parents.resize(std::max<std::size_t>(expected, 1));
     out.keys.resize(out.parents.size());
     out.parents[0] = NodesWithParents::kNoParent;
-    for (std::size_t next = 0; next < walk.size(); ++next) {
-        const ShapeNode node = walk[next];  // a copy: collecting may move the list
-        if (node.kind() == ShapeKind::expression) {
-            const auto kind = static_cast<unsigned>(node.expression().kind);
-            const auto key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
-            out.keys[next] = key;
+    std::uint32_t* parents = out.parents.data();
+    std::uint8_t* keys = out.keys.data();
+    std::size_t room = out.parents.size();
+    // The number of nodes collected so far: the collector's size, kept here across each node.
+    std::size_t size = 1;
+    for (std::size_t next = 0; next < size; ++next) {
+        const ShapeNode& at = walk[next];
+        std::uint8_t key;
+        if (at.kind() == ShapeKind::expression) {
+            const auto kind = static_cast<unsigned>(at.expression().kind);
+            key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
+            keys[next] = key;
             ++out.key_counts[key];
             if (((detail::kLeafExpressions >> kind) & 1U) != 0) {
                 continue;
             }
         } else {
-            const std::uint8_t key = key_of_other(node);
-            out.keys[next] = key;
+            key = key_of_other(at);
+            keys[next] = key;
             ++out.key_counts[key];
         }
-        const std::size_t before = walk.size();
+        const ShapeNode node = at;  // a copy: collecting may move the list
         walk.collect(node);
         const std::size_t after = walk.size();
-        if (after > out.parents.size()) [[unlikely]] {
-            out.parents.resize(std::max(after, 2 * out.parents.size()));
-            out.keys.resize(out.parents.size());
+        if (after > room) [[unlikely]] {
+            room = std::max(after, 2 * room);
+            out.parents.resize(room);
+            out.keys.resize(room);
+            parents = out.parents.data();
+            keys = out.keys.data();
         }
-        std::fill(out.parents.data() + before, out.parents.data() + after,
-                  static_cast<std::uint32_t>(next));
+        std::fill(parents + size, parents + after, static_cast<std::uint32_t>(next));
+        size = after;
     }
-    out.parents.resize(walk.size());
-    out.keys.resize(walk.size());
+    out.parents.resize(size);
+    out.keys.resize(size);
     out.nodes = walk.hand_over();
     return out;
 }

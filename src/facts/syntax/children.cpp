@@ -184,17 +184,28 @@ void ChildCollector::collect_expression(const ps::Expression& expression) {
     }
 }
 
+// Room is made once for the callee and every argument.
 void ChildCollector::collect_call(const ps::Call& call) {
-    push(call.func);
-    for (const ps::Expression* argument : call.arguments.positional) {
+    const auto positional = call.arguments.positional;
+    const auto keywords = call.arguments.keywords;
+    const std::size_t count = 1 + positional.size() + keywords.size();
+    if (static_cast<std::size_t>(limit_ - end_) < count) [[unlikely]] {
+        grow(count);
+    }
+    if (call.func != nullptr) {
+        new (end_++) ShapeNode(*call.func);
+    }
+    for (const ps::Expression* argument : positional) {
         const auto* generator = argument->as<ps::GeneratorExp>();
         if (generator != nullptr && !generator->parenthesized) {
-            append(ShapeNode::generator_argument(call.arguments.range, *generator));
+            new (end_++) ShapeNode(ShapeNode::generator_argument(call.arguments.range, *generator));
         } else {
-            append(ShapeNode(*argument));
+            new (end_++) ShapeNode(*argument);
         }
     }
-    push_all(call.arguments.keywords);
+    for (const ps::Keyword* keyword : keywords) {
+        new (end_++) ShapeNode(*keyword);
+    }
 }
 
 // Python's order: the parameters, then the defaults of the keyword-only ones, the `**`
