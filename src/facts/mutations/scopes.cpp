@@ -28,6 +28,20 @@ NameSet argument_name_set(const ps::Parameters* parameters) {
     return names;
 }
 
+bool has_parameter(const ps::Parameters* parameters, std::string_view name) {
+    bool found = false;
+    if (parameters != nullptr) {
+        common::for_each_parameter(*parameters, [&](const ps::Parameter& parameter) {
+            found = found || common::same_text(parameter.name, name);
+        });
+    }
+    return found;
+}
+
+// Up to this many bindings, a function's names are compared one by one rather than gathered
+// into sets.
+constexpr std::size_t kScannedBindings = 24;
+
 }  // namespace
 
 Resolver::Resolver(const syntax::NodesWithParents& walk,
@@ -35,6 +49,8 @@ Resolver::Resolver(const syntax::NodesWithParents& walk,
     : walk_(walk),
       definitions_(definitions),
       walruses_(walruses),
+      declarations_(!definitions.positions_of(ps::StatementKind::Global).empty() ||
+                    !definitions.positions_of(ps::StatementKind::Nonlocal).empty()),
       module_scope_(static_cast<std::uint32_t>(definitions.function_positions().size())) {}
 
 Resolver::~Resolver() = default;
@@ -193,6 +209,43 @@ const NameSet& Resolver::module_names() {
         module_names_ = std::move(names);
     }
     return *module_names_;
+}
+
+Resolver::Holding Resolver::holding(std::uint32_t position, std::string_view name) {
+    const ShapeNode& node = walk_.nodes[position];
+    const ps::FunctionDef* function =
+        node.kind() == ShapeKind::statement ? node.statement().as<ps::FunctionDef>() : nullptr;
+    if (function == nullptr) {
+        const ps::Lambda* lambda =
+            node.kind() == ShapeKind::expression ? node.expression().as<ps::Lambda>() : nullptr;
+        return lambda != nullptr && has_parameter(lambda->parameters, name) ? Holding::local
+                                                                            : Holding::none;
+    }
+    if (!declarations_ && has_parameter(function->parameters, name)) {
+        return Holding::local;
+    }
+    if (!gathered_) {
+        gather();
+    }
+    const std::span<const Binding> bindings = bindings_of(definitions_.function_row_at(position));
+    if (bindings.size() > kScannedBindings) {
+        const LocalScope& scope = ensure_local_scope(position);
+        if (scope.global_names.contains(name) || scope.nonlocal_names.contains(name)) {
+            return Holding::declared;
+        }
+        return scope.local_names.contains(name) ? Holding::local : Holding::none;
+    }
+    bool bound = false;
+    for (const Binding& binding : bindings) {
+        if (common::same_text(binding.name, name)) {
+            if (binding.kind != Binding::bound) {
+                return Holding::declared;
+            }
+            bound = true;
+        }
+    }
+    return bound || (declarations_ && has_parameter(function->parameters, name)) ? Holding::local
+                                                                                 : Holding::none;
 }
 
 const LocalScope& Resolver::ensure_local_scope(std::uint32_t position) {

@@ -53,6 +53,13 @@ class Resolver {
     // What the module body binds, imports not counted. Worked out on first demand.
     const NameSet& module_names();
 
+    // How the function or lambda at `position` holds a name: declared `global` or `nonlocal` by
+    // its body, local to it (as ensure_local_scope's sets tell), or neither; neither for any other
+    // node. A small function is answered from its bindings as they are, without its sets; in a
+    // module that declares nothing, a parameter is answered before the bindings are gathered.
+    enum class Holding : std::uint8_t { none, local, declared };
+    Holding holding(std::uint32_t position, std::string_view name);
+
     // The local scope of the node at `position`: a definition's own (its parameters, "self" and
     // "cls" included, and what its body binds, less the names its body declares `global` or
     // `nonlocal`), a lambda's parameters (with no declared names), and three empty sets for any
@@ -80,6 +87,7 @@ class Resolver {
     const syntax::NodesWithParents& walk_;
     const common::EnclosingDefinitions& definitions_;
     const Walruses walruses_;
+    const bool declarations_;  // whether the module holds a `global` or `nonlocal` statement
     const std::uint32_t module_scope_;  // after the rows of the functions
     bool gathered_ = false;
     std::vector<Binding> bindings_;

@@ -105,7 +105,6 @@ class OuterMutations {
         if (!in_body(scope_node, walk_.nodes[ancestry_.scope_child(candidate)])) {
             return;
         }
-        const mutations::LocalScope& local = resolver_.ensure_local_scope(scope);
         const ShapeNode& node = walk_.nodes[candidate];
         Judged judged;
         judged.targets = detail::mutation_targets(node);
@@ -117,9 +116,7 @@ class OuterMutations {
             }
             return comprehension->contains(root);
         };
-        const auto declared = [&local](std::string_view root) {
-            return local.global_names.contains(root) || local.nonlocal_names.contains(root);
-        };
+        using Holding = mutations::Resolver::Holding;
         for (const ps::Expression* target : judged.targets) {
             Verdict verdict;
             const bool bare = target->is<ps::Name>();
@@ -127,9 +124,10 @@ class OuterMutations {
                                    : mutations::changed_root_name(*target);
             if (!root || in_comprehension(*root)) {
                 verdict.kind = Verdict::passed_over;
-            } else if (declared(*root)) {
+            } else if (const Holding held = resolver_.holding(scope, *root);
+                       held == Holding::declared) {
                 verdict.kind = Verdict::reported;
-            } else if (bare || local.local_names.contains(*root)) {
+            } else if (bare || held == Holding::local) {
                 verdict.kind = Verdict::passed_over;
             } else {
                 verdict = {Verdict::if_outer, questions_.ask(scope, *root)};
@@ -146,9 +144,10 @@ class OuterMutations {
             Verdict verdict;
             if (!root || in_comprehension(*root)) {
                 verdict.kind = Verdict::passed_over;
-            } else if (declared(*root)) {
+            } else if (const Holding held = resolver_.holding(scope, *root);
+                       held == Holding::declared) {
                 verdict.kind = Verdict::reported;
-            } else if (!local.local_names.contains(*root)) {
+            } else if (held == Holding::none) {
                 verdict = {Verdict::if_outer, questions_.ask(scope, *root)};
             }
             verdicts_.push_back(verdict);

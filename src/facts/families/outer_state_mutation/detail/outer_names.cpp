@@ -14,6 +14,9 @@ std::size_t OuterNameQuestions::ask(std::uint32_t scope, std::string_view name) 
 }
 
 void OuterNameQuestions::answer(ScopeAncestry& ancestry, mutations::Resolver& resolver) {
+    if (questions_.empty()) {
+        return;
+    }
     // The scopes asked about and every scope above them, as a tree below the module (0).
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> asked;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> inner_scopes;

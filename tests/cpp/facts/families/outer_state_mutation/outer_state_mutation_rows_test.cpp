@@ -95,6 +95,37 @@ TEST(OuterStateMutations, WhatChangesOuterState) {
     }
 }
 
+// Small and large functions are judged alike (the names of a small one are compared as they
+// are, a large one's are gathered into sets), with and without declarations in the module.
+TEST(OuterStateMutations, FunctionsOfEverySize) {
+    const Case cases[] = {
+        {"a bound name, a parameter and an outer name", "b1.x = 1\np.x = 1\nG.x = 1\n", {"G.x"}},
+        {"a declared parameter is no parameter", "global p, G\np.x = 1\nG.x = 1\nb1 = 2\n",
+         {"p.x", "G.x"}},
+        {"a nonlocal name of an enclosing function", "nonlocal e\ne.x = 1\n", {"e.x"}},
+        {"a declared name is reported where the function binds it and where it changes it",
+         "global b1\nb1.x = 1\nb2.append(1)\n", {"b1", "b1.x"}},
+    };
+    for (const int bindings : {2, 40}) {
+        std::string body;
+        for (int i = 0; i < bindings; ++i) {
+            body += "b" + std::to_string(i) + " = 0\n";
+        }
+        for (const Case& c : cases) {
+            // The body of f, nested in `outer`.
+            std::string source = "G = []\ndef outer():\n    e = []\n    def f(p):\n";
+            const std::string lines = body + std::string(c.source);
+            for (std::size_t at = 0; at < lines.size();) {
+                const std::size_t end = lines.find('\n', at) + 1;
+                source += "        " + lines.substr(at, end - at);
+                at = end;
+            }
+            EXPECT_THAT(reported(source + "    return f\n"), ElementsAreArray(c.reported))
+                << c.what << " (" << bindings << " bindings)";
+        }
+    }
+}
+
 TEST(OuterStateMutations, RowsLocateBothEnds) {
     const ParsedSource parsed("X = {}\ndef f():\n    X[\n      1] = 2\n");
     const auto rows =
