@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "facts/common/function_lookups.hpp"
+#include "facts/common/numbered_texts.hpp"
 #include "facts/mutations/mutators.hpp"
 #include "facts/naming/names.hpp"
 
@@ -42,6 +43,12 @@ void collect_roots(const ShapeNode& node, std::vector<std::string_view>& roots) 
             add(changed_root_name(*annotated->target));
         }
     }
+}
+
+// The order of a function's parameter names: by length, then by their bytes (most names differ
+// in length, which saves comparing the bytes).
+bool shorter_or_before(std::string_view left, std::string_view right) noexcept {
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
 }
 
 bool is_setter(const ps::FunctionDef& function) {
@@ -108,7 +115,7 @@ class ParameterScan {
                                            }
                                        });
             const auto first = parameters_.begin() + function.first_parameter;
-            std::sort(first, parameters_.end());
+            std::sort(first, parameters_.end(), shorter_or_before);
             parameters_.erase(std::unique(first, parameters_.end()), parameters_.end());
             function.parameter_count =
                 static_cast<std::uint32_t>(parameters_.size()) - function.first_parameter;
@@ -120,8 +127,8 @@ class ParameterScan {
     std::uint32_t parameter_of(const FunctionRow& row, std::string_view name) const noexcept {
         const auto first = parameters_.begin() + row.first_parameter;
         const auto last = first + row.parameter_count;
-        const auto found = std::lower_bound(first, last, name);
-        return found != last && *found == name
+        const auto found = std::lower_bound(first, last, name, shorter_or_before);
+        return found != last && common::same_text(*found, name)
                    ? static_cast<std::uint32_t>(found - parameters_.begin())
                    : kNoParameter;
     }
