@@ -528,13 +528,29 @@ struct OpenedBuild {
 };
 
 // Opens the index and, when asked, the part file beside it, each making its schema on a thread of
-// its own.
+// its own while the first batch loads. Each connection then prepares the statements of its
+// largest tables, the link rows on the index's and the list items and tags on the part's: their
+// statements take hundreds of rows each, and prepared later they kept the first batch, or the
+// link rows after the graph, waiting. Preparing them is only done ahead: a statement that fails
+// to prepare here fails again where it is used, with the error the build gives there.
 Result<OpenedBuild> open_build(const std::string& path, bool with_part) {
     std::future<Result<PartFile>> part;
     if (with_part) {
-        part = std::async(std::launch::async, [&path] { return PartFile::create(path); });
+        part = std::async(std::launch::async, [&path] {
+            auto created = PartFile::create(path);
+            if (created) {
+                Connection& connection = created.value().connection();
+                if (detail::prepare_list_item_rows(connection)) {
+                    static_cast<void>(detail::prepare_tag_rows(connection));
+                }
+            }
+            return created;
+        });
     }
     auto opened = open_index(path);
+    if (opened) {
+        static_cast<void>(detail::prepare_link_rows(opened.value()));
+    }
     std::optional<Result<PartFile>> made;
     if (part.valid()) {
         made.emplace(part.get());

@@ -74,6 +74,10 @@ void LinkRowTable::bind(Statement& statement, int first, const LinkRow& row) {
 
 }  // namespace
 
+Result<void> prepare_link_rows(platform::sqlite::Connection& connection) {
+    return MultiRowInsert<LinkRowTable>::prepare(connection);
+}
+
 Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const corpus::CorpusDocument> documents,
                                    const graph::PackedLinks& links,

@@ -35,4 +35,7 @@ Result<std::uint64_t> insert_links(platform::sqlite::Connection& connection,
                                    std::span<const graph::LinkOutcome> outcomes,
                                    const DocumentIdentities* written = nullptr);
 
+// Prepares the statements `insert_links` uses into the connection's cache.
+Result<void> prepare_link_rows(platform::sqlite::Connection& connection);
+
 }  // namespace tovra::memory::engine::publication::detail

@@ -59,6 +59,10 @@ void ListItemRowTable::bind(Statement& statement, int first, const ListItemRow& 
 
 }  // namespace
 
+Result<void> prepare_list_item_rows(platform::sqlite::Connection& connection) {
+    return MultiRowInsert<ListItemRowTable>::prepare(connection);
+}
+
 Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
                                          std::span<const BatchDocument> batch) {
     MultiRowInsert<ListItemRowTable> writer(connection);

@@ -30,4 +30,7 @@ struct ListItemCounts {
 Result<ListItemCounts> insert_list_items(platform::sqlite::Connection& connection,
                                          std::span<const BatchDocument> batch);
 
+// Prepares the statements `insert_list_items` uses into the connection's cache.
+Result<void> prepare_list_item_rows(platform::sqlite::Connection& connection);
+
 }  // namespace tovra::memory::engine::publication::detail

@@ -64,6 +64,31 @@ class MultiRowInsert {
         buffer_.reserve(Table::kRowsPerStatement);
     }
 
+    // Prepares the statements of every size a writer of the table uses on `connection` into its
+    // cache, where the writers of the table then find them: done while the connection waits for
+    // its first rows, the preparing is not in the writers' way.
+    static Result<void> prepare(platform::sqlite::Connection& connection) {
+        const std::string row = row_values();
+        const auto cache = [&](std::size_t rows) -> Result<void> {
+            auto prepared = connection.cached(multi_row_insert_text(Table::kTable, row, rows));
+            if (!prepared) {
+                return sqlite_failure(Table::kPrepare, std::move(prepared).error());
+            }
+            return {};
+        };
+        if (auto done = cache(Table::kRowsPerStatement); !done) {
+            return done;
+        }
+        for (const std::size_t size : remainder_sizes()) {
+            if (size < Table::kRowsPerStatement) {
+                if (auto done = cache(size); !done) {
+                    return done;
+                }
+            }
+        }
+        return {};
+    }
+
     // Buffers the row; a full buffer is written at once.
     Result<void> add(Row row) {
         buffer_.push_back(std::move(row));

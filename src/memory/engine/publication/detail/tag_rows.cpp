@@ -49,6 +49,10 @@ void TagRowTable::bind(Statement& statement, int first, const TagRow& row) {
 
 }  // namespace
 
+Result<void> prepare_tag_rows(platform::sqlite::Connection& connection) {
+    return MultiRowInsert<TagRowTable>::prepare(connection);
+}
+
 Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
                                   std::span<const BatchDocument> batch,
                                   const DocumentIdentities* written) {

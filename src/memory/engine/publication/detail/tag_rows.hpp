@@ -23,4 +23,7 @@ Result<std::uint64_t> insert_tags(platform::sqlite::Connection& connection,
                                   std::span<const BatchDocument> batch,
                                   const DocumentIdentities* written = nullptr);
 
+// Prepares the statements `insert_tags` uses into the connection's cache.
+Result<void> prepare_tag_rows(platform::sqlite::Connection& connection);
+
 }  // namespace tovra::memory::engine::publication::detail

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "memory/engine/index_fixture.hpp"
 #include "memory/engine/parsed_fixture.hpp"
@@ -64,6 +65,34 @@ platform::sqlite::Connection database_with_document() {
         "INSERT INTO documents VALUES ('task:a', 'task', NULL, 'in-progress', 'active', 'a', "
         "'a', 'b', 's', NULL, 'h', 1, 0, NULL, 'tracked', 'valid', 0, NULL, NULL, NULL)");
     return db;
+}
+
+// The statements prepared ahead are those the rows then go in with (100, 10 and 1 rows, the
+// explicit column a literal): writing 111 rows prepares none more.
+TEST(LinkRows, RowsGoInThroughTheStatementsPreparedAhead) {
+    auto db = schema_database();
+    run(db, "PRAGMA foreign_keys = OFF");  // the documents the rows name are left out
+    ASSERT_TRUE(prepare_link_rows(db).ok());
+    const auto statements = [&db] {
+        int count = 0;
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(db.handle(), nullptr);
+             statement != nullptr; statement = sqlite3_next_stmt(db.handle(), statement)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(statements(), 3);
+    std::vector<corpus::CorpusDocument> documents(37, linking_document());
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        documents[i].document.identity = "task:" + std::to_string(i);
+    }
+    const std::vector<graph::LinkOutcome> outcomes(3 * documents.size(), outcome(1));
+    const auto written = insert_links(db, documents, outcomes);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value(), 111u);
+    EXPECT_EQ(statements(), 3);
+    EXPECT_EQ(rows(db, "SELECT count(*), count(DISTINCT document_identity) FROM links"),
+              (Rows{{"111", "37"}}));
 }
 
 TEST(LinkRows, EachLinkWithItsOutcomeInOrder) {

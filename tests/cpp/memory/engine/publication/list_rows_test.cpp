@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "memory/engine/index_fixture.hpp"
 #include "memory/engine/parsed_fixture.hpp"
@@ -82,6 +83,31 @@ TEST(ListItemRows, StatementsOfAtMostAHundredRows) {
                     {"11", std::to_string(c.documents[1]), "1", std::to_string(c.documents[1])}}));
         }
     }
+}
+
+int prepared_statements(platform::sqlite::Connection& db) {
+    int count = 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db.handle(), nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(db.handle(), statement)) {
+        ++count;
+    }
+    return count;
+}
+
+// The statements prepared ahead are those the rows then go in with (100, 10 and 1 rows): writing
+// prepares none more.
+TEST(ListItemRows, RowsGoInThroughTheStatementsPreparedAhead) {
+    auto db = schema_database();
+    ASSERT_TRUE(prepare_list_item_rows(db).ok());
+    EXPECT_EQ(prepared_statements(db), 3);
+    ParsedBuilder builder = many_items(111);
+    insert_document(db, "note:0", 10, "x");
+    const BatchDocument batch[] = {{"", 10, &builder.parsed()}};
+    const auto written = insert_list_items(db, batch);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(written.value().statements, 3u);
+    EXPECT_EQ(prepared_statements(db), 3);
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM _list_items"), (Rows{{"111"}}));
 }
 
 TEST(ListItemRows, EveryColumnOfAnItem) {
