@@ -32,23 +32,15 @@ struct QualifiedCallee {
     std::string_view callee;
 };
 
-// The functions and imports of the module body, first one of each name.
+// The functions and imports of the module body, first one of each name; gathered when first
+// asked about (many modules call nothing that needs them).
 class ModuleNames {
   public:
-    explicit ModuleNames(const ps::Module& module) {
-        for (const ps::Statement* statement : module.body) {
-            if (const auto* function = statement->as<ps::FunctionDef>()) {
-                functions_.insert(function->name);
-            } else if (const auto* import = statement->as<ps::ImportFrom>()) {
-                add_from_import(*import);
-            } else if (const auto* import = statement->as<ps::Import>()) {
-                add_import(*import);
-            }
-        }
-    }
+    explicit ModuleNames(const ps::Module& module) : module_(module) {}
 
     // A called name: a function of the module, else a name a `from` import binds.
-    std::optional<QualifiedCallee> called_name(std::string_view name) const {
+    std::optional<QualifiedCallee> called_name(std::string_view name) {
+        gather();
         if (functions_.contains(name)) {
             return QualifiedCallee{std::nullopt, name};
         }
@@ -60,12 +52,29 @@ class ModuleNames {
     }
 
     // The module an `import` binds to a name.
-    std::optional<std::string_view> imported_module(std::string_view name) const {
+    std::optional<std::string_view> imported_module(std::string_view name) {
+        gather();
         const auto found = imported_.find(name);
         return found == imported_.end() ? std::nullopt : std::optional(found->second);
     }
 
   private:
+    void gather() {
+        if (gathered_) {
+            return;
+        }
+        gathered_ = true;
+        for (const ps::Statement* statement : module_.body) {
+            if (const auto* function = statement->as<ps::FunctionDef>()) {
+                functions_.insert(function->name);
+            } else if (const auto* import = statement->as<ps::ImportFrom>()) {
+                add_from_import(*import);
+            } else if (const auto* import = statement->as<ps::Import>()) {
+                add_import(*import);
+            }
+        }
+    }
+
     void add_from_import(const ps::ImportFrom& import) {
         if (import.level != 0 || import.module.empty()) {
             return;
@@ -86,6 +95,8 @@ class ModuleNames {
         }
     }
 
+    const ps::Module& module_;
+    bool gathered_ = false;
     std::unordered_set<std::string_view> functions_;
     // bound name -> (module, imported name)
     std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
@@ -124,7 +135,7 @@ const ps::Call* bare_call(const ps::Statement& statement) noexcept {
 
 class BareCallCollector {
   public:
-    BareCallCollector(std::vector<DiscardedCallRow>& out, const ModuleNames& module,
+    BareCallCollector(std::vector<DiscardedCallRow>& out, ModuleNames& module,
                       const positions::LineIndex& lines, std::string_view source)
         : out_(out), module_(module), lines_(lines), source_(source) {}
 
@@ -203,7 +214,7 @@ class BareCallCollector {
     }
 
     std::vector<DiscardedCallRow>& out_;
-    const ModuleNames& module_;
+    ModuleNames& module_;
     const positions::LineIndex& lines_;
     const std::string_view source_;
     const ps::FunctionDef* function_ = nullptr;
@@ -244,7 +255,7 @@ namespace {
 class IndexedCalls {
   public:
     IndexedCalls(const syntax::NodesWithParents& walk,
-                 const common::EnclosingDefinitions& definitions, const ModuleNames& module)
+                 const common::EnclosingDefinitions& definitions, ModuleNames& module)
         : walk_(walk), definitions_(definitions), module_(module) {}
 
     void collect(const positions::LineLocator& lines, std::string_view source,
@@ -356,7 +367,7 @@ class IndexedCalls {
 
     const syntax::NodesWithParents& walk_;
     const common::EnclosingDefinitions& definitions_;
-    const ModuleNames& module_;
+    ModuleNames& module_;
     std::vector<Found> found_;
     std::vector<std::size_t> named_;  // the calls of a plain name among found_
 };
@@ -366,7 +377,7 @@ class IndexedCalls {
 ProjectRows extract_project_facts(const ps::Module& module, const positions::LineIndex& lines,
                                   std::string_view source) {
     ProjectRows rows;
-    const ModuleNames names(module);
+    ModuleNames names(module);
     BareCallCollector collector(rows.discarded_calls, names, lines, source);
     for (const ps::Statement* statement : module.body) {
         if (const auto* function = statement->as<ps::FunctionDef>()) {
@@ -381,7 +392,7 @@ ProjectRows extract_project_facts(const ps::Module& module, const positions::Lin
 ProjectRows extract_project_facts(const program::ProgramData& program) {
     const ps::Module& module = program.parsed.module();
     ProjectRows rows;
-    const ModuleNames names(module);
+    ModuleNames names(module);
     for (const ps::Statement* statement : module.body) {
         if (const auto* function = statement->as<ps::FunctionDef>()) {
             rows.functions.push_back(
