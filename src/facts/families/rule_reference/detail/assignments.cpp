@@ -1,5 +1,7 @@
 #include "facts/families/rule_reference/detail/assignments.hpp"
 
+#include <algorithm>
+
 namespace tovra::facts::families::rule_reference::detail {
 
 namespace ps = platform::python_syntax;
@@ -27,6 +29,18 @@ void stored_target_names(const ps::Expression& target, std::vector<std::string_v
         return;
     }
     if (!target.is<ps::Starred>() && !target.is<ps::List>() && !target.is<ps::Tuple>()) {
+        return;
+    }
+    // Most tuple targets are plain names (`a, b = ...`): no work list.
+    if (const auto* tuple = target.as<ps::Tuple>();
+        tuple != nullptr && std::ranges::all_of(tuple->elements, [](const ps::Expression* element) {
+            return element->is<ps::Name>();
+        })) {
+        for (const ps::Expression* element : tuple->elements) {
+            if (element->as<ps::Name>()->context == ps::ExpressionContext::store) {
+                names.emplace_back(element->as<ps::Name>()->id);
+            }
+        }
         return;
     }
     std::vector<const ps::Expression*> pending{&target};

@@ -77,6 +77,7 @@ TEST(RuleReferences, Assignments) {
         {"a = b = other.attr\n", {"1:0 [a,b] attribute:other.attr:attr:other:[other.attr] - -"}},
         {"x = data[0]\ny = f().x\nz = a[0].b\nw = 'text'\n",
          {"1:0 [x] - - -", "2:0 [y] - - -", "3:0 [z] attribute:b:b:a:[a.b] - -", "4:0 [w] - - -"}},
+        {"a, b = pair\n", {"1:0 [a,b] name:pair:pair:-:[pair] - -"}},
         // Names in source order through starred, list and tuple targets, repeats kept.
         {"a, (b, *c), self.d, [e, x[0]] = a = value\n",
          {"1:0 [a,b,c,e,a] name:value:value:-:[value] - -"}},
