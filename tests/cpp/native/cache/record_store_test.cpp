@@ -92,6 +92,35 @@ TEST_F(RecordStore, ReadsGoOnToDecodingOnlyWhenTold) {
     EXPECT_EQ(asked, 2);
 }
 
+// Reads of a few keys look among the first rows of the table before they look keys up: keys
+// found there, keys past the rows looked at, keys the scan went by (absent) and keys beyond the
+// last row all answer as a lookup does, in any order and with repeats.
+TEST_F(RecordStore, FewKeysReadAsLookupsDo) {
+    std::vector<EncodedWrite> writes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = "k" + std::to_string(10 + i);
+        writes.push_back(write_of(key, CanonicalValue::string(key)));
+    }
+    ASSERT_TRUE(write_records(root(), writes));
+    const struct {
+        std::vector<std::string> keys;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{"k10"}, {"k10"}},
+        {{"k12", "k11"}, {"k12", "k11"}},
+        {{"k49", "k10"}, {"k49", "k10"}},
+        {{"k30", "k45", "k12"}, {"k30", "k45", "k12"}},
+        {{"a", "k105", "k15"}, {"-", "-", "k15"}},
+        {{"k35x", "k11", "z"}, {"-", "k11", "-"}},
+        {{"k11", "k11", "k48", "k48"}, {"k11", "k11", "k48", "k48"}},
+        {{"k10", "k11", "k12", "k13", "k14", "k15", "k16", "k17", "k47"},
+         {"k10", "k11", "k12", "k13", "k14", "k15", "k16", "k17", "k47"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(payload_texts(c.keys), c.texts) << c.keys.front();
+    }
+}
+
 TEST_F(RecordStore, DecisionsAbortDeclineOrApply) {
     ASSERT_TRUE(write_records(root(), {write_of("results/1", CanonicalValue::string("1")),
                                        write_of("results/2", CanonicalValue::string("2")),

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -52,6 +54,20 @@ bool for_each_chunk(std::size_t size, Chunk&& chunk) {
     return true;
 }
 
+// Keeps the row the statement stands on; false when a column does not hold the type the cache
+// writes.
+bool keep_row(const sqlite::Statement& statement, StoredRows& rows, CacheMetrics& metrics) {
+    if (statement.column_type(0) != SQLITE_TEXT || statement.column_type(1) != SQLITE_TEXT ||
+        statement.column_type(2) != SQLITE_BLOB) {
+        return false;
+    }
+    const std::string_view data = statement.column_blob(2);
+    metrics.bytes_read += data.size();
+    rows.insert_or_assign(std::string(statement.column_text(0)),
+                          StoredRow{std::string(statement.column_text(1)), std::string(data)});
+    return true;
+}
+
 bool fetch_chunk(sqlite::Connection& connection, const std::vector<RecordRead>& reads,
                  std::size_t first, std::size_t count, StoredRows& rows, CacheMetrics& metrics) {
     auto prepared = connection.cached(
@@ -71,15 +87,70 @@ bool fetch_chunk(sqlite::Connection& connection, const std::vector<RecordRead>& 
         if (!row.value()) {
             return true;
         }
-        if (statement.column_type(0) != SQLITE_TEXT || statement.column_type(1) != SQLITE_TEXT ||
-            statement.column_type(2) != SQLITE_BLOB) {
+        if (!keep_row(statement, rows, metrics)) {
             return false;
         }
-        const std::string_view data = statement.column_blob(2);
-        metrics.bytes_read += data.size();
-        rows.insert_or_assign(std::string(statement.column_text(0)),
-                              StoredRow{std::string(statement.column_text(1)), std::string(data)});
     }
+}
+
+// A seek in the table compares the key it looks for with stored rows, and SQLite compares with a
+// row whose record spills onto overflow pages by reading that whole record first: a lookup that
+// meets a record of megabytes on its way reads it once for the seek and once more to check that
+// the row found is the key, before the one read the caller asked for, and a lookup of a small
+// record beside it reads it twice for nothing. A scan from the table's first row compares no
+// stored key, and reads no blob but those asked for. The generation's records, the largest of
+// the store by far, sort first, so a read of a few keys looks among the first rows that way, and
+// looks up only what it did not reach.
+constexpr std::size_t kLeadingKeys = 8;
+constexpr std::size_t kLeadingRows = 16;
+
+// Fetches the asked keys found among the first kLeadingRows rows and removes them from `keys`,
+// as well as the keys the scan went past without finding (they are not stored). False on an
+// SQL error, or when a found row's columns do not hold the types the cache writes.
+bool fetch_leading(sqlite::Connection& connection, std::vector<std::string_view>& keys,
+                   StoredRows& rows, CacheMetrics& metrics) {
+    auto prepared = connection.cached(
+        with_placeholders("SELECT key, kind, CASE WHEN key", keys.size()) +
+        " THEN data END FROM records ORDER BY key");
+    if (!prepared) {
+        return false;
+    }
+    sqlite::Statement& statement = *prepared.value();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        statement.bind_text(static_cast<int>(i + 1), keys[i]);
+    }
+    const std::string_view last = *std::max_element(keys.begin(), keys.end());
+    std::optional<std::string> reached;  // the last text key scanned
+    bool whole = false;  // every row up to the last key asked has been seen
+    for (std::size_t seen = 0; seen < kLeadingRows; ++seen) {
+        auto row = statement.step();
+        if (!row) {
+            return false;
+        }
+        if (!row.value()) {
+            whole = true;
+            break;
+        }
+        if (statement.column_type(0) != SQLITE_TEXT) {
+            continue;  // never one of the text keys asked for
+        }
+        const std::string_view key = statement.column_text(0);
+        if (key > last) {
+            whole = true;
+            break;
+        }
+        if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
+            !keep_row(statement, rows, metrics)) {
+            return false;
+        }
+        reached = std::string(key);
+    }
+    // The statement is cached: it lets go of the table before the keys left are looked up.
+    statement.reset();
+    std::erase_if(keys, [&](std::string_view key) {
+        return whole || (reached && key <= *reached);
+    });
+    return true;
 }
 
 bool delete_chunk(sqlite::Connection& connection, const std::vector<std::string>& keys,
@@ -175,6 +246,23 @@ std::optional<StoredRows> fetch_rows(sqlite::Connection& connection,
                                      const std::vector<RecordRead>& reads, CacheMetrics& metrics) {
     StoredRows rows;
     rows.reserve(reads.size());
+    if (!reads.empty() && reads.size() <= kLeadingKeys) {
+        std::vector<std::string_view> keys;
+        for (const RecordRead& read : reads) {
+            keys.push_back(read.key);
+        }
+        if (!fetch_leading(connection, keys, rows, metrics)) {
+            return std::nullopt;
+        }
+        std::vector<RecordRead> rest;
+        for (const std::string_view key : keys) {
+            rest.push_back(RecordRead{std::string(key), {}});
+        }
+        if (!rest.empty() && !fetch_chunk(connection, rest, 0, rest.size(), rows, metrics)) {
+            return std::nullopt;
+        }
+        return rows;
+    }
     const bool fetched = for_each_chunk(reads.size(), [&](std::size_t first, std::size_t count) {
         return fetch_chunk(connection, reads, first, count, rows, metrics);
     });
