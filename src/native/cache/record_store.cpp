@@ -153,14 +153,14 @@ std::optional<MutationOutcome> mutate_records(const std::string& repo_root,
     if (!connection) {
         return std::nullopt;
     }
-    const auto fetched = fetch(*connection, reads);
+    auto fetched = fetch(*connection, reads);
     if (!fetched) {
         roll_back(*connection);
         return std::nullopt;
     }
-    return settle(*connection,
-                  decide(persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes)),
-                  fetched->metrics);
+    auto records = persistence::decode_reads(fetched->rows, reads, maximum_decoded_bytes);
+    fetched->rows.release();
+    return settle(*connection, decide(std::move(records)), fetched->metrics);
 }
 
 }  // namespace tovra::native::cache

@@ -56,15 +56,23 @@ bool for_each_chunk(std::size_t size, Chunk&& chunk) {
 
 // Keeps the row the statement stands on; false when a column does not hold the type the cache
 // writes.
-bool keep_row(const sqlite::Statement& statement, StoredRows& rows, CacheMetrics& metrics) {
+// Keeps the row the statement stands on, its blob copied or, `in_place`, viewed where the
+// statement holds it; false when a column does not hold the type the cache writes.
+bool keep_row(const sqlite::Statement& statement, StoredRows& rows, CacheMetrics& metrics,
+              bool in_place = false) {
     if (statement.column_type(0) != SQLITE_TEXT || statement.column_type(1) != SQLITE_TEXT ||
         statement.column_type(2) != SQLITE_BLOB) {
         return false;
     }
     const std::string_view data = statement.column_blob(2);
     metrics.bytes_read += data.size();
-    rows.insert_or_assign(std::string(statement.column_text(0)),
-                          StoredRow{std::string(statement.column_text(1)), std::string(data)});
+    StoredRow row{std::string(statement.column_text(1)), {}, {}};
+    if (in_place) {
+        row.in_place = data;
+    } else {
+        row.data.assign(data);
+    }
+    rows.by_key.insert_or_assign(std::string(statement.column_text(0)), std::move(row));
     return true;
 }
 
@@ -105,24 +113,27 @@ constexpr std::size_t kLeadingKeys = 8;
 constexpr std::size_t kLeadingRows = 16;
 
 // Fetches the asked keys found among the first kLeadingRows rows and removes them from `keys`,
-// as well as the keys the scan went past without finding (they are not stored). False on an
-// SQL error, or when a found row's columns do not hold the types the cache writes.
+// as well as the keys the scan went past without finding (they are not stored). When the scan
+// finds the last key it looks for, it stops there and keeps that row's blob in place. False on
+// an SQL error, or when a found row's columns do not hold the types the cache writes.
 bool fetch_leading(sqlite::Connection& connection, std::vector<std::string_view>& keys,
                    StoredRows& rows, CacheMetrics& metrics) {
-    auto prepared = connection.cached(
-        with_placeholders("SELECT key, kind, CASE WHEN key", keys.size()) +
-        " THEN data END FROM records ORDER BY key");
+    auto prepared =
+        connection.prepare(with_placeholders("SELECT key, kind, CASE WHEN key", keys.size()) +
+                           " THEN data END FROM records ORDER BY key");
     if (!prepared) {
         return false;
     }
-    sqlite::Statement& statement = *prepared.value();
+    sqlite::Statement statement = std::move(prepared).value();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         statement.bind_text(static_cast<int>(i + 1), keys[i]);
     }
-    const std::string_view last = *std::max_element(keys.begin(), keys.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::size_t found = 0;
     std::optional<std::string> reached;  // the last text key scanned
-    bool whole = false;  // every row up to the last key asked has been seen
-    for (std::size_t seen = 0; seen < kLeadingRows; ++seen) {
+    bool whole = false;  // every row up to the last key asked for has been seen
+    for (std::size_t seen = 0; seen < kLeadingRows && !whole; ++seen) {
         auto row = statement.step();
         if (!row) {
             return false;
@@ -135,18 +146,22 @@ bool fetch_leading(sqlite::Connection& connection, std::vector<std::string_view>
             continue;  // never one of the text keys asked for
         }
         const std::string_view key = statement.column_text(0);
-        if (key > last) {
+        if (key > keys.back()) {
             whole = true;
             break;
         }
-        if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
-            !keep_row(statement, rows, metrics)) {
-            return false;
+        if (std::binary_search(keys.begin(), keys.end(), key)) {
+            whole = ++found == keys.size();
+            if (!keep_row(statement, rows, metrics, whole)) {
+                return false;
+            }
+            if (whole) {
+                rows.standing = std::move(statement);
+                break;
+            }
         }
         reached = std::string(key);
     }
-    // The statement is cached: it lets go of the table before the keys left are looked up.
-    statement.reset();
     std::erase_if(keys, [&](std::string_view key) {
         return whole || (reached && key <= *reached);
     });
@@ -234,18 +249,27 @@ std::vector<std::string> explicit_deletions(const CacheMutation& mutation,
 // The bytes of the fetched blobs.
 std::size_t stored_bytes(const StoredRows& rows) {
     std::size_t bytes = 0;
-    for (const auto& entry : rows) {
-        bytes += entry.second.data.size();
+    for (const auto& entry : rows.by_key) {
+        bytes += entry.second.blob().size();
     }
     return bytes;
 }
 
 }  // namespace
 
+void StoredRows::release() {
+    for (auto& entry : by_key) {
+        if (entry.second.in_place) {
+            entry.second.in_place = std::string_view();
+        }
+    }
+    standing.reset();
+}
+
 std::optional<StoredRows> fetch_rows(sqlite::Connection& connection,
                                      const std::vector<RecordRead>& reads, CacheMetrics& metrics) {
     StoredRows rows;
-    rows.reserve(reads.size());
+    rows.by_key.reserve(reads.size());
     if (!reads.empty() && reads.size() <= kLeadingKeys) {
         std::vector<std::string_view> keys;
         for (const RecordRead& read : reads) {
@@ -279,9 +303,9 @@ std::vector<std::optional<DecodedRecord>> decode_reads(
     std::vector<std::optional<DecodedRecord>> records(reads.size());
     const auto decode_one = [&](std::size_t index) {
         const RecordRead& read = reads[index];
-        const auto row = rows.find(read.key);
-        if (row != rows.end() && row->second.kind == read.kind) {
-            records[index] = decode_record(row->second.data, read.kind, maximum_decoded_bytes);
+        const auto row = rows.by_key.find(read.key);
+        if (row != rows.by_key.end() && row->second.kind == read.kind) {
+            records[index] = decode_record(row->second.blob(), read.kind, maximum_decoded_bytes);
         }
         if (decoded) {
             decoded(index, records[index]);

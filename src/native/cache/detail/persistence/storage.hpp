@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,14 +13,27 @@
 
 namespace tovra::native::cache::detail::persistence {
 
-// One stored row: its kind column and its blob.
+// One stored row: its kind column and its blob, copied or read in place (see StoredRows).
 struct StoredRow {
     std::string kind;
     std::string data;
+    std::optional<std::string_view> in_place;
+    std::string_view blob() const { return in_place ? *in_place : std::string_view(data); }
 };
-using StoredRows = std::unordered_map<std::string, StoredRow>;
 
-// The rows of the keys (asked in chunks of at most 500 keys), adding the length of every
+// The rows fetched, by key. The blob of the last row a scan of the first rows takes is not
+// copied: it is read where SQLite assembled it, and the scan's statement stands on that row, so
+// that the blob lives as long as these rows do (and the connection), or until `release`.
+struct StoredRows {
+    std::unordered_map<std::string, StoredRow> by_key;
+    std::optional<platform::sqlite::Statement> standing;
+
+    // Lets go of the row read in place, whose blob is gone then; before the connection writes.
+    void release();
+};
+
+// The rows of the keys (a few keys looked for among the first rows of the table first, the
+// others asked in chunks of at most 500 keys), adding the length of every
 // returned blob to `bytes_read`. Nothing on any SQL error, or when a column does not hold the
 // type the cache writes.
 std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
