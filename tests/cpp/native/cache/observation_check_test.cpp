@@ -1,5 +1,10 @@
 #include "native/cache/detail/generation/observation_check.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +73,35 @@ TEST(ObservationCheck, EmptyMapsHoldEvenWithoutARepository) {
     EXPECT_FALSE(observations_are_current("/nonexistent/tovra-repository", one));
     EXPECT_TRUE(observe_dependencies("/nonexistent/tovra-repository", one).empty());
     EXPECT_TRUE(observations_are_current("/", one)) << "the root exists";
+}
+
+// Many observations are asked in shares side by side: one that no longer holds, wherever it
+// stands, makes the map stale, and a map whose observations all hold is current.
+TEST(ObservationCheck, OneStaleObservationAmongManyIsFound) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("tovra-observations-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    constexpr int kFiles = 100;
+    for (int i = 0; i < kFiles; ++i) {
+        std::ofstream(root / ("f" + std::to_string(i) + ".py")) << "";
+    }
+    const auto map_with_stale = [](std::optional<int> stale) {
+        ObservationMap map;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = "f" + std::to_string(i) + ".py";
+            map.observations.push_back({"a.py", {path, "exists", std::nullopt, false}, path,
+                                        CanonicalValue::boolean(i != stale)});
+            map.positions.emplace(map.observations.back().key, map.observations.size() - 1);
+        }
+        return map;
+    };
+    EXPECT_TRUE(observations_are_current(root.string(), map_with_stale(std::nullopt)));
+    for (const int stale : {0, 31, 32, 99}) {
+        EXPECT_FALSE(observations_are_current(root.string(), map_with_stale(stale))) << stale;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

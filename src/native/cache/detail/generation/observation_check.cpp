@@ -1,14 +1,20 @@
 #include "native/cache/detail/generation/observation_check.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "facts/snapshot/build_repository_observation_index.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::generation {
 namespace {
 
 namespace snapshot = facts::snapshot;
+
+// Observations asked together by one task: each resolves its path on the file system, a few
+// system calls a component, so shares of them are asked side by side on the worker pool.
+constexpr std::size_t kObservationShare = 32;
 
 struct AnswerMatches {
     const CanonicalValue& stored;
@@ -93,13 +99,21 @@ bool observations_are_current(const std::string& repo_root, const ObservationMap
     if (!questions.answerable()) {
         return false;
     }
-    // The first observation that no longer holds settles it; the rest need not be asked.
-    for (std::size_t i = 0; i < observations.observations.size(); ++i) {
-        if (!questions.still_holds(i)) {
-            return false;
-        }
-    }
-    return true;
+    // The first observation found that no longer holds settles it; the shares not yet asked are
+    // not asked.
+    const std::size_t count = observations.observations.size();
+    std::atomic<bool> stale{false};
+    platform::workers::for_each_index(
+        (count + kObservationShare - 1) / kObservationShare, [&](std::size_t share) {
+            const std::size_t end = std::min(count, (share + 1) * kObservationShare);
+            for (std::size_t i = share * kObservationShare;
+                 i < end && !stale.load(std::memory_order_relaxed); ++i) {
+                if (!questions.still_holds(i)) {
+                    stale.store(true, std::memory_order_relaxed);
+                }
+            }
+        });
+    return !stale.load();
 }
 
 }  // namespace tovra::native::cache::detail::generation
