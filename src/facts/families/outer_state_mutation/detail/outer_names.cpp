@@ -50,16 +50,22 @@ void OuterNameQuestions::answer(ScopeAncestry& ancestry, mutations::Resolver& re
             }
             continue;
         }
-        for (const std::size_t i : asked[scope]) {
-            questions_[i].outer = resolver.module_names().contains(questions_[i].name) ||
-                                  count(questions_[i].name) > 0;
+        if (const auto questions = asked.find(scope); questions != asked.end()) {
+            for (const std::size_t i : questions->second) {
+                questions_[i].outer = resolver.module_names().contains(questions_[i].name) ||
+                                      count(questions_[i].name) > 0;
+            }
+        }
+        const auto inner = inner_scopes.find(scope);
+        if (inner == inner_scopes.end()) {
+            continue;  // no scope inside asks about its names
         }
         for (const std::string_view name : resolver.ensure_local_scope(scope).local_names) {
             ++count(name);
         }
         pending.emplace_back(scope, true);
-        for (const std::uint32_t inner : inner_scopes[scope]) {
-            pending.emplace_back(inner, false);
+        for (const std::uint32_t scope_inside : inner->second) {
+            pending.emplace_back(scope_inside, false);
         }
     }
 }
