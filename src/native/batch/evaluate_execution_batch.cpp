@@ -19,13 +19,49 @@ using rules::engine::Findings;
 using rules::engine::NativeProjectPlane;
 using rules::engine::Observations;
 
-// One request with its own copy of the context, whose answers are these and no others.
-CoreRulesResult evaluate_request(const NativeExecutionRequest& request, Observations answers,
-                                 const NativeProjectPlane& plane) {
+// The context of one request, a copy whose answers are these and no others.
+rules::engine::NativeRuleContext request_context(const NativeExecutionRequest& request,
+                                                 Observations answers) {
     rules::engine::NativeRuleContext context = request.context;
     context.observations = std::move(answers);
+    return context;
+}
+
+// One request, its findings in a list of their own.
+CoreRulesResult evaluate_request(const NativeExecutionRequest& request, Observations answers,
+                                 const NativeProjectPlane& plane) {
+    const auto context = request_context(request, std::move(answers));
     rules::catalogue::force_fact_families(request.program, request.rule_codes);
     return rules::engine::evaluate_core_rules(request.program, request.rule_codes, context, plane);
+}
+
+// The most finding rows a worker keeps room for between requests (160 bytes each: 640 KiB).
+constexpr std::size_t kKeptFindingRows = 4096;
+
+// One request, its findings numbered in `texts` into `numbered`. The rows are gathered in room
+// that the worker keeps from one request to the next, so that it takes fresh memory only for a
+// request with more findings than any before it. Answers no findings, only whether it failed.
+CoreRulesResult evaluate_request_numbered(const NativeExecutionRequest& request,
+                                          Observations answers, const NativeProjectPlane& plane,
+                                          FindingTexts& texts,
+                                          std::vector<NumberedFinding>& numbered) {
+    thread_local Findings rows;
+    const auto context = request_context(request, std::move(answers));
+    rules::catalogue::force_fact_families(request.program, request.rule_codes);
+    rows.clear();
+    auto status = rules::engine::evaluate_core_rules_into(request.program, request.rule_codes,
+                                                          context, plane, rows);
+    if (status) {
+        numbered = number_findings(rows, texts);
+    }
+    rows.clear();
+    if (rows.capacity() > kKeptFindingRows) {
+        Findings().swap(rows);
+    }
+    if (!status) {
+        return failure(std::move(status).error());
+    }
+    return Findings{};
 }
 
 std::string count_mismatch(std::size_t requests, std::size_t maps) {
@@ -72,9 +108,8 @@ class TakenFindings {
 };
 
 // Evaluates every request into its slot. With `texts`, the worker that evaluated a request
-// numbers its findings there and frees them (its slot keeps an empty list), and each finished
-// request is handed to `collect`; the numbered findings are freed on a worker once `collect` has
-// taken them.
+// numbers its findings there (its slot keeps an empty list), and each finished request is handed
+// to `collect`; the numbered findings are freed on a worker once `collect` has taken them.
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
                    std::vector<std::optional<CoreRulesResult>>& results, FindingTexts* texts,
                    const std::function<void(std::span<const FinishedRequest>)>& collect,
@@ -93,10 +128,12 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
                 results[i].emplace(Findings{});
                 return;
             }
-            results[i].emplace(evaluate_request(*request, std::move(observations[i]), batch.plane));
-            if (texts != nullptr && *results[i]) {
-                numbered[i] = number_findings(results[i]->value(), *texts);
-                results[i]->value() = Findings{};
+            if (texts != nullptr) {
+                results[i].emplace(evaluate_request_numbered(
+                    *request, std::move(observations[i]), batch.plane, *texts, numbered[i]));
+            } else {
+                results[i].emplace(
+                    evaluate_request(*request, std::move(observations[i]), batch.plane));
             }
         },
         [&](std::span<const std::size_t> indices) {

@@ -25,14 +25,12 @@ RuleStatus run_rule(const catalogue::RuleEntry& entry, const RuleCall& call, Fin
 
 }  // namespace
 
-CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
-                                    std::span<const std::string> codes,
-                                    const NativeRuleContext& context,
-                                    const NativeProjectPlane& plane) {
+platform::result::Result<void, std::string> evaluate_core_rules_into(
+    const facts::program::ProgramHandle& program, std::span<const std::string> codes,
+    const NativeRuleContext& context, const NativeProjectPlane& plane, Findings& findings) {
     if (auto error = detail::option_error(context.options, codes)) {
         return failure(std::move(*error));
     }
-    Findings findings;
     RequestMemo memo;
     for (const auto& code : codes) {
         const catalogue::RuleEntry* entry = catalogue::find_rule(code);
@@ -43,6 +41,18 @@ CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program
         if (auto status = run_rule(*entry, call, findings); !status) {
             return failure(std::move(status).error());
         }
+    }
+    return {};
+}
+
+CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
+                                    std::span<const std::string> codes,
+                                    const NativeRuleContext& context,
+                                    const NativeProjectPlane& plane) {
+    Findings findings;
+    if (auto status = evaluate_core_rules_into(program, codes, context, plane, findings);
+        !status) {
+        return failure(std::move(status).error());
     }
     return findings;
 }

@@ -24,4 +24,10 @@ CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program
                                     const NativeRuleContext& context,
                                     const NativeProjectPlane& plane);
 
+// Evaluates as evaluate_core_rules does, appending the findings to `findings`, whose room a caller
+// that evaluates many requests reuses. On an error, what was appended is for the caller to drop.
+platform::result::Result<void, std::string> evaluate_core_rules_into(
+    const facts::program::ProgramHandle& program, std::span<const std::string> codes,
+    const NativeRuleContext& context, const NativeProjectPlane& plane, Findings& findings);
+
 }  // namespace tovra::native::rules::engine

@@ -1,5 +1,8 @@
 #include "native/batch/evaluate_execution_batch.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +117,54 @@ TEST(EvaluateExecutionBatch, RepeatedAndConcurrentEvaluationsAgree) {
     for (const auto& result : results) {
         EXPECT_EQ(result, first);
     }
+}
+
+// The findings handed over, turned back into rows, by request.
+std::vector<rules::engine::Findings> collected(const NativeExecutionBatch& batch) {
+    FindingTexts texts;
+    std::vector<rules::engine::Findings> findings(batch.requests.size());
+    std::vector<int> handed(batch.requests.size(), 0);
+    const auto text = [&](std::uint32_t number) {
+        return number == 0 ? std::nullopt : std::optional<std::string>(texts.text(number));
+    };
+    const auto result = evaluate_execution_batch_collected(
+        batch, std::vector<Observations>(batch.requests.size()), texts,
+        [&](std::span<const FinishedRequest> finished) {
+            for (const FinishedRequest& request : finished) {
+                ++handed[request.index];
+                for (const NumberedFinding& finding : request.findings) {
+                    findings[request.index].push_back(rules::engine::NativeFaultRow{
+                        std::string(texts.text(finding.code)), text(finding.message),
+                        text(finding.remediation), text(finding.path), finding.line,
+                        finding.column});
+                }
+            }
+        });
+    if (!result) {
+        throw std::runtime_error(result.error());
+    }
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        EXPECT_EQ(handed[i], 1) << "request " << i;
+    }
+    return findings;
+}
+
+// Each worker gathers the findings of its requests in room it keeps from one request to the
+// next: requests with many findings, few and none, in any order, hand over their own and no
+// others, also past the most rows a worker keeps room for.
+TEST(EvaluateExecutionBatch, CollectedFindingsAreThoseOfEachRequest) {
+    auto sources = corpus(300);
+    for (const std::size_t lines : {20000, 3000, 40}) {
+        std::string source;
+        for (std::size_t line = 0; line < lines; ++line) {
+            source += "# remark " + std::to_string(line % 7) + "\n";
+        }
+        sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(lines % 97), source);
+    }
+    const auto planned = plan_corpus(sources);
+    const auto expected = evaluated(planned.batch);
+    EXPECT_EQ(collected(planned.batch), expected);
+    EXPECT_EQ(collected(planned.batch), expected);
 }
 
 TEST(EvaluateExecutionBatch, ThreadsPlanAndEvaluateAtOnce) {
