@@ -50,18 +50,26 @@ Candidates candidate_positions(const syntax::NodesWithParents& walk,
                               !definitions.positions_of(ps::StatementKind::Nonlocal).empty();
     Candidates candidates;
     candidates.walruses = !definitions.positions_of(ps::ExpressionKind::NamedExpr).empty();
-    const auto add_changing = [&](std::span<const std::uint32_t> positions) {
+    // `targets` reads the targets of a node of the kind listed.
+    const auto add_changing = [&](std::span<const std::uint32_t> positions, auto targets) {
         for (const std::uint32_t position : positions) {
-            if (declarations || !only_bare_names(mutation_targets(walk.nodes[position]))) {
+            if (declarations || !only_bare_names(targets(walk.nodes[position]))) {
                 candidates.positions.push_back(position);
             }
         }
     };
-    add_changing(definitions.positions_of(ps::StatementKind::Assign));
-    add_changing(definitions.positions_of(ps::StatementKind::AnnAssign));
-    add_changing(definitions.positions_of(ps::StatementKind::AugAssign));
-    add_changing(definitions.positions_of(ps::ExpressionKind::NamedExpr));
-    add_changing(definitions.positions_of(ps::StatementKind::Delete));
+    using Targets = ps::NodeList<ps::Expression>;
+    add_changing(definitions.positions_of(ps::StatementKind::Assign),
+                 [](const ShapeNode& node) { return node.statement().as<ps::Assign>()->targets; });
+    add_changing(definitions.positions_of(ps::StatementKind::AnnAssign), [](const ShapeNode& node) {
+        return Targets(&node.statement().as<ps::AnnAssign>()->target, 1);
+    });
+    add_changing(definitions.positions_of(ps::StatementKind::AugAssign), [](const ShapeNode& node) {
+        return Targets(&node.statement().as<ps::AugAssign>()->target, 1);
+    });
+    add_changing(definitions.positions_of(ps::ExpressionKind::NamedExpr), mutation_targets);
+    add_changing(definitions.positions_of(ps::StatementKind::Delete),
+                 [](const ShapeNode& node) { return node.statement().as<ps::Delete>()->targets; });
     for (const std::uint32_t position : definitions.positions_of(ps::ExpressionKind::Call)) {
         if (mutations::is_mutator_call(*walk.nodes[position].expression().as<ps::Call>())) {
             candidates.positions.push_back(position);
