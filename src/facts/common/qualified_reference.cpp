@@ -1,6 +1,10 @@
 #include "facts/common/qualified_reference.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace tovra::facts::common {
@@ -21,39 +25,82 @@ std::string_view kind_of(const ps::Expression& expression) noexcept {
     }
 }
 
-// The lenient dotted form (QualifiedReferenceRow::dotted_name): a name is its own text; a chain
-// is measured first, then read where it stands in the source or written from the end back, like
-// it is walked.
+// What one walk down a chain of attributes and subscripts finds, from the top.
+struct ChainShape {
+    // The identifiers met through attributes and subscripts (attribute names, then the name the
+    // chain starts from, if it does): the first is the terminal name, the second the receiver's.
+    const std::string_view* first = nullptr;
+    const std::string_view* second = nullptr;
+    std::size_t pieces = 0;
+    const ps::Name* root = nullptr;  // the name the chain starts from, if it does
+    // The attributes above the first node that is not one (the lenient dotted form), the length
+    // of their names, the last of them, and whether they stand in the source a dot apart.
+    std::size_t leading = 0;
+    std::size_t leading_length = 0;
+    std::string_view last_leading;
+    bool joined = true;
+    bool leading_reaches_root = false;  // nothing but attributes above the root name
+};
+
+ChainShape shape_of(const ps::Expression& expression, std::string_view source) noexcept {
+    ChainShape shape;
+    bool in_leading = true;
+    const auto met = [&shape](const std::string_view* piece) {
+        if (shape.pieces == 0) {
+            shape.first = piece;
+        } else if (shape.pieces == 1) {
+            shape.second = piece;
+        }
+        ++shape.pieces;
+    };
+    const ps::Expression* at = &expression;
+    for (;;) {
+        if (const auto* attribute = at->as<ps::Attribute>()) {
+            met(&attribute->attr);
+            if (in_leading) {
+                shape.joined = shape.joined &&
+                               stands_before(source, attribute->attr, shape.last_leading);
+                shape.last_leading = attribute->attr;
+                shape.leading_length += attribute->attr.size();
+                ++shape.leading;
+            }
+            at = attribute->value;
+        } else if (const auto* subscript = at->as<ps::Subscript>()) {
+            in_leading = false;
+            at = subscript->value;
+        } else {
+            break;
+        }
+    }
+    if (const auto* name = at->as<ps::Name>()) {
+        met(&name->id);
+        shape.root = name;
+        shape.leading_reaches_root = in_leading;
+    }
+    return shape;
+}
+
+// The lenient dotted form (QualifiedReferenceRow::dotted_name) of a chain that is not a bare
+// name: read where it stands in the source, or written from the end back, like it is walked.
 std::optional<std::string_view> lenient_reference_name(const ps::Expression& expression,
+                                                       const ChainShape& shape,
                                                        ReferenceTexts& texts,
                                                        std::string_view source) {
-    if (const auto* name = expression.as<ps::Name>()) {
-        return name->id;
-    }
-    std::size_t length = 0;
-    std::size_t attributes = 0;
-    std::string_view right;  // the piece after the one looked at
-    bool joined = true;      // the pieces so far stand in the source, a dot between each two
-    const ps::Expression* inner = &expression;
-    while (const auto* attribute = inner->as<ps::Attribute>()) {
-        joined = joined && stands_before(source, attribute->attr, right);
-        right = attribute->attr;
-        length += right.size();
-        ++attributes;
-        inner = attribute->value;
-    }
-    const auto* name = inner->as<ps::Name>();
-    if (attributes == 0) {
+    if (shape.leading == 0) {
         return std::nullopt;
     }
-    if (name == nullptr && attributes == 1) {
+    const ps::Name* name = shape.leading_reaches_root ? shape.root : nullptr;
+    if (name == nullptr && shape.leading == 1) {
         return expression.as<ps::Attribute>()->attr;
     }
     // A dot between two pieces, the name counting as the first when there is one.
-    const std::size_t pieces = attributes + (name != nullptr ? 1 : 0);
-    length += pieces - 1 + (name != nullptr ? name->id.size() : 0);
-    if (name == nullptr ? joined : joined && stands_before(source, name->id, right)) {
-        return std::string_view(name != nullptr ? name->id.data() : right.data(), length);
+    const std::size_t pieces = shape.leading + (name != nullptr ? 1 : 0);
+    const std::size_t length =
+        shape.leading_length + pieces - 1 + (name != nullptr ? name->id.size() : 0);
+    if (name == nullptr ? shape.joined
+                        : shape.joined && stands_before(source, name->id, shape.last_leading)) {
+        return std::string_view(name != nullptr ? name->id.data() : shape.last_leading.data(),
+                                length);
     }
     char* dotted = static_cast<char*>(texts.allocate(length, 1));
     std::size_t end = length;
@@ -71,83 +118,64 @@ std::optional<std::string_view> lenient_reference_name(const ps::Expression& exp
     return std::string_view(dotted, length);
 }
 
-// The rightmost identifier of `expression`, read through subscripts
-// (QualifiedReferenceRow::terminal_name).
-std::optional<std::string_view> reference_base_name(const ps::Expression& expression) noexcept {
-    const ps::Expression* inner = &expression;
-    while (const auto* subscript = inner->as<ps::Subscript>()) {
-        inner = subscript->value;
-    }
-    if (const auto* name = inner->as<ps::Name>()) {
-        return name->id;
-    }
-    if (const auto* attribute = inner->as<ps::Attribute>()) {
-        return attribute->attr;
-    }
-    return std::nullopt;
-}
-
-// One step down a strict chain from `at`, reading past subscripts: the identifier that holds the
-// piece's text, and where the chain goes on (null after the name it starts from); null when the
-// chain does not start from a name.
-const std::string_view* next_piece(const ps::Expression*& at) noexcept {
-    while (const auto* subscript = at->as<ps::Subscript>()) {
-        at = subscript->value;
-    }
-    if (const auto* name = at->as<ps::Name>()) {
-        at = nullptr;
-        return &name->id;
-    }
-    if (const auto* attribute = at->as<ps::Attribute>()) {
-        at = attribute->value;
-        return &attribute->attr;
-    }
-    return nullptr;
-}
-
-// The strict dotted pieces (QualifiedReferenceRow::parts): counted, then written from the back.
-// A chain of one piece is the identifier the parse holds, with no list of its own.
+// The strict dotted pieces (QualifiedReferenceRow::parts) of a chain that starts from a name,
+// written from the back. A chain of one piece is the identifier the parse holds, with no list of
+// its own.
 std::span<const std::string_view> strict_parts(const ps::Expression& expression,
-                                               ReferenceTexts& texts) {
-    std::size_t count = 0;
-    const std::string_view* last = nullptr;
-    for (const ps::Expression* at = &expression; at != nullptr; ++count) {
-        last = next_piece(at);
-        if (last == nullptr) {
-            return {};
-        }
+                                               const ChainShape& shape, ReferenceTexts& texts) {
+    if (shape.root == nullptr) {
+        return {};
     }
-    if (count == 1) {
-        return {last, 1};
+    if (shape.pieces == 1) {
+        return {shape.first, 1};
     }
     auto* parts = static_cast<std::string_view*>(
-        texts.allocate(count * sizeof(std::string_view), alignof(std::string_view)));
-    const std::size_t size = count;
-    for (const ps::Expression* at = &expression; at != nullptr;) {
-        new (parts + --count) std::string_view(*next_piece(at));
+        texts.allocate(shape.pieces * sizeof(std::string_view), alignof(std::string_view)));
+    std::size_t count = shape.pieces;
+    for (const ps::Expression* at = &expression;;) {
+        if (const auto* attribute = at->as<ps::Attribute>()) {
+            new (parts + --count) std::string_view(attribute->attr);
+            at = attribute->value;
+        } else if (const auto* subscript = at->as<ps::Subscript>()) {
+            at = subscript->value;
+        } else {
+            break;
+        }
     }
-    return {parts, size};
+    new (parts) std::string_view(shape.root->id);
+    return {parts, shape.pieces};
 }
 
 }  // namespace
 
-QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts,
-                                          std::string_view source) {
-    QualifiedReferenceRow row;
+void describe_reference(const ps::Expression& expression, ReferenceTexts& texts,
+                        std::string_view source, QualifiedReferenceRow& row) {
     row.kind = kind_of(expression);
     if (const auto* name = expression.as<ps::Name>()) {
         // The most common reference: every field is the name itself.
         row.dotted_name = name->id;
         row.terminal_name = name->id;
+        row.receiver_name.reset();
         row.parts = {&name->id, 1};
-        return row;
+        return;
     }
-    row.dotted_name = lenient_reference_name(expression, texts, source);
-    row.terminal_name = reference_base_name(expression);
-    if (const auto* attribute = expression.as<ps::Attribute>()) {
-        row.receiver_name = reference_base_name(*attribute->value);
+    const ChainShape shape = shape_of(expression, source);
+    row.dotted_name = lenient_reference_name(expression, shape, texts, source);
+    row.terminal_name.reset();
+    if (shape.first != nullptr) {
+        row.terminal_name = *shape.first;
     }
-    row.parts = strict_parts(expression, texts);
+    row.receiver_name.reset();
+    if (shape.second != nullptr && expression.kind == ps::ExpressionKind::Attribute) {
+        row.receiver_name = *shape.second;
+    }
+    row.parts = strict_parts(expression, shape, texts);
+}
+
+QualifiedReferenceRow qualified_reference(const ps::Expression& expression, ReferenceTexts& texts,
+                                          std::string_view source) {
+    QualifiedReferenceRow row;
+    describe_reference(expression, texts, source, row);
     return row;
 }
 

@@ -48,6 +48,10 @@ using ReferenceTexts = platform::python_syntax::Arena;
 QualifiedReferenceRow qualified_reference(const platform::python_syntax::Expression& expression,
                                           ReferenceTexts& texts, std::string_view source = {});
 
+// The same written into `row`, every field replaced: for rows made in place in a list.
+void describe_reference(const platform::python_syntax::Expression& expression,
+                        ReferenceTexts& texts, std::string_view source, QualifiedReferenceRow& row);
+
 // Whether `piece` lies in `source`, followed there by a dot and `right` when `right` is given (not
 // null): the pieces of a dotted chain written without spaces, comments or line breaks.
 inline bool stands_before(std::string_view source, std::string_view piece,

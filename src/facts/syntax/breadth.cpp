@@ -68,22 +68,31 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
     std::size_t size = 1;
     for (std::size_t next = 0; next < size; ++next) {
         const ShapeNode& at = walk[next];
-        std::uint8_t key;
+        // Expressions and statements, most of the nodes, are collected without a second
+        // dispatch on the kind of node; the tree nodes they designate never move.
         if (at.kind() == ShapeKind::expression) {
-            const auto kind = static_cast<unsigned>(at.expression().kind);
-            key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
+            const python_syntax::Expression& expression = at.expression();
+            const auto kind = static_cast<unsigned>(expression.kind);
+            const auto key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
             keys[next] = key;
             ++out.key_counts[key];
             if (((detail::kLeafExpressions >> kind) & 1U) != 0) {
                 continue;
             }
-        } else {
-            key = key_of_other(at);
+            walk.collect_expression(expression);
+        } else if (at.kind() == ShapeKind::statement) {
+            const python_syntax::Statement& statement = at.statement();
+            const std::uint8_t key = walk_key::of(statement.kind);
             keys[next] = key;
             ++out.key_counts[key];
+            walk.collect_statement(statement);
+        } else {
+            const std::uint8_t key = key_of_other(at);
+            keys[next] = key;
+            ++out.key_counts[key];
+            const ShapeNode node = at;  // a copy: collecting may move the list
+            walk.collect(node);
         }
-        const ShapeNode node = at;  // a copy: collecting may move the list
-        walk.collect(node);
         const std::size_t after = walk.size();
         if (after > room) [[unlikely]] {
             room = std::max(after, 2 * room);

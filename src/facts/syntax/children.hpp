@@ -57,6 +57,10 @@ class ChildCollector {
     ~ChildCollector() { release(); }
 
     void collect(const ShapeNode& node);
+    // The same for a statement or an expression known as such, without the dispatch on the kind
+    // of node (the walk knows it already).
+    void collect_statement(const python_syntax::Statement& statement);
+    void collect_expression(const python_syntax::Expression& expression);
 
     // Whether collect() adds nothing for the node because it is a name or a literal (t-strings
     // included, whose values are not listed): the most common nodes, known without a call.
@@ -109,10 +113,8 @@ class ChildCollector {
     }
 
   private:
-    void collect_statement(const python_syntax::Statement& statement);
     void collect_definition(const python_syntax::FunctionDef& function);
     void collect_class(const python_syntax::ClassDef& definition);
-    void collect_expression(const python_syntax::Expression& expression);
     void collect_call(const python_syntax::Call& call);
     void collect_arguments(const python_syntax::Parameters& parameters);
     void collect_pattern(const python_syntax::Pattern& pattern);

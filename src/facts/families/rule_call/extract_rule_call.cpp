@@ -51,7 +51,7 @@ void fill_named_call_row(RuleNamedCallRow& row, const ps::Call& call, std::uint3
         lines.locate(std::min<std::uint64_t>(call.range.start, source.size()));
     row.line = start.line;
     row.column = start.column;
-    row.callee = common::qualified_reference(*call.func, texts, source);
+    common::describe_reference(*call.func, texts, source, row.callee);
     row.callee_name = row.callee.dotted_name;
     const auto around = owners.surroundings(position);
     row.enclosing_classes = around.classes;
