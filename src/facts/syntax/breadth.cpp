@@ -1,6 +1,7 @@
 #include "facts/syntax/breadth.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -94,14 +95,20 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             walk.collect(node);
         }
         const std::size_t after = walk.size();
-        if (after > room) [[unlikely]] {
-            room = std::max(after, 2 * room);
+        // The parents are written four at a time (most nodes have four children or fewer),
+        // past the run into room that the next run overwrites: the room is kept three wider.
+        if (after + 3 > room) [[unlikely]] {
+            room = std::max(after + 3, 2 * room);
             out.parents.resize(room);
             out.keys.resize(room);
             parents = out.parents.data();
             keys = out.keys.data();
         }
-        std::fill(parents + size, parents + after, static_cast<std::uint32_t>(next));
+        const auto parent = static_cast<std::uint32_t>(next);
+        const std::uint32_t four[4] = {parent, parent, parent, parent};
+        for (std::size_t at = size; at < after; at += 4) {
+            std::memcpy(parents + at, four, sizeof four);
+        }
         size = after;
     }
     out.parents.resize(size);
