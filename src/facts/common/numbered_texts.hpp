@@ -91,7 +91,7 @@ inline bool same_text(std::string_view left, std::string_view right) noexcept {
 class NumberedTexts {
   public:
     // The number of `text` in `group`, given it now if it has none.
-    std::uint32_t id(std::uint32_t group, std::string_view text) {
+    [[gnu::always_inline]] std::uint32_t id(std::uint32_t group, std::string_view text) {
         if ((count_ + 1) * 2 > slots_.size()) {
             grow(count_ + 1);
         }
