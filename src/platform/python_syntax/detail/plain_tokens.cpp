@@ -133,7 +133,55 @@ constexpr std::array<OperatorForms, 256> operator_forms() {
 
 constexpr std::array<OperatorForms, 256> kOperatorForms = operator_forms();
 
-// The bytes that start an ASCII name, and those that start an operator or a bracket.
+// What the plain-code loop does with the first byte of a token, so that one table read and one
+// jump choose the way: a name, a number, a string, a line break, each bracket, the dot, the colon,
+// the operators of one character alone and those with longer forms; `other` leaves the byte to
+// read_code() (comments, line continuations, tabs, carriage returns, non-ASCII and NUL bytes, and
+// bytes that start no token).
+enum class Lead : std::uint8_t {
+    other,
+    name,
+    digit,
+    quote,
+    line_feed,
+    left_paren,
+    left_bracket,
+    left_brace,
+    right_paren,
+    right_bracket,
+    right_brace,
+    dot,
+    colon,
+    single,
+    forms,
+};
+
+constexpr std::array<Lead, 256> lead_table() {
+    std::array<Lead, 256> leads{};
+    const auto set = [&](std::string_view bytes, Lead lead) {
+        for (const char c : bytes) {
+            leads[static_cast<unsigned char>(c)] = lead;
+        }
+    };
+    set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", Lead::name);
+    set("0123456789", Lead::digit);
+    set("'\"", Lead::quote);
+    set("\n", Lead::line_feed);
+    set("(", Lead::left_paren);
+    set("[", Lead::left_bracket);
+    set("{", Lead::left_brace);
+    set(")", Lead::right_paren);
+    set("]", Lead::right_bracket);
+    set("}", Lead::right_brace);
+    set(".", Lead::dot);
+    set(":", Lead::colon);
+    set(",;~", Lead::single);
+    set("+-*/%&|^@<>=!", Lead::forms);
+    return leads;
+}
+
+constexpr std::array<Lead, 256> kLeads = lead_table();
+
 constexpr ByteTable byte_set(std::string_view bytes) {
     ByteTable table{};
     for (const char c : bytes) {
@@ -141,10 +189,6 @@ constexpr ByteTable byte_set(std::string_view bytes) {
     }
     return table;
 }
-
-constexpr ByteTable kNameStarts =
-    byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-constexpr ByteTable kOperatorStarts = byte_set("()[]{}:.,;~+-*/%&|^@<>=!");
 
 // The bytes after the digits of a decimal integer that may make it another number or an error:
 // letters, digits, the underscore, a point, quotes and every non-ASCII byte.
@@ -266,94 +310,160 @@ void TokenizerState::read_code_run_in() {
             ++i;
         }
         const auto c = byte_at(i);
-        if (kNameStarts[c]) {
-            const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
-                                           : ascii_identifier_end({data, length}, i + 1);
-            const auto next = byte_at(end);
-            // Not a string prefix, and no non-ASCII character further on.
-            if (next != '\'' && next != '"' && next < 0x80) {
-                line_has_tokens = true;
-                *out++ = Token{padded ? padded_keyword_kind(data, i, end)
-                                      : keyword_kind({data, length}, i, end),
-                               0,
-                               static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)};
-                at = end;
-                continue;
-            }
-        } else if (kOperatorStarts[c] && !(c == '.' && byte_at(i + 1) >= '0' && byte_at(i + 1) <= '9')) {
+        // A token of one byte or two that opens or closes nothing: written, and on to the next.
+        const auto put = [&](TokenKind kind, std::size_t token_length) {
             line_has_tokens = true;
-            pos = i;
-            const ScannedOperator scanned = scan_operator<padding_kind>();
-            if (scanned.length != 0) {
-                *out++ = Token{scanned.kind, 0, static_cast<std::uint32_t>(i),
-                               static_cast<std::uint32_t>(i + scanned.length)};
-                at = i + scanned.length;
-                continue;
-            }
-            // Failed (no token), or a field closed (its token written by `close_field`).
+            *out++ = Token{kind, 0, static_cast<std::uint32_t>(i),
+                           static_cast<std::uint32_t>(i + token_length)};
+            at = i + token_length;
+        };
+        // A bracket that would fail: the error recorded, none of this step's tokens kept.
+        const auto stop_at_bracket = [&] {
             tokens.set_end(out);
-            return;
-        } else if (c >= '0' && c <= '9') {
-            // A decimal integer without underscores and nothing that could continue it; other
-            // numbers are left to the full scan.
-            std::size_t end = i + 1;
-            if (c != '0') {
-                while (byte_at(end) >= '0' && byte_at(end) <= '9') {
-                    ++end;
+            pos = i;
+        };
+        switch (kLeads[c]) {
+            case Lead::name: {
+                const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
+                                               : ascii_identifier_end({data, length}, i + 1);
+                const auto next = byte_at(end);
+                // Not a string prefix, and no non-ASCII character further on.
+                if (next == '\'' || next == '"' || next >= 0x80) {
+                    break;
                 }
-            }
-            const auto next = byte_at(end);
-            if (!kNumberGoesOn[next]) {
-                line_has_tokens = true;
-                *out++ = Token{TokenKind::number, 0, static_cast<std::uint32_t>(i),
-                               static_cast<std::uint32_t>(end)};
-                at = end;
+                put(padded ? padded_keyword_kind(data, i, end) : keyword_kind({data, length}, i, end),
+                    end - i);
                 continue;
             }
-        } else if (c == '\'' || c == '"') {
-            // A plain string literal: no mode opens.
-            line_has_tokens = true;
-            tokens.set_end(out);
-            const std::size_t before = tokens.size();
-            pos = i;
-            read_string(i, i, false, false, false, false, false);
-            if (failed) {
-                tokens.truncate(before);
-                return;
-            }
-            out = tokens.write_end();
-            last = tokens.limit() - 1;
-            at = pos;
-            continue;
-        } else if (c == '\n') {
-            if (bracket_depth > 0) {
-                at = i + 1;  // inside brackets a line break is white space
-                continue;
-            }
-            if (line_has_tokens) {
-                const ScannedLine line = scan_next_line(i + 1);
-                if (line.dedents <= 0 || last - out >= line.dedents) {
-                    if (line.dedents >= 0) {
-                        *out++ = Token{TokenKind::newline, 0, static_cast<std::uint32_t>(i),
-                                       static_cast<std::uint32_t>(i + 1)};
-                        line_has_tokens = false;
-                        at = line.code;
-                        if (line.dedents == 0 && indent_depth < line.depth) {
-                            indent_depth = line.depth;
-                            indent_columns[indent_depth] = line.code - (i + 1);
-                            alt_indent_columns[indent_depth] = line.code - (i + 1);
-                            *out++ = Token{TokenKind::indent, 0, static_cast<std::uint32_t>(i + 1),
-                                           static_cast<std::uint32_t>(line.code)};
-                        }
-                        for (int k = 0; k < line.dedents; ++k) {
-                            *out++ = Token{TokenKind::dedent, 0, static_cast<std::uint32_t>(line.code),
-                                           static_cast<std::uint32_t>(line.code)};
-                        }
-                        indent_depth = line.depth;
-                        continue;
+            case Lead::digit: {
+                // A decimal integer without underscores and nothing that could continue it; other
+                // numbers are left to the full scan.
+                std::size_t end = i + 1;
+                if (c != '0') {
+                    while (byte_at(end) >= '0' && byte_at(end) <= '9') {
+                        ++end;
                     }
                 }
+                if (kNumberGoesOn[byte_at(end)]) {
+                    break;
+                }
+                put(TokenKind::number, end - i);
+                continue;
             }
+            case Lead::quote: {
+                // A plain string literal: no mode opens.
+                line_has_tokens = true;
+                tokens.set_end(out);
+                const std::size_t before = tokens.size();
+                pos = i;
+                read_string(i, i, false, false, false, false, false);
+                if (failed) {
+                    tokens.truncate(before);
+                    return;
+                }
+                out = tokens.write_end();
+                last = tokens.limit() - 1;
+                at = pos;
+                continue;
+            }
+            case Lead::line_feed: {
+                if (bracket_depth > 0) {
+                    at = i + 1;  // inside brackets a line break is white space
+                    continue;
+                }
+                if (!line_has_tokens) {
+                    break;
+                }
+                const ScannedLine line = scan_next_line(i + 1);
+                *out++ = Token{TokenKind::newline, 0, static_cast<std::uint32_t>(i),
+                               static_cast<std::uint32_t>(i + 1)};
+                line_has_tokens = false;
+                if (line.dedents < 0 || last - out < line.dedents) {
+                    // The general reading of a line start goes on from the first line not passed.
+                    at_line_start = true;
+                    pos = line.start;
+                    tokens.set_end(out);
+                    return;
+                }
+                at = line.code;
+                if (line.dedents == 0 && indent_depth < line.depth) {
+                    indent_depth = line.depth;
+                    indent_columns[indent_depth] = line.code - line.start;
+                    alt_indent_columns[indent_depth] = line.code - line.start;
+                    *out++ = Token{TokenKind::indent, 0, static_cast<std::uint32_t>(line.start),
+                                   static_cast<std::uint32_t>(line.code)};
+                }
+                for (int k = 0; k < line.dedents; ++k) {
+                    *out++ = Token{TokenKind::dedent, 0, static_cast<std::uint32_t>(line.code),
+                                   static_cast<std::uint32_t>(line.code)};
+                }
+                indent_depth = line.depth;
+                continue;
+            }
+            // No f-string is open here, so no bracket or colon belongs to a replacement field.
+            case Lead::left_paren:
+            case Lead::left_bracket:
+            case Lead::left_brace:
+                if (!open_bracket(static_cast<char>(c), i)) {
+                    stop_at_bracket();
+                    return;
+                }
+                put(kLeads[c] == Lead::left_paren     ? TokenKind::left_paren
+                    : kLeads[c] == Lead::left_bracket ? TokenKind::left_bracket
+                                                      : TokenKind::left_brace,
+                    1);
+                continue;
+            case Lead::right_paren:
+            case Lead::right_bracket:
+            case Lead::right_brace:
+                if (!close_bracket(static_cast<char>(c), i)) {
+                    stop_at_bracket();
+                    return;
+                }
+                put(kLeads[c] == Lead::right_paren     ? TokenKind::right_paren
+                    : kLeads[c] == Lead::right_bracket ? TokenKind::right_bracket
+                                                       : TokenKind::right_brace,
+                    1);
+                continue;
+            case Lead::dot: {
+                const auto next = byte_at(i + 1);
+                if (next >= '0' && next <= '9') {
+                    break;  // a number
+                }
+                if (next == '.' && byte_at(i + 2) == '.') {
+                    put(TokenKind::ellipsis, 3);
+                } else {
+                    put(TokenKind::dot, 1);
+                }
+                continue;
+            }
+            case Lead::colon:
+                if (byte_at(i + 1) == '=') {
+                    put(TokenKind::colon_equal, 2);
+                } else {
+                    put(TokenKind::colon, 1);
+                }
+                continue;
+            case Lead::single:
+                put(kOperatorForms[c].single, 1);
+                continue;
+            case Lead::forms: {
+                const OperatorForms& forms = kOperatorForms[c];
+                const auto second = byte_at(i + 1);
+                if (forms.with_equal != kNoForm && second == '=') {
+                    put(forms.with_equal, 2);
+                } else if (forms.doubled != kNoForm && second == c) {
+                    const bool with_equal = byte_at(i + 2) == '=';
+                    put(with_equal ? forms.doubled_equal : forms.doubled, with_equal ? 3 : 2);
+                } else if (c == '-' && second == '>') {
+                    put(TokenKind::right_arrow, 2);
+                } else {
+                    put(forms.single, 1);
+                }
+                continue;
+            }
+            case Lead::other:
+                break;
         }
         tokens.set_end(out);
         const std::size_t before = tokens.size();
@@ -372,24 +482,36 @@ void TokenizerState::read_code_run_in() {
     }
 }
 
-// The line that starts at `line_start`, after a line break that ends a logical line, when its
-// indentation is spaces alone and code follows them: where the code starts, the indentation level
-// it is at and how many levels it closes (0 at the same level or one deeper). dedents is -1 when
-// the line is anything else (blank, a comment, tabs, a continuation, the end of the source, an
-// indentation that matches no open block): the general reading of a line start takes it then.
-TokenizerState::ScannedLine TokenizerState::scan_next_line(std::size_t line_start) const noexcept {
-    const std::size_t code = space_run_end(source, line_start);
+// The next line with code from `line_start` on, after a line break that ends a logical line, when
+// the lines before it are blank or hold a comment of ASCII text alone (each after spaces alone and
+// ended by a line feed; their comments are recorded) and its indentation is spaces alone: where it
+// starts, where the code starts, the indentation level it is at and how many levels it closes (0 at
+// the same level or one deeper). dedents is -1 when a line on the way is anything else (other
+// comments, tabs, a continuation, a carriage return, the end of the source, an indentation that
+// matches no open block): the general reading of a line start takes it then, from `start`.
+TokenizerState::ScannedLine TokenizerState::scan_next_line(std::size_t line_start) {
+    std::size_t code = space_run_end(source, line_start);
+    while (code < size && (source[code] == '\n' || source[code] == '#')) {
+        if (source[code] == '#') {
+            const std::size_t end = next_comment_stop(source, code + 1);
+            if (end >= size || source[end] != '\n') {
+                return {line_start};
+            }
+            comments.push_back({static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(end)});
+            code = end;
+        }
+        line_start = code + 1;
+        code = space_run_end(source, line_start);
+    }
     if (code >= size) {
-        return {};
+        return {line_start};
     }
     switch (source[code]) {
-        case '\n':
         case '\r':
-        case '#':
         case '\t':
         case '\f':
         case '\\':
-            return {};
+            return {line_start};
         default:
             break;
     }
@@ -397,17 +519,17 @@ TokenizerState::ScannedLine TokenizerState::scan_next_line(std::size_t line_star
     std::size_t depth = indent_depth;
     if (column > indent_columns[depth]) {
         if (depth == kMaxIndentLevels || column <= alt_indent_columns[depth]) {
-            return {};
+            return {line_start};
         }
-        return {code, depth + 1, 0};
+        return {line_start, code, depth + 1, 0};
     }
     while (depth > 0 && column < indent_columns[depth]) {
         --depth;
     }
     if (column != indent_columns[depth] || column != alt_indent_columns[depth]) {
-        return {};
+        return {line_start};
     }
-    return {code, depth, static_cast<int>(indent_depth - depth)};
+    return {line_start, code, depth, static_cast<int>(indent_depth - depth)};
 }
 
 void TokenizerState::read_comment() {
@@ -605,11 +727,7 @@ void TokenizerState::read_operator() {
 
 // The operator or bracket at `pos`, with the brackets and modes it opens or closes; length 0 when
 // it failed or produced its token itself (a `}` that closes a replacement field).
-template <SourcePadding padding_kind>
 TokenizerState::ScannedOperator TokenizerState::scan_operator() {
-    const auto at = [this](std::size_t i) {
-        return padding_kind == SourcePadding::padded || i < size ? source[i] : '\0';
-    };
     const char c = source[pos];
     const char second = at(pos + 1);
     switch (c) {

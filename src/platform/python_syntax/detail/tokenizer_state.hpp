@@ -86,11 +86,12 @@ struct TokenizerState {
     template <SourcePadding padding>
     void read_code_run_in();
     struct ScannedLine {
+        std::size_t start = 0;  // where it starts, after the blank and comment lines passed
         std::size_t code = 0;   // where its first token starts
         std::size_t depth = 0;  // its indentation level
         int dedents = -1;       // levels it closes; -1: not a plain line (see scan_next_line)
     };
-    ScannedLine scan_next_line(std::size_t line_start) const noexcept;
+    ScannedLine scan_next_line(std::size_t line_start);
     void read_comment();
     void read_name();
     void read_number();
@@ -100,10 +101,7 @@ struct TokenizerState {
         TokenKind kind = TokenKind::error;
         std::uint32_t length = 0;
     };
-    // Inlined into both plain-code loops, which call it for most tokens.
-    // With a padded source, the bytes after it are read without a check.
-    template <SourcePadding padding_kind = SourcePadding::none>
-    [[gnu::always_inline]] inline ScannedOperator scan_operator();
+    ScannedOperator scan_operator();
     void read_string(std::size_t prefix_start, std::size_t quote_at, bool raw, bool bytes,
                      bool unicode, bool formatted, bool is_template);
     void read_string_body(std::size_t start, std::size_t body_start, char quote, bool triple,

@@ -357,6 +357,14 @@ std::vector<TokenRow> rows_one_by_one(Tokenizer& tokenizer, std::size_t limit = 
 // source) or fail after giving some (a bad dedent, an unclosed f-string or bracket); line starts
 // of every sort (blank and comment lines, tabs, form feeds, continuations, indentation matching
 // no block, the deepest nesting and one more); sources long enough to grow the token buffer.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> comment_ranges(const Tokenizer& tokenizer) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    for (const CommentToken& comment : tokenizer.comments()) {
+        ranges.emplace_back(comment.start, comment.end);
+    }
+    return ranges;
+}
+
 std::vector<std::string> read_all_sources() {
     std::vector<std::string> sources = {
         "x", "", "if a:\n    if b:\n        c\nd # end\n", "if a:\n    b\n  c\n",
@@ -369,7 +377,13 @@ std::vector<std::string> read_all_sources() {
         "if a:\n  b\n   ", "if a:\n b\n\f c\n", "if a:\n  b\n  \xC3\xA9 = 1\n  \xFF\n",
         "x\n  y\n", "if a:\n  b\n    c\n", "a = (1 +\n2)\n  # c\nb\n", "a\n\n\n",
         "x = 0, 00, 123+4, f(9)[0]\n", "1if x else 2\n", "0x1f 1_0 1.5 1e3 1j 2.\n", "x = 07\n",
-        "x = 1\xC3\xA9\n", "12'a'\n", "x = 12", std::string("x = 3\0", 6)};
+        "x = 1\xC3\xA9\n", "12'a'\n", "x = 12", std::string("x = 3\0", 6),
+        // Blank and comment lines between two lines of code, before each kind of line start.
+        "if a:\n  b\n\n  # c\n\n    # d\nx\n", "if a:\n  b\n  \n# c\n  c\n",
+        "if a:\n\n# c\n  b\n", "if a:\n  b\n# c \xC3\xA9\n  c\n", "if a:\n  b\n# c\r\n  c\n",
+        "if a:\n  b\n# c\n\tc\n", "if a:\n    b\n# c\n  c\n", "if a:\n  b\n# c\n# d",
+        "if a:\n  b\n  # c\n\n  ", std::string("if a:\n  b\n# c\0\n  c\n", 19),
+        "if a:\n  b\n# c\n  \\\n  c\n"};
     for (const int depth : {99, 100}) {
         std::string nested;
         for (int level = 0; level < depth; ++level) {
@@ -400,7 +414,7 @@ TEST(Tokenizer, ReadAllGivesTheTokensOfNext) {
         }
         EXPECT_EQ(got, expected) << source;
         EXPECT_EQ(whole.failed(), stepwise.failed()) << source;
-        EXPECT_EQ(whole.comments().size(), stepwise.comments().size()) << source;
+        EXPECT_EQ(comment_ranges(whole), comment_ranges(stepwise)) << source;
         // Read partly one by one, then the rest in one go.
         for (std::size_t first = 1; first < std::min<std::size_t>(expected.size(), 120); ++first) {
             Tokenizer mixed(source);
@@ -440,7 +454,11 @@ TEST(Tokenizer, PaddedSourceGivesTheTokensOfTheSourceAlone) {
         }
         EXPECT_EQ(got, expected) << source;
         EXPECT_EQ(state.error.message, plain.error().message) << source;
-        EXPECT_EQ(state.comments.size(), plain.comments().size()) << source;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> padded_comments;
+        for (const CommentToken& comment : state.comments) {
+            padded_comments.emplace_back(comment.start, comment.end);
+        }
+        EXPECT_EQ(padded_comments, comment_ranges(plain)) << source;
     }
 }
 
