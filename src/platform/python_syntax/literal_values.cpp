@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/python_syntax/detail/byte_classes.hpp"
 #include "platform/python_syntax/detail/escapes.hpp"
 #include "platform/python_syntax/detail/identifiers.hpp"
 #include "platform/text/utf8.hpp"
@@ -117,23 +118,28 @@ Body literal_body(std::string_view source, const Token& token) {
     return body;
 }
 
+// The bytes at which decoding looks closer: escapes, carriage returns and braces (which only
+// f-string text doubles); a scan stops at NUL and non-ASCII bytes too, which decode to themselves.
+constexpr detail::ByteTable kDecodingStops = detail::stop_table("\\\r{}");
+
 void decode_body(const Body& body, std::string& out) {
     const std::string_view text = body.text;
-    for (std::size_t i = 0; i < text.size();) {
-        // A run of bytes kept as they are, appended at once.
-        std::size_t run = i;
-        while (run < text.size() && !((text[run] == '\\' && !body.raw) || text[run] == '\r' ||
-                                      ((text[run] == '{' || text[run] == '}') &&
-                                       body.braces_doubled))) {
-            ++run;
-        }
-        if (run > i) {
-            out.append(text.substr(i, run - i));
-            i = run;
-            continue;
+    // Bytes kept as they are, from `run` on, are appended a run at a time.
+    std::size_t run = 0;
+    for (std::size_t i = 0;;) {
+        i = detail::next_stop<'\\', '\r', '{', '}'>(text, i, kDecodingStops);
+        if (i >= text.size()) {
+            out.append(text.substr(run));
+            return;
         }
         const char c = text[i];
-        if (c == '\\' && !body.raw) {
+        const bool brace = c == '{' || c == '}';
+        if (!((c == '\\' && !body.raw) || c == '\r' || (brace && body.braces_doubled))) {
+            ++i;
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        if (c == '\\') {
             const detail::Escape escape = detail::read_escape(text, i, body.bytes);
             if (escape.kind == detail::EscapeKind::character) {
                 if (body.bytes) {
@@ -142,25 +148,21 @@ void decode_body(const Body& body, std::string& out) {
                     text::append_utf8(out, escape.value);
                 }
                 i += escape.length;
-                continue;
-            }
-            if (escape.kind == detail::EscapeKind::line_continuation) {
+            } else if (escape.kind == detail::EscapeKind::line_continuation) {
                 i += escape.length;
-                continue;
+            } else {
+                out.push_back('\\');
+                ++i;
             }
-            out.push_back('\\');
-            ++i;
         } else if (c == '\r') {
             out.push_back('\n');
             i += i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-        } else if ((c == '{' || c == '}') && body.braces_doubled && i + 1 < text.size() &&
-                   text[i + 1] == c) {
-            out.push_back(c);
-            i += 2;
         } else {
+            // A doubled brace stands for one.
             out.push_back(c);
-            ++i;
+            i += i + 1 < text.size() && text[i + 1] == c ? 2 : 1;
         }
+        run = i;
     }
 }
 

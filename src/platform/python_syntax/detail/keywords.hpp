@@ -13,52 +13,66 @@
 namespace tovra::platform::python_syntax::detail {
 namespace keyword_table {
 
-// Every keyword has a slot of its own in a table indexed by its length and the low five bits of
-// its first and last characters, so a name is compared with one candidate at most.
+// A name of two to eight bytes is read as one little-endian word (zero bytes past its end); the
+// top bits of that word times kMultiplier pick the one slot whose keyword it can be, and one
+// comparison of the words decides. The multiplier was chosen so that no two keywords share a
+// slot, which the construction of the table checks.
 constexpr std::size_t kShortestKeyword = 2;
 constexpr std::size_t kLongestKeyword = 8;
+constexpr std::uint64_t kMultiplier = 0xf646e1f40a097c97;
+constexpr int kSlotBits = 7;
 
-constexpr std::size_t slot(std::size_t length, char first, char last) {
-    return (length * 32 + (static_cast<unsigned char>(first) & 31)) * 32 +
-           (static_cast<unsigned char>(last) & 31);
+constexpr std::size_t slot(std::uint64_t word) {
+    return static_cast<std::size_t>((word * kMultiplier) >> (64 - kSlotBits));
 }
 
-using KeywordTable = std::array<TokenKind, (kLongestKeyword + 1) * 32 * 32>;
+// The spelling of a keyword as the word its bytes load into.
+constexpr std::uint64_t word_of(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+    }
+    return word;
+}
 
-constexpr KeywordTable make_table() {
-    KeywordTable table{};
-    table.fill(TokenKind::name);
+struct Slots {
+    std::array<std::uint64_t, std::size_t{1} << kSlotBits> words{};  // 0: no keyword
+    std::array<TokenKind, std::size_t{1} << kSlotBits> kinds{};
+};
+
+constexpr Slots make_slots() {
+    Slots slots{};
+    slots.kinds.fill(TokenKind::name);
     for (auto i = static_cast<std::size_t>(TokenKind::kw_false);
          i <= static_cast<std::size_t>(TokenKind::kw_yield); ++i) {
-        const std::string_view text = kKinds[i].text;
-        TokenKind& entry = table[slot(text.size(), text.front(), text.back())];
-        if (entry != TokenKind::name) {
+        const std::uint64_t word = word_of(kKinds[i].text);
+        const std::size_t at = slot(word);
+        if (slots.words[at] != 0) {
             throw "two keywords share a slot";  // not a constant expression: fails the build
         }
-        entry = static_cast<TokenKind>(i);
+        slots.words[at] = word;
+        slots.kinds[at] = static_cast<TokenKind>(i);
     }
-    return table;
+    return slots;
 }
 
-inline constexpr KeywordTable kTable = make_table();
+inline constexpr Slots kSlots = make_slots();
 
-// The spelling of each keyword as the little-endian word its bytes load into (zero bytes past
-// its end), so that a name is compared with one load and one comparison.
-using KeywordWords = std::array<std::uint64_t, kKinds.size()>;
-
-constexpr KeywordWords make_words() {
-    KeywordWords words{};
-    for (auto i = static_cast<std::size_t>(TokenKind::kw_false);
-         i <= static_cast<std::size_t>(TokenKind::kw_yield); ++i) {
-        const std::string_view text = kKinds[i].text;
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            words[i] |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
-        }
-    }
-    return words;
+// The kind of the name whose first `length` bytes (two to eight) `word` holds, zero above them.
+inline TokenKind kind_of_word(std::uint64_t word) noexcept {
+    const std::size_t at = slot(word);
+    return kSlots.words[at] == word ? kSlots.kinds[at] : TokenKind::name;
 }
 
-inline constexpr KeywordWords kWords = make_words();
+// The eight bytes at `data` with those from `length` on cleared (little-endian load).
+inline std::uint64_t masked_word(const char* data, std::size_t length) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return length == 8 ? word : word & ((std::uint64_t{1} << (8 * length)) - 1);
+}
 
 }  // namespace keyword_table
 
@@ -70,22 +84,10 @@ inline TokenKind keyword_kind(std::string_view source, std::size_t start,
     if (length < kShortestKeyword || length > kLongestKeyword) {
         return TokenKind::name;
     }
-    const TokenKind kind = kTable[slot(length, source[start], source[end - 1])];
-    if (kind == TokenKind::name) {
-        return kind;
+    if (source.size() - start >= 8) {
+        return kind_of_word(masked_word(source.data() + start, length));
     }
-    const auto index = static_cast<std::size_t>(kind);
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes from the name's start, those past its end masked off.
-        if (source.size() - start >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, source.data() + start, 8);
-            const std::uint64_t mask = length == 8 ? ~std::uint64_t{0}
-                                                   : (std::uint64_t{1} << (8 * length)) - 1;
-            return (word & mask) == kWords[index] ? kind : TokenKind::name;
-        }
-    }
-    return kKinds[index].text == source.substr(start, length) ? kind : TokenKind::name;
+    return kind_of_word(word_of(source.substr(start, length)));
 }
 
 // The same for a name in a text followed by at least eight bytes of padding: the name's first
@@ -96,19 +98,7 @@ inline TokenKind padded_keyword_kind(const char* data, std::size_t start, std::s
     if (length < kShortestKeyword || length > kLongestKeyword) {
         return TokenKind::name;
     }
-    const TokenKind kind = kTable[slot(length, data[start], data[end - 1])];
-    if (kind == TokenKind::name) {
-        return kind;
-    }
-    const auto index = static_cast<std::size_t>(kind);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + start, 8);
-        const std::uint64_t mask =
-            length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-        return (word & mask) == kWords[index] ? kind : TokenKind::name;
-    }
-    return kKinds[index].text == std::string_view(data + start, length) ? kind : TokenKind::name;
+    return kind_of_word(masked_word(data + start, length));
 }
 
 }  // namespace tovra::platform::python_syntax::detail

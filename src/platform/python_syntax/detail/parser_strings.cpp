@@ -47,19 +47,18 @@ std::size_t kept_length(std::string_view text) noexcept {
 
 }  // namespace
 
-// The text between the quotes of a string token, or the whole text of an f-string middle.
+// The text between the quotes of a string token, or the whole text of an f-string middle. A
+// string's prefix is its letters r, b and u, each at most once, and its token has a flag for each.
 std::string_view Parser::literal_body(const Token& token) const noexcept {
     const std::string_view text = this->text(token);
     if (token.kind != TokenKind::string) {
         return text;
     }
-    // The prefix is a letter or two: a loop is quicker than a search.
-    std::size_t prefix = 0;
-    while (prefix < text.size() && text[prefix] != '\'' && text[prefix] != '"') {
-        ++prefix;
-    }
+    const std::size_t prefix = (token.has(token_flag::raw) ? 1 : 0) +
+                               (token.has(token_flag::bytes) ? 1 : 0) +
+                               (token.has(token_flag::unicode_prefix) ? 1 : 0);
     const std::size_t quotes = token.has(token_flag::triple_quoted) ? 3 : 1;
-    if (prefix == text.size() || text.size() < prefix + 2 * quotes) {
+    if (text.size() < prefix + 2 * quotes) {
         return {};
     }
     return text.substr(prefix + quotes, text.size() - prefix - 2 * quotes);
@@ -97,26 +96,38 @@ const Expression* Parser::parse_strings() {
     const std::uint32_t begin = start();
     const std::size_t first = pos();
     const bool bytes = current().has(token_flag::bytes);
-    ListBuilder<StringPart> parts(*this);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (current().has(token_flag::bytes) != bytes) {
-            fail_here("bytes literals cannot be concatenated with string literals");
-            return error_expression();
-        }
-        const Token& token = advance();
+    const auto make_part = [this](const Token& token) {
         auto* part = make<StringPart>({token.start, token.end});
         part->flags = token.flags;
-        parts.push(part);
+        return part;
+    };
+    NodeList<StringPart> parts;
+    if (count == 1) {
+        // A literal alone, the most common: its list of one made in place.
+        auto** list = static_cast<const StringPart**>(
+            arena_.allocate(sizeof(const StringPart*), alignof(const StringPart*)));
+        list[0] = make_part(advance());
+        parts = {list, 1};
+    } else {
+        ListBuilder<StringPart> builder(*this);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (current().has(token_flag::bytes) != bytes) {
+                fail_here("bytes literals cannot be concatenated with string literals");
+                return error_expression();
+            }
+            builder.push(make_part(advance()));
+        }
+        parts = builder.finish();
     }
     const std::string_view value = joined_value(first, count);
     if (bytes) {
         auto* literal = make<BytesLiteral>(since(begin));
-        literal->parts = parts.finish();
+        literal->parts = parts;
         literal->value = value;
         return literal;
     }
     auto* literal = make<StringLiteral>(since(begin));
-    literal->parts = parts.finish();
+    literal->parts = parts;
     literal->value = value;
     return literal;
 }

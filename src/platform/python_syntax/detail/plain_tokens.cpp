@@ -202,6 +202,18 @@ constexpr ByteTable number_goes_on() {
 
 constexpr ByteTable kNumberGoesOn = number_goes_on();
 
+// The bytes after the ASCII letters, digits and underscores of a name that may make it the prefix
+// of a string or part of a longer name: quotes and every non-ASCII byte.
+constexpr ByteTable name_goes_on() {
+    ByteTable table = byte_set("'\"");
+    for (std::size_t c = 0x80; c < table.size(); ++c) {
+        table[c] = true;
+    }
+    return table;
+}
+
+constexpr ByteTable kNameGoesOn = name_goes_on();
+
 }  // namespace
 
 // Plain code: skips whitespace, comments and line continuations, ends logical lines, then reads
@@ -326,9 +338,8 @@ void TokenizerState::read_code_run_in() {
             case Lead::name: {
                 const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
                                                : ascii_identifier_end({data, length}, i + 1);
-                const auto next = byte_at(end);
                 // Not a string prefix, and no non-ASCII character further on.
-                if (next == '\'' || next == '"' || next >= 0x80) {
+                if (kNameGoesOn[byte_at(end)]) {
                     break;
                 }
                 put(padded ? padded_keyword_kind(data, i, end) : keyword_kind({data, length}, i, end),
