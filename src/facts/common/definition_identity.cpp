@@ -8,7 +8,7 @@ namespace {
 namespace ps = platform::python_syntax;
 
 DefinitionIdentityRow identity_of(std::string_view name, const ps::Statement& statement,
-                                  const positions::LineIndex& lines, std::string_view source) {
+                                  const positions::LineLocator& lines, std::string_view source) {
     const positions::LinePosition start =
         syntax::start_of(syntax::ShapeNode(statement), lines, source);
     return {name, start.line, start.column};
@@ -17,13 +17,13 @@ DefinitionIdentityRow identity_of(std::string_view name, const ps::Statement& st
 }  // namespace
 
 DefinitionIdentityRow definition_identity(const ps::FunctionDef& function,
-                                          const positions::LineIndex& lines,
+                                          const positions::LineLocator& lines,
                                           std::string_view source) {
     return identity_of(function.name, function, lines, source);
 }
 
 DefinitionIdentityRow definition_identity(const ps::ClassDef& definition,
-                                          const positions::LineIndex& lines,
+                                          const positions::LineLocator& lines,
                                           std::string_view source) {
     return identity_of(definition.name, definition, lines, source);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "facts/positions/models.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::common {
@@ -20,10 +20,10 @@ struct DefinitionIdentityRow {
 };
 
 DefinitionIdentityRow definition_identity(const platform::python_syntax::FunctionDef& function,
-                                          const positions::LineIndex& lines,
+                                          const positions::LineLocator& lines,
                                           std::string_view source);
 DefinitionIdentityRow definition_identity(const platform::python_syntax::ClassDef& definition,
-                                          const positions::LineIndex& lines,
+                                          const positions::LineLocator& lines,
                                           std::string_view source);
 
 }  // namespace tovra::facts::common

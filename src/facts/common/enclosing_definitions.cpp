@@ -17,7 +17,7 @@ bool is_loop(const ps::Statement& statement) noexcept {
 }  // namespace
 
 EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
-                                           const positions::LineIndex& lines,
+                                           const positions::LineLocator& lines,
                                            std::string_view source)
     : parents_(&walk.parents) {
     const std::size_t count = walk.nodes.size();

@@ -9,6 +9,7 @@
 
 #include "facts/common/definition_chain.hpp"
 #include "facts/common/definition_identity.hpp"
+#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
 
@@ -28,8 +29,12 @@ namespace tovra::facts::common {
 // need the walk. The questions by position read the walk's parent list, which must outlive them.
 class EnclosingDefinitions {
   public:
-    EnclosingDefinitions(const syntax::NodesWithParents& walk, const positions::LineIndex& lines,
+    EnclosingDefinitions(const syntax::NodesWithParents& walk, const positions::LineLocator& lines,
                          std::string_view source);
+    // The same with a line locator made for the purpose.
+    EnclosingDefinitions(const syntax::NodesWithParents& walk, const positions::LineIndex& lines,
+                         std::string_view source)
+        : EnclosingDefinitions(walk, positions::LineLocator(lines), source) {}
     EnclosingDefinitions(const EnclosingDefinitions&) = delete;
     EnclosingDefinitions& operator=(const EnclosingDefinitions&) = delete;
 

@@ -38,8 +38,8 @@ const syntax::NodesWithParents& ProgramData::module_nodes() const {
 const std::shared_ptr<const common::EnclosingDefinitions>& ProgramData::enclosing_definitions()
     const {
     return enclosing_definitions_.get([this] {
-        return std::make_shared<const common::EnclosingDefinitions>(module_nodes(), lines,
-                                                                    parsed.source());
+        return std::make_shared<const common::EnclosingDefinitions>(
+            module_nodes(), line_locator(), parsed.source());
     });
 }
 
