@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,13 @@ class TemporaryTree {
     explicit TemporaryTree(std::string_view label) {
         static std::atomic<int> counter{0};
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A parameterised test's name holds a slash ("Name/kernel"): kept, it would make the root
+        // a folder inside a folder that nobody removes.
+        std::string name = test != nullptr ? test->name() : "";
+        std::replace(name.begin(), name.end(), '/', '.');
         root_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
-                ("tovra-" + std::string(label) + "-" + std::to_string(::getpid()) + "-" +
-                 (test != nullptr ? test->name() : "") + "-" + std::to_string(counter++));
+                ("tovra-" + std::string(label) + "-" + std::to_string(::getpid()) + "-" + name +
+                 "-" + std::to_string(counter++));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
     }
