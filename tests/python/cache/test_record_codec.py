@@ -236,10 +236,10 @@ class DecodingMatchesTheModel(unittest.TestCase):
         self.assertIsNone(decode(b'{"kind":"","payload":1,"schema_version":4}', kind=""))
 
     def test_long_texts_come_back_whole(self):
-        # Long texts are built in one str at the width of their widest character, from pieces of
-        # one to six million characters: wide characters first, last, alone or everywhere, pieces
-        # that end among characters of several bytes, every width below the widest, and texts
-        # that stay narrow.
+        # Long texts are built in one str at the width of their widest character, decoded in
+        # pieces of about a megabyte side by side: wide characters first, last, alone or
+        # everywhere, megabytes that end among characters of several bytes, every width below the
+        # widest, and texts that stay narrow.
         long = "x" * (1 << 20)
         cases = [long, long + "\u00e9", "\U000e0100" + long, long + "\x00\ud7ff\U0010ffff" + long,
                  ("ab\U0001f600" * 300_000), ("abc\u00e9" * 2000) + long, "\u20ac" * (1 << 19),

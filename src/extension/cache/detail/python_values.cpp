@@ -1,6 +1,8 @@
 #include "extension/cache/detail/python_values.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -19,9 +21,11 @@
 #endif
 
 #include "native/cache/errors.hpp"
+#include "platform/cpython/boundary.hpp"
 #include "platform/cpython/conversions.hpp"
 #include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/values.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::extension::cache::detail {
@@ -148,17 +152,18 @@ PyObject* decoded_text(std::string_view text) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
-// Texts from this length on are built in one str at their final width, in pieces (see
-// long_text).
+// Texts from this length on are built in one str at their final width, written by the workers
+// (see long_text).
 constexpr std::size_t kLongText = std::size_t{1} << 20;
+// The stretch of bytes of a text that is looked at, and then decoded, as one (see TextShape).
+constexpr std::size_t kShare = std::size_t{1} << 20;
 
 // The index of the first byte at or after `from` that is not ASCII; the size when none is.
 std::size_t next_wide(std::string_view text, std::size_t from) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the high bits of a block, one per byte.
     while (text.size() - from >= 16) {
-        const __m128i block =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
         if (const int high = _mm_movemask_epi8(block); high != 0) {
             return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
         }
@@ -187,7 +192,7 @@ bool is_continuation(char byte) {
 // The shape of a stretch of text: its largest byte and how many of its bytes continue a
 // character.
 TextShape shape_of(std::string_view text) {
-    TextShape shape{0, text.size()};
+    TextShape shape{0, text.size(), {}};
     for (std::size_t at = next_wide(text, 0); at < text.size(); at = next_wide(text, at + 1)) {
         shape.widest = std::max(shape.widest, static_cast<unsigned char>(text[at]));
         shape.characters -= is_continuation(text[at]) ? 1 : 0;
@@ -195,9 +200,10 @@ TextShape shape_of(std::string_view text) {
     return shape;
 }
 
-// A character of the width that the text's widest byte calls for, and that width in bytes: a
-// lead byte from 0xF0 on starts a character above U+FFFF, one from 0xC4 on a character above
-// U+00FF, one from 0x80 on (in valid UTF-8, 0xC2 or 0xC3) a character of Latin-1 beyond ASCII.
+// The width in bytes of a character of the str that a text whose widest byte is `widest` makes,
+// and a character of that width: a lead byte from 0xF0 on starts a character above U+FFFF, one
+// from 0xC4 on a character above U+00FF, one from 0x80 on (in valid UTF-8, 0xC2 or 0xC3) a
+// character of Latin-1 beyond ASCII.
 struct Placeholder {
     Py_UCS4 character;
     std::size_t width;
@@ -229,112 +235,209 @@ void ask_for_large_pages(PyObject* text, std::size_t bytes) {
 #endif
 }
 
-// Swaps `text` for the str that `change` makes of it (PyUnicode_Resize, PyUnicode_Append): the
-// old one is consumed; false with the Python error set, `text` then empty.
-template <class Change>
-bool changed(cpython::OwnedRef& text, Change&& change) {
-    PyObject* object = text.release();
-    const bool done = change(&object);
-    text = cpython::OwnedRef(done ? object : nullptr);
-    if (!done) {
-        Py_XDECREF(object);
+// Characters written at the start of a new str to find where its characters lie (see
+// characters_of): distinct values that fit the str's width and that its header cannot hold.
+constexpr std::size_t kProbeLength = 8;
+template <class Unit>
+constexpr std::array<Py_UCS4, kProbeLength> kProbe = {0x51, 0x0B, 0x6D, 0x27,
+                                                      0x3A, 0x7E, 0x15, 0x62};
+template <>
+constexpr std::array<Py_UCS4, kProbeLength> kProbe<std::uint16_t> = {
+    0x2B61, 0xD7A3, 0x0F3C, 0x9E17, 0x4C85, 0xFFFD, 0x0101, 0x7A5E};
+template <>
+constexpr std::array<Py_UCS4, kProbeLength> kProbe<std::uint32_t> = {
+    0x10ABCD, 0xE0100, 0x1F600, 0x10FFFD, 0x2A6D6, 0x10000, 0x3134A, 0x7A5E};
+// How far past the start of a str object its characters are looked for.
+constexpr std::size_t kHeaderWindow = 256;
+
+// The memory of the characters of `text`, a new str of at least kHeaderWindow bytes of
+// characters (of Unit each) that nothing else holds. The limited API writes into a str one
+// character at a time only, and tells nothing of where the characters lie; a compact str, as
+// every str that PyUnicode_Resize makes is, holds them right after its header. So the probe's
+// characters are written through the API and then looked for just after the object's start:
+// found exactly once, that is where the characters are. Null when they are not found (no Python
+// error) or when writing the probe failed (with the Python error set).
+template <class Unit>
+Unit* characters_of(PyObject* text) {
+    constexpr auto& probe = kProbe<Unit>;
+    std::array<Unit, kProbeLength> units{};
+    for (std::size_t i = 0; i < kProbeLength; ++i) {
+        if (PyUnicode_WriteChar(text, static_cast<Py_ssize_t>(i), probe[i]) < 0) {
+            return nullptr;
+        }
+        units[i] = static_cast<Unit>(probe[i]);
     }
-    return done && text;
+    auto* const start = reinterpret_cast<unsigned char*>(text);
+    Unit* found = nullptr;
+    for (std::size_t offset = 0; offset + sizeof units <= kHeaderWindow; offset += sizeof(Unit)) {
+        if (std::memcmp(start + offset, units.data(), sizeof units) == 0) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = reinterpret_cast<Unit*>(start + offset);
+        }
+    }
+    return found;
 }
 
-// The length of a piece of the text that holds about `characters` characters, at the text's
-// average of `bytes_per_character`: never ending inside a character, and where it can, ending on
-// an address that is a multiple of 8, from which Python's decoder copies ASCII text a word at a
-// time.
-std::size_t piece_length(std::string_view text, std::size_t characters,
-                         double bytes_per_character) {
-    const double wanted = static_cast<double>(characters) * bytes_per_character;
-    if (wanted >= static_cast<double>(text.size())) {
-        return text.size();
+// Stores sixteen ASCII bytes as sixteen characters of Unit.
+template <class Unit>
+void widen_ascii(const char* bytes, Unit* out) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    if constexpr (sizeof(Unit) == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi8(block, zero);
+        const __m128i high = _mm_unpackhi_epi8(block, zero);
+        if constexpr (sizeof(Unit) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi16(high, zero));
+        }
     }
-    std::size_t cut = std::max<std::size_t>(1, static_cast<std::size_t>(wanted));
-    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    while (cut < text.size() && (is_continuation(text[cut]) || ((start + cut) & 7) != 0)) {
-        ++cut;
+#else
+    for (std::size_t i = 0; i < 16; ++i) {
+        out[i] = static_cast<unsigned char>(bytes[i]);
     }
-    return cut;
+#endif
 }
 
-// A str appended to grows its mapping to the page after its last character. Large pages back only
-// the blocks of 2 MiB that lie wholly inside the mapping when they are first written; a block that
-// the end of the mapping cuts gets small pages, and keeps them once the str grows over it. So each
-// piece is cut to make the str end just before a block boundary: in the middle of the last page
-// before it, which leaves room for the size of the str's header (a few dozen bytes before its
-// characters) and for a piece that holds a few characters more or fewer than asked.
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-constexpr std::uintptr_t kSmallPage = 4096;
-constexpr std::uintptr_t kHeaderGuess = 64;
-// A piece makes the str grow by at least this many bytes (a few decoded megabytes at most).
-constexpr std::uintptr_t kPieceRoom = std::uintptr_t{4} << 20;
+// Decodes `piece` into exactly `count` characters of Unit at `out`, writing no further: false
+// when the piece is not valid UTF-8 (as Python's strict decoder has it), holds a character wider
+// than a Unit, or holds another number of characters.
+template <class Unit>
+bool decode_into(std::string_view piece, Unit* out, std::size_t count) {
+    constexpr char32_t kWidest = sizeof(Unit) == 1 ? 0xFF : sizeof(Unit) == 2 ? 0xFFFF : 0x10FFFF;
+    std::size_t at = 0;
+    std::size_t written = 0;
+    while (at < piece.size()) {
+        const std::size_t ascii_end = std::min(next_wide(piece, at), at + (count - written));
+        for (; ascii_end - at >= 16; at += 16, written += 16) {
+            widen_ascii(piece.data() + at, out + written);
+        }
+        for (; at < ascii_end; ++at, ++written) {
+            out[written] = static_cast<unsigned char>(piece[at]);
+        }
+        if (at == piece.size()) {
+            break;
+        }
+        const platform::text::DecodedCodePoint decoded =
+            platform::text::decode_code_point(piece, at);
+        if (written == count || decoded.value > kWidest) {
+            return false;  // undecodable bytes decode above every code point
+        }
+        out[written++] = static_cast<Unit>(decoded.value);
+        at += decoded.length;
+    }
+    return written == count;
+}
 
-// How many characters the next piece appended to `built`, `length` characters of `width` bytes
-// long, should hold.
-std::size_t characters_of_next_piece(PyObject* built, std::size_t length, std::size_t width) {
-    const auto end = reinterpret_cast<std::uintptr_t>(built) + kHeaderGuess + width * length;
-    const std::uintptr_t target =
-        ((end + kPieceRoom + kLargePage - 1) & ~(kLargePage - 1)) - kSmallPage / 2;
-    return static_cast<std::size_t>((target - end) / width);
+// The bytes of each share of a text (see TextShape) that its piece decodes: from the share's first
+// byte that does not continue a character to the next piece's first byte. The characters of a
+// piece are then those counted in its share. Nothing when a piece would end before it starts
+// (stray continuation bytes, which no valid text holds).
+std::optional<std::vector<std::string_view>> pieces_of(std::string_view text, std::size_t shares) {
+    std::vector<std::size_t> starts(shares + 1, text.size());
+    for (std::size_t share = 0; share < shares; ++share) {
+        std::size_t at = std::min(share * kShare, text.size());
+        while (at < text.size() && is_continuation(text[at])) {
+            ++at;
+        }
+        starts[share] = share == 0 ? 0 : at;
+    }
+    std::vector<std::string_view> pieces;
+    pieces.reserve(shares);
+    for (std::size_t share = 0; share < shares; ++share) {
+        if (starts[share + 1] < starts[share]) {
+            return std::nullopt;
+        }
+        pieces.push_back(text.substr(starts[share], starts[share + 1] - starts[share]));
+    }
+    return pieces;
+}
+
+// Writes the text into `characters`, the memory of a str of exactly `shape.characters`
+// characters of Unit, piece by piece side by side on the worker pool, without the interpreter
+// lock: the pages of a str of tens of megabytes are then first written (and cleared by the
+// system) on every worker at once, and no piece is decoded into a str of its own to be copied
+// again. False when some piece did not decode (see decode_into).
+template <class Unit>
+bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
+    const auto pieces = pieces_of(text, shape.share_characters.size());
+    if (!pieces) {
+        return false;
+    }
+    std::vector<std::size_t> firsts(pieces->size() + 1, 0);
+    for (std::size_t piece = 0; piece < pieces->size(); ++piece) {
+        firsts[piece + 1] = firsts[piece] + shape.share_characters[piece];
+    }
+    if (firsts.back() != shape.characters) {
+        return false;
+    }
+    std::atomic<bool> decoded{true};
+    cpython::without_lock([&] {
+        platform::workers::for_each_index(pieces->size(), [&](std::size_t piece) {
+            if (decoded.load(std::memory_order_relaxed) &&
+                !decode_into((*pieces)[piece], characters + firsts[piece],
+                             firsts[piece + 1] - firsts[piece])) {
+                decoded.store(false, std::memory_order_relaxed);
+            }
+        });
+    });
+    return decoded.load();
 }
 
 // A long text in one str of the width its widest character needs, written once. Python's decoder
 // would write a mostly ASCII text into a buffer of one byte a character and, at its first wider
-// character, copy all of it into a buffer of the wider kind (and again at the next width); joining
-// decoded pieces would hold them all and copy them once more. Here the str starts as a placeholder
-// of that width and is given room for the whole text at once, which puts a text of megabytes
-// alone in a mapping of its own (the C allocator maps such blocks apart), asked for large pages;
-// then it is cut back to one character, the text's first, and the rest is appended in pieces
-// (see characters_of_next_piece), each piece freed before the next is decoded. Each append grows the str where it lies, since
-// nothing else holds it, into the room just given back, and the mapping keeps the advice as it
-// grows. The width is right for the text when every piece decodes (as strict UTF-8).
-PyObject* long_text(std::string_view text, const TextShape& shape) {
-    std::size_t first_length = 1;
-    while (first_length < text.size() && is_continuation(text[first_length])) {
-        ++first_length;
+// character, copy all of it into a buffer of the wider kind (and again at the next width), all on
+// the calling thread. Here the str starts as a placeholder of that width, is given room for
+// every character at once (which puts a text of megabytes alone in a mapping of its own, asked for
+// large pages) and is written by the workers (see fill). The width is right for the text when
+// every piece decodes. A text that does not decode, or a str whose characters are not found, is
+// left to Python's decoder, which raises the error of an invalid text.
+template <class Unit>
+PyObject* long_text(std::string_view text, const TextShape& shape, Py_UCS4 placeholder) {
+    if (shape.characters * sizeof(Unit) < kHeaderWindow) {
+        return decoded_text(text);
     }
-    const cpython::OwnedRef first(decoded_text(text.substr(0, first_length)));
-    if (!first || PyUnicode_GetLength(first.get()) != 1) {
+    cpython::OwnedRef built(PyUnicode_FromOrdinal(static_cast<int>(placeholder)));
+    if (!built) {
         return nullptr;
     }
-    const Py_UCS4 first_character = PyUnicode_ReadChar(first.get(), 0);
-    if (first_character == static_cast<Py_UCS4>(-1) && PyErr_Occurred()) {
+    PyObject* object = built.release();
+    if (PyUnicode_Resize(&object, static_cast<Py_ssize_t>(shape.characters)) < 0) {
+        Py_XDECREF(object);
         return nullptr;
     }
-    const Placeholder placeholder = placeholder_for(shape.widest);
-    cpython::OwnedRef built(PyUnicode_FromOrdinal(static_cast<int>(placeholder.character)));
-    const auto room = static_cast<Py_ssize_t>(std::max<std::size_t>(shape.characters, 1));
-    if (!built || !changed(built, [&](PyObject** str) { return PyUnicode_Resize(str, room) == 0; })) {
+    built = cpython::OwnedRef(object);
+    ask_for_large_pages(built.get(), shape.characters * sizeof(Unit));
+    Unit* const characters = characters_of<Unit>(built.get());
+    if (characters == nullptr && PyErr_Occurred()) {
         return nullptr;
     }
-    ask_for_large_pages(built.get(), static_cast<std::size_t>(room) * placeholder.width);
-    if (!changed(built, [](PyObject** str) { return PyUnicode_Resize(str, 1) == 0; }) ||
-        PyUnicode_WriteChar(built.get(), 0, first_character) < 0) {
-        return nullptr;
-    }
-    text.remove_prefix(first_length);
-    const double bytes_per_character =
-        static_cast<double>(text.size() + first_length) /
-        static_cast<double>(std::max<std::size_t>(shape.characters, 1));
-    std::size_t length = 1;
-    while (!text.empty()) {
-        const std::size_t bytes = piece_length(
-            text, characters_of_next_piece(built.get(), length, placeholder.width),
-            bytes_per_character);
-        const cpython::OwnedRef piece(decoded_text(text.substr(0, bytes)));
-        if (!piece || !changed(built, [&](PyObject** str) {
-                PyUnicode_Append(str, piece.get());  // consumes the str, answers the grown one
-                return *str != nullptr;
-            })) {
-            return nullptr;
-        }
-        length += static_cast<std::size_t>(PyUnicode_GetLength(piece.get()));
-        text.remove_prefix(bytes);
+    if (characters == nullptr || !fill(text, shape, characters)) {
+        built = cpython::OwnedRef();
+        return decoded_text(text);
     }
     return built.release();
+}
+
+PyObject* long_text(std::string_view text, const TextShape& shape) {
+    const Placeholder placeholder = placeholder_for(shape.widest);
+    switch (placeholder.width) {
+        case 1:
+            return long_text<std::uint8_t>(text, shape, placeholder.character);
+        case 2:
+            return long_text<std::uint16_t>(text, shape, placeholder.character);
+        default:
+            return long_text<std::uint32_t>(text, shape, placeholder.character);
+    }
 }
 
 PyObject* object_to_python(const CanonicalValue::Object& members) {
@@ -355,19 +458,22 @@ PyObject* object_to_python(const CanonicalValue::Object& members) {
 }  // namespace
 
 TextShape text_shape(std::string_view text) {
-    // Long texts are looked at in shares side by side on the worker pool.
-    constexpr std::size_t kShare = std::size_t{1} << 21;
-    if (text.size() < 2 * kShare) {
-        return shape_of(text);
+    TextShape shape{0, 0, std::vector<std::size_t>((text.size() + kShare - 1) / kShare)};
+    std::vector<unsigned char> widest(shape.share_characters.size(), 0);
+    const auto look = [&](std::size_t share) {
+        const TextShape found = shape_of(text.substr(share * kShare, kShare));
+        widest[share] = found.widest;
+        shape.share_characters[share] = found.characters;
+    };
+    // Long texts are looked at side by side on the worker pool.
+    if (shape.share_characters.size() > 1) {
+        platform::workers::for_each_index(shape.share_characters.size(), look);
+    } else if (!text.empty()) {
+        look(0);
     }
-    std::vector<TextShape> shares((text.size() + kShare - 1) / kShare);
-    platform::workers::for_each_index(shares.size(), [&](std::size_t share) {
-        shares[share] = shape_of(text.substr(share * kShare, kShare));
-    });
-    TextShape shape{0, 0};
-    for (const TextShape& share : shares) {
-        shape.widest = std::max(shape.widest, share.widest);
-        shape.characters += share.characters;
+    for (std::size_t share = 0; share < widest.size(); ++share) {
+        shape.widest = std::max(shape.widest, widest[share]);
+        shape.characters += shape.share_characters[share];
     }
     return shape;
 }

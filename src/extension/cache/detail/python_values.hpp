@@ -24,11 +24,13 @@ bool canonical_from_python(PyObject* object, native::cache::CanonicalValue& out)
 // error set when building one failed.
 PyObject* value_to_python(const native::cache::CanonicalValue& value);
 
-// What building a str of a UTF-8 text needs to know of it beforehand: its largest byte and its
-// number of characters (bytes that do not continue a character). Found without Python.
+// What building a str of a UTF-8 text needs to know of it beforehand: its largest byte, its
+// number of characters (bytes that do not continue a character), and that number in each share of
+// a megabyte of its bytes, in order (the last share may be shorter). Found without Python.
 struct TextShape {
     unsigned char widest = 0;
     std::size_t characters = 0;
+    std::vector<std::size_t> share_characters;
 };
 // The shape of the text (on the worker pool for texts of megabytes); no Python.
 TextShape text_shape(std::string_view text);
