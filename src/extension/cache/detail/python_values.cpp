@@ -362,6 +362,24 @@ std::optional<std::vector<std::string_view>> pieces_of(std::string_view text, st
     return pieces;
 }
 
+// Has the system back the whole pages of [data, data + size) at once, in one call rather than at a
+// page fault for each: where a str's mapping does not cover a whole block of large pages (at its
+// two ends), the block is backed by small pages, some hundreds of them. Only a hint; the contents
+// are left as they are.
+void back_before_writing(void* data, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (last > first) {
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // Writes the text into `characters`, the memory of a str of exactly `shape.characters`
 // characters of Unit, piece by piece side by side on the worker pool, without the interpreter
 // lock: the pages of a str of tens of megabytes are then first written (and cleared by the
@@ -383,9 +401,11 @@ bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
     std::atomic<bool> decoded{true};
     cpython::without_lock([&] {
         platform::workers::for_each_index(pieces->size(), [&](std::size_t piece) {
+            Unit* const out = characters + firsts[piece];
+            const std::size_t count = firsts[piece + 1] - firsts[piece];
+            back_before_writing(out, count * sizeof(Unit));
             if (decoded.load(std::memory_order_relaxed) &&
-                !decode_into((*pieces)[piece], characters + firsts[piece],
-                             firsts[piece + 1] - firsts[piece])) {
+                !decode_into((*pieces)[piece], out, count)) {
                 decoded.store(false, std::memory_order_relaxed);
             }
         });
