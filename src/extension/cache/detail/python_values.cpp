@@ -218,17 +218,25 @@ Placeholder placeholder_for(unsigned char widest) {
     return {widest >= 0x80 ? Py_UCS4{0xFF} : Py_UCS4{'x'}, 1};
 }
 
+// Gives the system `advice` (see madvise) for the pages from the one where `data` lies (with
+// `whole`, the first that begins there or after) to the last that ends by data + size. Only a
+// hint: nothing changes when it is refused.
+[[maybe_unused]] void advise_pages(const void* data, std::size_t size, int advice, bool whole) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto first = (start + (whole ? page - 1 : 0)) & ~(page - 1);
+    const auto last = (start + size) & ~(page - 1);
+    if (last > first) {
+        (void)madvise(reinterpret_cast<void*>(first), last - first, advice);
+    }
+}
+
 // Asks the system to back the memory of a str that holds room for `bytes` of characters with
 // large pages, from the page where the object begins: tens of megabytes of fresh memory then cost
-// a few dozen page faults instead of thousands. Only a hint; nothing changes when it is refused.
+// a few dozen page faults instead of thousands.
 void ask_for_large_pages(PyObject* text, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(text) & ~(page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(text) + bytes) & ~(page - 1);
-    if (last > first) {
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    advise_pages(text, bytes, MADV_HUGEPAGE, false);
 #else
     (void)text;
     (void)bytes;
@@ -364,16 +372,11 @@ std::optional<std::vector<std::string_view>> pieces_of(std::string_view text, st
 
 // Has the system back the whole pages of [data, data + size) at once, in one call rather than at a
 // page fault for each: where a str's mapping does not cover a whole block of large pages (at its
-// two ends), the block is backed by small pages, some hundreds of them. Only a hint; the contents
-// are left as they are.
-void back_before_writing(void* data, std::size_t size) {
+// two ends), the block is backed by small pages, some hundreds of them. The contents are left as
+// they are.
+void back_before_writing(const void* data, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (last > first) {
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-    }
+    advise_pages(data, size, MADV_POPULATE_WRITE, true);
 #else
     (void)data;
     (void)size;
