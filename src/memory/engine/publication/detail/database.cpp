@@ -20,10 +20,18 @@ constexpr const char* kConfiguration =
 
 // The file is written once, front to back, in one transaction, and most of its bytes are long
 // texts: 16 KiB pages keep those texts in far fewer overflow pages than SQLite's 4 KiB default,
-// so the build makes about a quarter of the writes and, with the default cache of 2 MiB, reads
-// almost nothing back (a larger cache bought no more and raised the peak memory). Set before the
-// first page exists, so it holds for the whole file.
+// so the build makes about a quarter of the writes. Set before the first page exists, so it holds
+// for the whole file.
 constexpr const char* kPageSize = "PRAGMA page_size = 16384;";
+
+// The rows only ever go in at the right edge of each table and index, so a cache of 32 pages
+// holds the pages being filled and the paths down to them, and the build reads almost nothing
+// back. SQLite's default of 2 MiB holds 4 times as many pages, each one memory the process has
+// not touched yet; on a virtual machine a first touch of a memory page costs tens of
+// microseconds, and the larger cache cost the building thread 1,400-1,500 more page faults (at
+// 1,000 and at 10,000 documents) for some 30 pages written and read back fewer per 1,000
+// documents.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -512;";
 
 // The system's SQLite may be built to zero every byte a page gives up (cells moved by a split,
 // a page's free space when it is laid out anew). The file holds nothing but this build's rows,
@@ -46,6 +54,7 @@ Result<platform::sqlite::Connection> open_index(const std::string& absolute_path
     } steps[] = {
         {kConfiguration, "configure temporary memory index"},
         {kPageSize, "configure temporary memory index"},
+        {kCacheSize, "configure temporary memory index"},
         {kKeepFreeBytes, "configure temporary memory index"},
         {"BEGIN DEFERRED", "begin memory index transaction"},
         {std::string(schema::memory_schema_sql()), "create memory schema"},
