@@ -20,11 +20,23 @@ void* Arena::allocate_overaligned(std::size_t bytes, std::size_t alignment) {
 void Arena::grow(std::size_t at_least) {
     constexpr std::size_t kLargestStep = std::size_t{1} << 20;
     const std::size_t size = std::max(next_block_, at_least);
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    cursor_ = blocks_.back().get();
-    limit_ = cursor_ + size;
-    reserved_ += size;
+    blocks_.push_back(blocks_from_ == Blocks::chunks ? chunks::Piece::carve(at_least, size)
+                                                    : chunks::Piece::own(size));
+    cursor_ = blocks_.back().data();
+    limit_ = cursor_ + blocks_.back().size();
+    reserved_ += blocks_.back().size();
     next_block_ = std::min(next_block_ * 2, kLargestStep);
+}
+
+void Arena::finish() noexcept {
+    if (blocks_.empty()) {
+        return;
+    }
+    chunks::Piece& last = blocks_.back();
+    const std::size_t before = last.size();
+    last.keep_only(static_cast<std::size_t>(cursor_ - last.data()));
+    reserved_ -= before - last.size();
+    limit_ = cursor_;
 }
 
 }  // namespace tovra::platform::python_syntax

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/chunks/chunks.hpp"
+
 namespace tovra::platform::python_syntax {
 
 // Bump allocation for syntax trees: objects are carved from large blocks and freed all at once
@@ -18,7 +20,12 @@ namespace tovra::platform::python_syntax {
 // One arena belongs to one parse; it is not shared between threads.
 class Arena {
   public:
+    // Where the blocks come from: the ordinary heap, or the chunks of the thread that allocates
+    // (platform/chunks), for the trees of a parse that live as long as their batch.
+    enum class Blocks : std::uint8_t { heap, chunks };
+
     Arena() = default;
+    explicit Arena(Blocks blocks) noexcept : blocks_from_(blocks) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
@@ -73,6 +80,10 @@ class Arena {
     // Bytes taken from the system so far.
     std::size_t reserved_bytes() const noexcept { return reserved_; }
 
+    // Done allocating, on the thread that allocated: the unused end of the last block of chunks
+    // goes back for the next arena there. Any later allocation takes a new block.
+    void finish() noexcept;
+
   private:
     // Every allocation starts on a multiple of this, which suits every node of the tree.
     static constexpr std::size_t kGrain = alignof(std::uint64_t);
@@ -82,11 +93,12 @@ class Arena {
     void* allocate_overaligned(std::size_t bytes, std::size_t alignment);
     void grow(std::size_t at_least);
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<chunks::Piece> blocks_;
     std::byte* cursor_ = nullptr;
     std::byte* limit_ = nullptr;
     std::size_t next_block_ = 16 * 1024;
     std::size_t reserved_ = 0;
+    Blocks blocks_from_ = Blocks::heap;
 };
 
 }  // namespace tovra::platform::python_syntax

@@ -8,7 +8,7 @@
 namespace tovra::platform::python_syntax {
 
 struct ParseResult::Storage {
-    Arena arena;
+    Arena arena{Arena::Blocks::chunks};
     std::string_view source;
     std::vector<CommentToken> comments;
     std::vector<SyntaxError> errors;
@@ -66,6 +66,7 @@ std::unique_ptr<ParseResult::Storage> ParseResult::run(std::string_view source, 
     storage->comments = parser.take_comments();
     storage->legacy_breaks = parser.take_legacy_breaks();
     storage->unsupported = parser.take_unsupported_syntax();
+    storage->arena.finish();
     if (parser.failed()) {
         storage->errors.push_back(parser.error());
     } else if (module != nullptr) {

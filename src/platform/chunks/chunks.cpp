@@ -1,0 +1,213 @@
+#include "platform/chunks/chunks.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace tovra::platform::chunks {
+
+// The head of a chunk, in its first bytes: how many pieces of it live, and one more while a
+// thread carves from it.
+struct alignas(64) Chunk {
+    std::atomic<std::size_t> holders{1};
+};
+
+namespace {
+
+constexpr std::size_t kAlignment = 16;
+// Chunks kept for reuse once free; beyond these, a free chunk is unmapped.
+constexpr std::size_t kKeptChunks = 128;
+
+constexpr std::size_t round_up(std::size_t bytes) noexcept {
+    return (bytes + kAlignment - 1) & ~(kAlignment - 1);
+}
+
+std::byte* first_byte(Chunk* chunk) noexcept {
+    return reinterpret_cast<std::byte*>(chunk) + sizeof(Chunk);
+}
+
+std::byte* end_byte(Chunk* chunk) noexcept {
+    return reinterpret_cast<std::byte*>(chunk) + kChunkBytes;
+}
+
+// A fresh chunk from the system, aligned to its size so that it can be one huge page; none when
+// the system has no room.
+Chunk* map_chunk() noexcept {
+    const std::size_t span = 2 * kChunkBytes;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kChunkBytes - 1) & ~(kChunkBytes - 1);
+    if (aligned > start) {
+        munmap(raw, aligned - start);
+    }
+    if (const std::size_t tail = start + span - (aligned + kChunkBytes); tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), kChunkBytes, MADV_HUGEPAGE);
+#endif
+    return new (reinterpret_cast<void*>(aligned)) Chunk;
+}
+
+// The free chunks, the one freed last handed out first (its pages are the likeliest to be in
+// the caches).
+class Pool {
+  public:
+    Chunk* take() noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                Chunk* chunk = free_.back();
+                free_.pop_back();
+                chunk->holders.store(1, std::memory_order_relaxed);
+                return chunk;
+            }
+        }
+        return map_chunk();
+    }
+
+    void give(Chunk* chunk) noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (free_.size() < kKeptChunks) {
+                free_.push_back(chunk);
+                return;
+            }
+        }
+        munmap(chunk, kChunkBytes);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Chunk*> free_;
+};
+
+Pool& pool() {
+    // Never destroyed: threads may release their chunks while the process ends.
+    static Pool* const shared = new Pool;
+    return *shared;
+}
+
+void drop(Chunk* chunk) noexcept {
+    if (chunk->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        pool().give(chunk);
+    }
+}
+
+// The chunk the thread carves from, and where.
+struct Carver {
+    Carver() = default;
+    Carver(const Carver&) = delete;
+    Carver& operator=(const Carver&) = delete;
+    ~Carver() {
+        if (chunk != nullptr) {
+            drop(chunk);
+        }
+    }
+
+    // Moves on to a new chunk: false when the system has none.
+    bool renew() noexcept {
+        Chunk* fresh = pool().take();
+        if (fresh == nullptr) {
+            return false;
+        }
+        if (chunk != nullptr) {
+            drop(chunk);
+        }
+        chunk = fresh;
+        cursor = first_byte(fresh);
+        return true;
+    }
+
+    Chunk* chunk = nullptr;
+    std::byte* cursor = nullptr;
+};
+
+Carver& carver() {
+    thread_local Carver own;
+    return own;
+}
+
+}  // namespace
+
+Piece::Piece(Piece&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      chunk_(std::exchange(other.chunk_, nullptr)) {}
+
+Piece& Piece::operator=(Piece&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        chunk_ = std::exchange(other.chunk_, nullptr);
+    }
+    return *this;
+}
+
+Piece::~Piece() {
+    release();
+}
+
+void Piece::release() noexcept {
+    if (chunk_ != nullptr) {
+        drop(chunk_);
+    } else if (data_ != nullptr) {
+        ::operator delete(data_, std::align_val_t{kAlignment});
+    }
+    data_ = nullptr;
+    size_ = 0;
+    chunk_ = nullptr;
+}
+
+Piece Piece::own(std::size_t bytes) {
+    const std::size_t size = round_up(std::max<std::size_t>(bytes, 1));
+    return Piece(static_cast<std::byte*>(::operator new(size, std::align_val_t{kAlignment})), size,
+                 nullptr);
+}
+
+Piece Piece::carve(std::size_t at_least, std::size_t wanted) {
+    if (at_least > kLargestCarved) {
+        return own(std::max(at_least, wanted));
+    }
+    const std::size_t minimum = round_up(std::max<std::size_t>(at_least, 1));
+    const std::size_t full = std::clamp(round_up(wanted), minimum, kLargestCarved);
+    Carver& own_carver = carver();
+    std::size_t left = own_carver.chunk != nullptr
+                           ? static_cast<std::size_t>(end_byte(own_carver.chunk) - own_carver.cursor)
+                           : 0;
+    if (left < minimum) {
+        if (!own_carver.renew()) {
+            return own(full);
+        }
+        left = static_cast<std::size_t>(end_byte(own_carver.chunk) - own_carver.cursor);
+    }
+    const std::size_t size = std::min(full, left);
+    std::byte* const start = own_carver.cursor;
+    own_carver.cursor += size;
+    own_carver.chunk->holders.fetch_add(1, std::memory_order_relaxed);
+    return Piece(start, size, own_carver.chunk);
+}
+
+void Piece::keep_only(std::size_t used) noexcept {
+    const std::size_t kept = round_up(used);
+    if (chunk_ == nullptr || kept >= size_) {
+        return;
+    }
+    Carver& own_carver = carver();
+    if (own_carver.chunk == chunk_ && own_carver.cursor == data_ + size_) {
+        own_carver.cursor = data_ + kept;
+        size_ = kept;
+    }
+}
+
+}  // namespace tovra::platform::chunks
