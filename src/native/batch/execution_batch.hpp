@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +14,33 @@
 
 namespace tovra::native::batch {
 
+// The rule codes of a request, in the front end's order. Requests that select the same codes may
+// share one list (most requests of a batch do), which is never changed once made.
+class RuleCodes {
+  public:
+    RuleCodes() = default;
+    // Not explicit: a list of codes is the codes of one request.
+    RuleCodes(std::vector<std::string> codes)
+        : codes_(std::make_shared<const std::vector<std::string>>(std::move(codes))) {}
+
+    std::span<const std::string> list() const noexcept {
+        return codes_ ? std::span<const std::string>(*codes_) : std::span<const std::string>();
+    }
+    operator std::span<const std::string>() const noexcept { return list(); }
+
+    friend bool operator==(const RuleCodes& a, const RuleCodes& b) {
+        return std::ranges::equal(a.list(), b.list());
+    }
+
+  private:
+    std::shared_ptr<const std::vector<std::string>> codes_;
+};
+
 // One request as the front end sends it. The source text is only borrowed: the caller keeps it
 // alive until planning returns.
 struct RequestInput {
     std::string_view source;
-    std::vector<std::string> rule_codes;  // in the front end's order
+    RuleCodes rule_codes;
     rules::engine::NativeRuleContext context;
 };
 
@@ -31,7 +55,7 @@ struct ProjectFileInput {
 // One request whose source parsed.
 struct NativeExecutionRequest {
     facts::program::ProgramHandle program;
-    std::vector<std::string> rule_codes;
+    RuleCodes rule_codes;
     rules::engine::NativeRuleContext context;
 };
 

@@ -121,21 +121,24 @@ bool to_context_rest(PyObject* object, NativeRuleContext& context) noexcept {
 
 // The rule codes of the request before, with the str objects they were read from. The requests
 // of a batch mostly list the same codes in the very same str objects (the front end gets them
-// from one owner plan, which makes each code's str once); such a list needs no reading. The
-// objects are held, so an item at the same address is the same unchanged str.
-class RuleCodes {
+// from one owner plan, which makes each code's str once); such a list needs no reading, and the
+// requests share one list of codes. The objects are held, so an item at the same address is the
+// same unchanged str.
+class RepeatedCodes {
   public:
-    bool convert(PyObject* object, std::vector<std::string>& out) noexcept {
+    bool convert(PyObject* object, native::batch::RuleCodes& out) noexcept {
         if (PyList_Check(object) && same_items(object)) {
-            try {
-                out = codes_;
-            } catch (...) {
-                PyErr_NoMemory();
-                return false;
-            }
+            out = codes_;
             return true;
         }
-        if (!cpython::to_utf8_list(object, out)) {
+        std::vector<std::string> codes;
+        if (!cpython::to_utf8_list(object, codes)) {
+            return false;
+        }
+        try {
+            out = native::batch::RuleCodes(std::move(codes));
+        } catch (...) {
+            PyErr_NoMemory();
             return false;
         }
         remember(object, out);
@@ -155,32 +158,31 @@ class RuleCodes {
         return true;
     }
 
-    void remember(PyObject* object, const std::vector<std::string>& codes) noexcept {
+    void remember(PyObject* object, const native::batch::RuleCodes& codes) noexcept {
         items_.clear();
-        codes_.clear();
+        codes_ = {};
         if (!PyList_Check(object) ||
-            static_cast<std::size_t>(PyList_Size(object)) != codes.size()) {
+            static_cast<std::size_t>(PyList_Size(object)) != codes.list().size()) {
             return;
         }
         try {
-            items_.reserve(codes.size());
-            for (std::size_t i = 0; i < codes.size(); ++i) {
+            items_.reserve(codes.list().size());
+            for (std::size_t i = 0; i < codes.list().size(); ++i) {
                 items_.push_back(
                     OwnedRef::borrow(PyList_GetItem(object, static_cast<Py_ssize_t>(i))));
             }
             codes_ = codes;
         } catch (...) {
             items_.clear();
-            codes_.clear();
         }
     }
 
     std::vector<OwnedRef> items_;
-    std::vector<std::string> codes_;
+    native::batch::RuleCodes codes_;
 };
 
 bool to_request(PyObject* object, RequestInput& out, std::vector<OwnedRef>& sources,
-                RuleCodes& rule_codes, LateTexts* late, std::size_t index) noexcept {
+                RepeatedCodes& rule_codes, LateTexts* late, std::size_t index) noexcept {
     NativeRuleContext& context = out.context;
     return cpython::check_tuple(object, 12) &&
            to_borrowed_text(item(object, 0), out.source, sources, late, index) &&
@@ -235,7 +237,7 @@ bool to_flag(PyObject* object, bool& out) noexcept {
 }
 
 bool to_requests(PyObject* object, RequestArguments& out, LateTexts* late) noexcept {
-    RuleCodes rule_codes;
+    RepeatedCodes rule_codes;
     std::size_t index = 0;
     return cpython::to_vector(object, out.inputs, [&](PyObject* request, RequestInput& input) {
         return to_request(request, input, out.sources, rule_codes, late, index++);
