@@ -37,7 +37,9 @@ constexpr std::uint64_t word_of(std::string_view text) {
 
 struct Slots {
     std::array<std::uint64_t, std::size_t{1} << kSlotBits> words{};  // 0: no keyword
-    std::array<TokenKind, std::size_t{1} << kSlotBits> kinds{};
+    // Twice as long as `words`: the upper half, all TokenKind::name, is what a lookup that may not
+    // take the slot's keyword reads instead (an index, no branch).
+    std::array<TokenKind, std::size_t{2} << kSlotBits> kinds{};
 };
 
 constexpr Slots make_slots() {
@@ -91,14 +93,23 @@ inline TokenKind keyword_kind(std::string_view source, std::size_t start,
 }
 
 // The same for a name in a text followed by at least eight bytes of padding: the name's first
-// eight bytes are always there to load.
-inline TokenKind padded_keyword_kind(const char* data, std::size_t start, std::size_t end) noexcept {
+// eight bytes are always there to load. No branch on the name: its first eight bytes (fewer when
+// shorter) are looked up whatever its length, and a longer name never takes the keyword found.
+// A name of one byte finds no keyword, as every keyword word has a second byte.
+inline TokenKind padded_keyword_kind(const char* data, std::size_t start,
+                                     std::size_t end) noexcept {
     using namespace keyword_table;
-    const std::size_t length = end - start;
-    if (length < kShortestKeyword || length > kLongestKeyword) {
-        return TokenKind::name;
+    const std::size_t length = end - start;  // at least 1
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + start, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
     }
-    return kind_of_word(masked_word(data + start, length));
+    const std::size_t kept = length < kLongestKeyword ? length : kLongestKeyword;
+    word &= ~std::uint64_t{0} >> (8 * (kLongestKeyword - kept));
+    const std::size_t at = slot(word);
+    const bool keyword = (kSlots.words[at] == word) & (length <= kLongestKeyword);
+    return kSlots.kinds[at | (std::size_t{!keyword} << kSlotBits)];
 }
 
 }  // namespace tovra::platform::python_syntax::detail

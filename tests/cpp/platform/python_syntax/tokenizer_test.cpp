@@ -434,7 +434,10 @@ TEST(Tokenizer, PaddedSourceGivesTheTokensOfTheSourceAlone) {
     std::vector<std::string> sources = read_all_sources();
     for (const std::string_view tail :
          {"abc", "return", "if", "async", "a.b", "x...", "1.", "12", "0", "a ==", "a **", "x = 'ab'",
-          "x = 'ab", "f(", "a)", "\\", "x # c", "a\n", "a\n  b", "  ", "\xC3\xA9", "\xC3"}) {
+          "x = 'ab", "f(", "a)", "\\", "x # c", "a\n", "a\n  b", "  ", "\xC3\xA9", "\xC3",
+          // Keywords of two to eight bytes, and names that a keyword starts or that start one.
+          "i if ifs is not nota in and or lambda lambdas del None Nonex True False Falsey",
+          "continue continues continue_ nonlocal nonlocals nonlocal1 assert yield_ await x"}) {
         sources.push_back(std::string("y = 1\n") + std::string(tail));
         sources.push_back(std::string(tail));
     }
