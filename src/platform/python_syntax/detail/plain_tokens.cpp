@@ -133,55 +133,6 @@ constexpr std::array<OperatorForms, 256> operator_forms() {
 
 constexpr std::array<OperatorForms, 256> kOperatorForms = operator_forms();
 
-// What the plain-code loop does with the first byte of a token, so that one table read and one
-// jump choose the way: a name, a number, a string, a line break, each bracket, the dot, the colon,
-// the operators of one character alone and those with longer forms; `other` leaves the byte to
-// read_code() (comments, line continuations, tabs, carriage returns, non-ASCII and NUL bytes, and
-// bytes that start no token).
-enum class Lead : std::uint8_t {
-    other,
-    name,
-    digit,
-    quote,
-    line_feed,
-    left_paren,
-    left_bracket,
-    left_brace,
-    right_paren,
-    right_bracket,
-    right_brace,
-    dot,
-    colon,
-    single,
-    forms,
-};
-
-constexpr std::array<Lead, 256> lead_table() {
-    std::array<Lead, 256> leads{};
-    const auto set = [&](std::string_view bytes, Lead lead) {
-        for (const char c : bytes) {
-            leads[static_cast<unsigned char>(c)] = lead;
-        }
-    };
-    set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", Lead::name);
-    set("0123456789", Lead::digit);
-    set("'\"", Lead::quote);
-    set("\n", Lead::line_feed);
-    set("(", Lead::left_paren);
-    set("[", Lead::left_bracket);
-    set("{", Lead::left_brace);
-    set(")", Lead::right_paren);
-    set("]", Lead::right_bracket);
-    set("}", Lead::right_brace);
-    set(".", Lead::dot);
-    set(":", Lead::colon);
-    set(",;~", Lead::single);
-    set("+-*/%&|^@<>=!", Lead::forms);
-    return leads;
-}
-
-constexpr std::array<Lead, 256> kLeads = lead_table();
-
 constexpr ByteTable byte_set(std::string_view bytes) {
     ByteTable table{};
     for (const char c : bytes) {
@@ -193,7 +144,8 @@ constexpr ByteTable byte_set(std::string_view bytes) {
 // The bytes after the digits of a decimal integer that may make it another number or an error:
 // letters, digits, the underscore, a point, quotes and every non-ASCII byte.
 constexpr ByteTable number_goes_on() {
-    ByteTable table = byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.'\"");
+    ByteTable table =
+        byte_set("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.'\"");
     for (std::size_t c = 0x80; c < table.size(); ++c) {
         table[c] = true;
     }
@@ -334,19 +286,86 @@ void TokenizerState::read_code_run_in() {
             tokens.set_end(out);
             pos = i;
         };
-        switch (kLeads[c]) {
-            case Lead::name: {
+        // One jump on the first byte itself chooses the way (the compiler's table of the bytes
+        // from the line feed to the tilde): a name, a number, a string, a line break, each bracket,
+        // the dot, the colon, the operators of one character alone and those with longer forms.
+        // Other bytes go to read_code() (comments, line continuations, tabs, carriage returns,
+        // non-ASCII and NUL bytes, and bytes that start no token).
+        switch (c) {
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+            case 'e':
+            case 'f':
+            case 'g':
+            case 'h':
+            case 'i':
+            case 'j':
+            case 'k':
+            case 'l':
+            case 'm':
+            case 'n':
+            case 'o':
+            case 'p':
+            case 'q':
+            case 'r':
+            case 's':
+            case 't':
+            case 'u':
+            case 'v':
+            case 'w':
+            case 'x':
+            case 'y':
+            case 'z':
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'E':
+            case 'F':
+            case 'G':
+            case 'H':
+            case 'I':
+            case 'J':
+            case 'K':
+            case 'L':
+            case 'M':
+            case 'N':
+            case 'O':
+            case 'P':
+            case 'Q':
+            case 'R':
+            case 'S':
+            case 'T':
+            case 'U':
+            case 'V':
+            case 'W':
+            case 'X':
+            case 'Y':
+            case 'Z':
+            case '_': {
                 const std::size_t end = padded ? padded_ascii_identifier_end(data, i + 1)
                                                : ascii_identifier_end({data, length}, i + 1);
                 // Not a string prefix, and no non-ASCII character further on.
                 if (kNameGoesOn[byte_at(end)]) {
                     break;
                 }
-                put(padded ? padded_keyword_kind(data, i, end) : keyword_kind({data, length}, i, end),
+                put(padded ? padded_keyword_kind(data, i, end)
+                           : keyword_kind({data, length}, i, end),
                     end - i);
                 continue;
             }
-            case Lead::digit: {
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9': {
                 // A decimal integer without underscores and nothing that could continue it; other
                 // numbers are left to the full scan.
                 std::size_t end = i + 1;
@@ -361,7 +380,8 @@ void TokenizerState::read_code_run_in() {
                 put(TokenKind::number, end - i);
                 continue;
             }
-            case Lead::quote: {
+            case '\'':
+            case '"': {
                 // A plain string literal: no mode opens.
                 line_has_tokens = true;
                 tokens.set_end(out);
@@ -377,7 +397,7 @@ void TokenizerState::read_code_run_in() {
                 at = pos;
                 continue;
             }
-            case Lead::line_feed: {
+            case '\n': {
                 if (bracket_depth > 0) {
                     at = i + 1;  // inside brackets a line break is white space
                     continue;
@@ -412,31 +432,31 @@ void TokenizerState::read_code_run_in() {
                 continue;
             }
             // No f-string is open here, so no bracket or colon belongs to a replacement field.
-            case Lead::left_paren:
-            case Lead::left_bracket:
-            case Lead::left_brace:
+            case '(':
+            case '[':
+            case '{':
                 if (!open_bracket(static_cast<char>(c), i)) {
                     stop_at_bracket();
                     return;
                 }
-                put(kLeads[c] == Lead::left_paren     ? TokenKind::left_paren
-                    : kLeads[c] == Lead::left_bracket ? TokenKind::left_bracket
-                                                      : TokenKind::left_brace,
+                put(c == '('   ? TokenKind::left_paren
+                    : c == '[' ? TokenKind::left_bracket
+                               : TokenKind::left_brace,
                     1);
                 continue;
-            case Lead::right_paren:
-            case Lead::right_bracket:
-            case Lead::right_brace:
+            case ')':
+            case ']':
+            case '}':
                 if (!close_bracket(static_cast<char>(c), i)) {
                     stop_at_bracket();
                     return;
                 }
-                put(kLeads[c] == Lead::right_paren     ? TokenKind::right_paren
-                    : kLeads[c] == Lead::right_bracket ? TokenKind::right_bracket
-                                                       : TokenKind::right_brace,
+                put(c == ')'   ? TokenKind::right_paren
+                    : c == ']' ? TokenKind::right_bracket
+                               : TokenKind::right_brace,
                     1);
                 continue;
-            case Lead::dot: {
+            case '.': {
                 const auto next = byte_at(i + 1);
                 if (next >= '0' && next <= '9') {
                     break;  // a number
@@ -448,17 +468,31 @@ void TokenizerState::read_code_run_in() {
                 }
                 continue;
             }
-            case Lead::colon:
+            case ':':
                 if (byte_at(i + 1) == '=') {
                     put(TokenKind::colon_equal, 2);
                 } else {
                     put(TokenKind::colon, 1);
                 }
                 continue;
-            case Lead::single:
+            case ',':
+            case ';':
+            case '~':
                 put(kOperatorForms[c].single, 1);
                 continue;
-            case Lead::forms: {
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '%':
+            case '&':
+            case '|':
+            case '^':
+            case '@':
+            case '<':
+            case '>':
+            case '=':
+            case '!': {
                 const OperatorForms& forms = kOperatorForms[c];
                 const auto second = byte_at(i + 1);
                 if (forms.with_equal != kNoForm && second == '=') {
@@ -473,7 +507,7 @@ void TokenizerState::read_code_run_in() {
                 }
                 continue;
             }
-            case Lead::other:
+            default:
                 break;
         }
         tokens.set_end(out);
