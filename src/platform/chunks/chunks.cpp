@@ -1,5 +1,6 @@
 #include "platform/chunks/chunks.hpp"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -86,6 +87,10 @@ class Pool {
         munmap(chunk, kChunkBytes);
     }
 
+    // Held across a fork, so that the child does not inherit it locked by a thread it lacks.
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
   private:
     std::mutex mutex_;
     std::vector<Chunk*> free_;
@@ -93,7 +98,11 @@ class Pool {
 
 Pool& pool() {
     // Never destroyed: threads may release their chunks while the process ends.
-    static Pool* const shared = new Pool;
+    static Pool* const shared = [] {
+        auto* made = new Pool;
+        pthread_atfork([] { pool().lock(); }, [] { pool().unlock(); }, [] { pool().unlock(); });
+        return made;
+    }();
     return *shared;
 }
 
