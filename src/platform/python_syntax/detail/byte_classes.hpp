@@ -57,10 +57,21 @@ inline constexpr ByteTable kCommentStops = stop_table("\n\r");
 inline std::size_t next_comment_stop(std::string_view text, std::size_t at) noexcept {
     return next_stop<'\n', '\r'>(text, at, kCommentStops);
 }
-// Plain string literals: quotes, escapes and line breaks.
-inline constexpr ByteTable kStringStops = stop_table("'\"\\\n\r");
-inline std::size_t next_string_stop(std::string_view text, std::size_t at) noexcept {
-    return next_stop<'\'', '"', '\\', '\n', '\r'>(text, at, kStringStops);
+// Plain string literals: the literal's own quote, escapes and carriage returns, and line feeds
+// unless it is triple-quoted (the other quote and, in a docstring, the end of each line need no
+// stop).
+inline constexpr ByteTable kSingleQuoteStops = stop_table("'\\\n\r");
+inline constexpr ByteTable kDoubleQuoteStops = stop_table("\"\\\n\r");
+inline constexpr ByteTable kTripleSingleQuoteStops = stop_table("'\\\r");
+inline constexpr ByteTable kTripleDoubleQuoteStops = stop_table("\"\\\r");
+inline std::size_t next_string_stop(std::string_view text, std::size_t at, char quote,
+                                    bool triple) noexcept {
+    if (quote == '"') {
+        return triple ? next_stop<'"', '\\', '\r'>(text, at, kTripleDoubleQuoteStops)
+                      : next_stop<'"', '\\', '\n', '\r'>(text, at, kDoubleQuoteStops);
+    }
+    return triple ? next_stop<'\'', '\\', '\r'>(text, at, kTripleSingleQuoteStops)
+                  : next_stop<'\'', '\\', '\n', '\r'>(text, at, kSingleQuoteStops);
 }
 // Text of f-strings and of format specs: also the braces of replacement fields.
 inline constexpr ByteTable kFStringStops = stop_table("'\"\\\n\r{}");

@@ -687,7 +687,7 @@ void TokenizerState::read_string_body(std::size_t start, std::size_t body_start,
     std::size_t i = body_start;
     bool decoded = false;
     while (true) {
-        i = next_string_stop(source, i);
+        i = next_string_stop(source, i, quote, triple);
         if (i >= size) {
             fail(start, i,
                  triple ? "triple-quoted string literal is not closed"
@@ -704,8 +704,6 @@ void TokenizerState::read_string_body(std::size_t start, std::size_t body_start,
                 i += 3;
                 break;
             }
-            ++i;
-        } else if (c == '\'' || c == '"') {
             ++i;
         } else if (c == '\\') {
             note_backslash_in_field(i);

@@ -143,6 +143,13 @@ TEST(Tokenizer, StringLiterals) {
          "end_marker"},
         {"'a\\\nb'", "string:'a\\\nb' newline end_marker"},
         {"'' ''", "string:'' string:'' newline end_marker"},
+        // The other quote, and in triple-quoted literals a line feed or a lone quote of their own,
+        // do not end a literal.
+        {"'a\"b' \"a'b\" '''a'b''c\nd\"e''' \"\"\"a\"b\"\"c'\n\"\"\"",
+         "string:'a\"b' string:\"a'b\" string:'''a'b''c\nd\"e''' string:\"\"\"a\"b\"\"c'\n\"\"\" "
+         "newline end_marker"},
+        {"'a\"", "error@0:string literal is not closed on its line"},
+        {"\"\"\"a'''\n", "error@0:triple-quoted string literal is not closed"},
         {"'abc", "error@0:string literal is not closed on its line"},
         {"'abc\ndef'", "error@0:string literal is not closed on its line"},
         {"x = '''abc", "name:x equal:= error@4:triple-quoted string literal is not closed"},
