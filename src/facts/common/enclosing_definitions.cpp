@@ -3,33 +3,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace tovra::facts::common {
-namespace {
-
 namespace ps = platform::python_syntax;
-
-bool is_loop(const ps::Statement& statement) noexcept {
-    return statement.is<ps::For>() || statement.is<ps::While>();
-}
-
-}  // namespace
 
 EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
                                            const positions::LineLocator& lines,
                                            std::string_view source)
-    : parents_(&walk.parents) {
+    : parents_(&walk.parents),
+      scopes_(walk.scopes.data()),
+      loops_(walk.loops.data()),
+      statements_(&walk.statements) {
     const std::size_t count = walk.nodes.size();
-    inner_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-    loop_inside_ = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    // Libraries hold about one definition for every forty nodes.
-    definitions_.reserve(count / 32 + 4);
-    std::size_t async_functions = 0;
-    // The definition of each function position, in the same order.
-    std::vector<std::uint32_t> function_definitions;
-    // The positions grouped by key as they come: each group starts after those of the keys
-    // before it.
+    // The positions grouped by key: each group starts after those of the keys before it.
     kind_positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     std::uint32_t next[syntax::walk_key::kCount];
     std::uint32_t total = 0;
@@ -39,37 +27,37 @@ EnclosingDefinitions::EnclosingDefinitions(const syntax::NodesWithParents& walk,
         total += walk.key_counts[key];
     }
     kind_starts_[syntax::walk_key::kCount] = total;
-    // A parent always comes before its children in the walk.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t key = walk.keys[i];
-        kind_positions_[next[key]++] = static_cast<std::uint32_t>(i);
-        if (syntax::walk_key::is_name_or_literal(key)) {
-            continue;  // nothing below it asks what it inherits
-        }
-        const std::uint32_t parent = walk.parents[i];
-        const bool root = parent == syntax::NodesWithParents::kNoParent;
-        inner_[i] = root ? kNone : inner_[parent];
-        loop_inside_[i] = root ? 0 : loop_inside_[parent];
-        if (key >= kStatementKinds) {
-            if (key == syntax::walk_key::kElif) {
-                statement_positions_.push_back(static_cast<std::uint32_t>(i));
-            }
-            continue;
-        }
-        const ps::Statement& statement = walk.nodes[i].statement();
-        statement_positions_.push_back(static_cast<std::uint32_t>(i));
-        if (const auto* function = statement.as<ps::FunctionDef>()) {
-            function_positions_.push_back(i);
-            function_definitions.push_back(static_cast<std::uint32_t>(definitions_.size()));
-            async_functions += function->is_async ? 1 : 0;
-            add_definition(definition_identity(*function, lines, source), inner_[i], false);
-        } else if (const auto* definition = statement.as<ps::ClassDef>()) {
-            add_definition(definition_identity(*definition, lines, source), inner_[i], true);
+    const std::uint8_t* const keys = walk.keys.data();
+    std::uint32_t* const grouped = kind_positions_.get();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        grouped[next[keys[i]]++] = i;
+    }
+    // The definitions in walk order (the order the walk numbered them in): the `def` and `class`
+    // statements merged by position. A definition's outer one is what its parent hands down.
+    const std::span<const std::uint32_t> functions = positions_of(ps::StatementKind::FunctionDef);
+    const std::span<const std::uint32_t> classes = positions_of(ps::StatementKind::ClassDef);
+    definitions_.reserve(functions.size() + classes.size());
+    function_positions_.reserve(functions.size());
+    std::size_t async_functions = 0;
+    // The definition of each function position, in the same order.
+    std::vector<std::uint32_t> function_definitions;
+    function_definitions.reserve(functions.size());
+    for (std::size_t f = 0, c = 0; f < functions.size() || c < classes.size();) {
+        const bool is_class =
+            f == functions.size() || (c < classes.size() && classes[c] < functions[f]);
+        const std::uint32_t position = is_class ? classes[c++] : functions[f++];
+        const std::uint32_t outer = scope(position);
+        const ps::Statement& statement = walk.nodes[position].statement();
+        if (is_class) {
+            add_definition(definition_identity(*statement.as<ps::ClassDef>(), lines, source),
+                           outer, true);
         } else {
-            loop_inside_[i] = loop_inside_[i] != 0 || is_loop(statement) ? 1 : 0;
-            continue;
+            const auto& function = *statement.as<ps::FunctionDef>();
+            function_positions_.push_back(position);
+            function_definitions.push_back(static_cast<std::uint32_t>(definitions_.size()));
+            async_functions += function.is_async ? 1 : 0;
+            add_definition(definition_identity(function, lines, source), outer, false);
         }
-        inner_[i] = static_cast<std::uint32_t>(definitions_.size() - 1);
     }
     if (async_functions != 0) {
         // Plain definitions first, then `async` ones, each in walk order. The iterator form:

@@ -26,7 +26,8 @@ namespace tovra::facts::common {
 // calls (and the statements) stand in the walk, and each definition's identity is kept once, and
 // the classes and the functions around each definition once as a run of rows, which every node
 // inside shares. The chains and references it hands out stay valid while it lives; they do not
-// need the walk. The questions by position read the walk's parent list, which must outlive them.
+// need the walk. The questions by position, and the statement positions, read the walk (its
+// parents and what the walk noted each node inherits), which must outlive them.
 class EnclosingDefinitions {
   public:
     EnclosingDefinitions(const syntax::NodesWithParents& walk, const positions::LineLocator& lines,
@@ -57,7 +58,7 @@ class EnclosingDefinitions {
     // The identity of the definition at `position`, a `def`, `async def` or `class` statement of
     // the walk (as definition_identity gives it).
     const DefinitionIdentityRow& definition_at(std::uint32_t position) const noexcept {
-        return definitions_[inner_[position]].identity;
+        return definitions_[scopes_[position + 1]].identity;
     }
 
     // The chains, the nearest definitions and the loop flag of a node at once, for a node that
@@ -70,12 +71,9 @@ class EnclosingDefinitions {
         bool in_loop = false;
     };
     Surroundings surroundings(std::uint32_t position) const noexcept {
-        const std::uint32_t parent = (*parents_)[position];
-        if (parent == syntax::NodesWithParents::kNoParent) {
-            return {};
-        }
-        const std::uint32_t at = inner_[parent];
-        const bool in_loop = loop_inside_[parent] != 0;
+        const std::uint32_t from = syntax::NodesWithParents::inherited_at((*parents_)[position]);
+        const std::uint32_t at = scopes_[from];
+        const bool in_loop = loops_[from] != 0;
         if (at == kNone) {
             return {{}, {}, {}, {}, in_loop};
         }
@@ -85,8 +83,7 @@ class EnclosingDefinitions {
     }
 
     bool has_loop_ancestor(std::uint32_t position) const noexcept {
-        const std::uint32_t parent = (*parents_)[position];
-        return parent != syntax::NodesWithParents::kNoParent && loop_inside_[parent] != 0;
+        return loops_[syntax::NodesWithParents::inherited_at((*parents_)[position])] != 0;
     }
 
     // The positions in the walk of every function definition (`def`, then `async def`, each in
@@ -98,8 +95,8 @@ class EnclosingDefinitions {
         return positions_of(syntax::python_syntax::ExpressionKind::Call);
     }
     // The positions of every statement and every `elif` clause, in walk order.
-    const std::vector<std::uint32_t>& statement_positions() const noexcept {
-        return statement_positions_;
+    std::span<const std::uint32_t> statement_positions() const noexcept {
+        return {statements_->begin(), statements_->size()};
     }
 
     // The positions of every statement, or every expression, of one kind, in walk order (the
@@ -136,7 +133,7 @@ class EnclosingDefinitions {
     // The place in function_positions() of the function definition at `position`, a `def` or
     // `async def` statement of the walk.
     std::uint32_t function_row_at(std::uint32_t position) const noexcept {
-        return function_rows_[inner_[position]];
+        return function_rows_[scopes_[position + 1]];
     }
 
     // Calls `visit(function, caller_class)` (two DefinitionRef) for each function definition
@@ -153,7 +150,7 @@ class EnclosingDefinitions {
     }
 
   private:
-    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static constexpr std::uint32_t kNone = syntax::NodesWithParents::kNoScope;
     // Statement kinds first, then expression kinds, each numbered as its enumeration.
     // The groups are those of the walk's keys.
     static constexpr std::size_t kStatementKinds = syntax::walk_key::kStatements;
@@ -188,8 +185,7 @@ class EnclosingDefinitions {
 
     // The innermost definition among the ancestors of a node.
     std::uint32_t scope(std::uint32_t position) const noexcept {
-        const std::uint32_t parent = (*parents_)[position];
-        return parent == syntax::NodesWithParents::kNoParent ? kNone : inner_[parent];
+        return scopes_[syntax::NodesWithParents::inherited_at((*parents_)[position])];
     }
 
     std::uint32_t nearest(std::uint32_t at, bool is_class) const noexcept {
@@ -216,6 +212,12 @@ class EnclosingDefinitions {
     void link_chains();
 
     const syntax::WalkList<std::uint32_t>* parents_;
+    // What the walk noted each node inherits: the number of the innermost definition among the
+    // node and its ancestors (numbered in walk order, as definitions_ is), and whether a loop is
+    // among them; each at the node's position plus one (see NodesWithParents).
+    const std::uint32_t* scopes_;
+    const std::uint8_t* loops_;
+    const syntax::WalkList<std::uint32_t>* statements_;
     std::vector<Definition> definitions_;
     std::vector<DefinitionIdentityRow> chain_rows_;
     std::vector<std::size_t> function_positions_;
@@ -223,15 +225,8 @@ class EnclosingDefinitions {
     // k runs from kind_starts_[k] to kind_starts_[k + 1].
     std::unique_ptr<std::uint32_t[]> kind_positions_;
     std::uint32_t kind_starts_[syntax::walk_key::kCount + 1] = {};
-    std::vector<std::uint32_t> statement_positions_;
     // Per definition: its place in function_positions_, kNone for a class.
     std::vector<std::uint32_t> function_rows_;
-    // Per node of the walk, what its children inherit: the innermost definition among the node
-    // and its ancestors, and whether a loop is among them (a byte per node: read and written once
-    // per node, a byte costs less than a bit). Only the places of nodes that can have children
-    // are written (names and literals have none), each before it is read.
-    std::unique_ptr<std::uint32_t[]> inner_;
-    std::unique_ptr<std::uint8_t[]> loop_inside_;
 };
 
 }  // namespace tovra::facts::common

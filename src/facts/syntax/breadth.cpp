@@ -48,31 +48,74 @@ std::uint8_t key_of_other(const ShapeNode& node) noexcept {
     }
 }
 
+// Writes what the nodes of a walk inherit (`scopes`, `loops`) and its statements, from its
+// nodes, parents and keys, as the walk does while it goes.
+void note_scopes(NodesWithParents& walk) {
+    namespace ps = python_syntax;
+    const std::size_t count = walk.nodes.size();
+    walk.scopes.resize(count + 1);
+    walk.loops.resize(count + 1);
+    walk.scopes[0] = NodesWithParents::kNoScope;
+    walk.loops[0] = 0;
+    std::uint32_t definitions = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t key = walk.keys[i];
+        if (walk_key::is_name_or_literal(key)) {
+            continue;
+        }
+        const std::uint32_t from = NodesWithParents::inherited_at(walk.parents[i]);
+        std::uint32_t scope = walk.scopes[from];
+        std::uint8_t loop = walk.loops[from];
+        if (key < walk_key::kStatements || key == walk_key::kElif) {
+            walk.statements.push_back(static_cast<std::uint32_t>(i));
+        }
+        if (key == walk_key::of(ps::StatementKind::FunctionDef) ||
+            key == walk_key::of(ps::StatementKind::ClassDef)) {
+            scope = definitions++;
+        } else if (key == walk_key::of(ps::StatementKind::For) ||
+                   key == walk_key::of(ps::StatementKind::While)) {
+            loop = 1;
+        }
+        walk.scopes[i + 1] = scope;
+        walk.loops[i + 1] = loop;
+    }
+}
+
 }  // namespace
 
 // The same queue, with the parent of each node beside it: the children of each node follow those
 // of the node before it, so the parents are written as runs, in room kept as wide as the walk's.
 // Names and literals, the most common nodes, have no children to collect, and are not copied.
-// Each node's key is written as the walk reaches it.
+// Each node's key is written as the walk reaches it, and so is what a node with children hands
+// down to them (its scope and loop flag, from its parent's).
 NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t expected) {
+    namespace ps = python_syntax;
     ChildCollector walk;
     walk.reserve(expected);
     walk.append(root);
     NodesWithParents out;
     out.parents.resize(std::max<std::size_t>(expected, 1));
     out.keys.resize(out.parents.size());
+    out.scopes.resize(out.parents.size() + 1);
+    out.loops.resize(out.parents.size() + 1);
     out.parents[0] = NodesWithParents::kNoParent;
     std::uint32_t* parents = out.parents.data();
     std::uint8_t* keys = out.keys.data();
+    std::uint32_t* scopes = out.scopes.data();
+    std::uint8_t* loops = out.loops.data();
+    scopes[0] = NodesWithParents::kNoScope;
+    loops[0] = 0;
     std::size_t room = out.parents.size();
+    std::uint32_t definitions = 0;
     // The number of nodes collected so far: the collector's size, kept here across each node.
     std::size_t size = 1;
     for (std::size_t next = 0; next < size; ++next) {
         const ShapeNode& at = walk[next];
+        const std::uint32_t from = NodesWithParents::inherited_at(parents[next]);
         // Expressions and statements, most of the nodes, are collected without a second
         // dispatch on the kind of node; the tree nodes they designate never move.
         if (at.kind() == ShapeKind::expression) {
-            const python_syntax::Expression& expression = at.expression();
+            const ps::Expression& expression = at.expression();
             const auto kind = static_cast<unsigned>(expression.kind);
             const auto key = static_cast<std::uint8_t>(walk_key::kStatements + kind);
             keys[next] = key;
@@ -80,17 +123,31 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             if (((detail::kLeafExpressions >> kind) & 1U) != 0) {
                 continue;
             }
+            scopes[next + 1] = scopes[from];
+            loops[next + 1] = loops[from];
             walk.collect_expression(expression);
         } else if (at.kind() == ShapeKind::statement) {
-            const python_syntax::Statement& statement = at.statement();
+            const ps::Statement& statement = at.statement();
             const std::uint8_t key = walk_key::of(statement.kind);
             keys[next] = key;
             ++out.key_counts[key];
+            out.statements.push_back(static_cast<std::uint32_t>(next));
+            const bool defines = statement.kind == ps::StatementKind::FunctionDef ||
+                                 statement.kind == ps::StatementKind::ClassDef;
+            const bool loop = statement.kind == ps::StatementKind::For ||
+                              statement.kind == ps::StatementKind::While;
+            scopes[next + 1] = defines ? definitions++ : scopes[from];
+            loops[next + 1] = loop ? 1 : loops[from];
             walk.collect_statement(statement);
         } else {
             const std::uint8_t key = key_of_other(at);
             keys[next] = key;
             ++out.key_counts[key];
+            if (key == walk_key::kElif) {
+                out.statements.push_back(static_cast<std::uint32_t>(next));
+            }
+            scopes[next + 1] = scopes[from];
+            loops[next + 1] = loops[from];
             const ShapeNode node = at;  // a copy: collecting may move the list
             walk.collect(node);
         }
@@ -101,8 +158,12 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             room = std::max(after + 3, 2 * room);
             out.parents.resize(room);
             out.keys.resize(room);
+            out.scopes.resize(room + 1);
+            out.loops.resize(room + 1);
             parents = out.parents.data();
             keys = out.keys.data();
+            scopes = out.scopes.data();
+            loops = out.loops.data();
         }
         const auto parent = static_cast<std::uint32_t>(next);
         const std::uint32_t four[4] = {parent, parent, parent, parent};
@@ -113,6 +174,8 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
     }
     out.parents.resize(size);
     out.keys.resize(size);
+    out.scopes.resize(size + 1);
+    out.loops.resize(size + 1);
     out.nodes = walk.hand_over();
     return out;
 }
@@ -148,6 +211,7 @@ NodesWithParents breadth_first_below(const NodesWithParents& walk, std::uint32_t
         last = child_last;
         start = child_start;
     }
+    note_scopes(below);
     return below;
 }
 

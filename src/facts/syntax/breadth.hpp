@@ -51,13 +51,32 @@ constexpr bool is_name_or_literal(std::uint8_t key) noexcept { return kNamesAndL
 // position of its parent in the same list (kNoParent for the module node), and the key of its
 // kind (walk_key), with the number of nodes of each key. Positions fit in 32 bits: a source is
 // below 4 GiB and holds fewer nodes than bytes.
+//
+// The walk also notes what the nodes inherit from the definitions and loops around them, for
+// the module's table of definitions: the definitions (`class`, `def`, `async def` statements)
+// are numbered in walk order, and for each node that can have children (not a name or a
+// literal), `scopes` holds the number of the innermost definition among the node and its
+// ancestors (kNoScope for none) and `loops` whether a loop (`for`, `async for`, `while`) is
+// among them. Both are kept one place to the right, place i + 1 for the node at i, place 0 for
+// what the root inherits (nothing): what the node at i inherits from its parent is then always
+// at parents[i] + 1, the root's kNoParent wrapping round to 0. The places of names and literals
+// are unset.
 struct NodesWithParents {
     static constexpr std::uint32_t kNoParent = UINT32_MAX;
+    static constexpr std::uint32_t kNoScope = UINT32_MAX;
 
     WalkList<ShapeNode> nodes;
     WalkList<std::uint32_t> parents;
     WalkList<std::uint8_t> keys;
     std::array<std::uint32_t, walk_key::kCount> key_counts{};
+    WalkList<std::uint32_t> scopes;
+    WalkList<std::uint8_t> loops;
+    // The positions of every statement and every `elif` clause, in walk order.
+    WalkList<std::uint32_t> statements;
+
+    // The place in `scopes` and `loops` of what a child of the node at `parent` inherits (also for
+    // kNoParent).
+    static std::uint32_t inherited_at(std::uint32_t parent) noexcept { return parent + 1U; }
 };
 NodesWithParents breadth_first_with_parents(const python_syntax::Module& module);
 

@@ -347,6 +347,9 @@ TEST(BreadthFirstBelow, EqualsTheWalkFromTheNodeForEveryNode) {
         "    match a:\n        case [1, *r] if r: pass\n        case C(x=y): pass\n"
         "class C[T](B, metaclass=M):\n    def m(self): return sum(x for x in self)\n"
         "    with a as b, c: import os.path as p\n",
+        ("for x in y:\n    while z:\n        def g(a=f()):\n"
+         "            class K: v = [w for w in a]\n"
+         "    else: g(x)\nasync def h():\n    async for q in r: yield q\n"),
     };
     for (const char* source : sources) {
         const auto parsed = parsing::parse_strict(source, 3, 13);
@@ -358,6 +361,15 @@ TEST(BreadthFirstBelow, EqualsTheWalkFromTheNodeForEveryNode) {
             EXPECT_EQ(below.nodes, expected.nodes) << source << " at " << position;
             EXPECT_EQ(below.parents, expected.parents) << source << " at " << position;
             EXPECT_EQ(below.keys, expected.keys) << source << " at " << position;
+            EXPECT_EQ(below.statements, expected.statements) << source << " at " << position;
+            // What each node with children hands down (the places of the others are unset).
+            ASSERT_EQ(below.scopes.size(), expected.scopes.size());
+            for (std::size_t i = 0; i < expected.keys.size(); ++i) {
+                if (!walk_key::is_name_or_literal(expected.keys[i])) {
+                    EXPECT_EQ(below.scopes[i + 1], expected.scopes[i + 1]) << source << " at " << i;
+                    EXPECT_EQ(below.loops[i + 1], expected.loops[i + 1]) << source << " at " << i;
+                }
+            }
         }
     }
 }
