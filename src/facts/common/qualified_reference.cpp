@@ -159,6 +159,30 @@ void describe_reference(const ps::Expression& expression, ReferenceTexts& texts,
         row.parts = {&name->id, 1};
         return;
     }
+    if (const auto* attribute = expression.as<ps::Attribute>()) {
+        if (const auto* name = attribute->value->as<ps::Name>()) {
+            // The next most common: an attribute of a name, `name.attr`, read without a walk.
+            const std::string_view attr = attribute->attr;
+            const std::size_t length = name->id.size() + 1 + attr.size();
+            if (stands_before(source, attr, {}) && stands_before(source, name->id, attr)) {
+                row.dotted_name = std::string_view(name->id.data(), length);
+            } else {
+                char* dotted = static_cast<char*>(texts.allocate(length, 1));
+                std::ranges::copy(name->id, dotted);
+                dotted[name->id.size()] = '.';
+                std::ranges::copy(attr, dotted + name->id.size() + 1);
+                row.dotted_name = std::string_view(dotted, length);
+            }
+            row.terminal_name = attr;
+            row.receiver_name = name->id;
+            auto* parts = static_cast<std::string_view*>(
+                texts.allocate(2 * sizeof(std::string_view), alignof(std::string_view)));
+            new (parts) std::string_view(name->id);
+            new (parts + 1) std::string_view(attr);
+            row.parts = {parts, 2};
+            return;
+        }
+    }
     const ChainShape shape = shape_of(expression, source);
     row.dotted_name = lenient_reference_name(expression, shape, texts, source);
     row.terminal_name.reset();

@@ -77,5 +77,39 @@ TEST(QualifiedReference, LongChainsAreReadInLoops) {
     EXPECT_EQ(row.dotted_name, "b.b.c");
 }
 
+// With the source given, a dotted name written without spaces is a view of the source; any
+// other is written out, the same text either way.
+TEST(QualifiedReference, DottedNamesReadFromTheSourceWhereTheyStand) {
+    struct Case {
+        const char* expression;
+        const char* dotted;
+        const char* receiver;
+        bool in_source;
+    };
+    const Case cases[] = {
+        {"self.y", "self.y", "self", true},
+        {"self . y", "self.y", "self", false},
+        {"(self\n.y)", "self.y", "self", false},
+        {"self.x.y", "self.x.y", "x", true},
+        {"self.x .y", "self.x.y", "x", false},
+        {"x[0].self.y", "self.y", "self", true},
+    };
+    for (const Case& test : cases) {
+        const auto parsed = parsing::parse_expression_strict(test.expression, 3, 13);
+        ASSERT_TRUE(parsed.ok()) << test.expression;
+        const std::string_view source = parsed.value().source();
+        ReferenceTexts texts;
+        const QualifiedReferenceRow row =
+            qualified_reference(*parsed.value().expression(), texts, source);
+        ASSERT_TRUE(row.dotted_name.has_value()) << test.expression;
+        EXPECT_EQ(*row.dotted_name, test.dotted) << test.expression;
+        const bool viewed = row.dotted_name->data() >= source.data() &&
+                            row.dotted_name->data() < source.data() + source.size();
+        EXPECT_EQ(viewed, test.in_source) << test.expression;
+        EXPECT_EQ(row.terminal_name, "y") << test.expression;
+        EXPECT_EQ(row.receiver_name, test.receiver) << test.expression;
+    }
+}
+
 }  // namespace
 }  // namespace tovra::facts::common

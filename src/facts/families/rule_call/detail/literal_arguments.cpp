@@ -5,13 +5,11 @@
 #include <new>
 #include <optional>
 
-#include "facts/common/literal_expression.hpp"
 
 namespace tovra::facts::families::rule_call::detail {
 namespace {
 
 namespace ps = platform::python_syntax;
-using common::is_literal;
 
 struct Literal {
     std::string_view kind;
@@ -84,15 +82,9 @@ std::optional<Literal> literal_of(const ps::Expression& argument, std::string_vi
 
 }  // namespace
 
-LiteralArguments literal_arguments(const ps::Call& call, std::string_view source,
-                                   common::ReferenceTexts& texts) {
+LiteralArguments literal_arguments_of(const ps::Call& call, std::size_t literals,
+                                      std::string_view source, common::ReferenceTexts& texts) {
     const auto arguments = call.arguments.positional;
-    // Most calls have no literal argument: counted first, room taken only when there are some.
-    const auto literals = static_cast<std::size_t>(std::ranges::count_if(
-        arguments, [](const ps::Expression* argument) { return is_literal(*argument); }));
-    if (literals == 0) {
-        return {};
-    }
     auto* rows = static_cast<LiteralArgumentRow*>(
         texts.allocate(literals * sizeof(LiteralArgumentRow), alignof(LiteralArgumentRow)));
     std::size_t count = 0;
