@@ -24,7 +24,6 @@ namespace tovra::facts::families::function {
 namespace {
 
 namespace ps = platform::python_syntax;
-using syntax::ShapeKind;
 using syntax::ShapeNode;
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -160,15 +159,17 @@ class MetricPass {
         for (std::size_t row = 0; row < functions_.size(); ++row) {
             outer_[row] = nearest_row(static_cast<std::uint32_t>(functions_[row]));
         }
-        for (const std::span<const std::uint32_t> positions :
-             {std::span<const std::uint32_t>(owners_.statement_positions()),
-              owners_.call_positions()}) {
-            for (const std::uint32_t position : positions) {
-                if (const std::uint32_t nearest = nearest_row(position); nearest != kNone) {
-                    tally(walk_.nodes[position], nearest);
-                }
+        for (const std::uint32_t position : owners_.statement_positions()) {
+            if (const std::uint32_t nearest = nearest_row(position); nearest != kNone) {
+                tally_statement(position, nearest);
             }
         }
+        for (const std::uint32_t position : owners_.call_positions()) {
+            if (const std::uint32_t nearest = nearest_row(position); nearest != kNone) {
+                tally_call(position, nearest);
+            }
+        }
+        add_nested_statements();
         return {rows(), module_level_indexes()};
     }
 
@@ -181,46 +182,54 @@ class MetricPass {
 
     std::uint32_t outer_row(std::uint32_t row) const { return outer_[row]; }
 
-    // The bare names an assignment statement binds, as numbers, into locals_found_.
-    void find_locals(const ps::Statement& statement) {
-        locals_found_.clear();
-        if (const auto* assignment = statement.as<ps::Assign>()) {
-            for (const ps::Expression* target : assignment->targets) {
+    // A statement (or `elif` clause) counts for its nearest definition here, and for the ones
+    // around that through add_nested_statements(); the bare names an assignment binds count
+    // for every definition around it.
+    void tally_statement(std::uint32_t position, std::uint32_t nearest) {
+        ++statements_[nearest];
+        const std::uint8_t key = walk_.keys[position];
+        if (key == syntax::walk_key::of(ps::StatementKind::Assign)) {
+            for (const ps::Expression* target :
+                 walk_.nodes[position].statement().as<ps::Assign>()->targets) {
                 if (const auto* name = target->as<ps::Name>()) {
-                    locals_found_.push_back(local_ids_.id(0, name->id));
+                    add_local(nearest, local_ids_.id(0, name->id));
                 }
             }
-        } else if (const auto* annotated = statement.as<ps::AnnAssign>()) {
+        } else if (key == syntax::walk_key::of(ps::StatementKind::AnnAssign)) {
+            const auto* annotated = walk_.nodes[position].statement().as<ps::AnnAssign>();
             if (const auto* name = annotated->target->as<ps::Name>()) {
-                locals_found_.push_back(local_ids_.id(0, name->id));
+                add_local(nearest, local_ids_.id(0, name->id));
             }
         }
     }
 
-    void tally(const ShapeNode& node, std::uint32_t nearest) {
-        bool statement = false;
-        std::optional<std::uint32_t> call;
-        locals_found_.clear();
-        if (node.kind() == ShapeKind::elif_clause) {
-            statement = true;
-        } else if (node.kind() == ShapeKind::statement) {
-            statement = true;
-            find_locals(node.statement());
-        } else if (node.kind() == ShapeKind::expression) {
-            if (const auto* found = node.expression().as<ps::Call>()) {
-                call = call_ids_.id(*found->func);
-            }
-        }
-        if (!statement && !call) {
-            return;  // most nodes count for nothing
-        }
+    void add_local(std::uint32_t nearest, std::uint32_t local) {
         for (std::uint32_t row = nearest; row != kNone; row = outer_row(row)) {
-            statements_[row] += statement ? 1 : 0;
-            if (call) {
-                calls_.add(row, *call);
+            locals_.add(row, local);
+        }
+    }
+
+    // A call of a dotted name counts its callee for every definition around it.
+    void tally_call(std::uint32_t position, std::uint32_t nearest) {
+        const auto* call = walk_.nodes[position].expression().as<ps::Call>();
+        if (const std::optional<std::uint32_t> callee = call_ids_.id(*call->func)) {
+            for (std::uint32_t row = nearest; row != kNone; row = outer_row(row)) {
+                calls_.add(row, *callee);
             }
-            for (const std::uint32_t local : locals_found_) {
-                locals_.add(row, local);
+        }
+    }
+
+    // Each definition's statements counted into those of the definitions around it, inner
+    // ones first: an inner definition stands after the outer ones in the walk.
+    void add_nested_statements() {
+        std::vector<std::uint32_t> order(functions_.size());
+        std::iota(order.begin(), order.end(), 0U);
+        std::sort(order.begin(), order.end(), [this](std::uint32_t left, std::uint32_t right) {
+            return functions_[left] > functions_[right];
+        });
+        for (const std::uint32_t row : order) {
+            if (outer_[row] != kNone) {
+                statements_[outer_[row]] += statements_[row];
             }
         }
     }
@@ -297,7 +306,6 @@ class MetricPass {
     NamesPerRow locals_;
     CalleeIds call_ids_;
     common::NumberedTexts local_ids_;              // names in group 0
-    std::vector<std::uint32_t> locals_found_;      // those of the node being tallied
     mutable std::vector<std::string_view> names_;  // the parameter names of one row
 };
 
