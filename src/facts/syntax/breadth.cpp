@@ -111,7 +111,6 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
     std::size_t size = 1;
     for (std::size_t next = 0; next < size; ++next) {
         const ShapeNode& at = walk[next];
-        const std::uint32_t from = NodesWithParents::inherited_at(parents[next]);
         // Expressions and statements, most of the nodes, are collected without a second
         // dispatch on the kind of node; the tree nodes they designate never move.
         if (at.kind() == ShapeKind::expression) {
@@ -123,6 +122,7 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             if (((detail::kLeafExpressions >> kind) & 1U) != 0) {
                 continue;
             }
+            const std::uint32_t from = NodesWithParents::inherited_at(parents[next]);
             scopes[next + 1] = scopes[from];
             loops[next + 1] = loops[from];
             walk.collect_expression(expression);
@@ -132,6 +132,7 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             keys[next] = key;
             ++out.key_counts[key];
             out.statements.push_back(static_cast<std::uint32_t>(next));
+            const std::uint32_t from = NodesWithParents::inherited_at(parents[next]);
             const bool defines = statement.kind == ps::StatementKind::FunctionDef ||
                                  statement.kind == ps::StatementKind::ClassDef;
             const bool loop = statement.kind == ps::StatementKind::For ||
@@ -146,6 +147,7 @@ NodesWithParents breadth_first_with_parents(const ShapeNode& root, std::size_t e
             if (key == walk_key::kElif) {
                 out.statements.push_back(static_cast<std::uint32_t>(next));
             }
+            const std::uint32_t from = NodesWithParents::inherited_at(parents[next]);
             scopes[next + 1] = scopes[from];
             loops[next + 1] = loops[from];
             const ShapeNode node = at;  // a copy: collecting may move the list
