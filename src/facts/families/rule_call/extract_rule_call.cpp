@@ -72,14 +72,11 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
     rows.definitions = std::move(definitions);
     auto& calls = rows.first;
     auto& edges = rows.second;
-    // Counted first: no row moves while the lists grow, and the edges refer to the calls' rows.
+    // The edges refer to the calls' rows: room for every call first, so that no row moves. The
+    // edges' list grows as it needs (about two edges a call in libraries).
     const std::span<const std::uint32_t> positions = owners.call_positions();
-    std::size_t edge_count = 0;
-    for (const std::uint32_t position : positions) {
-        edge_count += owners.enclosing_functions(position).size();
-    }
     calls.reserve(positions.size());
-    edges.reserve(edge_count);
+    edges.reserve(2 * positions.size());
     for (const std::uint32_t position : positions) {
         const ps::Call& call = *call_of(walk.nodes[position]);
         RuleNamedCallRow& named = calls.emplace_back();
