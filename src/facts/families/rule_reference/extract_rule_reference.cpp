@@ -20,17 +20,19 @@ namespace {
 namespace ps = platform::python_syntax;
 using syntax::NodesWithParents;
 
-// A name, or an attribute whose chain starts from a name (subscripts read through).
-std::optional<QualifiedReferenceRow> value_reference(const ps::Expression* value,
-                                                     common::ReferenceTexts& texts) {
+// A name, or an attribute whose chain starts from a name (subscripts read through), described in
+// place in `reference`; none for anything else. `source`: the text the parse read, whose dotted
+// names the rows may view (empty: every joined name is written out).
+void describe_value(const ps::Expression* value, common::ReferenceTexts& texts,
+                    std::string_view source, std::optional<QualifiedReferenceRow>& reference) {
     if (value == nullptr || !(value->is<ps::Name>() || value->is<ps::Attribute>())) {
-        return std::nullopt;
+        reference.reset();
+        return;
     }
-    QualifiedReferenceRow reference = common::qualified_reference(*value, texts);
-    if (reference.parts.empty()) {
-        return std::nullopt;
+    common::describe_reference(*value, texts, source, reference.emplace());
+    if (reference->parts.empty()) {
+        reference.reset();
     }
-    return reference;
 }
 
 // Where an assignment statement or a comparison starts, as syntax::start_of tells it: the start
@@ -45,7 +47,8 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
                          std::uint32_t position, const NodesWithParents& walk,
                          const common::EnclosingDefinitions& owners,
                          const positions::LineLocator& lines, std::string_view source,
-                         common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
+                         std::string_view reference_source, common::ReferenceTexts& texts,
+                         std::vector<std::string_view>& names) {
     const positions::LinePosition start =
         start_from(walk.nodes[position].statement().range.start, lines, source);
     row.line = start.line;
@@ -57,20 +60,22 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
         detail::stored_target_names(*target, names);
     }
     row.target_names = common::RowList<std::string_view>::copy(names, texts);
-    row.value_reference = value_reference(parts.value, texts);
+    describe_value(parts.value, texts, reference_source, row.value_reference);
 }
 
-std::optional<QualifiedReferenceRow> operand_reference(const ps::Expression& operand,
-                                                       common::ReferenceTexts& texts) {
+// A reference for a name, an attribute or a subscript, none for anything else, made in the
+// (uninitialised) room at `operand`.
+void place_operand_reference(const ps::Expression& operand, common::ReferenceTexts& texts,
+                             std::string_view source, std::optional<QualifiedReferenceRow>* at) {
+    auto* reference = new (at) std::optional<QualifiedReferenceRow>();
     if (operand.is<ps::Name>() || operand.is<ps::Attribute>() || operand.is<ps::Subscript>()) {
-        return common::qualified_reference(operand, texts);
+        common::describe_reference(operand, texts, source, reference->emplace());
     }
-    return std::nullopt;
 }
 
 void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare,
                          const positions::LineLocator& lines, std::string_view source,
-                         common::ReferenceTexts& texts) {
+                         std::string_view reference_source, common::ReferenceTexts& texts) {
     const positions::LinePosition start = start_from(compare.range.start, lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -78,17 +83,20 @@ void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare,
     auto* operands = static_cast<std::optional<QualifiedReferenceRow>*>(
         texts.allocate(count * sizeof(std::optional<QualifiedReferenceRow>),
                        alignof(std::optional<QualifiedReferenceRow>)));
-    new (operands) std::optional<QualifiedReferenceRow>(operand_reference(*compare.left, texts));
+    place_operand_reference(*compare.left, texts, reference_source, operands);
     for (std::size_t i = 1; i < count; ++i) {
-        new (operands + i) std::optional<QualifiedReferenceRow>(
-            operand_reference(*compare.comparators[i - 1], texts));
+        place_operand_reference(*compare.comparators[i - 1], texts, reference_source,
+                                operands + i);
     }
     row.operands = common::RowList<std::optional<QualifiedReferenceRow>>(operands, count);
 }
 
+// `reference_source`: the text whose dotted names the rows may view (the parse's own copy), or
+// empty to write every joined name out.
 RuleReferenceRows rule_reference_rows(
     const NodesWithParents& walk, std::shared_ptr<const common::EnclosingDefinitions> definitions,
-    const positions::LineLocator& lines, std::string_view source) {
+    const positions::LineLocator& lines, std::string_view source,
+    std::string_view reference_source) {
     const common::EnclosingDefinitions& owners = *definitions;
     RuleReferenceRows rows;
     rows.definitions = std::move(definitions);
@@ -105,14 +113,14 @@ RuleReferenceRows rule_reference_rows(
         const std::uint32_t position = take_plain ? plain[p++] : annotated[a++];
         fill_assignment_row(assignments.emplace_back(),
                             *detail::assignment_parts(walk.nodes[position]), position, walk, owners,
-                            lines, source, *rows.texts, names);
+                            lines, source, reference_source, *rows.texts, names);
     }
     const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
     comparisons.reserve(compares.size());
     for (const std::uint32_t position : compares) {
         fill_comparison_row(comparisons.emplace_back(),
                             *walk.nodes[position].expression().as<ps::Compare>(), lines, source,
-                            *rows.texts);
+                            reference_source, *rows.texts);
     }
     return rows;
 }
@@ -125,12 +133,13 @@ RuleReferenceRows extract_rule_references(const ps::Module& module,
     const NodesWithParents walk = syntax::breadth_first_with_parents(module);
     return rule_reference_rows(
         walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
-        positions::LineLocator(lines), source);
+        positions::LineLocator(lines), source, {});
 }
 
 RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
     return rule_reference_rows(program.module_nodes(), program.enclosing_definitions(),
-                               program.line_locator(), program.parsed.source());
+                               program.line_locator(), program.parsed.source(),
+                               program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_reference
