@@ -130,6 +130,17 @@ class EnclosingDefinitions {
         return at == kNone ? kNoFunction : function_rows_[at];
     }
 
+    // The innermost definition among the ancestors of the node at `position`: the place in
+    // function_positions() of a function, kInClass for a class, kNoFunction when there is none.
+    static constexpr std::uint32_t kInClass = UINT32_MAX - 1;
+    std::uint32_t innermost_definition_row(std::uint32_t position) const noexcept {
+        const std::uint32_t at = scope(position);
+        if (at == kNone) {
+            return kNoFunction;
+        }
+        return definitions_[at].is_class ? kInClass : function_rows_[at];
+    }
+
     // The place in function_positions() of the function definition at `position`, a `def` or
     // `async def` statement of the walk.
     std::uint32_t function_row_at(std::uint32_t position) const noexcept {

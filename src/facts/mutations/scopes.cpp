@@ -55,11 +55,25 @@ Resolver::Resolver(const syntax::NodesWithParents& walk,
 
 Resolver::~Resolver() = default;
 
+// The scope whose body holds a statement that is not a definition: the innermost definition
+// around it, found without a climb (nothing but statements, handlers and cases stands between a
+// statement and the definition or module whose body holds it).
+std::uint32_t Resolver::statement_scope(std::uint32_t position) const noexcept {
+    const std::uint32_t row = definitions_.innermost_definition_row(position);
+    if (row == common::EnclosingDefinitions::kNoFunction) {
+        return module_scope_;
+    }
+    return row == common::EnclosingDefinitions::kInClass ? kNoScope : row;
+}
+
 // Climbs from the node to the first body that reaches it: a function's body statements, or the
 // module's. Definitions, lambdas, comprehensions and generator arguments are not entered (a node
 // below one lies in no body looked at, but for the body of the definition itself), nor, without a
-// walrus, an expression read.
+// walrus, an expression read. The climb stops at the first statement, whose scope is looked up.
 std::uint32_t Resolver::scope_reaching(std::uint32_t position) const noexcept {
+    if (walk_.nodes[position].kind() == ShapeKind::statement) {
+        return statement_scope(position);
+    }
     std::uint32_t child = position;
     for (std::uint32_t at = walk_.parents[position]; at != syntax::NodesWithParents::kNoParent;
          child = at, at = walk_.parents[at]) {
@@ -76,7 +90,7 @@ std::uint32_t Resolver::scope_reaching(std::uint32_t position) const noexcept {
                 if (node.statement().is<ps::ClassDef>()) {
                     return kNoScope;
                 }
-                break;
+                return statement_scope(at);
             case ShapeKind::expression: {
                 const ps::Expression& expression = node.expression();
                 switch (expression.kind) {

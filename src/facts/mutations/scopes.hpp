@@ -83,6 +83,8 @@ class Resolver {
     // The scope whose body reaches the node at `position`: the row of a function, the module's
     // number, or kNoScope when the node lies in no body that is looked at.
     std::uint32_t scope_reaching(std::uint32_t position) const noexcept;
+    // The same for a statement that is not a definition.
+    std::uint32_t statement_scope(std::uint32_t position) const noexcept;
 
     const syntax::NodesWithParents& walk_;
     const common::EnclosingDefinitions& definitions_;
