@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/function_lookups.hpp"
+#include "facts/common/numbered_texts.hpp"
 #include "facts/common/statement_order.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -33,7 +33,8 @@ struct QualifiedCallee {
 };
 
 // The functions and imports of the module body, first one of each name; gathered when first
-// asked about (many modules call nothing that needs them).
+// asked about (many modules call nothing that needs them). One table numbers the names of the
+// three kinds in the order first met (a kind per group), without a node or a copy per name.
 class ModuleNames {
   public:
     explicit ModuleNames(const ps::Module& module) : module_(module) {}
@@ -41,24 +42,26 @@ class ModuleNames {
     // A called name: a function of the module, else a name a `from` import binds.
     std::optional<QualifiedCallee> called_name(std::string_view name) {
         gather();
-        if (functions_.contains(name)) {
+        if (known(kFunctions, name)) {
             return QualifiedCallee{std::nullopt, name};
         }
-        const auto found = from_imported_.find(name);
-        if (found == from_imported_.end()) {
+        const std::uint32_t at = names_.id(kFromImported, name);
+        if (at >= known_) {
             return std::nullopt;
         }
-        return QualifiedCallee{found->second.first, found->second.second};
+        return QualifiedCallee{values_[at].first, values_[at].second};
     }
 
     // The module an `import` binds to a name.
     std::optional<std::string_view> imported_module(std::string_view name) {
         gather();
-        const auto found = imported_.find(name);
-        return found == imported_.end() ? std::nullopt : std::optional(found->second);
+        const std::uint32_t at = names_.id(kImported, name);
+        return at >= known_ ? std::nullopt : std::optional(values_[at].first);
     }
 
   private:
+    enum Group : std::uint32_t { kFunctions, kFromImported, kImported };
+
     void gather() {
         if (gathered_) {
             return;
@@ -66,43 +69,55 @@ class ModuleNames {
         gathered_ = true;
         for (const ps::Statement* statement : module_.body) {
             if (const auto* function = statement->as<ps::FunctionDef>()) {
-                functions_.insert(function->name);
+                add(kFunctions, function->name, {});
             } else if (const auto* import = statement->as<ps::ImportFrom>()) {
                 add_from_import(*import);
             } else if (const auto* import = statement->as<ps::Import>()) {
                 add_import(*import);
             }
         }
+        known_ = static_cast<std::uint32_t>(values_.size());
     }
+
+    // Numbers the name in its group, with its value when it is the first of its name there.
+    void add(Group group, std::string_view name,
+             std::pair<std::string_view, std::string_view> value) {
+        if (names_.id(group, name) == values_.size()) {
+            values_.push_back(value);
+        }
+    }
+
+    // Whether the group holds the name: numbered while gathering (a name first met in a lookup
+    // is numbered after them).
+    bool known(Group group, std::string_view name) { return names_.id(group, name) < known_; }
 
     void add_from_import(const ps::ImportFrom& import) {
         if (import.level != 0 || import.module.empty()) {
             return;
         }
         for (const ps::Alias* alias : import.names) {
-            from_imported_.emplace(alias->asname.empty() ? alias->name : alias->asname,
-                                   std::pair(import.module, alias->name));
+            add(kFromImported, alias->asname.empty() ? alias->name : alias->asname,
+                {import.module, alias->name});
         }
     }
 
     void add_import(const ps::Import& import) {
         for (const ps::Alias* alias : import.names) {
             if (!alias->asname.empty()) {
-                imported_.emplace(alias->asname, alias->name);
+                add(kImported, alias->asname, {alias->name, {}});
             } else if (alias->name.find('.') == std::string_view::npos) {
-                imported_.emplace(alias->name, alias->name);
+                add(kImported, alias->name, {alias->name, {}});
             }
         }
     }
 
     const ps::Module& module_;
     bool gathered_ = false;
-    std::unordered_set<std::string_view> functions_;
-    // bound name -> (module, imported name)
-    std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
-        from_imported_;
-    // bound name -> module
-    std::unordered_map<std::string_view, std::string_view> imported_;
+    common::NumberedTexts names_;
+    // Per number given while gathering: the module and imported name of a `from` import, the
+    // module of an `import`, nothing for a function.
+    std::vector<std::pair<std::string_view, std::string_view>> values_;
+    std::uint32_t known_ = 0;  // the numbers given while gathering
 };
 
 // The names a function binds: its parameters ("self" and "cls" too) and every name stored to at
@@ -318,9 +333,11 @@ class IndexedCalls {
             if (!callee) {
                 return;
             }
-            const std::vector<std::string_view> parameters = common::argument_names(
-                *walk_.nodes[function].statement().as<ps::FunctionDef>()->parameters);
-            if (std::ranges::find(parameters, name->id) != parameters.end()) {
+            bool parameter = false;
+            common::for_each_parameter(
+                *walk_.nodes[function].statement().as<ps::FunctionDef>()->parameters,
+                [&](const ps::Parameter& each) { parameter = parameter || each.name == name->id; });
+            if (parameter) {
                 return;
             }
             named_.push_back(found_.size());
