@@ -133,12 +133,27 @@ class ParameterScan {
                    : kNoParameter;
     }
 
-    // The assignments and mutating calls inside some function, in walk order: each list of the
-    // table is in walk order, and each list found is merged into those before it.
+    // The assignments with an attribute or subscript target and the mutating calls inside some
+    // function, in walk order: each list of the table is in walk order, and each list found is
+    // merged into those before it. (An assignment whose targets are all names, the most common,
+    // changes no parameter.)
     std::vector<std::uint32_t> mutating_nodes() const {
         std::vector<std::uint32_t> nodes;
         const auto inside = [this](std::uint32_t position) {
             return definitions_.nearest_function_row(position) != kNoFunction;
+        };
+        const auto changes_part = [this](std::uint32_t position) {
+            const ps::Statement& statement = walk_.nodes[position].statement();
+            const auto part = [](const ps::Expression* target) {
+                return target->is<ps::Attribute>() || target->is<ps::Subscript>();
+            };
+            if (const auto* assign = statement.as<ps::Assign>()) {
+                return std::ranges::any_of(assign->targets, part);
+            }
+            if (const auto* augmented = statement.as<ps::AugAssign>()) {
+                return part(augmented->target);
+            }
+            return part(statement.as<ps::AnnAssign>()->target);
         };
         const auto merge_from = [&nodes](std::size_t middle) {
             std::inplace_merge(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(middle),
@@ -149,7 +164,7 @@ class ParameterScan {
               ps::StatementKind::AnnAssign}) {
             const std::size_t middle = nodes.size();
             for (const std::uint32_t position : definitions_.positions_of(kind)) {
-                if (inside(position)) {
+                if (changes_part(position) && inside(position)) {
                     nodes.push_back(position);
                 }
             }
