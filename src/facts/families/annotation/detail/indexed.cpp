@@ -179,7 +179,8 @@ class FunctionRows {
             }
             return;
         }
-        const bool literal = is_literal_assignment(statement);
+        // Whether the value is a literal, asked once a target makes a row.
+        int literal = -1;
         std::span<const ps::Expression* const> targets;
         if (const auto* assign = statement.as<ps::Assign>()) {
             targets = assign->targets;
@@ -191,8 +192,11 @@ class FunctionRows {
             if (name == nullptr || name->id == "_" || !scope.declare(name->id)) {
                 continue;
             }
+            if (literal < 0) {
+                literal = is_literal_assignment(statement) ? 1 : 0;
+            }
             const auto at = start(name->range.start);
-            rows_.locals.push_back({name->id, at.line, at.column, literal});
+            rows_.locals.push_back({name->id, at.line, at.column, literal == 1});
         }
     }
 

@@ -20,14 +20,19 @@ bool Scope::declare(std::string_view name) {
         return index_.insert(name).second;
     }
     const std::uint32_t key = name_key(name);
-    for (std::size_t i = 0; i < listed_; ++i) {
-        if (keys_[i] == key && names_[i] == name) {
-            return false;
+    // A bit of the key's hash: a name whose bit no listed name has set is new, without a scan.
+    const std::uint64_t bit = std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ULL) >> 58);
+    if ((seen_ & bit) != 0) {
+        for (std::size_t i = 0; i < listed_; ++i) {
+            if (keys_[i] == key && names_[i] == name) {
+                return false;
+            }
         }
     }
     if (listed_ < kListedNames) {
         names_[listed_] = name;
         keys_[listed_] = key;
+        seen_ |= bit;
         ++listed_;
         return true;
     }
@@ -38,6 +43,7 @@ bool Scope::declare(std::string_view name) {
 
 void Scope::clear() noexcept {
     listed_ = 0;
+    seen_ = 0;
     if (!index_.empty()) {
         index_.clear();
     }

@@ -26,6 +26,7 @@ class Scope {
     std::array<std::string_view, kListedNames> names_;
     std::array<std::uint32_t, kListedNames> keys_{};
     std::size_t listed_ = 0;
+    std::uint64_t seen_ = 0;  // a bit per listed name, picked by its key
     std::unordered_set<std::string_view> index_;  // every name, once there are more than listed
 };
 
