@@ -58,7 +58,7 @@ Resolver::~Resolver() = default;
 // The scope whose body holds a statement that is not a definition: the innermost definition
 // around it, found without a climb (nothing but statements, handlers and cases stands between a
 // statement and the definition or module whose body holds it).
-std::uint32_t Resolver::statement_scope(std::uint32_t position) const noexcept {
+inline std::uint32_t Resolver::statement_scope(std::uint32_t position) const noexcept {
     const std::uint32_t row = definitions_.innermost_definition_row(position);
     if (row == common::EnclosingDefinitions::kNoFunction) {
         return module_scope_;

@@ -57,7 +57,13 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
     row.nearest_function = owners.nearest_function(position);
     names.clear();
     for (const ps::Expression* target : parts.targets) {
-        detail::stored_target_names(*target, names);
+        // Most targets are a plain name.
+        if (const auto* name = target->as<ps::Name>();
+            name != nullptr && name->context == ps::ExpressionContext::store) {
+            names.push_back(name->id);
+        } else {
+            detail::stored_target_names(*target, names);
+        }
     }
     row.target_names = common::RowList<std::string_view>::copy(names, texts);
     describe_value(parts.value, texts, reference_source, row.value_reference);
