@@ -51,8 +51,7 @@ HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParent
     for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
         collector.collect_docstring(walk.nodes[position].statement().as<ps::ClassDef>()->body);
     }
-    collector.collect_decisions(comparisons, true);
-    collector.collect_decisions(comparisons, false);
+    collector.collect_decisions(comparisons);
     return std::move(collector.rows);
 }
 

@@ -48,10 +48,17 @@ void HygieneCollector::collect_docstring(ps::NodeList<ps::Statement> body) {
     if (docstring == nullptr) {
         return;
     }
-    const std::uint64_t length = source_.size();
-    const auto first = locate(std::min<std::uint64_t>(statement->range.start, length));
-    const auto last = locate(std::min<std::uint64_t>(statement->range.end, length));
-    if (first.line < last.line || docstring->value.find('\n') != std::string_view::npos) {
+    // A value with a line feed spans lines; only one without needs its ends located.
+    const auto spans_lines = [&] {
+        if (docstring->value.find('\n') != std::string_view::npos) {
+            return true;
+        }
+        const std::uint64_t length = source_.size();
+        const auto first = locate(std::min<std::uint64_t>(statement->range.start, length));
+        const auto last = locate(std::min<std::uint64_t>(statement->range.end, length));
+        return first.line < last.line;
+    };
+    if (spans_lines()) {
         rows.multiline_docstrings.push_back(start(syntax::ShapeNode(*body.front())));
     }
 }
@@ -76,12 +83,9 @@ void HygieneCollector::collect_statement_shape(const syntax::ShapeNode& node) {
     }
 }
 
-void HygieneCollector::collect_decisions(std::span<const ps::Compare* const> comparisons,
-                                         bool strings) {
+void HygieneCollector::collect_decisions(std::span<const ps::Compare* const> comparisons) {
     for (const ps::Compare* compare : comparisons) {
-        if (strings && is_main_guard(*compare)) {
-            continue;
-        }
+        const bool strings = !is_main_guard(*compare);
         collect_operand(*compare->left, strings);
         for (const ps::Expression* comparator : compare->comparators) {
             collect_operand(*comparator, strings);
@@ -89,15 +93,17 @@ void HygieneCollector::collect_decisions(std::span<const ps::Compare* const> com
     }
 }
 
+// The literals of one operand: its strings (when `strings`) and its reported numbers.
 void HygieneCollector::collect_operand(const ps::Expression& operand, bool strings) {
     literals_.clear();
     decision_literal_nodes(operand, literals_);
     for (const ps::Expression* literal : literals_) {
-        const bool listed =
-            strings ? literal->is<ps::StringLiteral>() : reported_number(*literal) != nullptr;
-        if (listed) {
-            auto& list = strings ? rows.comparison_strings : rows.comparison_numbers;
-            list.push_back(start(syntax::ShapeNode(*literal)));
+        if (literal->is<ps::StringLiteral>()) {
+            if (strings) {
+                rows.comparison_strings.push_back(start(syntax::ShapeNode(*literal)));
+            }
+        } else if (reported_number(*literal) != nullptr) {
+            rows.comparison_numbers.push_back(start(syntax::ShapeNode(*literal)));
         }
     }
 }

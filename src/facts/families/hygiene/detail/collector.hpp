@@ -29,10 +29,9 @@ class HygieneCollector {
     // Lists `node` when it is a generic raise, an assert or a swallowing handler.
     void collect_statement_shape(const syntax::ShapeNode& node);
 
-    // One pass over `comparisons`, in order: with `strings` the string literals they compare
-    // (`__name__ == "__main__"` left out), otherwise the number literals other than -1, 0 and 1.
-    void collect_decisions(std::span<const python_syntax::Compare* const> comparisons,
-                           bool strings);
+    // One pass over `comparisons`, in order: the string literals they compare
+    // (`__name__ == "__main__"` left out), and the number literals other than -1, 0 and 1.
+    void collect_decisions(std::span<const python_syntax::Compare* const> comparisons);
 
     HygieneRows rows;
 
