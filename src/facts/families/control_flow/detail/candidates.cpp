@@ -11,13 +11,6 @@ namespace {
 namespace ps = platform::python_syntax;
 using syntax::NodesWithParents;
 
-void add_all(std::vector<ConditionalNode>& nodes, std::span<const std::uint32_t> positions,
-             ConditionalRole role) {
-    for (const std::uint32_t position : positions) {
-        nodes.push_back({position, role});
-    }
-}
-
 // Marks each comprehension with another one below it: every comprehension marks the nearest
 // comprehension above it, which then marks its own, and so on up. Ancestors come before their
 // nodes in the walk, so the climb stops below the first comprehension.
@@ -51,26 +44,53 @@ void mark_comprehensions_below(const NodesWithParents& walk, std::vector<Conditi
 std::vector<ConditionalNode> conditional_nodes(const NodesWithParents& walk,
                                                const common::EnclosingDefinitions& definitions) {
     using Role = ConditionalRole;
-    std::vector<ConditionalNode> nodes;
-    add_all(nodes, definitions.positions_of(ps::StatementKind::If), Role::branch);
-    add_all(nodes, definitions.positions_of(ps::StatementKind::Match), Role::branch);
-    add_all(nodes, definitions.elif_positions(), Role::branch);
-    add_all(nodes, definitions.positions_of(ps::ExpressionKind::IfExp), Role::branch);
-    add_all(nodes, definitions.positions_of(ps::StatementKind::While), Role::loop);
-    for (const std::uint32_t position : definitions.comprehension_clause_positions()) {
-        if (!walk.nodes[position].comprehension().ifs.empty()) {
-            nodes.push_back({position, Role::clause});
+    // The lists by kind, each in walk order (ascending positions, no position in two lists),
+    // merged by taking the least head each time: a handful of lists are not empty.
+    struct Run {
+        std::span<const std::uint32_t> positions;
+        Role role;
+        bool clauses = false;  // comprehension clauses: only those with an `if` count
+    };
+    Run runs[] = {
+        {definitions.positions_of(ps::StatementKind::If), Role::branch},
+        {definitions.positions_of(ps::StatementKind::Match), Role::branch},
+        {definitions.elif_positions(), Role::branch},
+        {definitions.positions_of(ps::ExpressionKind::IfExp), Role::branch},
+        {definitions.positions_of(ps::StatementKind::While), Role::loop},
+        {definitions.comprehension_clause_positions(), Role::clause, true},
+        {definitions.positions_of(ps::ExpressionKind::ListComp), Role::comprehension},
+        {definitions.positions_of(ps::ExpressionKind::SetComp), Role::comprehension},
+        {definitions.positions_of(ps::ExpressionKind::DictComp), Role::comprehension},
+        {definitions.positions_of(ps::ExpressionKind::GeneratorExp), Role::comprehension},
+        {definitions.generator_argument_positions(), Role::comprehension},
+    };
+    std::size_t total = 0;
+    std::size_t live = 0;
+    for (Run& run : runs) {
+        total += run.positions.size();
+        if (!run.positions.empty()) {
+            runs[live++] = run;
         }
     }
-    for (const ps::ExpressionKind kind :
-         {ps::ExpressionKind::ListComp, ps::ExpressionKind::SetComp, ps::ExpressionKind::DictComp,
-          ps::ExpressionKind::GeneratorExp}) {
-        add_all(nodes, definitions.positions_of(kind), Role::comprehension);
+    std::vector<ConditionalNode> nodes;
+    nodes.reserve(total);
+    while (live > 0) {
+        std::size_t least = 0;
+        for (std::size_t at = 1; at < live; ++at) {
+            if (runs[at].positions.front() < runs[least].positions.front()) {
+                least = at;
+            }
+        }
+        Run& run = runs[least];
+        const std::uint32_t position = run.positions.front();
+        if (!run.clauses || !walk.nodes[position].comprehension().ifs.empty()) {
+            nodes.push_back({position, run.role});
+        }
+        run.positions = run.positions.subspan(1);
+        if (run.positions.empty()) {
+            run = runs[--live];
+        }
     }
-    add_all(nodes, definitions.generator_argument_positions(), Role::comprehension);
-    std::sort(nodes.begin(), nodes.end(), [](const ConditionalNode& a, const ConditionalNode& b) {
-        return a.position < b.position;
-    });
     mark_comprehensions_below(walk, nodes);
     for (ConditionalNode& node : nodes) {
         if (node.role == Role::comprehension && !node.complex) {
