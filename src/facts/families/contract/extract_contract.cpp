@@ -188,19 +188,17 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
             *walk.nodes[placed.node].statement().as<ps::FunctionDef>();
         detail::AnnotationCategory annotation =
             detail::annotation_category(function.returns, major, minor);
-        std::optional<positions::LinePosition> value_return;
+        // Filled in place: the annotation's text is moved once.
+        FunctionContractRow& made = rows.emplace_back();
+        made.name = function.name;
+        made.category = annotation.category;
+        made.annotation_text = std::move(annotation.text);
         if (bodies[row].value_return != kNone) {
-            value_return = lines.locate(bodies[row].value_return);
+            made.value_return = lines.locate(bodies[row].value_return);
         }
-        rows.push_back({
-            .name = function.name,
-            .category = annotation.category,
-            .annotation_text = std::move(annotation.text),
-            .value_return = value_return,
-            .line = placed.start.line,
-            .column = placed.start.column,
-            .yields = bodies[row].yields,
-        });
+        made.line = placed.start.line;
+        made.column = placed.start.column;
+        made.yields = bodies[row].yields;
     }
     return rows;
 }
