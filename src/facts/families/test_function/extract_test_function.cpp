@@ -118,7 +118,7 @@ class TestFunctionScan {
                 test_rows_[at] = static_cast<std::uint32_t>(rows_.size());
                 body_starts_.push_back(function.body.empty() ? UINT32_MAX
                                                              : function.body.front()->range.start);
-                rows_.push_back(test_function_row(function));
+                fill_test_function_row(rows_.emplace_back(), function);
             }
         }
     }
@@ -135,8 +135,8 @@ class TestFunctionScan {
   private:
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
 
-    TestFunctionRow test_function_row(const python_syntax::FunctionDef& function) {
-        TestFunctionRow row;
+    // Fills a new row in place (rows are large).
+    void fill_test_function_row(TestFunctionRow& row, const python_syntax::FunctionDef& function) {
         row.name = function.name;
         const LinePosition at =
             located_.start(static_cast<const python_syntax::Statement&>(function));
@@ -153,7 +153,6 @@ class TestFunctionScan {
             }
             row.dimensions = dimension_rows(function, *index_, located_.lines, located_.text);
         }
-        return row;
     }
 
     // Calls `visit(row)` for each test function in whose body the node at `position`, starting
