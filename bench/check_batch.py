@@ -118,8 +118,8 @@ def loop_project(root):
 def loop_run(root):
     """In the child: the front end's loop up to the findings, every code for every file."""
     import tovra._native as native
-    from front_end.check import (answer_batch, owned_codes, plan_batch, read_sources,
-                                 walk_and_hash)
+    from front_end.check import answer_batch, owned_codes, plan_batch, walk_and_hash
+    from front_end.sources import read_sources
 
     best = {}
     findings = 0
@@ -134,7 +134,7 @@ def loop_run(root):
         files = walk_and_hash(root)
         paths = [path for path, _ in files]
         mark("walk and hash")
-        sources = read_sources(root, paths)
+        sources, _ = read_sources(root, paths)
         mark("read")
         codes = owned_codes(project, paths)
         mark("owners")

@@ -34,7 +34,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python", "support"))
 
 import tovra._native as native  # noqa: E402
 from front_end.check import (Project, answer_batch, owned_codes, plan_batch,  # noqa: E402
-                             read_sources, walk_and_hash)
+                             walk_and_hash)
+from front_end.sources import read_sources  # noqa: E402
 from sources import write_project  # noqa: E402
 
 
@@ -43,7 +44,7 @@ def evaluate(root):
     project = Project(root, "lib", includes=["src/**"], framework_pack=True,
                       target=sys.version_info[:2])
     paths = [path for path, _ in walk_and_hash(root)]
-    sources = read_sources(root, paths)
+    sources, _ = read_sources(root, paths)
     codes = owned_codes(project, paths)
     batch, questions, _ = plan_batch(project, sources, codes, paths)
     answers = [answer for answer, _ in answer_batch(project, batch, paths, questions, paths)]

@@ -63,7 +63,8 @@ def show_cache(run):
     kept = (f"  published {published} results" if not not_applied else "  nothing published")
     if skipped:
         kept += (f", {skipped} not kept (framework-pack findings, which the cache does not "
-                 f"keep, or a syntax error): those files are checked again next time")
+                 f"keep, or a file that could not be read): those files are checked again "
+                 f"next time")
     print(f"{kept}; output stored: {run.stored}")
 
 

@@ -12,11 +12,14 @@ import pathlib
 import shutil
 import tempfile
 import threading
+import tokenize
 import unittest
 
 import tovra._native as native
-from front_end.check import (Project, answer_batch, check, owned_codes, plan_batch,
-                             read_source, read_sources, walk_and_hash)
+from front_end.check import (NOT_PARSED, Ownership, Project, answer_batch, check, owned_codes,
+                             plan_batch, walk_and_hash)
+from front_end.sources import SourceNotDecoded, read_source, read_sources
+from generated_project import GeneratedProject
 
 PACKAGE = "email"
 SAMPLE_MEMORY = pathlib.Path(__file__).resolve().parents[3] / "demo" / "sample_project" / ".ai"
@@ -74,13 +77,14 @@ class CheckLoopTest(unittest.TestCase):
         self.assertEqual(again.output, self.first.output)
         self.assertEqual(again.exit_code, self.first.exit_code)
         self.assertEqual([name for name, _ in again.stages],
-                         ["walk and hash", "select", "replay"])
+                         ["walk and hash", "select", "plan owners", "replay"])
 
     def test_batch_evaluates_alike_twice_and_from_two_threads(self):
         # Every code of the catalogue, the framework pack's included.
         project = Project(self.root, PACKAGE, includes=["src/**"], framework_pack=True)
         paths = [path for path, _ in walk_and_hash(self.root)]
-        sources = read_sources(self.root, paths)
+        sources, failures = read_sources(self.root, paths)
+        self.assertEqual(failures, {})
         batch, questions, unparsed = plan_batch(project, sources, owned_codes(project, paths),
                                                 paths)
         self.assertEqual(unparsed, [])
@@ -104,7 +108,7 @@ class CheckLoopTest(unittest.TestCase):
         replanned, _, _ = plan_batch(project, sources, owned_codes(project, paths), paths)
         self.assertEqual(native.evaluate_native_execution_batch(replanned, answers), first)
 
-    def test_edit_plans_the_edited_file_alone(self):
+    def test_edit_plans_the_edited_file_and_the_project_wide_owners(self):
         with tempfile.TemporaryDirectory(prefix="tovra-edit-") as folder:
             root = make_project(folder)
             project = Project(root, PACKAGE, includes=["src/**"])
@@ -113,9 +117,13 @@ class CheckLoopTest(unittest.TestCase):
             with open(os.path.join(root, edited), "a", encoding="utf-8") as stream:
                 stream.write("\n\ndef is_ascii(text):\n    assert text\n    return text.isascii()\n")
             edit = check(project)
-            self.assertEqual((edit.mode, edit.evaluated), ("edit", [edited]))
-            self.assertEqual(edit.reused, len(cold.targets) - 1)
-            self.assertEqual(edit.published[:4], (1, 0, False, False))
+            # The owners of the codes that read every module are evaluated with the edited file.
+            readers = Ownership(project, cold.targets).readers
+            self.assertEqual(len(readers), 1)
+            expected = sorted({edited, *readers})
+            self.assertEqual((edit.mode, edit.evaluated), ("edit", expected))
+            self.assertEqual(edit.reused, len(cold.targets) - len(expected))
+            self.assertEqual(edit.published[:4], (len(expected), 0, False, False))
             new = {(fault["code"], fault["line"]) for fault in edit.faults[edited]}
             old = {(fault["code"], fault["line"]) for fault in cold.faults[edited]}
             self.assertTrue({code for code, _ in new - old} >= {"TFA001", "TFA002", "TFH004"})
@@ -143,25 +151,118 @@ class CheckLoopTest(unittest.TestCase):
 
 
 class ReadSourceTest(unittest.TestCase):
-    """The loop reads sources as bytes decoded once: the text must be what a text file opened as
-    UTF-8 reads, line ends included."""
+    """The loop reads sources as bytes decoded once: the text must be what Python reads of a
+    source file (tokenize.open), coding declaration, byte-order mark and line ends included."""
 
-    def test_text_equals_a_utf8_text_file(self):
+    def test_text_equals_what_python_reads(self):
         cases = [b"x = 1\n", b"x = 1\r\ny = 2\r\n", b"x = 1\ry = 2\r", b"a\r\n\rb\n\r\n",
-                 b"\xef\xbb\xbfs = '\xc3\xa9'\r\n", b"", b"#" * (3 << 20) + b"\r\n"]
+                 b"\xef\xbb\xbfs = '\xc3\xa9'\r\n", b"", b"#" * (3 << 20) + b"\r\n",
+                 b"# -*- coding: latin-1 -*-\ns = '\xe9'\n",
+                 b"#!/usr/bin/env python\n# vim: set fileencoding=cp1252 :\ns = '\x80'\n",
+                 b"\xef\xbb\xbf# coding: utf-8\ns = 1\n", b"s = 1\n# coding: latin-1\nt = '\xc3\xa9'\n",
+                 b"# the word coding, declaring nothing\ns = '\xc3\xa9'\n"]
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "m.py")
             for data in cases:
-                with self.subTest(data=data[:20]):
+                with self.subTest(data=data[:40]):
                     with open(path, "wb") as stream:
                         stream.write(data)
-                    with open(path, encoding="utf-8") as stream:
+                    with tokenize.open(path) as stream:
                         expected = stream.read()
                     self.assertEqual(read_source(path), expected)
-            with open(path, "wb") as stream:
-                stream.write(b"s = '\xff'\n")
-            with self.assertRaises(UnicodeDecodeError):
-                read_source(path)
+
+    def test_bytes_that_do_not_decode_are_located(self):
+        cases = [(b"s = '\xff'\n", 1, 5), (b"x = 1\n\ny = '\xc3'\n", 3, 5),
+                 (b"# coding: ascii\ns = '\xe9'\n", 2, 5), (b"# coding: nowhere\ns = 1\n", 1, 0),
+                 (b"\xef\xbb\xbf# coding: latin-1\ns = 1\n", 1, 0)]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "m.py")
+            for data, line, column in cases:
+                with self.subTest(data=data):
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    # Python refuses the file too.
+                    with self.assertRaises((SyntaxError, UnicodeDecodeError)):
+                        with tokenize.open(path) as stream:
+                            stream.read()
+                    with self.assertRaises(SourceNotDecoded) as raised:
+                        read_source(path)
+                    self.assertEqual((raised.exception.line, raised.exception.column),
+                                     (line, column))
+
+
+def write_files(root, files):
+    for path, data in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as stream:
+            stream.write(data.encode() if isinstance(data, str) else data)
+
+
+class ProjectShapesTest(unittest.TestCase):
+    """Layouts and files that a real project holds: a package at the repository's top, files in
+    another encoding, files that do not decode or do not parse."""
+
+    def test_flat_layout_finds_what_the_src_layout_finds(self):
+        with tempfile.TemporaryDirectory(prefix="tovra-layouts-") as folder:
+            runs = {}
+            for flat in (False, True):
+                generated = GeneratedProject(os.path.join(folder, str(flat)), seed=3, flat=flat)
+                project = Project(generated.root, "app", source_root="" if flat else "src")
+                self.assertEqual(project.runtime_root, generated.runtime)
+                runs[flat] = check(project)
+            self.assertEqual(sorted(path.replace("src/", "", 1) for path in runs[False].targets),
+                             sorted(runs[True].targets))
+            # The runtime package's findings, paths written as the flat layout has them (the
+            # tests' findings differ: they mirror another tree).
+            found = [{path.replace("src/app", "app"):
+                      [(f["code"], f["line"], f["column"], f["message"].replace("src/app", "app"))
+                       for f in faults]
+                      for path, faults in run.faults.items() if not path.startswith("tests/")}
+                     for run in runs.values()]
+            self.assertEqual(found[0], found[1])
+            # The runtime package is seen as such: the rules of its scope report.
+            self.assertIn("TFR309", runs[True].counts())
+
+    def test_a_file_that_does_not_parse_is_reported_and_replays(self):
+        with tempfile.TemporaryDirectory(prefix="tovra-unparsed-") as folder:
+            root = os.path.join(folder, "project")
+            broken = "src/app/broken.py"
+            write_files(root, {"src/app/__init__.py": "", "src/app/fine.py": "X = 1\n",
+                               broken: "def f(:\n    pass\n"})
+            project = Project(root, "app", includes=["src/**"])
+            cold = check(project)
+            self.assertEqual(cold.published[:4], (3, 0, False, False))
+            [fault] = cold.faults[broken]
+            self.assertEqual((fault["code"], fault["line"]), (NOT_PARSED, 1))
+            self.assertIn(f"{broken}\n", cold.output)
+            self.assertEqual(cold.exit_code, 1)
+            again = check(project)
+            self.assertTrue(again.replayed)
+            self.assertEqual(again.output, cold.output)
+            write_files(root, {broken: "def f():\n    pass\n"})
+            fixed = check(project)
+            self.assertIn(broken, fixed.evaluated)
+            self.assertNotIn(NOT_PARSED, fixed.counts())
+
+    def test_sources_in_other_encodings_and_undecodable_bytes(self):
+        with tempfile.TemporaryDirectory(prefix="tovra-encodings-") as folder:
+            root = os.path.join(folder, "project")
+            latin, undecodable = "src/app/latin.py", "src/app/undecodable.py"
+            write_files(root, {
+                "src/app/__init__.py": "",
+                latin: "# -*- coding: latin-1 -*-\n\"\"\"Caf\xe9.\"\"\"\n\n\ndef r\xe9sum\xe9(x):\n"
+                       "    return x\n".encode("latin-1"),
+                undecodable: b"NAME = '\xff'\n\n\ndef load(x):\n    return x\n"})
+            project = Project(root, "app", includes=["src/**"])
+            run = check(project)
+            self.assertEqual(run.evaluated, sorted([latin, undecodable, "src/app/__init__.py"]))
+            self.assertNotIn(NOT_PARSED, {fault["code"] for fault in run.faults[latin]})
+            # Its function is seen, by its decoded name: it has no annotations.
+            self.assertIn("r\xe9sum\xe9", "".join(fault["message"] for fault in run.faults[latin]))
+            [fault] = run.faults[undecodable]
+            self.assertEqual((fault["code"], fault["line"], fault["column"]), (NOT_PARSED, 1, 8))
+            self.assertTrue(check(project).replayed)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ import os
 import posixpath
 import stat
 
+from front_end.sources import read_source
+
 TRUTH = {True: ["true"], False: ["false"]}
 
 
@@ -238,9 +240,8 @@ class DiskAnswers:
         if relative in self.programs:
             return self.programs[relative]
         try:
-            with open(self.full(relative), encoding="utf-8") as stream:
-                source = stream.read()
-        except (OSError, UnicodeDecodeError, ValueError):
+            source = read_source(self.full(relative))
+        except (OSError, ValueError):  # SourceNotDecoded is a ValueError
             return None
         (program,) = native.parse_programs([source], *self.target)
         self.programs[relative] = program

@@ -20,6 +20,7 @@ import time
 import tovra._native as native
 
 from front_end.answers import DiskAnswers
+from front_end.sources import read_sources
 
 NO_LIMIT = 2**64 - 1
 FAMILIES = {"A": "annotations", "H": "hygiene", "N": "naming", "S": "shape", "L": "layers",
@@ -28,6 +29,14 @@ FAMILIES = {"A": "annotations", "H": "hygiene", "N": "naming", "S": "shape", "L"
 # or a leaf package is judged once, and the project-wide rules once per check.
 ANCHORS = {"TFR306": "domain", "TFR308": "scope", "TFR309": "leaf", "TFL105": "project",
            "TFR707": "project"}
+# Codes whose findings follow from other files' contents, which no recorded observation covers:
+# the imports of every module (TFL105), the declared test cases of custom rules (TFR707), and the
+# framework pack's rules that look at the project's modules. A file that owns one is evaluated
+# again whenever the check does not replay.
+PROJECT_READERS = frozenset({"TFL105", "TFR707", "TPDG001", "TPDG004", "TPDG008", "TPDG020",
+                             "TPDG023", "TPDG024"})
+# The code under which a file that does not parse, or cannot be decoded, is reported and kept.
+NOT_PARSED = "TFP001"
 ROLE_FILES = ("models", "types", "constants", "exceptions")
 THRESHOLDS = {"max_statements": 40, "max_distinct_calls": 15, "max_locals": 12,
               "max_arguments": 5, "max_statements_global": 60, "max_positional_args": 4,
@@ -54,16 +63,19 @@ def owner_rule(code):
 class Project:
     """What the front end's configuration says about one project."""
 
-    def __init__(self, root, package, *, source_root="src", test_root="tests",
-                 includes=("src/**", "tests/**"), excludes=(), thresholds=None, contracts=None,
+    def __init__(self, root, package, *, source_root="src", test_root="tests", includes=None,
+                 excludes=(), thresholds=None, contracts=None,
                  test_scopes=("unit", "integration", "e2e"), framework_pack=False,
                  target=(3, 12), options=None):
         self.root = os.path.realpath(root)
         self.package = package
-        self.runtime_root = f"{source_root}/{package}"
+        # An empty source root is a flat layout: the package sits at the repository's top.
+        self.runtime_root = f"{source_root}/{package}" if source_root else package
         self.test_root = test_root
         # The folders directly below the test root that hold tests of one kind.
         self.test_scopes = list(test_scopes)
+        if includes is None:
+            includes = (f"{source_root or package}/**", f"{test_root}/**")
         self.includes = list(includes)
         self.excludes = list(excludes)
         self.thresholds = dict(THRESHOLDS if thresholds is None else thresholds)
@@ -73,6 +85,7 @@ class Project:
         self.options = options or {}
         self.codes = catalogue_codes(framework_pack)
         self.rules = [owner_rule(code) for code in self.codes]
+        self.group_rules = [rule for rule in self.rules if rule[2] != "file"]
         self.configured_roots = [("root", self.runtime_root), ("test", test_root)]
         # What every request shares, and what each path's place in the project is, worked out
         # once: a check asks for them at every stage.
@@ -169,30 +182,49 @@ class CheckRun:
         return dict(sorted(counts.items()))
 
 
+class Ownership:
+    """Which rule codes each target owns. The codes judged file by file follow from the file's
+    scope alone; a code judged once per group goes to one file of the group, and which one moves
+    as files come and go (an initialiser removed, a shallower file added): so what a stored result
+    was computed for is its source together with the group codes its file owned then."""
+
+    def __init__(self, project, targets):
+        owner_targets = [(path, *project.place(path)[:3], True) for path in targets]
+        groups = native.plan_native_execution_owners(owner_targets, project.group_rules)
+        # The file codes of a scope, from one target of it.
+        by_scope = {}
+        for target in owner_targets:
+            by_scope.setdefault(target[1], target)
+        file_rules = [rule for rule in project.rules if rule[2] == "file"]
+        scopes = list(by_scope)
+        planned = native.plan_native_execution_owners([by_scope[s] for s in scopes], file_rules)
+        file_codes = {scope: owned for scope, (owned, _) in zip(scopes, planned)}
+        self.codes = {}
+        self.groups = {}  # path -> the (code, owner key) pairs of the groups it owns
+        for target, (owned, pairs) in zip(owner_targets, groups):
+            path, codes = target[0], file_codes[target[1]]
+            if owned:
+                # In catalogue order, as the front end selects codes.
+                mine = set(codes) | set(owned)
+                codes = [code for code in project.codes if code in mine]
+                self.groups[path] = pairs
+            self.codes[path] = codes
+        self.readers = [path for path, codes in self.codes.items()
+                        if any(code in PROJECT_READERS for code in codes)]
+
+    def fingerprint(self, path, digest):
+        """What decides whether the stored result of the path may be reused, beside the global
+        fingerprint: its source digest, mixed with the group codes it owns when it owns any."""
+        pairs = self.groups.get(path)
+        if digest is None or not pairs:
+            return digest
+        text = json.dumps([digest, pairs], ensure_ascii=False)
+        return hashlib.sha256(text.encode("utf-8", "surrogatepass")).hexdigest()
+
+
 def owned_codes(project, targets):
     """The rule codes each target path owns, by path."""
-    owner_targets = [(path, *project.place(path)[:3], True) for path in targets]
-    owners = native.plan_native_execution_owners(owner_targets, project.rules)
-    return {path: owned for path, (owned, _) in zip(targets, owners)}
-
-
-def read_source(full):
-    r"""The text of a source file as Python's text files read it (strict UTF-8, and "\r\n" and
-    "\r" read as "\n"), without their per-character machinery: bytes, decoded once."""
-    descriptor = os.open(full, os.O_RDONLY)
-    try:
-        chunks = []
-        while chunk := os.read(descriptor, 1 << 20):
-            chunks.append(chunk)
-    finally:
-        os.close(descriptor)
-    text = b"".join(chunks).decode("utf-8")
-    return text.replace("\r\n", "\n").replace("\r", "\n") if "\r" in text else text
-
-
-def read_sources(root, paths):
-    folder = os.path.join(root, "")
-    return {path: read_source(folder + path) for path in paths}
+    return Ownership(project, targets).codes
 
 
 def plan_batch(project, sources, codes, evaluated):
@@ -279,6 +311,47 @@ def render(targets, faults, color=False):
     return "\n".join(lines) + "\n"
 
 
+def not_parsed(path, failure):
+    """The fault of a file that does not parse: (line, column, message) or a SourceNotDecoded."""
+    if isinstance(failure, tuple):
+        line, column, message = failure
+    else:
+        line, column, message = failure.line, failure.column, failure.message
+    return [{"code": NOT_PARSED, "column": column, "line": line,
+             "message": f"not parsed: {message}", "path": path, "remediation": None}]
+
+
+def evaluate(project, run, sources, failures, codes, keep_batch):
+    """Evaluates the run's evaluated paths: their fault objects by path, and the evaluation that
+    the cache keeps of each (None for one that cannot be kept), in order."""
+    started = time.perf_counter()
+    readable = [path for path in run.evaluated if path in sources]
+    batch, questions, unparsed = plan_batch(project, sources, codes, readable)
+    unparsed = set(unparsed)
+    started = run.stage("plan batch", started)
+
+    answered = answer_batch(project, batch, readable, questions, run.targets)
+    answers = [answer for answer, _ in answered]
+    run.observations = sum(len(seen) for _, seen in answered)
+    started = run.stage("answer questions", started)
+
+    found = native.evaluate_native_execution_batch(batch, answers)
+    if keep_batch is not None:
+        keep_batch.extend([batch, answers, found])
+    run.stage("evaluate", started)
+
+    results = {}
+    for index, (path, findings, (_, seen)) in enumerate(zip(readable, found, answered)):
+        if index in unparsed:
+            failure = native.check_syntax(sources[path], *project.target)
+            results[path] = (not_parsed(path, failure), [], True)
+        else:
+            results[path] = (fault_objects(path, findings), seen, True)
+    for path, failure in failures.items():
+        results[path] = (not_parsed(path, failure), [], failure.lasting)
+    return results
+
+
 def check(project, allow_edit=True, keep_batch=None):
     """Runs one check of the project; returns its CheckRun. `keep_batch`, a list, receives the
     planned batch and its answers for callers that evaluate it again."""
@@ -293,10 +366,13 @@ def check(project, allow_edit=True, keep_batch=None):
     selected, _ = native.select_native_execution_files(paths, project.includes, project.excludes)
     chosen = files if selected is None else [files[i] for i in selected]
     run.targets = [path for path, _ in chosen]
-    digests = dict(chosen)
     started = run.stage("select", started)
 
-    targets = list(chosen)
+    ownership = Ownership(project, run.targets)
+    targets = [(path, ownership.fingerprint(path, digest)) for path, digest in chosen]
+    fingerprints = dict(targets)
+    started = run.stage("plan owners", started)
+
     replayed, _ = native.cache_replay_generation(root, fingerprint, targets, NO_LIMIT)
     started = run.stage("replay", started)
     if replayed is not None:
@@ -304,43 +380,36 @@ def check(project, allow_edit=True, keep_batch=None):
         run.output, run.exit_code = replayed[1], replayed[3]
         return run
 
-    # Only a check that evaluates needs to know which codes each file owns.
-    codes = owned_codes(project, run.targets)
-    started = run.stage("plan owners", started)
-
     plan, _ = native.cache_plan_generation(root, fingerprint, targets, allow_edit, NO_LIMIT)
     if plan is None:  # the store is unavailable: check everything, keep nothing
         plan = ("cold", None, [], [], [], list(run.targets), 0, len(run.targets), 0)
     mode, expected_index, retained, payloads, contributions, to_evaluate = plan[:6]
     run.mode = mode
+    # The owners of codes that read other files' contents are evaluated again on every check
+    # that does not replay: something changed, and no observation tells what they read.
+    again = set(ownership.readers)
+    if payloads:
+        payloads = [p for entry, p in zip(retained, payloads) if entry[0] not in again]
+    retained = [entry for entry in retained if entry[0] not in again]
     run.reused = len(retained)
     for payload in list(payloads) + list(contributions):
-        run.faults[payload["path"]] = list(payload["faults"])
-    work = native.partition_native_execution_targets(run.targets, to_evaluate)
+        if payload["path"] not in again:
+            run.faults[payload["path"]] = list(payload["faults"])
+    work = native.partition_native_execution_targets(run.targets, list(to_evaluate) + list(again))
     run.evaluated = [run.targets[i] for i in work]
     started = run.stage("plan generation", started)
 
-    sources = read_sources(root, run.targets)
-    batch, questions, unparsed = plan_batch(project, sources, codes, run.evaluated)
-    started = run.stage("plan batch", started)
-
-    answered = answer_batch(project, batch, run.evaluated, questions, run.targets)
-    answers = [answer for answer, _ in answered]
-    run.observations = sum(len(seen) for _, seen in answered)
-    started = run.stage("answer questions", started)
-
-    found = native.evaluate_native_execution_batch(batch, answers)
-    if keep_batch is not None:
-        keep_batch.extend([batch, answers, found])
-    started = run.stage("evaluate", started)
+    sources, failures = read_sources(root, run.targets)
+    run.stage("read", started)
+    results = evaluate(project, run, sources, failures, ownership.codes, keep_batch)
+    started = time.perf_counter()
 
     evaluations = []
-    for index, (path, findings, (_, seen)) in enumerate(zip(run.evaluated, found, answered)):
-        faults = fault_objects(path, findings)
+    for path in run.evaluated:
+        faults, seen, lasting = results[path]
         run.faults[path] = faults
-        # A file that did not parse has no result to keep; it is checked again next time.
-        evaluations.append(None if index in unparsed
-                           else evaluation(path, digests[path], faults, seen))
+        evaluations.append(evaluation(path, fingerprints[path], faults, seen) if lasting
+                           else None)
     run.published, _ = native.cache_publish_generation(
         root, fingerprint, expected_index, retained, evaluations, (False, NO_LIMIT))
     started = run.stage("publish", started)
