@@ -19,34 +19,6 @@ namespace cpython = platform::cpython;
 using cpython::OwnedRef;
 using native::batch::FinishedRequest;
 
-// The interpreter lock given up while the evaluation runs and taken back for a while to turn
-// finished requests into Python values; held again when this goes, also while an exception
-// unwinds.
-class LockBetweenHandOvers {
-  public:
-    LockBetweenHandOvers() noexcept : state_(PyEval_SaveThread()) {}
-    LockBetweenHandOvers(const LockBetweenHandOvers&) = delete;
-    LockBetweenHandOvers& operator=(const LockBetweenHandOvers&) = delete;
-    ~LockBetweenHandOvers() { PyEval_RestoreThread(state_); }
-
-    // Holds the lock for its lifetime.
-    class Held {
-      public:
-        explicit Held(LockBetweenHandOvers& lock) noexcept : lock_(lock) {
-            PyEval_RestoreThread(lock_.state_);
-        }
-        Held(const Held&) = delete;
-        Held& operator=(const Held&) = delete;
-        ~Held() { lock_.state_ = PyEval_SaveThread(); }
-
-      private:
-        LockBetweenHandOvers& lock_;
-    };
-
-  private:
-    PyThreadState* state_;
-};
-
 // How many finding tuples to make ahead while the calling thread would wait for the workers: as
 // many as the sources still to come should need, at the rate of tuples per source byte seen so
 // far (a low guess until a tenth of the bytes are in), and never more than kSpareLimit at once.
@@ -106,14 +78,14 @@ PyObject* evaluate(std::shared_ptr<const native::batch::NativeExecutionBatch>& b
     SpareTuples spare(*batch);
     std::optional<platform::result::Result<void, std::string>> outcome;
     {
-        LockBetweenHandOvers lock;
+        cpython::ReleasedLock lock;
         outcome.emplace(native::batch::evaluate_execution_batch_collected(
             *batch, std::move(observations), texts,
             [&](std::span<const FinishedRequest> finished) {
                 if (!built) {
                     return;
                 }
-                const LockBetweenHandOvers::Held held(lock);
+                const cpython::ReleasedLock::Held held(lock);
                 for (const FinishedRequest& request : finished) {
                     OwnedRef list = objects.list(request.findings);
                     if (!list) {
@@ -130,7 +102,7 @@ PyObject* evaluate(std::shared_ptr<const native::batch::NativeExecutionBatch>& b
                 if (wanted == 0) {
                     return false;
                 }
-                const LockBetweenHandOvers::Held held(lock);
+                const cpython::ReleasedLock::Held held(lock);
                 built = objects.make_spare_tuples(std::min(wanted, kSpareStep));
                 return built;
             }));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "extension/binding/value_object.hpp"
+#include "platform/cpython/boundary.hpp"
 
 namespace tovra::extension::batch {
 namespace {
@@ -11,17 +12,23 @@ using native::batch::NativeExecutionBatch;
 
 using SharedBatch = std::shared_ptr<const NativeExecutionBatch>;
 
-// The object goes first; a batch it held alone is then taken apart on the worker pool. Every
-// batch object holds a batch made non-const (plan_native_execution_batch makes them), so the
-// last share may take it apart.
+// The object goes first; a large batch it held alone is then taken apart on the worker pool, with
+// the interpreter lock released meanwhile: no code may wait for the pool while it holds the lock
+// (a pool worker may be busy with the items of a call that waits for the lock). The batch holds
+// no Python object. Every batch object holds a batch made non-const
+// (plan_native_execution_batch makes them), so the last share may take it apart.
 void batch_dealloc(PyObject* self) {
-    SharedBatch batch = std::move(binding::as_value_object<SharedBatch>(self)->value);
+    auto batch = std::const_pointer_cast<NativeExecutionBatch>(
+        std::move(binding::as_value_object<SharedBatch>(self)->value));
     binding::value_dealloc<SharedBatch>(self);
+    if (!native::batch::released_on_pool(batch)) {
+        return;  // a small batch, or another share remains: dropped here
+    }
+    const platform::cpython::ReleasedLock released;
     try {
-        native::batch::release_execution_batch(
-            std::const_pointer_cast<NativeExecutionBatch>(std::move(batch)));
+        native::batch::release_execution_batch(std::move(batch));
     } catch (...) {
-        // Whatever the pool did not free goes with the last share, here, on this thread.
+        // Whatever the pool did not free went with the last share, on this thread.
     }
 }
 

@@ -7,6 +7,7 @@
 #include "extension/cache/detail/requests.hpp"
 #include "extension/functions.hpp"
 #include "native/cache/record_store.hpp"
+#include "platform/cpython/boundary.hpp"
 #include "platform/cpython/owned_ref.hpp"
 
 namespace tovra::extension::cache {
@@ -43,7 +44,7 @@ PyObject* zero_metrics() {
 
 // The decision of cache_mutate_batch: the records go to the Python callback, whose answer is the
 // decision. An exception raised on the way is kept for the caller to raise once the transaction
-// has been rolled back.
+// has been rolled back. Runs holding the interpreter lock.
 class PythonDecision {
   public:
     explicit PythonDecision(PyObject* mutate) : mutate_(mutate) {}
@@ -110,10 +111,18 @@ PyObject* write_batch(const std::string& repo_root,
 
 PyObject* mutate_batch(const std::string& repo_root, const std::vector<store::RecordRead>& reads,
                        std::uint64_t maximum_decoded_bytes, PyObject* mutate) {
-    // The interpreter lock stays held: the decision calls back into Python.
+    // The mutation runs without the interpreter lock (it reads on the worker pool); the decision
+    // takes it back, on this thread, to call into Python.
     PythonDecision decision(mutate);
-    const auto outcome =
-        store::mutate_records(repo_root, reads, maximum_decoded_bytes, std::ref(decision));
+    std::optional<store::MutationOutcome> outcome;
+    {
+        cpython::ReleasedLock released;
+        outcome = store::mutate_records(repo_root, reads, maximum_decoded_bytes,
+                                        [&](Records records) {
+                                            const cpython::ReleasedLock::Held held(released);
+                                            return decision(std::move(records));
+                                        });
+    }
     if (decision.raise_kept()) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "extension/cache/detail/requests.hpp"
 #include "extension/functions.hpp"
 #include "native/cache/record_codec.hpp"
+#include "platform/cpython/boundary.hpp"
 
 namespace tovra::extension::cache {
 namespace {
@@ -29,10 +30,14 @@ PyObject* encode_record(std::string_view kind, PyObject* payload, bool payload_i
     if (!detail::canonical_from_python(payload, value)) {
         return nullptr;
     }
-    if (!payload_is_validated) {
-        store::sort_objects(value);
-    }
-    auto blob = store::encode_payload(kind, value, maximum_decoded_bytes);
+    // The payload is native from here on; encoding it may use the worker pool, which nothing
+    // waits for while it holds the interpreter lock.
+    auto blob = cpython::without_lock([&] {
+        if (!payload_is_validated) {
+            store::sort_objects(value);
+        }
+        return store::encode_payload(kind, value, maximum_decoded_bytes);
+    });
     if (!blob) {
         return raise_record_error(blob.error());
     }
@@ -42,8 +47,8 @@ PyObject* encode_record(std::string_view kind, PyObject* payload, bool payload_i
 
 PyObject* decode_record(const std::string& data, std::string_view expected_kind,
                         std::uint64_t maximum_decoded_bytes) {
-    return detail::decoded_to_python(
-        store::decode_record(data, expected_kind, maximum_decoded_bytes));
+    return detail::decoded_to_python(cpython::without_lock(
+        [&] { return store::decode_record(data, expected_kind, maximum_decoded_bytes); }));
 }
 
 // The payload is taken only once the other arguments have been.

@@ -12,9 +12,13 @@ constexpr std::size_t kParallelRelease = 64;
 
 }  // namespace
 
+bool released_on_pool(const std::shared_ptr<NativeExecutionBatch>& batch) noexcept {
+    return batch && batch.use_count() == 1 &&
+           batch->requests.size() + batch->plane.modules.size() >= kParallelRelease;
+}
+
 void release_execution_batch(std::shared_ptr<NativeExecutionBatch> batch) {
-    if (!batch || batch.use_count() != 1 ||
-        batch->requests.size() + batch->plane.modules.size() < kParallelRelease) {
+    if (!released_on_pool(batch)) {
         return;
     }
     auto& requests = batch->requests;

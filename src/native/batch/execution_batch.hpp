@@ -69,7 +69,11 @@ struct NativeExecutionBatch {
 
 // Drops one share of the batch. The last share destroys it with its requests and project modules
 // taken apart on the worker pool: the trees and fact rows of a large batch are millions of
-// blocks, which one thread alone takes long to free.
+// blocks, which one thread alone takes long to free. A small batch is freed on the calling thread.
 void release_execution_batch(std::shared_ptr<NativeExecutionBatch> batch);
+
+// Whether release_execution_batch would wait for the worker pool to drop this share: it is the
+// last share of a large batch.
+bool released_on_pool(const std::shared_ptr<NativeExecutionBatch>& batch) noexcept;
 
 }  // namespace tovra::native::batch

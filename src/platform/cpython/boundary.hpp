@@ -9,13 +9,31 @@
 namespace tovra::platform::cpython {
 
 // Releases the interpreter lock for its lifetime. The lock is taken back in the destructor, also
-// while an exception unwinds, so the boundary below always runs holding it.
+// while an exception unwinds, so the boundary below always runs holding it. Native work that uses
+// the worker pool runs inside one: no code may wait for the pool while it holds the lock, and no
+// pool worker may wait for anything that needs it.
 class ReleasedLock {
   public:
     ReleasedLock() noexcept : state_(PyEval_SaveThread()) {}
     ReleasedLock(const ReleasedLock&) = delete;
     ReleasedLock& operator=(const ReleasedLock&) = delete;
     ~ReleasedLock() { PyEval_RestoreThread(state_); }
+
+    // Holds the lock again for its lifetime, on the thread that released it, to hand results
+    // over to Python (or ask Python) while the released work goes on. Nothing it runs may wait
+    // for the pool.
+    class Held {
+      public:
+        explicit Held(ReleasedLock& released) noexcept : released_(released) {
+            PyEval_RestoreThread(released_.state_);
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() { released_.state_ = PyEval_SaveThread(); }
+
+      private:
+        ReleasedLock& released_;
+    };
 
   private:
     PyThreadState* state_;

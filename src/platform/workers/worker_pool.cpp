@@ -18,6 +18,8 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "platform/workers/detail/thread_sanitizer.hpp"
+
 namespace tovra::platform::workers {
 namespace {
 
@@ -47,6 +49,11 @@ Pool& pool() {
 }
 
 thread_local bool inside_pool = false;
+
+// The address that orders every hand-over of a task to the pool before the task's start, for
+// ThreadSanitizer (detail/thread_sanitizer.hpp): a task reads what its caller captured before it
+// can name anything of its own.
+const char enqueued = 0;
 
 // fork() copies only the thread that called it: in a child of a process whose pool had started,
 // none of the pool's threads exist, and work handed to them would wait forever. There the work
@@ -96,9 +103,12 @@ void run_on_stand_in(const std::function<void()>& work) {
 }
 
 void run_range(std::size_t count, const std::function<void(std::size_t)>& body) {
+    // Every piece's work comes before what follows the run, also when a piece threw.
+    const detail::HandOver ordered(&body);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, count, 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
+            const detail::HandOver ordered(&body);
             const bool was_inside = inside_pool;
             inside_pool = true;
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -237,7 +247,8 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    pool().arena.enqueue([&] {
+    const auto task = [&] {
+        detail::taken_over(&enqueued);
         inside_pool = true;
         try {
             run_range(count, body);
@@ -248,7 +259,12 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
         const std::lock_guard lock(mutex);
         done = true;
         finished.notify_one();
-    });
+    };
+    detail::handed_over(&enqueued);
+    {
+        const detail::Unobserved made;
+        pool().arena.enqueue(task);
+    }
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
     if (failure) {
@@ -340,19 +356,23 @@ void for_each_index_collected(std::span<const std::size_t> order,
             ended.wait(lock, [&] { return running == 0; });
         }
     } await_tasks{running, mutex, ended};
+    const auto task = [&] {
+        detail::taken_over(&enqueued);
+        run.work();
+        const std::lock_guard lock(mutex);
+        if (--running == 0) {
+            ended.notify_one();
+        }
+    };
     for (std::size_t t = 0; t < tasks; ++t) {
         {
             const std::lock_guard lock(mutex);
             ++running;
         }
         try {
-            pool().arena.enqueue([&] {
-                run.work();
-                const std::lock_guard lock(mutex);
-                if (--running == 0) {
-                    ended.notify_one();
-                }
-            });
+            detail::handed_over(&enqueued);
+            const detail::Unobserved made;
+            pool().arena.enqueue(task);
         } catch (...) {
             const std::lock_guard lock(mutex);
             --running;

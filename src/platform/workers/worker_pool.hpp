@@ -40,8 +40,9 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
 // With `idle`, the calling thread runs idle() whenever no finished item waits for it, instead of
 // waiting: idle does a short piece of work and answers whether it has more; once it answers
 // false, it is called again only after the next collect. An exception from idle counts as one
-// from collect. Items may wait for what idle does: where the calling thread cannot run idle beside
-// the items (nested, or in a child made by fork()), idle runs first until it answers false.
+// from collect. Where the calling thread cannot run idle beside the items (nested, or in a child
+// made by fork()), idle runs first until it answers false. No item may wait for what collect or
+// idle do: they run on the calling thread, which may take the interpreter lock for them.
 void for_each_index_collected(std::span<const std::size_t> order,
                               const std::function<void(std::size_t)>& body,
                               const std::function<void(std::span<const std::size_t>)>& collect,

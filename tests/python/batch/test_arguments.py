@@ -110,8 +110,8 @@ class ArgumentErrorTest(unittest.TestCase):
                                              argument)
 
     def test_sources_without_utf8_fail_first_in_argument_order(self):
-        # The UTF-8 of a source that is not ASCII is made while planning runs; a source that has
-        # none (a lone surrogate) still fails as its conversion would, ahead of any later error.
+        # A source that has no UTF-8 (a lone surrogate) fails as its conversion does, with its
+        # parameter's note, ahead of any later error.
         bad = "x = 'é'\ud800\n"
         encode = ("'utf-8' codec can't encode character '\\ud800' in position 7: surrogates not "
                   "allowed")

@@ -59,11 +59,10 @@ class BatchTest(unittest.TestCase):
         self.assertEqual([(c.line, c.column, c.text) for c in comments],
                          [(1, 7, "# c"), (2, 0, "# d")])
 
-    def test_sources_beyond_ascii_plan_as_when_converted_first(self):
-        # The UTF-8 of an exact str beyond ASCII is made while the other sources are parsed; a
-        # str subclass is converted with the other arguments. Both must plan the same batch:
-        # sources of every character width and size, requests that do not parse, and project
-        # files of their own or sharing a request's path (parsed when that request does not).
+    def test_sources_beyond_ascii_plan_as_str_subclasses_do(self):
+        # Exact str objects and str subclasses beyond ASCII must plan the same batch: sources of
+        # every character width and size, requests that do not parse, and project files of
+        # their own or sharing a request's path (parsed when that request does not).
         class Text(str):
             pass
 
@@ -90,9 +89,9 @@ class BatchTest(unittest.TestCase):
             answers = [{} for _ in requests]
             return questions, unparsed, evaluate(batch, answers)
 
-        late = planned(str)
-        self.assertEqual(late, planned(Text))
-        self.assertEqual(late[1], [4, 13, 22, 31, 40])
+        exact = planned(str)
+        self.assertEqual(exact, planned(Text))
+        self.assertEqual(exact[1], [4, 13, 22, 31, 40])
 
     def test_project_files_that_do_not_parse_are_left_out_without_error(self):
         files = [project_file("src/pkg/a.py", "a = (\n"), project_file("src/pkg/b.py", "b = 1\n"),

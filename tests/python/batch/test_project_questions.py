@@ -90,10 +90,9 @@ class ProjectQuestionsTest(unittest.TestCase):
                   "public main entry has no importer outside its owning domain", None)]
         self.assertEqual(evaluate(batch, [{}, {}]), [found, found])
 
-    def test_a_project_file_beyond_ascii_read_while_planning_runs(self):
-        # The UTF-8 of a source beyond ASCII is made while the others are parsed; a project file
-        # with the path of a request is parsed only when that request does not, and its imports
-        # then count as the file's own.
+    def test_a_project_file_beyond_ascii_sharing_an_unparsed_request_path(self):
+        # A project file with the path of a request is parsed only when that request does not,
+        # and its imports then count as the file's own.
         service = "src/app/orders/service.py"
         files = [(path, scope, parts, "import app.shipping.main.track  # é\n"
                   if path == service else source) for path, scope, parts, source in project_files()]

@@ -25,11 +25,10 @@ PyObject* item(PyObject* tuple, Py_ssize_t index) noexcept {
     return PyTuple_GetItem(tuple, index);
 }
 
-// A str borrowed from the object, which `keep` holds alive; with `late`, possibly kept for
-// later.
-bool to_borrowed_text(PyObject* object, std::string_view& out, std::vector<OwnedRef>& keep,
-                      LateTexts* late, std::size_t index) noexcept {
-    if (!(late != nullptr ? late->take(object, out, index) : cpython::to_utf8(object, out))) {
+// The UTF-8 of a str, borrowed from the object, which `keep` holds alive.
+bool to_borrowed_text(PyObject* object, std::string_view& out,
+                      std::vector<OwnedRef>& keep) noexcept {
+    if (!cpython::to_utf8(object, out)) {
         return false;
     }
     try {
@@ -182,10 +181,10 @@ class RepeatedCodes {
 };
 
 bool to_request(PyObject* object, RequestInput& out, std::vector<OwnedRef>& sources,
-                RepeatedCodes& rule_codes, LateTexts* late, std::size_t index) noexcept {
+                RepeatedCodes& rule_codes) noexcept {
     NativeRuleContext& context = out.context;
     return cpython::check_tuple(object, 12) &&
-           to_borrowed_text(item(object, 0), out.source, sources, late, index) &&
+           to_borrowed_text(item(object, 0), out.source, sources) &&
            rule_codes.convert(item(object, 1), out.rule_codes) &&
            cpython::to_utf8_copy(item(object, 2), context.scope) &&
            to_optional_text(item(object, 3), context.role) &&
@@ -199,12 +198,12 @@ bool to_request(PyObject* object, RequestInput& out, std::vector<OwnedRef>& sour
            to_context_rest(item(object, 11), context);
 }
 
-bool to_project_file(PyObject* object, ProjectFileInput& out, std::vector<OwnedRef>& sources,
-                     LateTexts* late, std::size_t index) noexcept {
+bool to_project_file(PyObject* object, ProjectFileInput& out,
+                     std::vector<OwnedRef>& sources) noexcept {
     return cpython::check_tuple(object, 4) && cpython::to_utf8_copy(item(object, 0), out.path) &&
            cpython::to_utf8_copy(item(object, 1), out.scope) &&
            cpython::to_utf8_list(item(object, 2), out.module_parts) &&
-           to_borrowed_text(item(object, 3), out.source, sources, late, index);
+           to_borrowed_text(item(object, 3), out.source, sources);
 }
 
 // Whether the object is numpy's boolean scalar (numpy.bool_, named numpy.bool since numpy 2).
@@ -236,110 +235,17 @@ bool to_flag(PyObject* object, bool& out) noexcept {
     return true;
 }
 
-bool to_requests(PyObject* object, RequestArguments& out, LateTexts* late) noexcept {
+bool to_requests(PyObject* object, RequestArguments& out) noexcept {
     RepeatedCodes rule_codes;
-    std::size_t index = 0;
     return cpython::to_vector(object, out.inputs, [&](PyObject* request, RequestInput& input) {
-        return to_request(request, input, out.sources, rule_codes, late, index++);
+        return to_request(request, input, out.sources, rule_codes);
     });
 }
 
-bool to_project_files(PyObject* object, ProjectFileArguments& out, LateTexts* late) noexcept {
-    if (late != nullptr) {
-        late->project_files_start();
-    }
-    std::size_t index = 0;
+bool to_project_files(PyObject* object, ProjectFileArguments& out) noexcept {
     return cpython::to_vector(object, out.inputs, [&](PyObject* file, ProjectFileInput& input) {
-        return to_project_file(file, input, out.sources, late, index++);
+        return to_project_file(file, input, out.sources);
     });
-}
-
-bool LateTexts::take(PyObject* object, std::string_view& out, std::size_t index) noexcept {
-    if (PyUnicode_CheckExact(object)) {
-        if (!isascii_) {
-            isascii_ = OwnedRef(PyUnicode_InternFromString("isascii"));
-            if (!isascii_) {
-                return false;
-            }
-        }
-        // str.isascii() of an exact str only reads a flag of the object.
-        PyObject* const arguments[] = {object};
-        const OwnedRef ascii(PyObject_VectorcallMethod(isascii_.get(), arguments, 1, nullptr));
-        if (!ascii) {
-            return false;
-        }
-        if (ascii.get() == Py_False) {
-            try {
-                texts_.push_back(Text{object, files_, index, {}});
-            } catch (...) {
-                PyErr_NoMemory();
-                return false;
-            }
-            out = {};
-            return true;
-        }
-    }
-    return cpython::to_utf8(object, out);
-}
-
-native::batch::LateSources LateTexts::planning(std::size_t request_count) {
-    native::batch::LateSources late;
-    late.items.reserve(texts_.size());
-    std::vector<std::size_t> by_position;
-    for (std::size_t k = 0; k < texts_.size(); ++k) {
-        const Text& text = texts_[k];
-        const std::size_t position = text.file ? request_count + text.index : text.index;
-        late.items.push_back({position, static_cast<std::size_t>(PyUnicode_GetLength(text.str))});
-        if (position >= by_position.size()) {
-            by_position.resize(position + 1, texts_.size());
-        }
-        by_position[position] = k;
-    }
-    // Asked for without the interpreter lock, on the thread that holds this: it takes the lock
-    // for the read. A failure is only noted here; read_rest reports it in argument order.
-    late.read = [this, by_position = std::move(by_position)](
-                    std::size_t position) -> std::optional<std::string_view> {
-        Text& text = texts_[by_position.at(position)];
-        const PyGILState_STATE state = PyGILState_Ensure();
-        const bool read_now = read(text);
-        if (!read_now) {
-            PyErr_Clear();
-            failed_ = true;
-        }
-        PyGILState_Release(state);
-        return read_now ? std::optional(text.utf8) : std::nullopt;
-    };
-    return late;
-}
-
-bool LateTexts::read(Text& text) noexcept {
-    if (!text.read) {
-        if (!cpython::to_utf8(text.str, text.utf8)) {
-            return false;
-        }
-        text.read = true;
-    }
-    return true;
-}
-
-bool LateTexts::read_rest() noexcept {
-    for (Text& text : texts_) {
-        if (!read(text)) {
-            cpython::add_note(text.file ? "while processing 'project_files'"
-                                        : "while processing 'requests'");
-            return false;
-        }
-    }
-    return true;
-}
-
-void LateTexts::settle_pending_error() noexcept {
-    PyObject* pending = PyErr_GetRaisedException();
-    if (read_rest()) {
-        PyErr_SetRaisedException(pending);
-    } else {
-        Py_XDECREF(pending);
-    }
 }
 
 bool to_observation_maps(PyObject* object, std::vector<Observations>& out) noexcept {

@@ -402,7 +402,8 @@ bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
         return false;
     }
     std::atomic<bool> decoded{true};
-    cpython::without_lock([&] {
+    {
+        const cpython::ReleasedLock released;
         platform::workers::for_each_index(pieces->size(), [&](std::size_t piece) {
             Unit* const out = characters + firsts[piece];
             const std::size_t count = firsts[piece + 1] - firsts[piece];
@@ -412,7 +413,7 @@ bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
                 decoded.store(false, std::memory_order_relaxed);
             }
         });
-    });
+    }
     return decoded.load();
 }
 
@@ -502,7 +503,16 @@ TextShape text_shape(std::string_view text) {
 }
 
 PyObject* text_to_python(std::string_view text) {
-    return text.size() < kLongText ? decoded_text(text) : text_to_python(text, text_shape(text));
+    if (text.size() < kLongText) {
+        return decoded_text(text);
+    }
+    // Found on the worker pool, which nothing waits for while it holds the interpreter lock.
+    TextShape shape;
+    {
+        const cpython::ReleasedLock released;
+        shape = text_shape(text);
+    }
+    return long_text(text, shape);
 }
 
 PyObject* text_to_python(std::string_view text, const TextShape& shape) {

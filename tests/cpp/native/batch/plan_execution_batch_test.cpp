@@ -1,9 +1,6 @@
 #include "native/batch/plan_execution_batch.hpp"
 
-#include <algorithm>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,81 +78,6 @@ TEST(PlanExecutionBatch, ProjectFilesShareTheProgramOfTheLastRequestWithTheirPat
     EXPECT_EQ(modules[3].program.source(), "c = 2\n");
     EXPECT_EQ(modules[1].scope, "root");
     EXPECT_EQ(modules[1].module_parts, (std::vector<std::string>{"pkg", "m"}));
-}
-
-// The batch of the test above, each source of `late` (positions: requests, then project files)
-// coming only when planning asks for it; `fail_at` the position whose read answers nothing.
-struct LatePlan {
-    PlannedBatch planned;
-    std::vector<std::size_t> read;  // the positions read, in order
-};
-
-LatePlan plan_with_late(const std::vector<std::size_t>& late_positions, std::size_t fail_at) {
-    const std::vector<std::pair<std::string, std::string>> request_sources = {
-        {"src/pkg/a.py", "a = 1\n"},
-        {"src/pkg/a.py", "a = 2\n"},
-        {"src/pkg/b.py", "b = (\n"},
-        {"src/pkg/e.py", "e = 1\n"},
-        {"src/pkg/e.py", "e = (\n"}};
-    const std::vector<std::pair<std::string, std::string>> file_sources = {
-        {"src/pkg/c.py", "c = 1\n"},      {"src/pkg/a.py", "ignored = (\n"},
-        {"src/pkg/b.py", "b = 1\n"},      {"src/pkg/d.py", "d = (\n"},
-        {"src/pkg/c.py", "c = 2  # c\n"}, {"src/pkg/e.py", "e = 2\n"}};
-    std::vector<std::string_view> texts;
-    std::vector<RequestInput> requests;
-    for (const auto& [path, source] : request_sources) {
-        requests.push_back(request(source, {}, path));
-        texts.push_back(source);
-    }
-    std::vector<ProjectFileInput> files;
-    for (const auto& [path, source] : file_sources) {
-        files.push_back(project_file(path, source));
-        texts.push_back(source);
-    }
-    LatePlan result;
-    LateSources late;
-    for (const std::size_t position : late_positions) {
-        late.items.push_back({position, texts[position].size()});
-        (position < requests.size() ? requests[position].source
-                                    : files[position - requests.size()].source) = {};
-    }
-    late.read = [&](std::size_t position) -> std::optional<std::string_view> {
-        result.read.push_back(position);
-        if (position == fail_at) {
-            return std::nullopt;
-        }
-        return texts[position];
-    };
-    result.planned = plan_execution_batch(std::move(requests), std::move(files), {}, 3, 13, &late);
-    return result;
-}
-
-TEST(PlanExecutionBatch, LateSourcesPlanAsIfTheyHadBeenThere) {
-    const auto sources = [](const PlannedBatch& planned) {
-        std::vector<std::string> found;
-        for (const auto& request : planned.batch.requests) {
-            found.emplace_back(request ? request->program.source() : "-");
-        }
-        for (const auto& module : planned.batch.plane.modules) {
-            found.emplace_back(module.path + " " + std::string(module.program.source()));
-        }
-        return found;
-    };
-    const LatePlan early = plan_with_late({}, -1);
-    const LatePlan late = plan_with_late({0, 2, 3, 5, 6, 7, 8, 9, 10}, -1);
-    EXPECT_EQ(sources(late.planned), sources(early.planned));
-    EXPECT_EQ(late.planned.unparsed, early.planned.unparsed);
-    // The largest first; the files that share the path of a request that parsed (6, 10) are
-    // never read, the one whose request did not (7) only after the parse.
-    EXPECT_EQ(late.read, (std::vector<std::size_t>{9, 0, 2, 3, 5, 8, 7}));
-}
-
-TEST(PlanExecutionBatch, ALateSourceThatCannotBeReadEndsPlanning) {
-    for (const std::size_t fail_at : {9u, 3u, 7u}) {
-        const LatePlan late = plan_with_late({0, 2, 3, 5, 6, 7, 8, 9, 10}, fail_at);
-        EXPECT_EQ(late.read.back(), fail_at);
-        EXPECT_EQ(std::count(late.read.begin(), late.read.end(), fail_at), 1);
-    }
 }
 
 TEST(PlanExecutionBatch, RequestsKeepTheirCodesAndContext) {

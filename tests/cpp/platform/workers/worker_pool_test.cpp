@@ -318,53 +318,6 @@ TEST(WorkerPool, CollectedRunsIdleWorkOnlyWhileNothingWaitsAndRethrowsItsFailure
     EXPECT_EQ(ran.load(), 400);
 }
 
-// A collected run whose items each wait until idle has done the piece of work they need, as
-// planning waits for sources the calling thread reads: true when every item got its piece.
-bool items_wait_for_idle_work() {
-    std::vector<std::size_t> order(24);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::atomic<std::size_t> pieces = 0;
-    std::atomic<bool> all_got_theirs = true;
-    for_each_index_collected(
-        order,
-        [&](std::size_t i) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (pieces.load() <= i) {
-                if (std::chrono::steady_clock::now() > give_up) {
-                    all_got_theirs = false;
-                    return;
-                }
-                std::this_thread::yield();
-            }
-        },
-        [](std::span<const std::size_t>) {},
-        [&] {
-            // Called again after a collect even once it answered "no more".
-            if (pieces < order.size()) {
-                ++pieces;
-            }
-            return pieces < order.size();
-        });
-    return all_got_theirs && pieces == order.size();
-}
-
-TEST(WorkerPool, CollectedItemsMayWaitForIdleWorkWhereverTheyRun) {
-    EXPECT_TRUE(items_wait_for_idle_work());
-    std::atomic<int> nested_ok = 0;
-    for_each_index(4, [&](std::size_t) { nested_ok += items_wait_for_idle_work() ? 1 : 0; });
-    EXPECT_EQ(nested_ok.load(), 4);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(60);
-        ::_exit(items_wait_for_idle_work() ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 TEST(WorkerPool, CollectedNestsInsideTheWorkOfAnotherCall) {
     std::vector<std::size_t> inner(50);
     std::iota(inner.begin(), inner.end(), std::size_t{0});
