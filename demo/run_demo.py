@@ -4,8 +4,9 @@ The sample project is a small code location of an orchestration framework (src/s
 jobs, schedules, sensors and resources below defs/, an inventory domain beside them) with a test
 tree that mirrors it and a markdown memory in .ai/. A check runs on a copy of it: walk and hash,
 select, replay or plan the owners and the generation, plan the batch, answer its questions from
-the disk, evaluate, publish and store the output. The check loop and the answers live in
-tests/python/support/front_end, shared with the tests and the benchmarks.
+the disk, evaluate, publish and store the output. The check loop, the answers and the report's
+form (one line per finding, `path:line:column: CODE message`, as code checkers print them) live
+in tests/python/support/front_end, shared with the tests and the benchmarks.
 
 The module builds the front end's model objects (`tovra.analysis.models`), which belong to the
 front end and are not part of this repository; scripts/demo puts the stand-in classes that the
@@ -24,9 +25,19 @@ sys.path.insert(0, str(SAMPLE.parent.parent / "tests" / "python" / "support"))
 
 import tovra._native as native  # noqa: E402
 from front_end.check import Project, check  # noqa: E402
+from front_end.report import finding_lines  # noqa: E402
 
 TARGET = (3, 12)
+TARGET_NAME = f"Python {TARGET[0]}.{TARGET[1]}"
 EDITED = "src/shop/inventory/stock.py"
+# The fields of the module's memory tuples, in their order.
+SUMMARY_FIELDS = ("documents", "sections", "list_items", "links", "tags", "skill_files",
+                  "source_diagnostics", "corpus_diagnostics", "graph_diagnostics")
+OVERVIEW_FIELDS = ("active_not_started_tasks", "active_in_progress_tasks",
+                   "active_completed_tasks", "active_cancelled_tasks",
+                   "active_superseded_tasks", "active_notes", "active_decisions", "active_skills",
+                   "archived_tasks", "archived_other_documents", "total_documents",
+                   "total_sections")
 
 
 def show_registration():
@@ -69,20 +80,17 @@ def show_cache(run):
 
 
 def show_report(run, only=None):
-    """The findings as the user reads them, grouped by file, then the counts per code."""
+    """The findings as the user reads them, one line each, then the counts per code: the whole
+    report of the check, or only the findings of the codes that start with `only`."""
     if only is None:
-        print(textwrap.indent(run.output, "  "), end="")
+        print(run.output, end="")
         return
-    for path in run.targets:
-        faults = [fault for fault in run.faults.get(path, []) if fault["code"].startswith(only)]
-        if faults:
-            print(f"  {path}")
-            for fault in faults:
-                where = (f"{fault['line']}:{fault['column']}" if fault["line"] is not None
-                         else "-")
-                print(f"    {where:>8}  {fault['code']}  {fault['message']}".rstrip())
+    faults = {path: [fault for fault in found if fault["code"].startswith(only)]
+              for path, found in run.faults.items()}
+    for line in finding_lines({path: found for path, found in faults.items() if found}):
+        print(line)
     counts = {code: count for code, count in run.counts().items() if code.startswith(only)}
-    print(f"  {sum(counts.values())} {only} findings"
+    print(f"{sum(counts.values())} {only} findings"
           + (": " + ", ".join(f"{code} {count}" for code, count in counts.items())
              if counts else " (the pack's rules have not landed in this build)"))
 
@@ -92,8 +100,8 @@ def show_checks():
         root = pathlib.Path(folder) / "sample_project"
         shutil.copytree(SAMPLE, root)
         core = Project(root, "shop", target=TARGET)
-        print(f"\ncheck 1 of the sample project, every core rule code selected "
-              f"({len(core.codes)} codes):")
+        print(f"\ncheck 1 of the sample project for {TARGET_NAME}, every core rule code "
+              f"selected ({len(core.codes)} codes); paths below the project root:")
         run = check(core)
         show_report(run)
         show_stages(run)
@@ -112,9 +120,8 @@ def show_checks():
         show_stages(run)
         show_cache(run)
         print(f"  {EDITED} now:")
-        for fault in run.faults[EDITED]:
-            where = f"{fault['line']}:{fault['column']}" if fault["line"] is not None else "-"
-            print(f"    {where:>8}  {fault['code']}  {fault['message']}".rstrip())
+        for line in finding_lines({EDITED: run.faults[EDITED]}):
+            print(line)
 
         print("\ncheck 4, nothing changed since:")
         run = check(core)
@@ -122,8 +129,8 @@ def show_checks():
         show_cache(run)
 
         pack = Project(root, "shop", target=TARGET, framework_pack=True)
-        print(f"\ncheck 5, the framework pack enabled as well ({len(pack.codes)} codes), "
-              f"its findings:")
+        print(f"\ncheck 5 for {TARGET_NAME}, the framework pack enabled as well "
+              f"({len(pack.codes)} codes), its findings:")
         run = check(pack)
         show_report(run, only="TPDG")
         show_stages(run)
@@ -139,22 +146,44 @@ def show_checks():
         print(f"\nwritten below the project: {', '.join(written)}")
 
 
+def count(items, noun):
+    return f"{len(items)} {noun}{'' if len(items) == 1 else 's'}"
+
+
+def labelled(fields, values):
+    """`field=value` for each value of one of the module's memory tuples."""
+    return ", ".join(f"{field}={value}" for field, value in zip(fields, values, strict=True))
+
+
+def show_rows(columns, rows):
+    """Query rows under their column names, in aligned columns."""
+    table = [list(columns)] + [[str(value) for value in row] for row in rows]
+    widths = [max(len(line[index]) for line in table) for index in range(len(columns))]
+    for line in table:
+        print("  " + "  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip())
+
+
 def show_memory():
-    print(f"\nmemory_summary of {SAMPLE.name}/.ai: {native.memory_summary(SAMPLE)}")
+    print(f"\nmemory_summary of {SAMPLE.name}/.ai: "
+          f"{labelled(SUMMARY_FIELDS, native.memory_summary(SAMPLE))}")
     with tempfile.TemporaryDirectory() as folder:
         database = os.path.join(folder, "memory.sqlite")
-        print(f"memory_rebuild publishes the index: {native.memory_rebuild(SAMPLE, database)}")
+        print(f"memory_rebuild publishes the index: "
+              f"{labelled(SUMMARY_FIELDS, native.memory_rebuild(SAMPLE, database))}")
         problems, _ = native.memory_check(SAMPLE, database)
         print(f"memory_check finds {len(problems)} problems")
-        print(f"memory_overview: {native.memory_overview(database)}")
-        columns, _, rows, truncated = native.memory_query(
-            database, "SELECT identity, lifecycle, title FROM memory.current_tasks "
-            "ORDER BY identity", 10)
-        print(f"memory_query over current_tasks ({', '.join(columns)}):")
-        for row in rows:
-            print("  " + " | ".join(str(value) for value in row))
-        blocked = native.memory_query(database, "SELECT identity FROM memory.blocked_tasks", 10)
-        print(f"blocked tasks: {[row[0] for row in blocked[2]]}")
+        overview = labelled(OVERVIEW_FIELDS, native.memory_overview(database))
+        print("memory_overview:\n" + textwrap.fill(overview, 100, initial_indent="  ",
+                                                    subsequent_indent="  "))
+        query = "SELECT identity, lifecycle, title FROM memory.current_tasks ORDER BY identity"
+        columns, _, rows, truncated = native.memory_query(database, query, 10)
+        more = " (truncated)" if truncated else ""
+        print(f"memory_query {query!r}: {count(rows, 'row')}{more}")
+        show_rows(columns, rows)
+        query = "SELECT identity FROM memory.blocked_tasks"
+        columns, _, blocked, _ = native.memory_query(database, query, 10)
+        print(f"memory_query {query!r}: {count(blocked, 'row')}")
+        show_rows(columns, blocked)
         task = rows[0][0]
         _, _, nodes, edges, _, _ = native.memory_graph(
             database, (task, "outbound", (), 1, 50, 50, False))
@@ -166,7 +195,8 @@ def show_memory():
 def show_refusal():
     broken = "def take(item, amount)\n    return item\n"
     line, column, message = native.check_syntax(broken, *TARGET)
-    print(f"\ncheck_syntax of a broken definition: line {line}, column {column}: {message}")
+    print(f"\ncheck_syntax of a broken definition for {TARGET_NAME}: line {line}, column "
+          f"{column + 1}: {message}")
     print(f"parse_programs puts None in its place: {native.parse_programs([broken], *TARGET)}")
 
 

@@ -235,7 +235,7 @@ class ProjectShapesTest(unittest.TestCase):
             self.assertEqual(cold.published[:4], (3, 0, False, False))
             [fault] = cold.faults[broken]
             self.assertEqual((fault["code"], fault["line"]), (NOT_PARSED, 1))
-            self.assertIn(f"{broken}\n", cold.output)
+            self.assertIn(f"{broken}:1:", cold.output)
             self.assertEqual(cold.exit_code, 1)
             again = check(project)
             self.assertTrue(again.replayed)

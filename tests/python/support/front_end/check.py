@@ -20,6 +20,7 @@ import time
 import tovra._native as native
 
 from front_end.answers import DiskAnswers
+from front_end.report import render
 from front_end.sources import read_sources
 
 NO_LIMIT = 2**64 - 1
@@ -287,28 +288,6 @@ def evaluation(path, fingerprint, faults, observations):
     return {"applied_exception_keys": [], "dependencies": observations, "faults": faults,
             "path": path, "source_fingerprint": fingerprint, "threshold_override_uses": [],
             "warnings": []}
-
-
-def render(targets, faults, color=False):
-    """The report a user reads: findings grouped by file with positions, then counts per code."""
-    bold, dim, red, reset = ("\033[1m", "\033[2m", "\033[31m", "\033[0m") if color else ("",) * 4
-    lines, counts = [], {}
-    for path in targets:
-        found = faults.get(path, [])
-        if not found:
-            continue
-        lines.append(f"{bold}{path}{reset}")
-        for fault in found:
-            where = f"{fault['line']}:{fault['column']}" if fault["line"] is not None else "-"
-            lines.append(f"  {dim}{where:>8}{reset}  {red}{fault['code']}{reset}  "
-                         f"{fault['message']}".rstrip())
-            counts[fault["code"]] = counts.get(fault["code"], 0) + 1
-    total = sum(counts.values())
-    files = sum(1 for path in targets if faults.get(path))
-    lines.append(f"{total} findings in {files} of {len(targets)} files")
-    if counts:
-        lines.append("  " + ", ".join(f"{code} {count}" for code, count in sorted(counts.items())))
-    return "\n".join(lines) + "\n"
 
 
 def not_parsed(path, failure):
