@@ -24,17 +24,41 @@ configure() {
     fi
 }
 
+# build_steps BUILD [TARGET...]: how many steps a build of the targets (everything when none are
+# given) runs, counted by a dry run of Ninja; nothing when the dry run fails. The dry run reads
+# the build files through a file that includes them, so that Ninja does not stop at CMake's
+# check of its build files (a dry run only pretends to run it, and ends there).
+build_steps() {
+    local build=$1 dry
+    shift
+    { printf 'include build.ninja\n' >"$build/CMakeFiles/count_steps.ninja"; } 2>/dev/null || return 0
+    dry=$(NINJA_STATUS='[%f/%t] ' ninja -C "$build" -f CMakeFiles/count_steps.ninja -n "$@" 2>/dev/null) ||
+        return 0
+    printf '%s\n' "$dry" | sed -n 's/^\[[0-9]*\/\([0-9]*\)\] .*/\1/p' | tail -n 1 | grep . || echo 0
+}
+
 # build_targets BUILD LABEL [TARGET...]: builds the targets (everything when none are given),
-# counting the finished steps; the output goes to BUILD/build.log. LABEL names what is built.
+# counting the finished steps from the real total on; the output goes to BUILD/build.log. LABEL
+# names what is built.
 build_targets() {
     local build=$1 label=$2
     shift 2
-    local log="$build/build.log" start=$SECONDS status
+    local log="$build/build.log" start=$SECONDS status total
     local options=()
     [ $# -gt 0 ] && options=(--target "$@")
-    say "building $label (log: $(shown_path "$log"))"
+    # CMake's check of its build files first: it runs CMake again when they are out of date.
+    if ! cmake --build "$build" --target build.ninja >"$log" 2>&1; then
+        configure_failure "$log"
+        fail "configuring $(shown_path "$build") failed; the full log is $(shown_path "$log")."
+    fi
+    total=$(build_steps "$build" "$@")
+    if [ "$total" = 0 ]; then
+        say "$label: up to date"
+        return 0
+    fi
+    say "building $label${total:+, $total steps} (log: $(shown_path "$log"))"
     if NINJA_STATUS='[%f/%t] ' cmake --build "$build" "${options[@]}" -- -k 0 2>&1 |
-        follow_build "building $label" "$log"; then
+        follow_build "building $label" "$log" "$total"; then
         status=0
     else
         status=${PIPESTATUS[0]}
@@ -43,9 +67,5 @@ build_targets() {
         build_failure "$log"
         fail "building $label failed; the full log is $(shown_path "$log")."
     fi
-    if grep -q '^ninja: no work to do' "$log"; then
-        say "$label: up to date"
-    else
-        say "built $label in $(duration $((SECONDS - start)))"
-    fi
+    say "built $label in $(duration $((SECONDS - start)))"
 }

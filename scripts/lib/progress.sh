@@ -54,14 +54,15 @@ _progress_read() {
     return 1
 }
 
-# _follow LABEL LOG UNIT TAKE: the loop of both followers. After each line read (status 0) or
-# each wait for one (status 2), `TAKE STATUS` looks at `line` and updates `finished`, `total` and
-# `note`.
+# _follow LABEL LOG UNIT TAKE [TOTAL]: the loop of both followers; the output is added to LOG.
+# The count starts at 0 of TOTAL when it is known. After each line read (status 0) or each wait
+# for one (status 2), `TAKE STATUS` looks at `line` and updates `finished`, `total` and `note`.
 _follow() {
     _progress_begin "$1"
-    local log=$2 unit=$3 take=$4 line finished=0 total=0 note="" outcome fd
+    local log=$2 unit=$3 take=$4 line finished=0 total=${5:-0} note="" outcome fd
     progress_pending=""
-    exec {fd}>"$log"
+    exec {fd}>>"$log"
+    _progress_show "$finished" "$total" "$unit"
     while :; do
         _progress_read && outcome=0 || outcome=$?
         [ "$outcome" = 1 ] && break
@@ -73,13 +74,20 @@ _follow() {
     _progress_clear
 }
 
-# follow_build LABEL LOG: ninja's output on standard input (its "[finished/total]" lines).
-follow_build() { _follow "$1" "$2" steps _take_ninja_line; }
+# follow_build LABEL LOG [TOTAL]: ninja's output on standard input (its "[finished/total]" lines)
+# of a build of TOTAL steps. The steps of CMake's check of its build files, which Ninja counts
+# apart before the build, are not counted.
+follow_build() { _follow "$1" "$2" steps _take_ninja_line "${3:-}"; }
 
 _take_ninja_line() {
-    if [ "$1" = 0 ] && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
-        finished=${BASH_REMATCH[1]}
-        total=${BASH_REMATCH[2]}
+    if [ "$1" = 0 ] && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\ (.*)$ ]]; then
+        case ${BASH_REMATCH[3]} in
+            "Re-checking globbed directories..." | "Re-running CMake...") ;;
+            *)
+                finished=${BASH_REMATCH[1]}
+                total=${BASH_REMATCH[2]}
+                ;;
+        esac
     fi
     return 0
 }

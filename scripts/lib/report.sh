@@ -56,3 +56,34 @@ test_failure() {
         /^ *Start +[0-9]+: / || /tests passed, / { inside = 0 }
         inside { print }' "$log" | excerpt 120 "$log" >&2
 }
+
+# ctest's summary at the end of LOG (from its count of passed tests on), each skipped test with
+# its reason: the last line it printed (a leading "skipped: " dropped), read from ctest's own log
+# of every test's output, TESTS_LOG (Testing/Temporary/LastTest.log).
+test_summary() {
+    local log=$1 tests_log=$2
+    if ! grep -q 'tests passed, ' "$log"; then
+        tail -n 5 "$log"
+        return 0
+    fi
+    [ -f "$tests_log" ] || tests_log=/dev/null
+    awk '
+        FILENAME == ARGV[1] {
+            if (/^[0-9]+\/[0-9]+ Test: /) { name = $0; sub(/^[^:]*: /, "", name) }
+            else if (/^Output:$/) { getline; inside = 1; last = "" }
+            else if (/^<end of output>$/) { inside = 0; said[name] = last }
+            else if (inside && NF) { last = $0 }
+            next
+        }
+        /tests passed, / { shown = 1 }
+        !shown { next }
+        /^\t *[0-9]+ - .+ \(Skipped\)$/ {
+            name = $0
+            sub(/^\t *[0-9]+ - /, "", name)
+            sub(/ \(Skipped\)$/, "", name)
+            reason = said[name]
+            sub(/^[ \t]*[Ss]kipped: */, "", reason)
+            if (reason != "") { $0 = substr($0, 1, length($0) - 1) ": " reason ")" }
+        }
+        { print }' "$tests_log" "$log"
+}

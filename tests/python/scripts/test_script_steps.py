@@ -7,6 +7,8 @@ as Ninja's and ctest's.
 
 import os
 import pathlib
+import pty
+import re
 import subprocess
 import tempfile
 import textwrap
@@ -30,14 +32,35 @@ echo "Setting up $1"
 """
 
 
+PRELUDE = "set -euo pipefail\nwho=setup\n" + "".join(
+    f". {LIB / name}\n" for name in ("report.sh", "progress.sh", "build.sh", "packages.sh"))
+
+
 def run_bash(script, folder, environment=None, stdin=""):
     """Runs `script` in bash after sourcing the script library; (status, stdout, stderr)."""
-    prelude = "set -euo pipefail\nwho=setup\n" + "".join(
-        f". {LIB / name}\n" for name in ("report.sh", "progress.sh", "build.sh", "packages.sh"))
     env = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", **(environment or {}))
-    done = subprocess.run(["bash", "-c", prelude + script], input=stdin, capture_output=True,
+    done = subprocess.run(["bash", "-c", PRELUDE + script], input=stdin, capture_output=True,
                           text=True, env=env, cwd=folder, timeout=120)
     return done.returncode, done.stdout, done.stderr
+
+
+def run_on_terminal(script, folder):
+    """Runs `script` as run_bash does, its output on a terminal; (status, what it showed)."""
+    main, other = pty.openpty()
+    process = subprocess.Popen(["bash", "-c", PRELUDE + script], stdin=subprocess.DEVNULL,
+                               stdout=other, stderr=other, cwd=folder)
+    os.close(other)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:  # the terminal's other side is closed
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(main)
+    return process.wait(timeout=120), b"".join(chunks).decode()
 
 
 class PackageLock(unittest.TestCase):
@@ -128,13 +151,13 @@ class FollowedSteps(unittest.TestCase):
         for total in (1, 7, 450):
             with self.subTest(total=total):
                 output = ninja_output(total)
-                status, out, _ = run_bash("follow_build 'building the module' log.txt",
+                status, out, _ = run_bash(f"follow_build 'building the module' log{total}.txt",
                                           self.path, stdin=output)
                 self.assertEqual(status, 0)
                 shown = out.splitlines()
                 self.assertTrue(1 <= len(shown) <= 4, shown)
                 self.assertEqual(shown[-1], f"setup: building the module: {total}/{total} steps")
-                self.assertEqual((self.path / "log.txt").read_text(), output)
+                self.assertEqual((self.path / f"log{total}.txt").read_text(), output)
 
     def test_build_failure_shows_what_the_compiler_said(self):
         (self.path / "build.log").write_text(ninja_output(30, failing=(4, 17)) +
@@ -160,6 +183,68 @@ class FollowedSteps(unittest.TestCase):
                          ["3/3 Test #2: module.python3.12 ................***Failed    2.50 sec",
                           "FAIL: test_walk (test_walk.Walk.test_walk)",
                           "AssertionError: 3 != 4"])
+
+
+# A small CMake project with what the count and the summary must handle: a folder that CMake
+# globs (Ninja checks it before each build, counting those steps apart), steps that take a
+# moment, and tests that skip with a reason and without one.
+PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(steps NONE)
+file(GLOB inputs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/inputs/*.txt")
+foreach(input IN LISTS inputs)
+    get_filename_component(name "${input}" NAME_WE)
+    add_custom_command(OUTPUT "${name}.out" DEPENDS "${input}"
+                       COMMAND sleep 0.2 COMMAND "${CMAKE_COMMAND}" -E copy "${input}" "${name}.out")
+    list(APPEND outputs "${name}.out")
+endforeach()
+add_custom_target(everything ALL DEPENDS ${outputs})
+enable_testing()
+add_test(NAME passes COMMAND true)
+add_test(NAME waits_for_a_setting
+         COMMAND sh -c "echo 'starting'; echo 'skipped: it runs with SETTING=1'; exit 77")
+add_test(NAME skips_silently COMMAND sh -c "exit 77")
+set_tests_properties(waits_for_a_setting skips_silently PROPERTIES SKIP_RETURN_CODE 77)
+"""
+
+
+class RealBuildAndTests(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.path = pathlib.Path(self.folder.name)
+        (self.path / "CMakeLists.txt").write_text(PROJECT)
+        (self.path / "inputs").mkdir()
+        for index in range(6):
+            (self.path / "inputs" / f"input{index}.txt").write_text(f"{index}\n")
+        status, out, err = run_bash("configure . build", self.path)
+        self.assertEqual(status, 0, out + err)
+
+    def test_build_count_is_the_real_total_from_the_start(self):
+        status, shown = run_on_terminal("build_targets build everything", self.path)
+        self.assertEqual(status, 0, shown)
+        log = (self.path / "build" / "build.log").read_text()
+        self.assertIn("Re-checking globbed directories...", log)
+        total = re.findall(r"^\[\d+/(\d+)\] ", log, re.MULTILINE)[-1]
+        counts = re.findall(r"setup: building everything: (\d+)/(\d+) steps", shown)
+        self.assertEqual(counts[0], ("0", total), shown)
+        self.assertEqual({of for _, of in counts}, {total}, shown)
+        self.assertIn(f"setup: building everything, {total} steps (log: build/build.log)",
+                      shown)
+        status, shown = run_on_terminal("build_targets build everything", self.path)
+        self.assertEqual((status, shown.strip()), (0, "setup: everything: up to date"))
+
+    def test_summary_gives_the_reason_of_each_skipped_test(self):
+        ctest = subprocess.run(["ctest", "--output-on-failure"], cwd=self.path / "build",
+                               capture_output=True, text=True, timeout=120)
+        (self.path / "test.log").write_text(ctest.stdout)
+        status, out, _ = run_bash(
+            "test_summary test.log build/Testing/Temporary/LastTest.log", self.path)
+        self.assertEqual(status, 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "100% tests passed, 0 tests failed out of 3")
+        skipped = [line.split(" - ", 1)[1] for line in lines if " - " in line]
+        self.assertEqual(skipped, ["waits_for_a_setting (Skipped: it runs with SETTING=1)",
+                                   "skips_silently (Skipped)"])
 
 
 if __name__ == "__main__":
