@@ -11,14 +11,16 @@ shown_path() {
 }
 
 # configure SOURCE BUILD CMAKE_OPTIONS...: configures BUILD from SOURCE; the output goes to
-# BUILD/configure.log.
+# BUILD/configure.log. What CMake's FindPython found of an interpreter stays in the cache, and
+# it keeps the headers and library found for the one before when the interpreter changes: they
+# are forgotten on every run (-U '_Python_*'), which costs a fraction of a second.
 configure() {
     local source=$1 build=$2
     shift 2
     local log="$build/configure.log"
     mkdir -p "$build"
     say "configuring $(shown_path "$build") (log: $(shown_path "$log"))"
-    if ! cmake -S "$source" -B "$build" -G Ninja -Wno-dev "$@" >"$log" 2>&1; then
+    if ! cmake -S "$source" -B "$build" -G Ninja -Wno-dev -U '_Python_*' "$@" >"$log" 2>&1; then
         configure_failure "$log"
         fail "configuring $(shown_path "$build") failed; the full log is $(shown_path "$log")."
     fi
