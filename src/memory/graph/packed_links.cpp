@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "memory/markdown/section_locator.hpp"
 
@@ -215,6 +216,17 @@ void PackedLinks::add(const markdown::ParsedMarkdown* parsed) {
     links_ += parsed->links.size();
 }
 
+PackedLinks& PackedLinks::operator=(PackedLinks&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    free_ = std::exchange(other.free_, nullptr);
+    left_ = std::exchange(other.left_, 0);
+    documents_ = std::move(other.documents_);
+    links_ = std::exchange(other.links_, 0);
+    lines_read_.store(other.lines_read_.exchange(0, std::memory_order_relaxed),
+                      std::memory_order_relaxed);
+    return *this;
+}
+
 void PackedLinks::append(PackedLinks&& other) {
     if (documents_.empty() && blocks_.empty()) {
         *this = std::move(other);
@@ -283,21 +295,33 @@ void PackedLinks::headings_of(std::size_t document, std::vector<HeadingView>& he
     }
 }
 
-std::optional<std::uint64_t> PackedLinks::link_line(std::size_t document,
-                                                    std::uint64_t ordinal) const {
-    // Ordinals normally run 1..n in link order, so the link normally sits at ordinal - 1.
-    std::optional<std::uint64_t> line;
+PackedLinks::LinkLines PackedLinks::link_lines(std::size_t document) const {
+    LinkLines lines;
     Cursor links = links_of(document);
-    std::uint64_t position = 0;
-    for (LinkView link; links.next(link); ++position) {
-        if (link.ordinal == ordinal) {
-            line = link.source_line;
-            if (position + 1 == ordinal) {
-                break;
-            }
+    lines.ordinals_.reserve(links.left_);
+    lines.lines_.reserve(links.left_);
+    bool in_place = true;
+    for (LinkView link; links.next(link);) {
+        in_place = in_place && link.ordinal == lines.ordinals_.size() + 1;
+        lines.ordinals_.push_back(link.ordinal);
+        lines.lines_.push_back(link.source_line);
+    }
+    if (!in_place) {
+        for (std::size_t i = 0; i < lines.ordinals_.size(); ++i) {
+            lines.last_lines_.insert_or_assign(lines.ordinals_[i], lines.lines_[i]);
         }
     }
-    return line;
+    lines_read_.fetch_add(lines.ordinals_.size(), std::memory_order_relaxed);
+    return lines;
+}
+
+std::optional<std::uint64_t> PackedLinks::LinkLines::line(std::uint64_t ordinal) const {
+    // Ordinals normally run 1..n in link order, so the link normally sits at ordinal - 1.
+    if (ordinal >= 1 && ordinal <= ordinals_.size() && ordinals_[ordinal - 1] == ordinal) {
+        return lines_[ordinal - 1];
+    }
+    const auto last = last_lines_.find(ordinal);
+    return last == last_lines_.end() ? std::nullopt : std::optional(last->second);
 }
 
 }  // namespace tovra::memory::graph

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "memory/corpus/models.hpp"
@@ -35,9 +37,26 @@ class PackedLinks {
         std::size_t left_ = 0;  // links not yet read
     };
 
+    // The source lines of one document's links, read in one pass over them: what places any
+    // number of the document's link problems.
+    class LinkLines {
+      public:
+        // The line of the link with the ordinal: the link at position ordinal - 1 when it has
+        // that ordinal, else the last with it; nothing when no link has it.
+        std::optional<std::uint64_t> line(std::uint64_t ordinal) const;
+
+      private:
+        friend class PackedLinks;
+        std::vector<std::uint64_t> ordinals_;  // by position
+        std::vector<std::uint64_t> lines_;
+        // The last line of each ordinal: made only when some link is not at the position of its
+        // ordinal (never, for links as parsing numbers them).
+        std::unordered_map<std::uint64_t, std::uint64_t> last_lines_;
+    };
+
     PackedLinks() = default;
-    PackedLinks(PackedLinks&&) noexcept = default;
-    PackedLinks& operator=(PackedLinks&&) noexcept = default;
+    PackedLinks(PackedLinks&& other) noexcept { *this = std::move(other); }
+    PackedLinks& operator=(PackedLinks&& other) noexcept;
 
     // The links and headings of the documents, in the same order.
     static PackedLinks of(std::span<const corpus::CorpusDocument> documents);
@@ -66,9 +85,11 @@ class PackedLinks {
     // The same into `headings`, whose storage is reused.
     void headings_of(std::size_t document, std::vector<HeadingView>& headings) const;
 
-    // The source line of the document's link with the ordinal: the link at position ordinal - 1
-    // when it has that ordinal, else the last with it.
-    std::optional<std::uint64_t> link_line(std::size_t document, std::uint64_t ordinal) const;
+    // The lines of the document's links; none for a document without parsed content.
+    LinkLines link_lines(std::size_t document) const;
+    // The links that `link_lines` has read, in all: what tests compare with the number of links
+    // to see that placing link problems reads each document's links once.
+    std::size_t lines_read() const { return lines_read_.load(std::memory_order_relaxed); }
 
   private:
     // Room for `size` bytes that never moves.
@@ -79,6 +100,7 @@ class PackedLinks {
     std::size_t left_ = 0;
     std::vector<const unsigned char*> documents_;  // null without parsed content
     std::size_t links_ = 0;
+    mutable std::atomic<std::size_t> lines_read_ = 0;
 };
 
 }  // namespace tovra::memory::graph

@@ -106,19 +106,53 @@ MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
 
 MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
                                   std::span<const corpus::CorpusDocument> documents,
-                                  const graph::PackedLinks& links,
-                                  const DocumentLocations& locations) {
+                                  const DocumentLocations& locations,
+                                  std::optional<std::uint64_t> line) {
     const std::string& identity = documents[problem.document].document.identity;
     MemoryDiagnostic result =
         unplaced_graph_diagnostic(identity, problem.kind, graph::message_of(problem.kind));
-    if (const auto position = locations.position(identity)) {
-        place(result, documents[*position],
-              problem.kind == graph::GraphDiagnosticKind::dependency_cycle
-                  ? std::nullopt
-                  : links.link_line(*position, problem.link_ordinal));
+    if (const corpus::CorpusDocument* document = locations.find(identity)) {
+        place(result, *document, line);
     }
     return result;
 }
+
+namespace {
+
+// The line of each problem's link (none for a cycle, or for a document that no identity names)
+// by problem. The problems are taken document by document, so that the links of each document
+// are read once.
+std::vector<std::optional<std::uint64_t>> problem_lines(
+    std::span<const corpus::CorpusDocument> documents, const graph::PackedLinks& links,
+    std::span<const graph::GraphProblem> problems, const DocumentLocations& locations) {
+    std::vector<std::optional<std::uint64_t>> lines(problems.size());
+    std::vector<std::pair<std::size_t, std::size_t>> placed;  // document position, problem
+    placed.reserve(problems.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const graph::GraphProblem& problem = problems[i];
+        if (problem.kind == graph::GraphDiagnosticKind::dependency_cycle) {
+            continue;
+        }
+        if (const auto position =
+                locations.position(documents[problem.document].document.identity)) {
+            placed.emplace_back(*position, i);
+        }
+    }
+    if (!std::is_sorted(placed.begin(), placed.end())) {
+        std::sort(placed.begin(), placed.end());
+    }
+    graph::PackedLinks::LinkLines document_lines;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto [position, problem] = placed[i];
+        if (i == 0 || placed[i - 1].first != position) {
+            document_lines = links.link_lines(position);
+        }
+        lines[problem] = document_lines.line(problems[problem].link_ordinal);
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::MemoryGraph& graph) {
@@ -140,8 +174,10 @@ std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& co
     std::vector<MemoryDiagnostic> diagnostics = source_diagnostics(corpus, problems.size());
     if (!problems.empty()) {
         const DocumentLocations locations(corpus.documents);
-        for (const graph::GraphProblem& problem : problems) {
-            diagnostics.push_back(graph_diagnostic(problem, corpus.documents, links, locations));
+        const auto lines = problem_lines(corpus.documents, links, problems, locations);
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            diagnostics.push_back(
+                graph_diagnostic(problems[i], corpus.documents, locations, lines[i]));
         }
     }
     sort_diagnostics(diagnostics);

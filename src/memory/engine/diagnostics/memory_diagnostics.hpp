@@ -46,19 +46,21 @@ class DocumentLocations {
 MemoryDiagnostic graph_diagnostic(const graph::GraphDiagnostic& diagnostic,
                                   const DocumentLocations& locations);
 
-// The same of a problem kept by position: its document's identity, its kind's message, the line
-// of its link among the packed links of the documents.
+// The same of a problem kept by position: its document's identity, its kind's message, and
+// `line`, the line of its link in the document that the identity names (which
+// `graph::PackedLinks::link_lines` tells).
 MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
                                   std::span<const corpus::CorpusDocument> documents,
-                                  const graph::PackedLinks& links,
-                                  const DocumentLocations& locations);
+                                  const DocumentLocations& locations,
+                                  std::optional<std::uint64_t> line);
 
 // All diagnostics of a build: discovery, corpus and graph problems, in the order below.
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::MemoryGraph& graph);
 
 // The same with the graph's problems kept by position (`LinkTable`), in any order (the order
-// below leaves only equal diagnostics in the order they came), and the documents' links packed.
+// below leaves only equal diagnostics in the order they came), and the documents' links packed:
+// the links of a document with problems are read once, whatever the number of its problems.
 std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& corpus,
                                                   const graph::PackedLinks& links,
                                                   std::span<const graph::GraphProblem> problems);

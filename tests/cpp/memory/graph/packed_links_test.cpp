@@ -218,25 +218,38 @@ TEST(PackedLinks, AppendedPartsReadAsOnePacking) {
 }
 
 // The line of a link by ordinal: the link at position ordinal - 1 when it has that ordinal, else
-// the last with it; nothing for an unknown ordinal or a document without parsed content.
+// the last with it; nothing for an unknown ordinal or a document without parsed content. Each
+// document's links are read once for all its lines.
 TEST(PackedLinks, LinkLines) {
-    markdown::ParsedMarkdown parsed;
-    for (const auto& [ordinal, line] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
-             {1, 10}, {2, 20}, {7, 30}, {7, 40}, {3, 50}}) {
-        MarkdownLink link;
-        link.ordinal = ordinal;
-        link.source_line = line;
-        parsed.links.push_back(link);
-    }
+    const auto parsed_with = [](std::vector<std::pair<std::uint64_t, std::uint64_t>> links) {
+        markdown::ParsedMarkdown parsed;
+        for (const auto& [ordinal, line] : links) {
+            MarkdownLink link;
+            link.ordinal = ordinal;
+            link.source_line = line;
+            parsed.links.push_back(link);
+        }
+        return parsed;
+    };
+    const auto shuffled = parsed_with({{1, 10}, {2, 20}, {7, 30}, {7, 40}, {3, 50}});
+    const auto in_order = parsed_with({{1, 5}, {2, 6}, {3, 6}});
     PackedLinks packed;
-    packed.add(&parsed);
+    packed.add(&shuffled);
     packed.add(nullptr);
-    EXPECT_EQ(packed.link_line(0, 1), 10u);
-    EXPECT_EQ(packed.link_line(0, 2), 20u);
-    EXPECT_EQ(packed.link_line(0, 7), 40u);
-    EXPECT_EQ(packed.link_line(0, 3), 50u);
-    EXPECT_EQ(packed.link_line(0, 4), std::nullopt);
-    EXPECT_EQ(packed.link_line(1, 1), std::nullopt);
+    packed.add(&in_order);
+    const PackedLinks::LinkLines lines = packed.link_lines(0);
+    EXPECT_EQ(lines.line(1), 10u);
+    EXPECT_EQ(lines.line(2), 20u);
+    EXPECT_EQ(lines.line(7), 40u);
+    EXPECT_EQ(lines.line(3), 50u);
+    EXPECT_EQ(lines.line(4), std::nullopt);
+    EXPECT_EQ(lines.line(0), std::nullopt);
+    EXPECT_EQ(packed.link_lines(1).line(1), std::nullopt);
+    const PackedLinks::LinkLines ordered = packed.link_lines(2);
+    EXPECT_EQ(ordered.line(1), 5u);
+    EXPECT_EQ(ordered.line(3), 6u);
+    EXPECT_EQ(ordered.line(4), std::nullopt);
+    EXPECT_EQ(packed.lines_read(), 8u);
 }
 
 }  // namespace

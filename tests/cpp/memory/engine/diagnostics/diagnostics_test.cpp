@@ -101,7 +101,8 @@ TEST(MemoryDiagnostics, AllThreeSourcesLocatedAndSorted) {
 
 // Problems kept by position, in any order, give the diagnostics that the same problems as graph
 // diagnostics give, with the link lines read from the packed links once the documents' parsed
-// content is gone; a cycle is placed at its document without a line.
+// content is gone (each document's links once); a cycle is placed at its document without a
+// line.
 TEST(MemoryDiagnostics, ProblemsByPositionAsTheirDiagnostics) {
     corpus::MemoryCorpus corpus;
     corpus.documents = {document("task:a", ".ai/tasks/in-progress/a.md", true),
@@ -137,6 +138,8 @@ TEST(MemoryDiagnostics, ProblemsByPositionAsTheirDiagnostics) {
         described.push_back(describe(d));
     }
     EXPECT_EQ(described, expected);
+    // The four links of each document with problems read once, not once a problem.
+    EXPECT_EQ(links.lines_read(), 8u);
     EXPECT_EQ(described.front(),
               "MEM004 .ai/tasks/in-progress/a.md:-:- UnresolvedHeadingTarget for authored "
               "heading target");
