@@ -19,10 +19,13 @@ struct ParserState;
 // becomes U+FFFD, and nesting deeper than `kMaxBlockNesting` containers is read as text. The
 // time taken is linear in the length of the text, and so is what it produces: reference links
 // expand at most max(text length, 100,000) bytes of destinations and titles in all, and later
-// references stay literal text. Texts of 4 GiB or more are read up to their
-// last byte below 4 GiB. Separate parsers may run on separate threads at once; a thread keeps the
-// emptied lists of the last parser it ended (after a text of at most 64 KiB) for the next one
-// it starts, so that many small texts do not each grow them anew.
+// references stay literal text; table rows with fewer cells than their header are padded with
+// empty cells, at most as many in all as the text has bytes, and later short rows keep only the
+// cells they write. Texts of 4 GiB or more are read up to their last byte below 4 GiB.
+//
+// Separate parsers may run on separate threads at once. A thread keeps the emptied lists of the
+// last parser it ended (after a text of at most 64 KiB) for the next one it starts, so that many
+// small texts do not each grow them anew.
 class Parser {
   public:
     static constexpr unsigned kMaxBlockNesting = 100;

@@ -1,4 +1,7 @@
 #include "platform/commonmark/detail/block_parser.hpp"
+
+#include <algorithm>
+
 #include "platform/commonmark/detail/characters.hpp"
 #include "platform/commonmark/detail/heading_attributes.hpp"
 
@@ -68,28 +71,30 @@ void BlockParser::set_atx_content(std::uint32_t heading, std::uint32_t start, st
 
 void BlockParser::add_table_cells(std::uint32_t table, std::uint32_t row, std::uint32_t start,
                                   std::uint32_t end) {
-    // cells_ and pieces_ hold the split of text[start, end).
+    // cells_ and pieces_ hold the split of text[start, end). Cells beyond the header's columns
+    // are dropped; missing ones are padded while the text's padding lasts.
     const std::uint32_t columns = tree_[table].columns;
     const std::uint32_t alignments = tree_[table].extra;
-    const std::uint32_t row_end = trim_end(start, end);
-    for (std::uint32_t column = 0; column < columns; ++column) {
-        const bool present = column < cells_.size();
-        const std::uint32_t cell_start = present ? cells_[column].start : row_end;
-        const std::uint32_t cell = tree_.add(BlockKind::table_cell, row, cell_start);
+    const auto given = static_cast<std::uint32_t>(std::min<std::size_t>(cells_.size(), columns));
+    const std::uint32_t padded = std::min(columns - given, padding_left_);
+    padding_left_ -= padded;
+    for (std::uint32_t column = 0; column < given; ++column) {
+        const std::uint32_t cell = tree_.add(BlockKind::table_cell, row, cells_[column].start);
         Block& block = tree_[cell];
         block.open = false;
         block.alignment = tree_.alignments[alignments + column];
-        block.end = present ? cells_[column].end : row_end;
-        if (present) {
-            for (std::uint32_t i = cells_[column].pieces_begin; i < cells_[column].pieces_end;
-                 ++i) {
-                if (pieces_[i].end > pieces_[i].start) {
-                    tree_.lines.push_back({pieces_[i].start, pieces_[i].end, 0, 0});
-                }
+        block.end = cells_[column].end;
+        for (std::uint32_t i = cells_[column].pieces_begin; i < cells_[column].pieces_end; ++i) {
+            if (pieces_[i].end > pieces_[i].start) {
+                tree_.lines.push_back({pieces_[i].start, pieces_[i].end, 0, 0});
             }
-            block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
         }
+        block.lines_end = static_cast<std::uint32_t>(tree_.lines.size());
     }
+    Block& padding = tree_[row];
+    padding.columns = padded;
+    padding.extra = alignments + given;
+    padding.detail_start = trim_end(start, end);
 }
 
 bool BlockParser::add_body_row(std::uint32_t table) {

@@ -60,6 +60,7 @@ BlockParser::BlockParser(std::string_view text, const Options& options, BlockTre
       definition_pieces_(std::move(lists.definition_pieces)),
       cells_(std::move(lists.cells)),
       alignments_(std::move(lists.alignments)),
+      padding_left_(static_cast<std::uint32_t>(text.size())),
       scratch_(std::move(lists.scratch)),
       lists_(lists) {}
 

@@ -187,6 +187,10 @@ class BlockParser {
     std::vector<Piece> definition_pieces_;
     std::vector<TableCell> cells_;
     std::vector<Alignment> alignments_;
+    // The empty cells that rows shorter than their table's header may still be given: as many
+    // in all as the text has bytes, so that a wide header over many short rows makes cells in
+    // proportion to the text rather than rows times columns.
+    std::uint32_t padding_left_ = 0;
     std::string scratch_;
     Lists& lists_;
 };

@@ -97,11 +97,14 @@ struct Block {
     std::uint32_t fence_length = 0;
     // Item and paragraph with a task-list marker: where the marker starts.
     std::uint32_t task_start = 0;
-    // Fenced code: the raw info string; footnote definition: the raw label.
+    // Fenced code: the raw info string; footnote definition: the raw label. Table row: where
+    // its empty cells stand (detail_start), at the end of its trimmed text.
     std::uint32_t detail_start = 0;
     std::uint32_t detail_end = 0;
     // Heading: index into BlockTree::heading_attributes, or kNone. Table: first index into
-    // BlockTree::alignments (the count is `columns`).
+    // BlockTree::alignments (the count is `columns`). Table row: the empty cells that follow the
+    // cells it writes, `columns` of them, their alignments from index `extra` on. They have no
+    // blocks of their own: the walk makes their events.
     std::uint32_t extra = kNone;
     std::uint32_t columns = 0;
     // List: the number of the first item.

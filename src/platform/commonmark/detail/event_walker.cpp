@@ -116,6 +116,13 @@ const Event* EventWalker::next_block_event() {
             stage_ = Stage::leave;
             continue;
         }
+        if (stage_ == Stage::padding) {
+            if (padding_event()) {
+                return &event_;
+            }
+            stage_ = Stage::leave;
+            continue;
+        }
         if (stage_ == Stage::task_marker) {
             const Block& block = tree_[block_];
             reset(EventKind::task_list_marker);
@@ -225,7 +232,9 @@ void EventWalker::move_to_next_block() {
         stage_ = Stage::enter;
     } else if (block.parent != kNone && block.parent != 0) {
         block_ = block.parent;
-        stage_ = Stage::leave;
+        stage_ = block.kind == BlockKind::table_cell && tree_[block_].columns > 0 ? Stage::padding
+                                                                                  : Stage::leave;
+        padding_events_ = 0;
     } else {
         stage_ = Stage::done;
     }
@@ -270,6 +279,22 @@ bool EventWalker::line_event() {
         }
     }
     return false;
+}
+
+// --- the empty cells of a table row ------------------------------------------------------------
+
+bool EventWalker::padding_event() {
+    const Block& row = tree_[block_];
+    if (padding_events_ == 2 * row.columns) {
+        return false;
+    }
+    reset(padding_events_ % 2 == 0 ? EventKind::start : EventKind::end);
+    event_.container = Container::table_cell;
+    event_.alignment = tree_.alignments[row.extra + padding_events_ / 2];
+    details_ |= kTable;
+    event_.range = {row.detail_start, row.detail_start};
+    ++padding_events_;
+    return true;
 }
 
 void EventWalker::set_text(EventKind kind, std::string_view value, std::uint32_t start,

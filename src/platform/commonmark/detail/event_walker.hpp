@@ -48,6 +48,7 @@ class EventWalker {
         task_marker,  // the task-list marker of `block_`
         lines,        // the lines of a code or HTML block
         inlines,      // the inline nodes of a leaf
+        padding,      // the empty cells that close a table row
         leave,        // the end event of `block_`
         done,
     };
@@ -99,6 +100,7 @@ class EventWalker {
     void move_to_next_block();
     void begin_inlines(const Block& block);
     bool line_event();
+    bool padding_event();
     // The next inline event: a literal run of a text that is one view of the source, the most
     // frequent, is made without a call (nor the registers a call needs); any other node by
     // other_inline_event().
@@ -159,6 +161,8 @@ class EventWalker {
     std::uint32_t block_ = 0;
     std::uint32_t line_ = 0;
     std::uint8_t line_part_ = 0;
+    // The events of empty cells made so far in the padding of `block_`, two a cell.
+    std::uint32_t padding_events_ = 0;
     std::uint32_t node_ = kNone;
 };
 

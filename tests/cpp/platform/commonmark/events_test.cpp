@@ -209,14 +209,50 @@ TEST(Events, Tables) {
                                             table->event.alignments.end());
     EXPECT_EQ(alignments, (std::vector<Alignment>{Alignment::none, Alignment::left,
                                                   Alignment::center, Alignment::right}));
-    // Short rows are padded with empty cells.
-    int cells = 0;
+    // Short rows are padded with empty cells, each aligned as its column, at the end of the
+    // row's text.
+    std::vector<Alignment> cell_alignments;
+    std::vector<Range> cell_ranges;
     Parser parser(markdown);
     while (const Event* event = parser.next()) {
-        cells += event->kind == EventKind::start && event->container == Container::table_cell;
+        if (event->kind == EventKind::end && event->container == Container::table_cell) {
+            cell_alignments.push_back(event->alignment);
+            cell_ranges.push_back(event->range);
+        }
     }
-    EXPECT_EQ(cells, 8);
+    EXPECT_EQ(cell_alignments,
+              (std::vector<Alignment>{Alignment::none, Alignment::left, Alignment::center,
+                                      Alignment::right, Alignment::none, Alignment::left,
+                                      Alignment::center, Alignment::right}));
+    EXPECT_EQ(cell_ranges.back(), (Range{41, 41}));
     EXPECT_FALSE(find(markdown, "start table", Options::commonmark()));
+}
+
+// The empty cells of a text's short rows number at most its bytes: rows past that keep only the
+// cells they write.
+TEST(Events, TablePaddingIsBounded) {
+    const std::string header = "|a|b|c|d|e|f|g|h|i|j|\n|-|-|-|-|-|-|-|-|-|-|\n";
+    std::string markdown = header;
+    for (int row = 0; row < 20; ++row) {
+        markdown += "x\n";
+    }
+    ASSERT_EQ(markdown.size(), 84u);
+    std::vector<int> cells_by_row;
+    Parser parser(markdown);
+    while (const Event* event = parser.next()) {
+        if (event->kind == EventKind::start && (event->container == Container::table_head ||
+                                                event->container == Container::table_row)) {
+            cells_by_row.push_back(0);
+        }
+        if (event->kind == EventKind::start && event->container == Container::table_cell) {
+            ++cells_by_row.back();
+        }
+    }
+    // 84 empty cells: nine rows of nine, then three.
+    std::vector<int> expected(10, 10);
+    expected.push_back(4);
+    expected.insert(expected.end(), 10, 1);
+    EXPECT_EQ(cells_by_row, expected);
 }
 
 TEST(Events, DefinitionLists) {

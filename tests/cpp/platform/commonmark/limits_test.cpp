@@ -195,9 +195,9 @@ std::string repeat_to(std::string_view unit, std::size_t size) {
 }
 
 TEST(Limits, AdversarialShapesHoldMemoryInProportionToTheirLength) {
-    // A long paragraph keeps a node per construct and a table a block per cell until the end;
-    // fresh pages, not work, are what made such texts slow. What they hold per byte may not
-    // grow with the length, and stays within a bound per shape.
+    // A long paragraph keeps a node per construct and a table a block per written cell until
+    // the end; fresh pages, not work, are what made such texts slow. What they hold per byte may
+    // not grow with the length, and stays within a bound per shape.
     struct Shape {
         const char* name;
         std::function<std::string(std::size_t)> make;
@@ -215,6 +215,13 @@ TEST(Limits, AdversarialShapesHoldMemoryInProportionToTheirLength) {
         {"footnote references", [](std::size_t n) { return "[^a]: x\n\n" + repeat_to("[^a]", n); },
          24},
         {"table rows", [](std::size_t n) { return "a|b\n-|-\n" + repeat_to("c|d\n", n); }, 170},
+        // The empty cells of short rows hold nothing: their events are made as the walk goes.
+        {"padded table",
+         [](std::size_t n) {
+             return repeat_to("|a", n / 8) + "\n" + repeat_to("|-", n / 8) + "\n" +
+                    repeat_to("b\n", 3 * n / 4);
+         },
+         170},
         {"wide table",
          [](std::size_t n) {
              return repeat_to("|a", n / 3) + "\n" + repeat_to("|-", n / 3) + "\n" +
