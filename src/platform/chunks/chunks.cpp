@@ -1,15 +1,15 @@
 #include "platform/chunks/chunks.hpp"
 
 #include <pthread.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "platform/pages/pages.hpp"
 
 namespace tovra::platform::chunks {
 
@@ -37,26 +37,12 @@ std::byte* end_byte(Chunk* chunk) noexcept {
     return reinterpret_cast<std::byte*>(chunk) + kChunkBytes;
 }
 
-// A fresh chunk from the system, aligned to its size so that it can be one huge page; none when
+// A fresh chunk from the system, aligned to its size so that it can be one large page; none when
 // the system has no room.
 Chunk* map_chunk() noexcept {
-    const std::size_t span = 2 * kChunkBytes;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
-        return nullptr;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kChunkBytes - 1) & ~(kChunkBytes - 1);
-    if (aligned > start) {
-        munmap(raw, aligned - start);
-    }
-    if (const std::size_t tail = start + span - (aligned + kChunkBytes); tail > 0) {
-        munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
-    }
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), kChunkBytes, MADV_HUGEPAGE);
-#endif
-    return new (reinterpret_cast<void*>(aligned)) Chunk;
+    static_assert(kChunkBytes == pages::kLargePage);
+    void* room = pages::map_large(kChunkBytes);
+    return room == nullptr ? nullptr : new (room) Chunk;
 }
 
 // The free chunks, the one freed last handed out first (its pages are the likeliest to be in
@@ -84,7 +70,7 @@ class Pool {
                 return;
             }
         }
-        munmap(chunk, kChunkBytes);
+        pages::unmap_large(chunk, kChunkBytes);
     }
 
     // Held across a fork, so that the child does not inherit it locked by a thread it lacks.

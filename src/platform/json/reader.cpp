@@ -9,8 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <sys/mman.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/detail/text_pieces.hpp"
+#include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::platform::json {
@@ -64,41 +63,16 @@ constexpr std::size_t kPiecewiseText = std::size_t{1} << 20;
 constexpr std::size_t kTextPiece = std::size_t{1} << 18;
 constexpr std::size_t kPiecesPerWorker = 4;
 
-// Asks the system to back the pages of a buffer of several megabytes with large pages, so that
-// filling it costs a few page faults instead of thousands. Only a hint: nothing changes when it
-// is refused.
-void ask_for_large_pages(char* data, std::size_t size) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto first =
-        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (last > first) {
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-}
-
 // Has the system back the pages of [data, data + size) before they are written, a share of
 // them on each worker: a text of tens of megabytes then meets no page faults where one thread
-// writes it in turn. Only a hint, like ask_for_large_pages; the contents are left as they are.
+// writes it in turn. Only a hint; the contents are left as they are.
 void populate_in_parallel(char* data, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t kPage = 4096;
-    constexpr std::uintptr_t kShare = std::uintptr_t{4} << 20;
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
-    if (last <= first) {
-        return;
-    }
-    const std::size_t shares = static_cast<std::size_t>((last - first + kShare - 1) / kShare);
+    constexpr std::size_t kShare = std::size_t{4} << 20;
+    const std::size_t shares = (size + kShare - 1) / kShare;
     workers::for_each_index(shares, [&](std::size_t share) {
-        const std::uintptr_t from = first + share * kShare;
-        const std::uintptr_t to = std::min<std::uintptr_t>(last, from + kShare);
-        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        const std::size_t from = share * kShare;
+        (void)pages::back_before_writing(data + from, std::min(kShare, size - from));
     });
-#else
-    (void)data;
-    (void)size;
-#endif
 }
 
 // For each byte: the value of a hexadecimal digit, with kCapitalDigit for A to F; kNotADigit for
@@ -722,7 +696,7 @@ class QuickReader {
         if (needed > text_.capacity() && needed >= kLongText) {
             const char* quote = closing_quote(run);
             text_.reserve(text_.size() + static_cast<std::size_t>(quote - run));
-            ask_for_large_pages(text_.data(), text_.capacity());
+            pages::ask_for_large_pages(text_.data(), text_.capacity());
             return quote;
         }
         return nullptr;
@@ -1004,7 +978,7 @@ void TextsAhead::decode_up_to(const char* document, std::size_t end) {
     const std::size_t size = text.size();
     if (size + raw > text.capacity()) {
         text.reserve(std::max({size + raw, 2 * text.capacity(), kFirstRoomAhead}));
-        ask_for_large_pages(text.data(), text.capacity());
+        pages::ask_for_large_pages(text.data(), text.capacity());
     }
     text.resize(size + raw);
     bool alike = true;

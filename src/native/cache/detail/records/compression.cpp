@@ -13,11 +13,10 @@
 #include <string>
 #include <utility>
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/compression/inflate.hpp"
+#include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::records {
@@ -183,7 +182,7 @@ GrowingBytes::~GrowingBytes() {
 
 void GrowingBytes::release() noexcept {
     if (mapped_) {
-        munmap(data_, capacity_);
+        platform::pages::unmap_lazy(data_, capacity_);
     } else {
         std::free(data_);
     }
@@ -206,10 +205,9 @@ bool GrowingBytes::reserve(std::size_t capacity) {
         return true;
     }
     // Room that is never written costs no memory: it is not set aside in advance either.
-    void* grown = mapped_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                          : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (grown == MAP_FAILED) {
+    void* grown = mapped_ ? platform::pages::grow_lazy(data_, capacity_, capacity)
+                          : platform::pages::map_lazy(capacity);
+    if (grown == nullptr) {
         return false;
     }
     if (!mapped_) {
@@ -221,7 +219,6 @@ bool GrowingBytes::reserve(std::size_t capacity) {
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
     mapped_ = true;
-    (void)madvise(data_, capacity_, MADV_HUGEPAGE);  // a hint; without it pages are small
     return true;
 }
 
@@ -342,10 +339,9 @@ void StreamInflation::publish(std::size_t ready) {
 }
 
 void StreamInflation::prepare_room() {
-#if defined(MADV_POPULATE_WRITE)
     // This far ahead of the bytes inflated so far, in steps of one large page.
     constexpr std::size_t kAhead = std::size_t{8} << 20;
-    constexpr std::size_t kStep = std::size_t{2} << 20;
+    constexpr std::size_t kStep = platform::pages::kLargePage;
     std::size_t prepared = 0;
     for (;;) {
         std::size_t ready = 0;
@@ -363,7 +359,7 @@ void StreamInflation::prepare_room() {
         const std::size_t target = std::min(out_.capacity(), ready + kAhead);
         for (; prepared < target; prepared = std::min(target, prepared + kStep)) {
             const std::size_t length = std::min(target - prepared, kStep);
-            if (madvise(out_.data() + prepared, length, MADV_POPULATE_WRITE) != 0) {
+            if (!platform::pages::back_before_writing(out_.data() + prepared, length)) {
                 return;  // not offered here: the inflater meets the faults itself
             }
         }
@@ -371,7 +367,6 @@ void StreamInflation::prepare_room() {
             return;
         }
     }
-#endif
 }
 
 bool StreamInflation::wait_for_end() {
