@@ -1,7 +1,6 @@
 #include "extension/cache/detail/python_values.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -13,9 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,7 +20,9 @@
 #include "platform/cpython/boundary.hpp"
 #include "platform/cpython/conversions.hpp"
 #include "platform/cpython/owned_ref.hpp"
+#include "platform/cpython/str_in_place.hpp"
 #include "platform/cpython/values.hpp"
+#include "platform/pages/pages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -218,76 +216,6 @@ Placeholder placeholder_for(unsigned char widest) {
     return {widest >= 0x80 ? Py_UCS4{0xFF} : Py_UCS4{'x'}, 1};
 }
 
-// Gives the system `advice` (see madvise) for the pages from the one where `data` lies (with
-// `whole`, the first that begins there or after) to the last that ends by data + size. Only a
-// hint: nothing changes when it is refused.
-[[maybe_unused]] void advise_pages(const void* data, std::size_t size, int advice, bool whole) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const auto first = (start + (whole ? page - 1 : 0)) & ~(page - 1);
-    const auto last = (start + size) & ~(page - 1);
-    if (last > first) {
-        (void)madvise(reinterpret_cast<void*>(first), last - first, advice);
-    }
-}
-
-// Asks the system to back the memory of a str that holds room for `bytes` of characters with
-// large pages, from the page where the object begins: tens of megabytes of fresh memory then cost
-// a few dozen page faults instead of thousands.
-void ask_for_large_pages(PyObject* text, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    advise_pages(text, bytes, MADV_HUGEPAGE, false);
-#else
-    (void)text;
-    (void)bytes;
-#endif
-}
-
-// Characters written at the start of a new str to find where its characters lie (see
-// characters_of): distinct values that fit the str's width and that its header cannot hold.
-constexpr std::size_t kProbeLength = 8;
-template <class Unit>
-constexpr std::array<Py_UCS4, kProbeLength> kProbe = {0x51, 0x0B, 0x6D, 0x27,
-                                                      0x3A, 0x7E, 0x15, 0x62};
-template <>
-constexpr std::array<Py_UCS4, kProbeLength> kProbe<std::uint16_t> = {
-    0x2B61, 0xD7A3, 0x0F3C, 0x9E17, 0x4C85, 0xFFFD, 0x0101, 0x7A5E};
-template <>
-constexpr std::array<Py_UCS4, kProbeLength> kProbe<std::uint32_t> = {
-    0x10ABCD, 0xE0100, 0x1F600, 0x10FFFD, 0x2A6D6, 0x10000, 0x3134A, 0x7A5E};
-// How far past the start of a str object its characters are looked for.
-constexpr std::size_t kHeaderWindow = 256;
-
-// The memory of the characters of `text`, a new str of at least kHeaderWindow bytes of
-// characters (of Unit each) that nothing else holds. The limited API writes into a str one
-// character at a time only, and tells nothing of where the characters lie; a compact str, as
-// every str that PyUnicode_Resize makes is, holds them right after its header. So the probe's
-// characters are written through the API and then looked for just after the object's start:
-// found exactly once, that is where the characters are. Null when they are not found (no Python
-// error) or when writing the probe failed (with the Python error set).
-template <class Unit>
-Unit* characters_of(PyObject* text) {
-    constexpr auto& probe = kProbe<Unit>;
-    std::array<Unit, kProbeLength> units{};
-    for (std::size_t i = 0; i < kProbeLength; ++i) {
-        if (PyUnicode_WriteChar(text, static_cast<Py_ssize_t>(i), probe[i]) < 0) {
-            return nullptr;
-        }
-        units[i] = static_cast<Unit>(probe[i]);
-    }
-    auto* const start = reinterpret_cast<unsigned char*>(text);
-    Unit* found = nullptr;
-    for (std::size_t offset = 0; offset + sizeof units <= kHeaderWindow; offset += sizeof(Unit)) {
-        if (std::memcmp(start + offset, units.data(), sizeof units) == 0) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = reinterpret_cast<Unit*>(start + offset);
-        }
-    }
-    return found;
-}
-
 // Stores sixteen ASCII bytes as sixteen characters of Unit.
 template <class Unit>
 void widen_ascii(const char* bytes, Unit* out) {
@@ -370,19 +298,6 @@ std::optional<std::vector<std::string_view>> pieces_of(std::string_view text, st
     return pieces;
 }
 
-// Has the system back the whole pages of [data, data + size) at once, in one call rather than at a
-// page fault for each: where a str's mapping does not cover a whole block of large pages (at its
-// two ends), the block is backed by small pages, some hundreds of them. The contents are left as
-// they are.
-void back_before_writing(const void* data, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-    advise_pages(data, size, MADV_POPULATE_WRITE, true);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 // Writes the text into `characters`, the memory of a str of exactly `shape.characters`
 // characters of Unit, piece by piece side by side on the worker pool, without the interpreter
 // lock: the pages of a str of tens of megabytes are then first written (and cleared by the
@@ -407,7 +322,7 @@ bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
         platform::workers::for_each_index(pieces->size(), [&](std::size_t piece) {
             Unit* const out = characters + firsts[piece];
             const std::size_t count = firsts[piece + 1] - firsts[piece];
-            back_before_writing(out, count * sizeof(Unit));
+            (void)platform::pages::back_before_writing(out, count * sizeof(Unit));
             if (decoded.load(std::memory_order_relaxed) &&
                 !decode_into((*pieces)[piece], out, count)) {
                 decoded.store(false, std::memory_order_relaxed);
@@ -420,47 +335,38 @@ bool fill(std::string_view text, const TextShape& shape, Unit* characters) {
 // A long text in one str of the width its widest character needs, written once. Python's decoder
 // would write a mostly ASCII text into a buffer of one byte a character and, at its first wider
 // character, copy all of it into a buffer of the wider kind (and again at the next width), all on
-// the calling thread. Here the str starts as a placeholder of that width, is given room for
-// every character at once (which puts a text of megabytes alone in a mapping of its own, asked for
-// large pages) and is written by the workers (see fill). The width is right for the text when
-// every piece decodes. A text that does not decode, or a str whose characters are not found, is
-// left to Python's decoder, which raises the error of an invalid text.
+// the calling thread. Here the str is made at that width with room for every character (which
+// puts a text of megabytes alone in a mapping of its own, asked for large pages where whole ones
+// lie among its characters) and written in place by the workers (see fill), where the running
+// interpreter allows it (platform/cpython/str_in_place.hpp). The width is right for the text when
+// every piece decodes. A text that does not decode, or an interpreter where the characters cannot
+// be written in place, is left to Python's decoder, which raises the error of an invalid text.
 template <class Unit>
-PyObject* long_text(std::string_view text, const TextShape& shape, Py_UCS4 placeholder) {
-    if (shape.characters * sizeof(Unit) < kHeaderWindow) {
+PyObject* long_text(std::string_view text, const TextShape& shape, Py_UCS4 placeholder,
+                    const cpython::InterpreterBuild& build) {
+    cpython::StrInPlace<Unit> made =
+        cpython::new_str_in_place<Unit>(shape.characters, placeholder, build);
+    if (!made.str) {
+        return PyErr_Occurred() ? nullptr : decoded_text(text);
+    }
+    platform::pages::ask_for_large_pages(made.characters, shape.characters * sizeof(Unit));
+    if (!fill(text, shape, made.characters)) {
+        made.str = cpython::OwnedRef();
         return decoded_text(text);
     }
-    cpython::OwnedRef built(PyUnicode_FromOrdinal(static_cast<int>(placeholder)));
-    if (!built) {
-        return nullptr;
-    }
-    PyObject* object = built.release();
-    if (PyUnicode_Resize(&object, static_cast<Py_ssize_t>(shape.characters)) < 0) {
-        Py_XDECREF(object);
-        return nullptr;
-    }
-    built = cpython::OwnedRef(object);
-    ask_for_large_pages(built.get(), shape.characters * sizeof(Unit));
-    Unit* const characters = characters_of<Unit>(built.get());
-    if (characters == nullptr && PyErr_Occurred()) {
-        return nullptr;
-    }
-    if (characters == nullptr || !fill(text, shape, characters)) {
-        built = cpython::OwnedRef();
-        return decoded_text(text);
-    }
-    return built.release();
+    return made.str.release();
 }
 
-PyObject* long_text(std::string_view text, const TextShape& shape) {
+PyObject* long_text(std::string_view text, const TextShape& shape,
+                    const cpython::InterpreterBuild& build) {
     const Placeholder placeholder = placeholder_for(shape.widest);
     switch (placeholder.width) {
         case 1:
-            return long_text<std::uint8_t>(text, shape, placeholder.character);
+            return long_text<std::uint8_t>(text, shape, placeholder.character, build);
         case 2:
-            return long_text<std::uint16_t>(text, shape, placeholder.character);
+            return long_text<std::uint16_t>(text, shape, placeholder.character, build);
         default:
-            return long_text<std::uint32_t>(text, shape, placeholder.character);
+            return long_text<std::uint32_t>(text, shape, placeholder.character, build);
     }
 }
 
@@ -512,11 +418,16 @@ PyObject* text_to_python(std::string_view text) {
         const cpython::ReleasedLock released;
         shape = text_shape(text);
     }
-    return long_text(text, shape);
+    return long_text(text, shape, cpython::running_build());
 }
 
 PyObject* text_to_python(std::string_view text, const TextShape& shape) {
-    return text.size() < kLongText ? decoded_text(text) : long_text(text, shape);
+    return text_to_python(text, shape, cpython::running_build());
+}
+
+PyObject* text_to_python(std::string_view text, const TextShape& shape,
+                         const cpython::InterpreterBuild& build) {
+    return text.size() < kLongText ? decoded_text(text) : long_text(text, shape, build);
 }
 
 bool canonical_from_python(PyObject* object, CanonicalValue& out) {

@@ -9,6 +9,7 @@
 #include "native/cache/models.hpp"
 #include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
+#include "platform/cpython/str_in_place.hpp"
 
 namespace tovra::extension::cache::detail {
 
@@ -38,7 +39,12 @@ TextShape text_shape(std::string_view text);
 // A str of UTF-8 text; null with the Python error set.
 PyObject* text_to_python(std::string_view text);
 // The same, given the text's shape, which can be found beforehand without the interpreter lock.
+// A text of a megabyte or more is written into its str in place by the workers where the running
+// interpreter allows it (platform/cpython/str_in_place.hpp), else decoded by Python.
 PyObject* text_to_python(std::string_view text, const TextShape& shape);
+// The same as under the interpreter `build` (for tests: another version than the running one).
+PyObject* text_to_python(std::string_view text, const TextShape& shape,
+                         const platform::cpython::InterpreterBuild& build);
 
 // None for a miss, else the tuple (kind, payload, fingerprint); null with the Python error set.
 PyObject* decoded_to_python(const std::optional<native::cache::DecodedRecord>& record);
