@@ -79,7 +79,7 @@ PyObject* publish(const std::string& repo_root, std::string& global_fingerprint,
         request.candidates = std::move(preparation.candidates);
         request.skipped_count = preparation.skipped_count;
         request.rejected = preparation.rejected;
-        return store::publish_generation(repo_root, request);
+        return store::publish_generation(repo_root, std::move(request));
     });
     return detail::with_metrics(result_to_python(outcome.result), outcome.metrics);
 }

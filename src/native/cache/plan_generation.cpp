@@ -35,7 +35,8 @@ std::optional<PlanOutcome> plan_generation(const std::string& repo_root,
     const bool unchanged =
         generation::everything_retained(targets, stored->index.entries, retained);
     if (!unchanged && allow_edit && edit_is_possible(*stored, fresh)) {
-        outcome.plan = generation::edit_plan(*stored->contributions, stored->index_fingerprint,
+        outcome.plan = generation::edit_plan(std::move(*stored->contributions),
+                                             stored->index_fingerprint,
                                              targets, stored->index.entries, std::move(retained));
         return outcome;
     }

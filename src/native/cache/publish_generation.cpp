@@ -7,6 +7,7 @@
 #include "native/cache/detail/records/publication_candidate.hpp"
 #include "native/cache/record_codec.hpp"
 #include "native/cache/record_store.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache {
 namespace {
@@ -28,26 +29,29 @@ std::optional<std::string> written_index_fingerprint(const CacheMutation& applie
 }  // namespace
 
 NativePublicationPreparation prepare_publication(std::vector<CanonicalValue> evaluations) {
+    // Each evaluation is checked on its own, side by side on the worker pool.
+    std::vector<std::optional<NativePublicationCandidate>> prepared(evaluations.size());
+    std::vector<char> null(evaluations.size(), 0);
+    platform::workers::for_each_index(evaluations.size(), [&](std::size_t i) {
+        null[i] = evaluations[i].is_null() ? 1 : 0;
+        if (!null[i]) {
+            prepared[i] = records::prepare_publication_candidate(std::move(evaluations[i]));
+        }
+    });
     NativePublicationPreparation preparation;
     preparation.candidates.reserve(evaluations.size());
-    for (CanonicalValue& evaluation : evaluations) {
-        if (evaluation.is_null()) {
-            ++preparation.skipped_count;
+    for (std::size_t i = 0; i < evaluations.size(); ++i) {
+        if (prepared[i]) {
+            preparation.candidates.push_back(std::move(*prepared[i]));
             continue;
         }
-        auto candidate = records::prepare_publication_candidate(std::move(evaluation));
-        if (!candidate) {
-            ++preparation.skipped_count;
-            preparation.rejected = true;
-            continue;
-        }
-        preparation.candidates.push_back(std::move(*candidate));
+        ++preparation.skipped_count;
+        preparation.rejected = preparation.rejected || !null[i];
     }
     return preparation;
 }
 
-PublicationOutcome publish_generation(const std::string& repo_root,
-                                      const PublicationRequest& request) {
+PublicationOutcome publish_generation(const std::string& repo_root, PublicationRequest request) {
     PublicationOutcome outcome;
     outcome.result.skipped_count = request.skipped_count;
     outcome.result.rejected = request.rejected;
@@ -56,22 +60,26 @@ PublicationOutcome publish_generation(const std::string& repo_root,
         outcome.result.rejected = true;
         return outcome;
     }
+    const std::size_t candidates = request.candidates.size();
+    // The candidates' records do not depend on the store: they are encoded before it is locked.
+    auto results = publication::encode_results(request);
     bool aborted = false;
-    const auto mutated =
-        mutate_records(repo_root, *reads, request.maximum_decoded_bytes,
-                       [&](std::vector<std::optional<DecodedRecord>> records) -> MutationDecision {
-                           auto mutation = publication::build_mutation(std::move(records), request);
-                           if (!mutation) {
-                               aborted = true;
-                               return AbortMutation{};
-                           }
-                           return std::move(*mutation);
-                       });
+    const auto mutated = mutate_records(
+        repo_root, *reads, request.maximum_decoded_bytes,
+        [&](std::vector<std::optional<DecodedRecord>> records) -> MutationDecision {
+            auto mutation =
+                publication::build_mutation(std::move(records), request, std::move(results));
+            if (!mutation) {
+                aborted = true;
+                return AbortMutation{};
+            }
+            return std::move(*mutation);
+        });
     if (!mutated || !mutated->applied) {
         outcome.result.rejected = outcome.result.rejected || aborted;
         return outcome;
     }
-    outcome.result.published_count = request.candidates.size();
+    outcome.result.published_count = candidates;
     outcome.result.not_applied = false;
     outcome.result.new_index_fingerprint = written_index_fingerprint(*mutated->applied);
     outcome.metrics = mutated->metrics;

@@ -25,7 +25,6 @@ struct PublicationOutcome {
 // then the dependencies, collection, index and metadata records; result records the new index
 // does not name are deleted. Nothing is written when the stored generation is not the one the
 // request builds on (see build_mutation) or the store is unavailable; never throws for either.
-PublicationOutcome publish_generation(const std::string& repo_root,
-                                      const PublicationRequest& request);
+PublicationOutcome publish_generation(const std::string& repo_root, PublicationRequest request);
 
 }  // namespace tovra::native::cache

@@ -176,7 +176,7 @@ NativeGenerationPlan cold_plan(const std::vector<GenerationTarget>& targets) {
     return plan;
 }
 
-NativeGenerationPlan edit_plan(const std::vector<CanonicalValue>& contributions,
+NativeGenerationPlan edit_plan(std::vector<CanonicalValue> contributions,
                                std::string index_fingerprint,
                                const std::vector<GenerationTarget>& targets,
                                const std::vector<NativeIndexEntry>& entries,
@@ -185,10 +185,10 @@ NativeGenerationPlan edit_plan(const std::vector<CanonicalValue>& contributions,
     plan.mode = GenerationMode::edit;
     plan.index_fingerprint = std::move(index_fingerprint);
     const PathSet retained_paths = paths_of(retained);
-    for (const CanonicalValue& contribution : contributions) {
+    for (CanonicalValue& contribution : contributions) {
         const std::string* path = records::string_field(contribution, "path");
         if (path != nullptr && retained_paths.contains(*path)) {
-            plan.contributions.push_back(contribution);
+            plan.contributions.push_back(std::move(contribution));
         }
     }
     plan.to_evaluate = paths_to_evaluate(targets, retained_paths);

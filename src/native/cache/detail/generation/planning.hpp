@@ -47,7 +47,7 @@ bool everything_retained(const std::vector<GenerationTarget>& targets,
 NativeGenerationPlan cold_plan(const std::vector<GenerationTarget>& targets);
 
 // The stored contributions of the retained paths are reused; the other targets are evaluated.
-NativeGenerationPlan edit_plan(const std::vector<CanonicalValue>& contributions,
+NativeGenerationPlan edit_plan(std::vector<CanonicalValue> contributions,
                                std::string index_fingerprint,
                                const std::vector<GenerationTarget>& targets,
                                const std::vector<NativeIndexEntry>& entries,

@@ -51,9 +51,8 @@ std::optional<StoredGeneration> stored_generation(
         stored.dependencies_usable = true;
         stored.observations = std::move(*observations);
     }
-    if (const DecodedRecord* record =
-            named_record(fixed_records[collection], stored.index.collection_fingerprint)) {
-        stored.contributions = records::decode_collection(*record);
+    if (named_record(fixed_records[collection], stored.index.collection_fingerprint)) {
+        stored.contributions = records::decode_collection(std::move(*fixed_records[collection]));
     }
     return stored;
 }

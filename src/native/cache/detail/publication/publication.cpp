@@ -9,6 +9,7 @@
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/observations.hpp"
 #include "native/cache/record_codec.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::publication {
 namespace {
@@ -122,11 +123,12 @@ std::optional<DependencyKeySet> referenced_keys(
 
 // The contributions of the stored generation's collection record; none when there is no stored
 // generation or the record is absent, not the one the index names, or invalid.
-std::vector<CanonicalValue> prior_contributions(const PublicationRecords& read,
+std::vector<CanonicalValue> prior_contributions(PublicationRecords& read,
                                                 const std::optional<DecodedIndex>& stored) {
-    const DecodedRecord* record =
-        stored ? named_record(read.collection, stored->collection_fingerprint) : nullptr;
-    auto contributions = record ? records::decode_collection(*record) : std::nullopt;
+    const bool named =
+        stored && named_record(read.collection, stored->collection_fingerprint) != nullptr;
+    auto contributions =
+        named ? records::decode_collection(std::move(*read.collection)) : std::nullopt;
     return contributions ? std::move(*contributions) : std::vector<CanonicalValue>{};
 }
 
@@ -141,7 +143,9 @@ std::optional<EncodedWrite> record_write(std::string_view key, std::string_view 
 }
 
 CanonicalValue one_member(std::string_view name, CanonicalValue value) {
-    return CanonicalValue::object({{std::string(name), std::move(value)}});
+    CanonicalValue::Object members;
+    members.emplace_back(std::string(name), std::move(value));
+    return CanonicalValue::object(std::move(members));
 }
 
 // The new generation as it is written.
@@ -157,12 +161,16 @@ class GenerationWriter {
     }
 
     // One result record per candidate, in candidate order, and the new index entries in path
-    // order; false when a record does not encode or two entries share a path.
-    bool write_results() {
-        for (const NativePublicationCandidate& candidate : request_.candidates) {
-            if (!write_result(candidate)) {
+    // order; false when a record did not encode or two entries share a path.
+    bool write_results(std::vector<std::optional<EncodedResult>> results) {
+        if (results.size() != request_.candidates.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (!results[i]) {
                 return false;
             }
+            write_result(request_.candidates[i], std::move(*results[i]));
         }
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const auto& a, const auto& b) { return a.path < b.path; });
@@ -226,24 +234,17 @@ class GenerationWriter {
     }
 
   private:
-    bool write_result(const NativePublicationCandidate& candidate) {
-        auto blob = encode_canonical_record(records::kFileResultKind, candidate.file_payload,
-                                            request_.maximum_decoded_bytes);
-        if (!blob) {
-            return false;
-        }
-        std::string record = hex_digest(*blob);
-        std::string result = records::file_result_identity(request_.global_fingerprint, record);
+    void write_result(const NativePublicationCandidate& candidate, EncodedResult result) {
         // A result the stored generation already names may be stored under its key as it is.
         // Without a stored generation every result record is replaced or pruned, so one left
         // behind (by a damaged index, say) is simply written again.
-        const bool insert_only = stored_ && !old_results_.contains(result);
-        writes_.push_back(EncodedWrite{*records::result_record_key(result),
-                                       std::string(records::kFileResultKind), std::move(*blob),
-                                       insert_only});
+        const bool insert_only = stored_ && !old_results_.contains(result.result_fingerprint);
+        writes_.push_back(EncodedWrite{*records::result_record_key(result.result_fingerprint),
+                                       std::string(records::kFileResultKind),
+                                       std::move(result.blob), insert_only});
         entries_.push_back(NativeIndexEntry{candidate.path, candidate.source_fingerprint,
-                                            std::move(result), std::move(record)});
-        return true;
+                                            std::move(result.result_fingerprint),
+                                            std::move(result.record_fingerprint)});
     }
 
     // Writes a fixed record; its fingerprint, or nothing when it does not encode.
@@ -307,10 +308,26 @@ std::optional<std::vector<RecordRead>> publication_reads(const PublicationReques
     return reads;
 }
 
+std::vector<std::optional<EncodedResult>> encode_results(PublicationRequest& request) {
+    std::vector<std::optional<EncodedResult>> results(request.candidates.size());
+    platform::workers::for_each_index(results.size(), [&](std::size_t i) {
+        CanonicalValue& payload = request.candidates[i].file_payload;
+        sort_objects(payload);
+        auto blob = encode_decoded(records::kFileResultKind, payload, request.maximum_decoded_bytes);
+        if (!blob) {
+            return;
+        }
+        std::string record = hex_digest(*blob);
+        std::string result = records::file_result_identity(request.global_fingerprint, record);
+        results[i] = EncodedResult{std::move(*blob), std::move(record), std::move(result)};
+    });
+    return results;
+}
+
 std::optional<CacheMutation> build_mutation(std::vector<std::optional<DecodedRecord>> records,
-                                            const PublicationRequest& request) {
-    const PublicationRecords read =
-        split_records(std::move(records), reads_stored_findings(request));
+                                            PublicationRequest& request,
+                                            std::vector<std::optional<EncodedResult>> results) {
+    PublicationRecords read = split_records(std::move(records), reads_stored_findings(request));
     const auto stored = stored_index(read, request.global_fingerprint);
     if (!builds_on_expected(read, stored, request) ||
         !retained_entries_are_stored(request.retained_entries, stored) ||
@@ -331,15 +348,17 @@ std::optional<CacheMutation> build_mutation(std::vector<std::optional<DecodedRec
     if (!observations) {
         return std::nullopt;
     }
+    GenerationWriter writer(request, stored);
+    if (!writer.write_results(std::move(results))) {
+        return std::nullopt;
+    }
     std::unordered_set<std::string_view> retained_paths;
     for (const NativeIndexEntry& entry : request.retained_entries) {
         retained_paths.insert(entry.path);
     }
-    auto contributions =
-        merged_contributions(prior_contributions(read, stored), retained_paths, request.candidates);
-    GenerationWriter writer(request, stored);
-    if (!writer.write_results() ||
-        !writer.write_fixed_records(*observations, std::move(contributions))) {
+    auto contributions = merged_contributions(prior_contributions(read, stored), retained_paths,
+                                              std::move(request.candidates));
+    if (!writer.write_fixed_records(*observations, std::move(contributions))) {
         return std::nullopt;
     }
     return std::move(writer).mutation();

@@ -24,8 +24,22 @@ bool reads_stored_findings(const PublicationRequest& request);
 // entry's result fingerprint is not a fingerprint: no stored entry can be equal to it.
 std::optional<std::vector<RecordRead>> publication_reads(const PublicationRequest& request);
 
+// The result record of one candidate, encoded before the store is opened: its blob, the record
+// fingerprint (of the blob) and the result fingerprint (under the request's global fingerprint).
+struct EncodedResult {
+    std::string blob;
+    std::string record_fingerprint;
+    std::string result_fingerprint;
+};
+
+// The result record of every candidate, in order, encoded side by side on the worker pool (each
+// payload's objects sorted in place first); nothing for a candidate whose record does not encode
+// within the size limit.
+std::vector<std::optional<EncodedResult>> encode_results(PublicationRequest& request);
+
 // The mutation that stores the new generation, given the records of publication_reads in their
-// order. Nothing (the publication aborts) when:
+// order and the candidates' encoded results; the candidates' contributions are moved into the
+// collection. Nothing (the publication aborts) when:
 // - an expected index fingerprint is given and the stored index is not that record of a current
 //   generation, or retained entries are given and no generation is stored;
 // - a retained entry differs from the stored entry of its path, or its path is not stored;
@@ -34,6 +48,7 @@ std::optional<std::vector<RecordRead>> publication_reads(const PublicationReques
 // - two observations of one key disagree, a record does not encode within the size limit, or
 //   two files of the new generation share a path.
 std::optional<CacheMutation> build_mutation(std::vector<std::optional<DecodedRecord>> records,
-                                            const PublicationRequest& request);
+                                            PublicationRequest& request,
+                                            std::vector<std::optional<EncodedResult>> results);
 
 }  // namespace tovra::native::cache::detail::publication

@@ -74,7 +74,7 @@ std::optional<std::vector<NativeDependencyObservation>> merged_observations(
 
 std::vector<CanonicalValue> merged_contributions(
     std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
-    const std::vector<NativePublicationCandidate>& candidates) {
+    std::vector<NativePublicationCandidate> candidates) {
     std::unordered_map<std::string, CanonicalValue> by_path;
     for (CanonicalValue& contribution : prior) {
         const CanonicalValue* path = contribution.field("path");
@@ -84,9 +84,9 @@ std::vector<CanonicalValue> merged_contributions(
             by_path.insert_or_assign(std::move(key), std::move(contribution));
         }
     }
-    for (const NativePublicationCandidate& candidate : candidates) {
+    for (NativePublicationCandidate& candidate : candidates) {
         if (candidate.contribution) {
-            by_path.insert_or_assign(candidate.path, *candidate.contribution);
+            by_path.insert_or_assign(std::move(candidate.path), std::move(*candidate.contribution));
         }
     }
     std::vector<std::pair<std::string, CanonicalValue>> ordered(

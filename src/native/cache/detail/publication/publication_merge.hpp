@@ -31,10 +31,11 @@ std::optional<std::vector<NativeDependencyObservation>> merged_observations(
 
 // The contributions of the new generation, ascending by path: the prior contributions of the
 // retained paths (objects with a text "path"; anything else is dropped), each replaced by the
-// contribution of a candidate of the same path.
+// contribution of a candidate of the same path. The contributions are moved out of the
+// candidates.
 std::vector<CanonicalValue> merged_contributions(
     std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
-    const std::vector<NativePublicationCandidate>& candidates);
+    std::vector<NativePublicationCandidate> candidates);
 
 // The object the index record lists for an entry: path, record_fingerprint, result_fingerprint
 // and source_fingerprint, in that (sorted) order.

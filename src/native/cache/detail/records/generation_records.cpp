@@ -133,11 +133,11 @@ std::optional<DecodedIndex> decode_index(const DecodedRecord& index,
     return DecodedIndex{std::move(*entries), std::move(*dependencies), std::move(*collection)};
 }
 
-std::optional<std::vector<CanonicalValue>> decode_collection(const DecodedRecord& collection) {
+std::optional<std::vector<CanonicalValue>> decode_collection(DecodedRecord collection) {
     if (!exact_fields(collection.payload, {"contributions"})) {
         return std::nullopt;
     }
-    const CanonicalValue::List* items = collection.payload.field("contributions")->items();
+    CanonicalValue::List* items = collection.payload.members()->front().second.items();
     if (items == nullptr) {
         return std::nullopt;
     }
@@ -149,7 +149,7 @@ std::optional<std::vector<CanonicalValue>> decode_collection(const DecodedRecord
         }
         previous = std::move(path);
     }
-    return *items;
+    return std::move(*items);
 }
 
 std::optional<std::vector<NativeDependencyKey>> decode_file_result_dependencies(

@@ -66,8 +66,8 @@ std::optional<DecodedIndex> decode_index(const DecodedRecord& index,
                                          std::string_view global_fingerprint);
 
 // The contributions of a collection record ({"contributions": [...]}), each valid and strictly
-// ascending by path, in stored order.
-std::optional<std::vector<CanonicalValue>> decode_collection(const DecodedRecord& collection);
+// ascending by path, in stored order (moved out of the record).
+std::optional<std::vector<CanonicalValue>> decode_collection(DecodedRecord collection);
 
 // The dependency keys, in stored order, of the result record of `entry`: the record must be the
 // one the entry names (record and result fingerprints under this global fingerprint), describe
