@@ -301,8 +301,8 @@ def not_parsed(path, failure):
 
 
 def evaluate(project, run, sources, failures, codes, keep_batch):
-    """Evaluates the run's evaluated paths: their fault objects by path, and the evaluation that
-    the cache keeps of each (None for one that cannot be kept), in order."""
+    """Evaluates the run's evaluated paths: (fault objects, observations, whether the cache may
+    keep them) by path, and when the evaluation ended (the findings are the next stage)."""
     started = time.perf_counter()
     readable = [path for path in run.evaluated if path in sources]
     batch, questions, unparsed = plan_batch(project, sources, codes, readable)
@@ -317,7 +317,7 @@ def evaluate(project, run, sources, failures, codes, keep_batch):
     found = native.evaluate_native_execution_batch(batch, answers)
     if keep_batch is not None:
         keep_batch.extend([batch, answers, found])
-    run.stage("evaluate", started)
+    started = run.stage("evaluate", started)
 
     results = {}
     for index, (path, findings, (_, seen)) in enumerate(zip(readable, found, answered)):
@@ -328,7 +328,7 @@ def evaluate(project, run, sources, failures, codes, keep_batch):
             results[path] = (fault_objects(path, findings), seen, True)
     for path, failure in failures.items():
         results[path] = (not_parsed(path, failure), [], failure.lasting)
-    return results
+    return results, started
 
 
 def check(project, allow_edit=True, keep_batch=None):
@@ -371,17 +371,16 @@ def check(project, allow_edit=True, keep_batch=None):
         payloads = [p for entry, p in zip(retained, payloads) if entry[0] not in again]
     retained = [entry for entry in retained if entry[0] not in again]
     run.reused = len(retained)
-    for payload in list(payloads) + list(contributions):
+    for payload in payloads or contributions:
         if payload["path"] not in again:
-            run.faults[payload["path"]] = list(payload["faults"])
+            run.faults[payload["path"]] = payload["faults"]
     work = native.partition_native_execution_targets(run.targets, list(to_evaluate) + list(again))
     run.evaluated = [run.targets[i] for i in work]
     started = run.stage("plan generation", started)
 
     sources, failures = read_sources(root, run.targets)
     run.stage("read", started)
-    results = evaluate(project, run, sources, failures, ownership.codes, keep_batch)
-    started = time.perf_counter()
+    results, started = evaluate(project, run, sources, failures, ownership.codes, keep_batch)
 
     evaluations = []
     for path in run.evaluated:
@@ -389,15 +388,19 @@ def check(project, allow_edit=True, keep_batch=None):
         run.faults[path] = faults
         evaluations.append(evaluation(path, fingerprints[path], faults, seen) if lasting
                            else None)
+    started = run.stage("findings", started)
     run.published, _ = native.cache_publish_generation(
         root, fingerprint, expected_index, retained, evaluations, (False, NO_LIMIT))
     started = run.stage("publish", started)
 
     run.output = render(run.targets, run.faults)
+    painted = render(run.targets, run.faults, True)
     run.exit_code = 1 if any(run.faults.values()) else 0
+    started = run.stage("render", started)
+
     index = run.published[4]
     if index is not None:
-        surface = (run.targets, run.output, render(run.targets, run.faults, True), run.exit_code)
+        surface = (run.targets, run.output, painted, run.exit_code)
         run.stored, _ = native.cache_store_check_output(root, fingerprint, index, surface,
                                                         NO_LIMIT)
     run.stage("store output", started)
