@@ -86,11 +86,10 @@ PyObject* publish(const std::string& repo_root, std::string& global_fingerprint,
 
 PyObject* store_output(const std::string& repo_root, const std::string& global_fingerprint,
                        const std::string& expected_index_fingerprint,
-                       const store::NativeCheckSurface& surface,
-                       std::uint64_t maximum_decoded_bytes) {
+                       store::NativeCheckSurface& surface, std::uint64_t maximum_decoded_bytes) {
     const auto metrics = cpython::without_lock([&] {
         return store::store_check_output(repo_root, global_fingerprint, expected_index_fingerprint,
-                                         surface, maximum_decoded_bytes);
+                                         std::move(surface), maximum_decoded_bytes);
     });
     return detail::with_metrics(cpython::new_bool(metrics.has_value()),
                                 metrics.value_or(store::CacheMetrics{}));

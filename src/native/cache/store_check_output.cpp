@@ -18,26 +18,31 @@ CanonicalValue integer_value(std::int64_t number) {
     return CanonicalValue::integer(std::string(digits, end));
 }
 
-CanonicalValue text_list(const std::vector<std::string>& texts) {
+CanonicalValue text_list(std::vector<std::string> texts) {
     CanonicalValue::List items;
     items.reserve(texts.size());
-    for (const std::string& text : texts) {
-        items.push_back(CanonicalValue::string(text));
+    for (std::string& text : texts) {
+        items.push_back(CanonicalValue::string(std::move(text)));
     }
     return CanonicalValue::list(std::move(items));
 }
 
+// The payload, its members in key order; the outputs (megabytes on a large project) are moved
+// in, not copied.
 CanonicalValue check_output_payload(std::string_view global_fingerprint,
                                     std::string_view index_fingerprint,
-                                    const NativeCheckSurface& surface) {
-    return CanonicalValue::object({
-        {"color_output", CanonicalValue::string(surface.color_output)},
-        {"exit_code", integer_value(surface.exit_code)},
-        {"global_fingerprint", CanonicalValue::string(std::string(global_fingerprint))},
-        {"index_fingerprint", CanonicalValue::string(std::string(index_fingerprint))},
-        {"plain_output", CanonicalValue::string(surface.plain_output)},
-        {"targets", text_list(surface.targets)},
-    });
+                                    NativeCheckSurface surface) {
+    CanonicalValue::Object members;
+    members.reserve(6);
+    members.emplace_back("color_output", CanonicalValue::string(std::move(surface.color_output)));
+    members.emplace_back("exit_code", integer_value(surface.exit_code));
+    members.emplace_back("global_fingerprint",
+                         CanonicalValue::string(std::string(global_fingerprint)));
+    members.emplace_back("index_fingerprint",
+                         CanonicalValue::string(std::string(index_fingerprint)));
+    members.emplace_back("plain_output", CanonicalValue::string(std::move(surface.plain_output)));
+    members.emplace_back("targets", text_list(std::move(surface.targets)));
+    return CanonicalValue::object(std::move(members));
 }
 
 // The stored metadata and index (read in that order) are current for the global fingerprint,
@@ -57,11 +62,11 @@ bool names_expected_index(const std::vector<std::optional<DecodedRecord>>& store
 std::optional<CacheMetrics> store_check_output(const std::string& repo_root,
                                                std::string_view global_fingerprint,
                                                std::string_view expected_index_fingerprint,
-                                               const NativeCheckSurface& surface,
+                                               NativeCheckSurface surface,
                                                std::uint64_t maximum_decoded_bytes) {
     auto blob = encode_canonical_record(
         records::kOutputKind,
-        check_output_payload(global_fingerprint, expected_index_fingerprint, surface),
+        check_output_payload(global_fingerprint, expected_index_fingerprint, std::move(surface)),
         maximum_decoded_bytes);
     if (!blob) {
         return std::nullopt;

@@ -19,7 +19,7 @@ namespace tovra::native::cache {
 std::optional<CacheMetrics> store_check_output(const std::string& repo_root,
                                                std::string_view global_fingerprint,
                                                std::string_view expected_index_fingerprint,
-                                               const NativeCheckSurface& surface,
+                                               NativeCheckSurface surface,
                                                std::uint64_t maximum_decoded_bytes);
 
 }  // namespace tovra::native::cache

@@ -1,9 +1,13 @@
 #include "platform/json/writer.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/text/utf8.hpp"
+#include "platform/workers/worker_pool.hpp"
 
 namespace tovra::platform::json {
 namespace {
@@ -93,10 +97,8 @@ bool write_object(const Value::Object& members, std::string& out, std::size_t de
     return true;
 }
 
-}  // namespace
-
-bool write_string(std::string_view text, std::string& out) {
-    out.push_back('"');
+// Appends the characters of the text as they stand between the quotation marks of a string.
+bool write_characters(std::string_view text, std::string& out) {
     std::size_t index = 0;
     while (index < text.size()) {
         // Characters that stand for themselves are copied in runs.
@@ -135,6 +137,64 @@ bool write_string(std::string_view text, std::string& out) {
             write_unicode_escape(0xD800 + (offset >> 10), out);
             write_unicode_escape(0xDC00 + (offset & 0x3FF), out);
         }
+    }
+    return true;
+}
+
+// Texts from this length on (the rendered output of a check runs to tens of megabytes) are
+// written in pieces of about this length side by side on the worker pool.
+constexpr std::size_t kLongWrittenText = std::size_t{1} << 21;
+constexpr std::size_t kWrittenPiece = std::size_t{1} << 20;
+
+bool continues_character(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The characters of a long text, written piece by piece. Each piece starts at a byte that does
+// not continue a character, so every character lies within one piece and the pieces' texts,
+// joined, are the text's; a piece that is not valid UTF-8 makes the whole text invalid.
+bool write_long_characters(std::string_view text, std::string& out) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = kWrittenPiece; at < text.size(); at += kWrittenPiece) {
+        std::size_t start = std::max(at, starts.back());
+        while (start < text.size() && continues_character(text[start])) {
+            ++start;
+        }
+        if (start < text.size()) {
+            starts.push_back(start);
+        }
+    }
+    starts.push_back(text.size());
+    std::vector<std::string> pieces(starts.size() - 1);
+    std::atomic<bool> valid{true};
+    workers::for_each_index(pieces.size(), [&](std::size_t piece) {
+        pieces[piece].reserve(starts[piece + 1] - starts[piece]);
+        if (!write_characters(text.substr(starts[piece], starts[piece + 1] - starts[piece]),
+                              pieces[piece])) {
+            valid.store(false, std::memory_order_relaxed);
+        }
+    });
+    if (!valid.load()) {
+        return false;
+    }
+    std::size_t size = 0;
+    for (const std::string& piece : pieces) {
+        size += piece.size();
+    }
+    out.reserve(out.size() + size + 1);
+    for (const std::string& piece : pieces) {
+        out += piece;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_string(std::string_view text, std::string& out) {
+    out.push_back('"');
+    if (!(text.size() >= kLongWrittenText ? write_long_characters(text, out)
+                                   : write_characters(text, out))) {
+        return false;
     }
     out.push_back('"');
     return true;

@@ -22,6 +22,8 @@ namespace tovra::platform::json {
 bool write_value(const Value& value, std::string& out, std::size_t maximum_depth = kMaximumDepth);
 
 // Appends the UTF-8 text as a JSON string; false (with a partial text) when it is not valid UTF-8.
+// A text of megabytes is written in pieces side by side on the worker pool, so the writers of such
+// texts do not hold the interpreter lock.
 bool write_string(std::string_view text, std::string& out);
 
 }  // namespace tovra::platform::json

@@ -1,6 +1,7 @@
 #include "platform/json/writer.hpp"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,38 @@ TEST(JsonWriter, EscapesAtEveryPlaceOfALongText) {
         }
     }
     EXPECT_EQ(string_text(std::string(9, 'a') + "\xff" + std::string(9, 'b')), "refused");
+}
+
+// A text of megabytes is written in pieces of a megabyte side by side: a character of any width
+// that straddles where a piece would end, at each of its bytes, comes out as in a short text, and
+// bytes that are not UTF-8 there are refused.
+TEST(JsonWriter, WritesALongTextInPiecesAsAShortOne) {
+    constexpr std::size_t kUnit = 1024;  // a megabyte is a whole number of units
+    const std::string characters[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    for (const std::string& character : characters) {
+        const std::string written = string_text(character);
+        const std::string escape = written.substr(1, written.size() - 2);
+        for (std::size_t split = 1; split < character.size(); ++split) {
+            // Every unit starts `split` bytes into the character, so each megabyte ends there.
+            const std::string unit = character + std::string(kUnit - character.size(), 'a');
+            std::string text(kUnit - split, 'a');
+            std::string expected = "\"" + text;
+            while (text.size() < (std::size_t{4} << 20)) {
+                text += unit;
+                expected += escape + unit.substr(character.size());
+            }
+            EXPECT_EQ(string_text(text), expected + "\"") << escape << " split at " << split;
+            const std::size_t boundary = std::size_t{2} << 20;
+            for (const auto& [at, broken] : {std::pair<std::size_t, std::string>{boundary, "\xff"},
+                                             {boundary + 100, "\xc3"},
+                                             {boundary - split + character.size(),
+                                              std::string(5, '\x80')}}) {
+                std::string damaged = text;
+                damaged.replace(at, broken.size(), broken);
+                EXPECT_EQ(string_text(damaged), "refused") << escape << " split at " << split;
+            }
+        }
+    }
 }
 
 TEST(JsonWriter, RefusesTextThatIsNotUtf8) {
