@@ -251,7 +251,11 @@ class DecodingMatchesTheModel(unittest.TestCase):
         for text in cases:
             with self.subTest(length=len(text), widest=hex(max(map(ord, text)))):
                 payload = {"t": text, "u": [text[:3], text]}
-                _, decoded, _ = decode(encode(payload))
+                # Written in pieces side by side and compressed by our own encoder, the blob is
+                # still exactly Python's json and zlib.
+                data = encode(payload)
+                self.assertEqual(data, model.blob("k", payload))
+                _, decoded, _ = decode(data)
                 self.assertEqual(decoded, payload)
                 self.assertIs(type(decoded["t"]), str)
                 # The str holds each character in as few bytes as Python itself would (a new str,
