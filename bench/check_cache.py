@@ -2,8 +2,8 @@
 a replay of the front end's loop (tests/python/support/front_end), stage by stage, beside the
 evaluation of the same run.
 
-Two projects, each checked in a child process that may use every processor, every core code
-selected:
+Two projects, every core code selected, each check in a process of its own that may use every
+processor, as a check from the command line runs:
 
 - a source corpus (default: the running interpreter's standard library) written out as one
   project, src/lib/... (the files `ast.parse` accepts);
@@ -47,27 +47,31 @@ GENERATED_DOMAINS = 41  # about 400 files
 EDIT = "\n\ndef edited_for_the_benchmark(value):\n    return value\n"
 
 
-def check_round(project, edited):
-    """(cold, edit, replay) runs of one round, each with its processor seconds."""
+def project_of(kind, root):
+    from front_end.check import Project
+
+    if kind == "corpus":
+        return Project(root, "lib", includes=["src/**"], target=sys.version_info[:2])
+    return Project(root, "app", target=sys.version_info[:2])
+
+
+def child_check(kind, root):
+    """In the child: one check of the project, as a check from the command line runs it in a
+    process of its own; its stages, processor time and what it did."""
     from front_end.check import check
 
-    shutil.rmtree(os.path.join(project.root, ".tovra"), ignore_errors=True)
-    runs = []
-    full = os.path.join(project.root, edited)
-    with open(full, encoding="utf-8") as stream:
-        original = stream.read()
-    try:
-        for step in ("cold", "edit", "replay"):
-            if step == "edit":
-                with open(full, "a", encoding="utf-8") as stream:
-                    stream.write(EDIT)
-            started = time.process_time()
-            run = check(project)
-            runs.append((run, time.process_time() - started))
-    finally:
-        with open(full, "w", encoding="utf-8") as stream:
-            stream.write(original)
-    return runs
+    project = project_of(kind, root)
+    started = time.process_time()
+    run = check(project)
+    processor = time.process_time() - started
+    stages = {}
+    for name, seconds in run.stages:
+        stages[name] = stages.get(name, 0.0) + seconds
+    stages["total"] = sum(seconds for _, seconds in run.stages)
+    stages["processor"] = processor
+    return {"stages": stages, "replayed": run.replayed, "mode": run.mode,
+            "evaluated": len(run.evaluated), "findings": sum(map(len, run.faults.values())),
+            "codes": len(project.codes)}
 
 
 def record_sizes(root):
@@ -88,36 +92,38 @@ def record_sizes(root):
     return sizes
 
 
-def child_run(kind, root, rounds):
-    from front_end.check import Project
-
-    if kind == "corpus":
-        project = Project(root, "lib", includes=["src/**"], target=sys.version_info[:2])
-    else:
-        project = Project(root, "app", target=sys.version_info[:2])
+def measure(kind, root, rounds):
+    """Rounds of a cold check, a one-file edit check and a replay, each in a fresh process; the
+    fastest of each stage over the rounds."""
     edited = sorted(path for path in project_files(root) if not path.endswith("__init__.py"))
     edited = edited[len(edited) // 2]
-    best = {}
-    findings = 0
+    full = os.path.join(root, edited)
+    with open(full, encoding="utf-8") as stream:
+        original = stream.read()
+    best, runs = {}, {}
     for _ in range(rounds):
-        for step, (run, processor) in zip(("cold", "edit", "replay"), check_round(project, edited)):
-            stages = {}
-            for name, seconds in run.stages:
-                stages[name] = stages.get(name, 0.0) + seconds
-            stages["total"] = sum(seconds for _, seconds in run.stages)
-            stages["processor"] = processor
-            if step == "cold":
-                findings = sum(map(len, run.faults.values()))
-            if step == "edit":
-                stages["evaluated"] = len(run.evaluated)
-            if step == "replay" and not run.replayed:
-                raise SystemExit("the unchanged check did not replay")
-            kept = best.setdefault(step, {})
-            for name, value in stages.items():
-                kept[name] = min(kept.get(name, float("inf")), value)
-    return {"checks": best, "files": len(project_files(root)), "findings": findings,
-            "codes": len(project.codes), "edited": edited, "sizes": record_sizes(root),
-            "processors": cores()}
+        shutil.rmtree(os.path.join(root, ".tovra"), ignore_errors=True)
+        try:
+            for step in ("cold", "edit", "replay"):
+                if step == "edit":
+                    with open(full, "a", encoding="utf-8") as stream:
+                        stream.write(EDIT)
+                run = child(kind, root)
+                if (step, run["mode"], run["replayed"]) not in (("cold", "cold", False),
+                                                                  ("edit", "edit", False),
+                                                                  ("replay", None, True)):
+                    raise SystemExit(f"the {step} check ran as {run['mode']}")
+                runs[step] = run
+                kept = best.setdefault(step, {})
+                for name, value in run["stages"].items():
+                    kept[name] = min(kept.get(name, float("inf")), value)
+            sizes = record_sizes(root)
+        finally:
+            with open(full, "w", encoding="utf-8") as stream:
+                stream.write(original)
+    return {"checks": best, "files": len(project_files(root)),
+            "findings": runs["cold"]["findings"], "codes": runs["cold"]["codes"],
+            "edited": edited, "evaluated": runs["edit"]["evaluated"], "sizes": sizes}
 
 
 def project_files(root):
@@ -129,11 +135,11 @@ def project_files(root):
     return found
 
 
-def child(kind, root, rounds):
-    run = subprocess.run([sys.executable, __file__, "--child", kind, root, str(rounds)],
+def child(kind, root):
+    run = subprocess.run([sys.executable, __file__, "--child", kind, root],
                          capture_output=True, text=True, check=False)
     if run.returncode != 0:
-        raise SystemExit(f"{kind} child failed:\n{run.stderr}")
+        raise SystemExit(f"{kind} check failed:\n{run.stderr}")
     return json.loads(run.stdout)
 
 
@@ -142,11 +148,10 @@ def show(title, result):
     cold, edit, replay = checks["cold"], checks["edit"], checks["replay"]
     print(f"\n{title}: {result['files']} files, {result['codes']} codes, "
           f"{result['findings']} findings; edited {result['edited']} "
-          f"({edit['evaluated']} files evaluated)")
-    print(f"  {'stage':<34}{'cold check':>20}{'one-file edit':>20}")
+          f"({result['evaluated']} files evaluated)")
+    print(f"  {'stage':<44}{'cold check':>20}{'one-file edit':>20}")
     names = [name for name in cold if name not in ("total", "processor")]
-    names += [name for name in edit if name not in names and name not in
-              ("total", "processor", "evaluated")]
+    names += [name for name in edit if name not in names and name not in ("total", "processor")]
     for name in names:
         label = f"{name} ({CALLS[name]})" if name in CALLS else name
         cells = []
@@ -154,9 +159,9 @@ def show(title, result):
             seconds = run.get(name)
             cells.append(" " * 20 if seconds is None else
                          f"{seconds:8.3f} s {seconds / run['total']:6.1%}  ")
-        print(f"  {label:<34}{cells[0]}{cells[1]}")
-    print(f"  {'total (wall)':<34}{cold['total']:8.3f} s {'':9}{edit['total']:8.3f} s")
-    print(f"  {'processor (all threads)':<34}{cold['processor']:8.3f} s {'':9}"
+        print(f"  {label:<44}{cells[0]}{cells[1]}")
+    print(f"  {'total (wall)':<44}{cold['total']:8.3f} s {'':9}{edit['total']:8.3f} s")
+    print(f"  {'processor (all threads)':<44}{cold['processor']:8.3f} s {'':9}"
           f"{edit['processor']:8.3f} s")
     print(f"  replay of the unchanged tree: {replay['total']:.3f} s")
     sizes = result["sizes"]
@@ -176,8 +181,7 @@ def show(title, result):
 def main():
     warnings.simplefilter("ignore")
     if sys.argv[1:2] == ["--child"]:
-        kind, root, rounds = sys.argv[2], sys.argv[3], int(sys.argv[4])
-        print(json.dumps(child_run(kind, root, rounds)))
+        print(json.dumps(child_check(sys.argv[2], sys.argv[3])))
         return
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=3)
@@ -190,10 +194,10 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="tovra-cache-bench-") as folder:
         corpus = write_project(roots, os.path.join(folder, "corpus"))
-        show(f"corpus {', '.join(roots)} in src/lib", child("corpus", corpus, arguments.rounds))
+        show(f"corpus {', '.join(roots)} in src/lib", measure("corpus", corpus, arguments.rounds))
         generated = os.path.join(folder, "generated", "project")
         GeneratedProject(generated, seed=5, domains=GENERATED_DOMAINS)
-        show("generated project", child("generated", generated, arguments.rounds))
+        show("generated project", measure("generated", generated, arguments.rounds))
 
 
 if __name__ == "__main__":

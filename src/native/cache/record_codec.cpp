@@ -7,6 +7,7 @@
 
 #include "native/cache/detail/records/compression.hpp"
 #include "native/cache/detail/records/document.hpp"
+#include "native/cache/detail/records/verified_blobs.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -86,9 +87,11 @@ std::optional<DecodedRecord> verified_plain_record(std::string_view blob,
     return DecodedRecord{std::string(expected_kind), hex_digest(blob), std::move(*payload)};
 }
 
+// `document_size`, when given, receives the size of the document of a blob that verifies.
 std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
                                                         std::string_view expected_kind,
-                                                        std::uint64_t maximum_bytes) {
+                                                        std::uint64_t maximum_bytes,
+                                                        std::size_t* document_size = nullptr) {
     const std::string_view stream = blob.substr(records::kCompressionMarker.size());
     records::StreamInflation inflation(stream, maximum_bytes);
     const bool parallel = stream.size() >= kParallelCheck;
@@ -187,14 +190,55 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
     if (failed.load() || !payload) {
         return std::nullopt;
     }
+    if (document_size != nullptr) {
+        *document_size = inflation.document().size();
+    }
     return DecodedRecord{std::string(expected_kind), std::move(fingerprint), std::move(*payload)};
+}
+
+// A compressed blob that this process verified before (see verified_blobs): inflated and read,
+// the verdict already known. Nothing when the blob is not known, or its document is larger than
+// this read allows (the verdict of a full check as well).
+std::optional<std::optional<DecodedRecord>> known_record(std::string_view blob,
+                                                         std::string_view expected_kind,
+                                                         std::uint64_t maximum_bytes,
+                                                         const std::string& fingerprint) {
+    const auto size = records::verified_document_size(fingerprint, expected_kind);
+    if (!size) {
+        return std::nullopt;
+    }
+    if (*size > maximum_bytes) {
+        return std::optional<DecodedRecord>();
+    }
+    auto document = records::inflate_unframed(blob.substr(records::kCompressionMarker.size()),
+                                              maximum_bytes);
+    auto payload = document ? records::read_document(document->view(), expected_kind, nullptr)
+                            : std::nullopt;
+    if (!payload) {
+        return std::nullopt;  // cannot be, for bytes that verified; the full check decides
+    }
+    return std::optional<DecodedRecord>(
+        DecodedRecord{std::string(expected_kind), fingerprint, std::move(*payload)});
 }
 
 std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
                                              std::uint64_t maximum_bytes) {
-    return blob.starts_with(records::kCompressionMarker)
-               ? verified_compressed_record(blob, expected_kind, maximum_bytes)
-               : verified_plain_record(blob, expected_kind, maximum_bytes);
+    if (!blob.starts_with(records::kCompressionMarker)) {
+        return verified_plain_record(blob, expected_kind, maximum_bytes);
+    }
+    if (blob.size() < records::kRememberedBlobBytes) {
+        return verified_compressed_record(blob, expected_kind, maximum_bytes);
+    }
+    const std::string fingerprint = hex_digest(blob);
+    if (auto known = known_record(blob, expected_kind, maximum_bytes, fingerprint)) {
+        return std::move(*known);
+    }
+    std::size_t document_size = 0;
+    auto record = verified_compressed_record(blob, expected_kind, maximum_bytes, &document_size);
+    if (record) {
+        records::note_verified(fingerprint, expected_kind, document_size);
+    }
+    return record;
 }
 
 bool key_before(const CanonicalValue::Member& left, const CanonicalValue::Member& right) {

@@ -65,15 +65,53 @@ bool escape_in(std::uint64_t block) {
            has_zero(block ^ (ones * '\\'));
 }
 
-bool write_list(const Value::List& items, std::string& out, std::size_t depth_left) {
-    out.push_back('[');
-    for (std::size_t i = 0; i < items.size(); ++i) {
+bool write_items(const Value::List& items, std::size_t first, std::size_t end, std::string& out,
+                 std::size_t depth_left) {
+    for (std::size_t i = first; i < end; ++i) {
         if (i > 0) {
             out.push_back(',');
         }
         if (!write_value(items[i], out, depth_left)) {
             return false;
         }
+    }
+    return true;
+}
+
+// Lists of this many elements and more (the files of a whole project in one record) are written
+// in runs of kWrittenRun elements side by side on the worker pool, and the runs joined.
+constexpr std::size_t kParallelList = 1024;
+constexpr std::size_t kWrittenRun = 256;
+
+bool write_list(const Value::List& items, std::string& out, std::size_t depth_left) {
+    if (items.size() >= kParallelList) {
+        std::vector<std::string> runs((items.size() + kWrittenRun - 1) / kWrittenRun);
+        std::atomic<bool> valid{true};
+        workers::for_each_index(runs.size(), [&](std::size_t run) {
+            const std::size_t first = run * kWrittenRun;
+            if (!write_items(items, first, std::min(items.size(), first + kWrittenRun), runs[run],
+                             depth_left)) {
+                valid.store(false, std::memory_order_relaxed);
+            }
+        });
+        if (!valid.load()) {
+            return false;
+        }
+        std::size_t size = out.size() + 2;
+        for (const std::string& run : runs) {
+            size += run.size();
+        }
+        out.reserve(size);
+        out.push_back('[');
+        for (const std::string& run : runs) {
+            out += run;
+        }
+        out.push_back(']');
+        return true;
+    }
+    out.push_back('[');
+    if (!write_items(items, 0, items.size(), out, depth_left)) {
+        return false;
     }
     out.push_back(']');
     return true;

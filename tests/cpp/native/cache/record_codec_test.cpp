@@ -213,6 +213,34 @@ TEST(RecordCodec, LargeDocumentsAreCheckedLikeSmallOnes) {
     EXPECT_FALSE(decodes(blob, size - 1)) << "one byte over the limit";
 }
 
+// A large blob read again in the same process is only inflated and read (its verdict is known):
+// it must come back as the first read gave it, a read whose limit its document exceeds must
+// still miss, and a blob that differs in one byte must still be checked whole.
+TEST(RecordCodec, ABlobReadAgainComesBackAsTheFirstReadGaveIt) {
+    std::string text;
+    std::uint32_t state = 12345;
+    while (text.size() < (std::size_t{1} << 17)) {
+        state = state * 1103515245u + 12345u;
+        text.push_back(static_cast<char>('!' + (state >> 16) % 90));
+    }
+    const Value payload = Value::list({Value::string(text), Value::integer("7")});
+    const std::string blob = encode(payload);
+    ASSERT_GE(blob.size(), std::size_t{1} << 16) << "a blob large enough to be remembered";
+    const std::size_t document_size = inflated_document(blob, 1 << 20).size();
+    std::string damaged = blob;
+    damaged[blob.size() / 2] ^= 0x20;
+    for (int read = 0; read < 3; ++read) {
+        const auto decoded = decode_record(blob, "k", kNoLimit);
+        ASSERT_TRUE(decoded.has_value()) << "read " << read;
+        EXPECT_EQ(decoded->payload, payload);
+        EXPECT_EQ(decoded->fingerprint, platform::digest::sha256_hex(blob));
+        EXPECT_TRUE(decodes(blob, document_size));
+        EXPECT_FALSE(decodes(blob, document_size - 1));
+        EXPECT_FALSE(decode_record(blob, "other", kNoLimit).has_value());
+        EXPECT_FALSE(decodes(damaged));
+    }
+}
+
 // A large document is written again and compared a slice at a time, long texts in pieces: texts
 // of characters of every width and escapes, cut anywhere, and many small values must come back,
 // and a departure from the canonical spelling far into the document must still be found. Texts

@@ -94,6 +94,36 @@ TEST(JsonWriter, WritesALongTextInPiecesAsAShortOne) {
     }
 }
 
+// A list of a thousand elements and more is written in runs side by side: elements of every kind,
+// a nested long list among them, come out in order as each alone writes them, and an element that
+// cannot be written, in any run, refuses the whole value.
+TEST(JsonWriter, WritesALongListInRunsAsAShortOne) {
+    Value::List inner;
+    for (int i = 0; i < 1500; ++i) {
+        inner.push_back(Value::integer(std::to_string(i)));
+    }
+    Value::List items;
+    std::string expected = "[";
+    for (int i = 0; i < 3000; ++i) {
+        Value item = i % 4 == 0   ? Value::string("t\xc3\xa9" + std::to_string(i))
+                     : i % 4 == 1 ? Value::object({{"k", Value::boolean(i % 3 == 0)}})
+                     : i % 4 == 2 ? Value()
+                                  : Value::integer("-" + std::to_string(i));
+        if (i == 1700) {
+            item = Value::list(inner);
+        }
+        expected += (i > 0 ? "," : "") + written(item);
+        items.push_back(std::move(item));
+    }
+    EXPECT_EQ(written(Value::list(items)), expected + "]");
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1023}, std::size_t{2999}}) {
+        Value::List broken = items;
+        broken[at] = Value::list({Value::string("\xff")});
+        EXPECT_EQ(written(Value::list(std::move(broken))), "refused") << at;
+    }
+    EXPECT_EQ(written(Value::list(items), 1), "refused") << "the nested list is too deep";
+}
+
 TEST(JsonWriter, RefusesTextThatIsNotUtf8) {
     const char* const cases[] = {
         "\xff",              // not a lead byte

@@ -82,11 +82,22 @@ FreshResults observe_dependencies(const std::string& repo_root,
                                   const ObservationMap& observations) {
     FreshResults fresh;
     const RecordedQuestions questions(repo_root, observations);
-    if (questions.answerable()) {
-        fresh.reserve(observations.observations.size());
-        for (std::size_t i = 0; i < observations.observations.size(); ++i) {
-            fresh.emplace(observations.observations[i].key, questions.still_holds(i));
-        }
+    if (!questions.answerable()) {
+        return fresh;
+    }
+    // Asked in shares side by side, as a replay asks them, every one of them.
+    const std::size_t count = observations.observations.size();
+    std::vector<char> holds(count, 0);
+    platform::workers::for_each_index(
+        (count + kObservationShare - 1) / kObservationShare, [&](std::size_t share) {
+            const std::size_t end = std::min(count, (share + 1) * kObservationShare);
+            for (std::size_t i = share * kObservationShare; i < end; ++i) {
+                holds[i] = questions.still_holds(i) ? 1 : 0;
+            }
+        });
+    fresh.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        fresh.emplace(observations.observations[i].key, holds[i] != 0);
     }
     return fresh;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace tovra::native::cache::detail::records {
+
+// The large compressed blobs this process has verified, each by its fingerprint and the kind it
+// was read as, with the size of its document. One check reads the same records several times:
+// the index in its replay, its plan, its publication and its output storage, the collection and
+// the dependencies in its plan and its publication. Verifying the same bytes again must give the
+// same verdict, so a blob met again is only inflated and read. Thread-safe; it holds at most a
+// few hundred blobs and forgets them all when full.
+
+// Blobs of this many bytes and more are remembered: below it a verification costs less than it
+// is worth keeping.
+inline constexpr std::size_t kRememberedBlobBytes = std::size_t{1} << 14;
+
+// The document size of the verified blob of this fingerprint and kind, when it is known.
+std::optional<std::size_t> verified_document_size(std::string_view fingerprint,
+                                                  std::string_view kind);
+
+// Notes a blob that was verified whole.
+void note_verified(std::string_view fingerprint, std::string_view kind, std::size_t document_size);
+
+}  // namespace tovra::native::cache::detail::records
