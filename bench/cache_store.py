@@ -2,7 +2,7 @@
 sqlite3 running the same statements in the same run.
 
 Run from the repository with the module built:
-    PYTHONPATH=build/python python3 bench/cache_store.py [records] [batch]
+    scripts/bench cache_store.py [records] [batch]
 
 Both sides open one connection per batch, as the cache does: the writer sets the journal mode,
 takes the write lock, checks the identity stamp and inserts each record with a fresh statement;

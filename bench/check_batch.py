@@ -25,7 +25,7 @@ in fresh processes, one each, as a check from the command line replays (best of 
 replay stage, processor time and page faults). The cold check selects the core codes only: the
 cache keeps no framework-pack finding, so a project with one never replays.
 
-Usage: PYTHONPATH=build/python python3.13 bench/check_batch.py [ROOT ...]
+Usage: scripts/bench --python 3.13 check_batch.py [ROOT ...]
 """
 
 import ast

@@ -19,7 +19,7 @@ loop's own stages; then the processor time of each check, the sizes of the recor
 whole project, and the two ratios the cache answers for: the cold publication against the
 evaluation, and the edit check against the cold check.
 
-Usage: PYTHONPATH=build/python python3.13 bench/check_cache.py [--rounds N] [ROOT ...]
+Usage: scripts/bench --python 3.13 check_cache.py [--rounds N] [ROOT ...]
 """
 
 import argparse

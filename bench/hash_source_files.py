@@ -1,7 +1,7 @@
 """Hashing a source corpus: tovra._native.hash_source_files against hashlib, in one run.
 
 Usage (from the repository, after a build; `taskset -c 0` in front for one core):
-    PYTHONPATH=build/python python3.12 bench/hash_source_files.py [ROOT ...]
+    scripts/bench hash_source_files.py [ROOT ...]
 
 Without roots, the standard library of the running interpreter is the corpus. Lists the Python
 files with walk_python_files, then times, best of several interleaved rounds, each side returning

@@ -2,7 +2,7 @@
 against Python's sqlite3 doing the same work in the same run.
 
 Run from the repository with the module built:
-    PYTHONPATH=build/python python3 bench/memory_query.py [documents] [repeats]
+    scripts/bench memory_query.py [documents] [repeats]
 
 The index is written by hand from the schema the module hands out: 60 % tasks (a tenth of them
 archived), 20 % notes, 10 % decisions, 10 % skills, each with 6 sections, 30 list items with

@@ -3,7 +3,7 @@ the time of each phase and the peak memory of the process, against the raw inser
 same rows written by Python's `sqlite3` into a database of the same schema, with the same
 settings, in one transaction.
 
-    PYTHONPATH=build/python python3.12 bench/memory_rebuild.py [DOCUMENTS ...]
+    scripts/bench memory_rebuild.py [DOCUMENTS ...]
 
 The phase split comes from build/bench/bench_memory_rebuild_phases (set TOVRA_BUILD_DIR when
 the build folder is elsewhere), in elapsed time and in processor time of the process (every

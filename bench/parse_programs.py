@@ -17,7 +17,7 @@ Prints the cores the process may run on (`taskset -c 0` in front for one core), 
 side its wall time and the processor time of the whole process, worker threads included (the
 steadier figure on a busy machine).
 
-Usage: PYTHONPATH=build/python:tests/python/support python3.12 bench/parse_programs.py [ROOT ...]
+Usage: scripts/bench parse_programs.py [ROOT ...]
 """
 
 import ast

@@ -9,16 +9,17 @@ project's folder is the same). Meant to be run under a profiler, for example
 
     PYTHONPATH=build/python taskset -c 0 valgrind --tool=callgrind \\
         --toggle-collect='tovra::native::rules::engine::evaluate_core_rules*' \\
-        python3.13 bench/profile_rules.py --every 8
+        PYTHON bench/profile_rules.py --every 8
 
-which counts the evaluation of the rules (fact families forced before it stay outside; those a
-rule asks for late show up under the rule as `extract_rows`).
+(PYTHON being the 3.13 interpreter that build/pythons.txt lists), which counts the evaluation of
+the rules (fact families forced before it stay outside; those a rule asks for late show up under
+the rule as `extract_rows`).
 
 (with `--keep DIR`, a first run without the profiler writes the sample, and the profiled run
 only reads it).
 
-Usage: PYTHONPATH=build/python python3.13 bench/profile_rules.py [--every N] [--dump FILE]
-       [--keep DIR] [ROOT ...]
+Usage: scripts/bench --python 3.13 profile_rules.py [--every N] [--dump FILE] [--keep DIR]
+       [ROOT ...]
 """
 
 import argparse

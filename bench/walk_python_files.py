@@ -1,7 +1,7 @@
 """Walking a tree for Python files: tovra._native.walk_python_files against os.walk, in one run.
 
 Usage (from the repository, after a build; `taskset -c 0` in front for one core):
-    PYTHONPATH=build/python python3.12 bench/walk_python_files.py [ROOT ...]
+    scripts/bench walk_python_files.py [ROOT ...]
 
 Without roots, the standard library of the running interpreter, made canonical (so the walk has
 relative parts to give), is the tree. Times, best of several interleaved rounds, each side

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """The fact families beside the parse, and CPython's ast.parse, on one corpus.
 
-Usage: PYTHONPATH=build/python:tests/python/support python3.13 bench/facts/fact_families.py \
-           build/bench/bench_fact_families [ROOT ...]
+Usage: scripts/bench --python 3.13 facts/fact_families.py build/bench/bench_fact_families [ROOT ...]
 
 The corpus is every .py file below the roots (default: the running interpreter's standard
 library) that ast.parse accepts, read with tokenize.open. In the same run, best of three, one
