@@ -9,12 +9,12 @@ nodes `list_syntax_nodes` lists (kind name and span, in breadth-first order) mus
 - CPython's expression-context, operator and `type_ignores` nodes, which our node view never lists;
 - CPython keeps the text of a self-documenting field (`f"{x=}"`) as a constant merged with the
   literal text before the field, overlapping the field; we list only the literal text: such a
-  constant is cut where the field starts, and dropped when nothing of it is left;
+  constant is cut where the field starts, and dropped when its literal text is empty (nothing
+  before the field, or plain strings that decode to nothing). When that text lies wholly in
+  strings before the f-string that holds the field (`"a" f"{x=}"`), our constant must start
+  where CPython's does and end before that f-string;
 - CPython 3.12 keeps empty constants in some format specs (zero-width ones, and the pieces of
-  text that decode to nothing, such as a line continuation); 3.13 drops them, as we do;
-- an implicitly concatenated empty plain string (`"" f"{x}"`) forms a constant in our list, which
-  CPython drops: a constant of ours that CPython does not have is passed over when its text is
-  nothing but empty plain strings.
+  text that decode to nothing, such as a line continuation); 3.13 drops them, as we do.
 
 Each interpreter runs this script itself (module_corpus) so that its own `ast` judges its own
 library. Prints the files compared and the differences found, and fails when there are
@@ -23,9 +23,8 @@ differences or an interpreter is missing.
 
 import ast
 import collections
-import io
+import re
 import sys
-import tokenize
 
 import module_corpus
 import tovra._native as native
@@ -50,7 +49,63 @@ def line(kind, start=None, end=None):
     return f"{kind} {start[0]}:{start[1]}-{end[0]}:{end[1]}"
 
 
-def joined_values(values):
+def source_text(lines, start, end):
+    """The source between two positions (columns in UTF-8 bytes), decoded."""
+    (first_line, first_column), (last_line, last_column) = start, end
+    if first_line == last_line:
+        piece = lines[first_line - 1][first_column:last_column]
+    else:
+        piece = lines[first_line - 1][first_column:] + b"".join(
+            lines[first_line:last_line - 1]) + lines[last_line - 1][:last_column]
+    return piece.decode("utf-8", "surrogatepass")
+
+
+# An f-string's prefix and opening quote, at the end of a text.
+FSTRING_OPENER = re.compile(r"(?<!\w)[rR]?[fF][rR]?(\'\'\'|\"\"\"|\'|\")\Z")
+
+
+class EndsBefore:
+    """A constant that starts at `start` and ends after it, at `end` at the latest."""
+
+    def __init__(self, start, end):
+        self.start, self.end = start, end
+
+    def agrees(self, entry):
+        kind, _, place = entry.partition(" ")
+        if kind != "Constant" or not place:
+            return False
+        start, _, end = place.partition("-")
+        start, end = (tuple(int(x) for x in point.split(":")) for point in (start, end))
+        return start == self.start and start < end <= self.end
+
+    def __repr__(self):
+        return f"Constant {line('', self.start, self.end).strip()} or ending sooner"
+
+
+def literal_part(constant, field, lines):
+    """What our view lists of a constant that CPython merged with the text of the
+    self-documenting field after it: None, a (kind, start, end) tuple, or an EndsBefore."""
+    start, cut = position(constant), position(field)
+    if start >= cut:
+        return None
+    # The field's text runs from after its brace to the constant's end; what comes before it in
+    # the value is the literal text.
+    debug = source_text(lines, (cut[0], cut[1] + 1), end_position(constant))
+    value = constant.value
+    if value.endswith(debug) and not value[:len(value) - len(debug)]:
+        return None
+    before = source_text(lines, start, cut)
+    opener = FSTRING_OPENER.search(before)
+    if opener is None:
+        return ("Constant", start, cut)
+    opened = before[:opener.start()].encode("utf-8", "surrogatepass")
+    last_break = opened.rfind(b"\n")
+    end = ((start[0] + opened.count(b"\n"), len(opened) - last_break - 1) if last_break >= 0
+           else (start[0], start[1] + len(opened)))
+    return EndsBefore(start, end)
+
+
+def joined_values(values, lines):
     """The values of a JoinedStr as our view lists them (see the module docstring)."""
     kept = []
     for i, value in enumerate(values):
@@ -60,22 +115,23 @@ def joined_values(values):
                 continue
             following = values[i + 1] if i + 1 < len(values) else None
             if isinstance(following, ast.FormattedValue) and end > position(following):
-                if start >= position(following):
-                    continue
-                kept.append(("Constant", start, position(following)))
+                part = literal_part(value, following, lines)
+                if part is not None:
+                    kept.append(part)
                 continue
         kept.append(value)
     return kept
 
 
-def expected_nodes(tree):
+def expected_nodes(tree, source):
     """CPython's breadth-first walk in our format."""
+    lines = source.encode("utf-8", "surrogatepass").splitlines(keepends=True)
     out = []
     queue = collections.deque([tree])
     while queue:
         node = queue.popleft()
-        if isinstance(node, tuple):
-            out.append(line(*node))
+        if isinstance(node, (tuple, EndsBefore)):
+            out.append(line(*node) if isinstance(node, tuple) else node)
             continue
         if hasattr(node, "lineno"):
             out.append(line(type(node).__name__, position(node), end_position(node)))
@@ -83,30 +139,9 @@ def expected_nodes(tree):
             out.append(type(node).__name__)
         children = [c for c in ast.iter_child_nodes(node) if not isinstance(c, SKIPPED)]
         if isinstance(node, ast.JoinedStr):
-            children = joined_values(children)
+            children = joined_values(children, lines)
         queue.extend(children)
     return out
-
-
-def only_empty_strings(lines, start, end):
-    """Whether the source between two positions holds nothing but empty plain strings."""
-    (first_line, first_column), (last_line, last_column) = start, end
-    if first_line == last_line:
-        piece = lines[first_line - 1][first_column:last_column]
-    else:
-        piece = lines[first_line - 1][first_column:] + b"".join(
-            lines[first_line:last_line - 1]) + lines[last_line - 1][:last_column]
-    try:
-        tokens = list(tokenize.generate_tokens(io.StringIO(piece.decode("utf-8")).readline))
-    except (tokenize.TokenError, SyntaxError, UnicodeDecodeError):
-        return False
-    layout = (tokenize.NL, tokenize.NEWLINE, tokenize.COMMENT, tokenize.INDENT, tokenize.DEDENT,
-              tokenize.ENDMARKER)
-    # Empty f-strings between the plain parts (`"" f"" ""`) add nothing to the run either.
-    empty_fstring = (getattr(tokenize, "FSTRING_START", None), getattr(tokenize, "FSTRING_END", None))
-    strings = [t for t in tokens if t.type not in layout and t.type not in empty_fstring]
-    return bool(strings) and all(
-        t.type == tokenize.STRING and ast.literal_eval(t.string) in ("", b"") for t in strings)
 
 
 def our_nodes(source, minor):
@@ -117,33 +152,20 @@ def our_nodes(source, minor):
     return out
 
 
-def empty_strings_only(entry, lines):
-    """Whether our entry is a constant whose text is nothing but empty plain strings."""
-    kind, _, place = entry.partition(" ")
-    if kind != "Constant" or not place:
-        return False
-    start, _, end = place.partition("-")
-    return only_empty_strings(lines, tuple(int(x) for x in start.split(":")),
-                              tuple(int(x) for x in end.split(":")))
+def agrees(ours, expected):
+    if isinstance(expected, EndsBefore):
+        return expected.agrees(ours)
+    return ours == expected
 
 
-def difference(ours, expected, source):
+def difference(ours, expected):
     """None when the lists agree; otherwise where they first part."""
-    lines = None
-    i = j = 0
-    while i < len(ours) and j < len(expected):
-        if ours[i] == expected[j]:
-            i, j = i + 1, j + 1
-            continue
-        lines = lines or source.encode("utf-8", "surrogatepass").splitlines(keepends=True)
-        if not empty_strings_only(ours[i], lines):
-            return f"node {i}: ours {ours[i]!r}, CPython {expected[j]!r}"
-        i += 1
-    if j < len(expected):
+    for i, (mine, theirs) in enumerate(zip(ours, expected)):
+        if not agrees(mine, theirs):
+            return f"node {i}: ours {mine!r}, CPython {theirs!r}"
+    if len(ours) != len(expected):
         return f"{len(ours)} nodes, CPython {len(expected)}"
-    lines = lines or source.encode("utf-8", "surrogatepass").splitlines(keepends=True)
-    extra = [entry for entry in ours[i:] if not empty_strings_only(entry, lines)]
-    return f"node {i}: ours {extra[0]!r}, CPython none" if extra else None
+    return None
 
 
 def check(source):
@@ -155,7 +177,7 @@ def check(source):
     refusal = native.check_syntax(source, 3, minor)
     if refusal is not None:
         return "compared", f"check_syntax refused: {refusal}"
-    return "compared", difference(our_nodes(source, minor), expected_nodes(tree), source)
+    return "compared", difference(our_nodes(source, minor), expected_nodes(tree, source))
 
 
 if __name__ == "__main__":

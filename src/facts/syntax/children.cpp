@@ -255,7 +255,9 @@ void ChildCollector::collect_pattern(const ps::Pattern& pattern) {
 //
 // Python holds the text of an f-string (and of its implicit concatenation with plain strings) as
 // one constant per stretch of literal text between replacement fields. The parts are walked with
-// at most one open run: literal pieces open or extend it, a replacement field closes it.
+// at most one open run: literal pieces open or extend it, a replacement field closes it. A run
+// spans all its pieces, but one whose pieces all decode to nothing (empty plain strings, or
+// plain strings of line continuations alone) is no constant: Python drops it.
 
 namespace {
 
@@ -263,28 +265,32 @@ class RunBuilder {
   public:
     explicit RunBuilder(ChildCollector& out) : out_(out) {}
 
-    void literal(ps::ByteRange piece) {
+    // A piece of literal text; `has_text` when it decodes to something (f-string text always
+    // does: the parser keeps no empty text).
+    void literal(ps::ByteRange piece, bool has_text) {
         if (is_open_) {
             open_.end = piece.end;
         } else {
             open_ = piece;
             is_open_ = true;
         }
+        has_text_ = has_text_ || has_text;
     }
     void field(const ps::ReplacementField& field) {
         close();
         out_.append(ShapeNode(field));
     }
     void close() {
-        if (is_open_) {
+        if (is_open_ && has_text_) {
             out_.append(ShapeNode::literal_run(open_));
-            is_open_ = false;
         }
+        is_open_ = false;
+        has_text_ = false;
     }
     void elements(ps::NodeList<ps::FStringElement> elements) {
         for (const ps::FStringElement* element : elements) {
             if (element->is_literal()) {
-                literal(element->range);
+                literal(element->range, true);
             } else {
                 field(*element->field);
             }
@@ -295,6 +301,7 @@ class RunBuilder {
     ChildCollector& out_;
     ps::ByteRange open_{};
     bool is_open_ = false;
+    bool has_text_ = false;
 };
 
 }  // namespace
@@ -305,7 +312,7 @@ void ChildCollector::collect_literal_runs(ps::NodeList<ps::FStringPart> parts) {
         if (part->is_formatted) {
             runs.elements(part->elements);
         } else {
-            runs.literal(part->range);
+            runs.literal(part->range, !part->value.empty());
         }
     }
     runs.close();
