@@ -66,16 +66,35 @@ def variable_rows(statement, exempt):
             if isinstance(t, ast.Name) and t.id not in exempt]
 
 
+def declared_names(definition):
+    """The names a function or class declares `global` or `nonlocal`. Python gives a name one
+    scope per body: a declaration anywhere in the body counts, also below the assignments it
+    governs, but one inside a nested function or class belongs to that definition."""
+    names = set()
+    pending = list(definition.body)
+    while pending:
+        node = pending.pop()
+        if isinstance(node, (ast.Global, ast.Nonlocal)):
+            names.update(node.names)
+        elif not isinstance(node, FUNCTIONS + (ast.ClassDef,)):
+            pending.extend(child for child in ast.iter_child_nodes(node)
+                           if isinstance(child, (ast.stmt, ast.excepthandler, ast.match_case)))
+    return names
+
+
 def annotation_rows(module):
     """(parameters, returns, locals, module variables, class attributes)."""
     parameters, returns, locals_ = [], [], []
     scopes = []
 
-    def bind(statement):
+    # `declared`: the names that the innermost function or class around the statement declares
+    # `global` or `nonlocal`; an assignment to one binds no local (nor may it be annotated).
+    def bind(statement, declared):
         literal = is_literal_assignment(statement)
         targets = statement.targets if isinstance(statement, ast.Assign) else [statement.target]
         for target in targets:
-            if isinstance(target, ast.Name) and target.id != "_" and target.id not in scopes[-1]:
+            if (isinstance(target, ast.Name) and target.id != "_" and target.id not in declared
+                    and target.id not in scopes[-1]):
                 locals_.append((target.id,) + start(target) + (literal,))
                 scopes[-1].add(target.id)
 
@@ -94,12 +113,14 @@ def annotation_rows(module):
             returns.append((function.name,) + start(function))
         scopes.append({p.arg for p in ordered
                        if p.annotation is not None or p.arg in RECEIVERS})
+        declared = declared_names(function)
         for statement in function.body:
-            visit(statement, class_depth)
+            visit(statement, class_depth, declared)
         scopes.pop()
 
     def visit_class(definition, class_depth):
         enum = is_enum_class(definition)
+        declared = declared_names(definition)
         for statement in definition.body:
             if isinstance(statement, (ast.Assign, ast.AugAssign)):
                 continue
@@ -107,30 +128,32 @@ def annotation_rows(module):
                 if isinstance(statement.target, ast.Name) and scopes and not enum:
                     scopes[-1].add(statement.target.id)
                 continue
-            visit(statement, class_depth + 1)
+            visit(statement, class_depth + 1, declared)
 
-    def visit(node, class_depth):
+    def visit(node, class_depth, declared):
         if isinstance(node, FUNCTIONS):
             visit_function(node, class_depth)
         elif isinstance(node, ast.ClassDef):
             visit_class(node, class_depth)
         elif isinstance(node, (ast.Assign, ast.AugAssign)):
             if scopes:
-                bind(node)
+                bind(node, declared)
         elif isinstance(node, ast.AnnAssign):
             if scopes and isinstance(node.target, ast.Name):
                 scopes[-1].add(node.target.id)
         else:
             for child in ast.iter_child_nodes(node):
                 if isinstance(child, (ast.stmt, ast.excepthandler, ast.match_case)):
-                    visit(child, class_depth)
+                    visit(child, class_depth, declared)
 
     for statement in module.body:
-        visit(statement, 0)
+        visit(statement, 0, set())
+    # A module's own declarations change nothing: a module-level name may be annotated.
     module_variables = [row for s in module.body for row in variable_rows(s, MODULE_EXEMPT)]
     class_attributes = [row for node in ast.walk(module)
                         if isinstance(node, ast.ClassDef) and not is_enum_class(node)
-                        for s in node.body for row in variable_rows(s, CLASS_EXEMPT)]
+                        for s in node.body
+                        for row in variable_rows(s, CLASS_EXEMPT | declared_names(node))]
     return parameters, returns, locals_, module_variables, class_attributes
 
 

@@ -1,11 +1,13 @@
 #include "facts/families/annotation/extract_annotation.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/statement_order.hpp"
+#include "facts/families/annotation/detail/declared_names.hpp"
 #include "facts/families/annotation/detail/indexed.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/families/annotation/detail/visitor.hpp"
@@ -20,20 +22,45 @@ namespace ps = platform::python_syntax;
 // first. `lines`: the line index, or the program's line locator.
 template <class Lines>
 void variable_rows(const ps::Module& module, const std::vector<const ps::ClassDef*>& classes,
-                   const Lines& lines, std::string_view source, AnnotationRows& rows) {
+                   const detail::DeclaredNames& declared, const Lines& lines,
+                   std::string_view source, AnnotationRows& rows) {
     for (const ps::Statement* statement : module.body) {
         detail::variable_rows(*statement, detail::kModuleExemptNames, lines, source,
                               rows.module_variables);
     }
+    std::vector<NamedLocationRow>& attributes = rows.class_attributes;
     for (const ps::ClassDef* definition : classes) {
         if (detail::is_enum_class(*definition)) {
             continue;
         }
+        const std::size_t first = attributes.size();
         for (const ps::Statement* member : definition->body) {
-            detail::variable_rows(*member, detail::kClassExemptNames, lines, source,
-                                  rows.class_attributes);
+            detail::variable_rows(*member, detail::kClassExemptNames, lines, source, attributes);
+        }
+        // A name the class declares `global` or `nonlocal` is no attribute of it.
+        if (const auto names = declared.of(*definition); !names.empty()) {
+            const auto kept =
+                std::remove_if(attributes.begin() + static_cast<std::ptrdiff_t>(first),
+                               attributes.end(), [names](const NamedLocationRow& row) {
+                                   return detail::DeclaredNames::holds(names, row.name);
+                               });
+            attributes.erase(kept, attributes.end());
         }
     }
+}
+
+// The `global` and `nonlocal` declarations of a module walked for the purpose.
+detail::DeclaredNames declarations_of(const syntax::NodesWithParents& walk) {
+    std::vector<std::uint32_t> globals;
+    std::vector<std::uint32_t> nonlocals;
+    for (std::uint32_t position = 0; position < walk.keys.size(); ++position) {
+        if (walk.keys[position] == syntax::walk_key::of(ps::StatementKind::Global)) {
+            globals.push_back(position);
+        } else if (walk.keys[position] == syntax::walk_key::of(ps::StatementKind::Nonlocal)) {
+            nonlocals.push_back(position);
+        }
+    }
+    return {walk, globals, nonlocals};
 }
 
 }  // namespace
@@ -46,7 +73,9 @@ AnnotationRows extract_annotations(const ps::Module& module, const positions::Li
             classes.push_back(definition);
         }
     }
-    detail::AnnotationVisitor visitor(lines, source);
+    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
+    const detail::DeclaredNames declared = declarations_of(walk);
+    detail::AnnotationVisitor visitor(lines, source, declared);
     for (const ps::Statement* statement : module.body) {
         visitor.visit(syntax::ShapeNode(*statement));
     }
@@ -55,7 +84,7 @@ AnnotationRows extract_annotations(const ps::Module& module, const positions::Li
                         std::move(visitor.locals),
                         {},
                         {}};
-    variable_rows(module, classes, lines, source, rows);
+    variable_rows(module, classes, declared, lines, source, rows);
     return rows;
 }
 
@@ -70,14 +99,16 @@ AnnotationRows extract_annotations(const program::ProgramData& program) {
     rows.parameters.reserve(2 * functions);
     rows.locals.reserve(definitions.positions_of(ps::StatementKind::Assign).size() +
                         definitions.positions_of(ps::StatementKind::AugAssign).size());
+    const detail::DeclaredNames declared(walk, definitions.positions_of(ps::StatementKind::Global),
+                                         definitions.positions_of(ps::StatementKind::Nonlocal));
     detail::indexed_function_rows(program.parsed.module(), program.line_locator(),
-                                  program.parsed.source(), rows);
+                                  program.parsed.source(), declared, rows);
     std::vector<const ps::ClassDef*> classes;
     for (const std::uint32_t position : definitions.positions_of(ps::StatementKind::ClassDef)) {
         classes.push_back(walk.nodes[position].statement().as<ps::ClassDef>());
     }
-    variable_rows(program.parsed.module(), classes, program.line_locator(), program.parsed.source(),
-                  rows);
+    variable_rows(program.parsed.module(), classes, declared, program.line_locator(),
+                  program.parsed.source(), rows);
     return rows;
 }
 

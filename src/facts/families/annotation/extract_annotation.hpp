@@ -15,7 +15,9 @@ namespace tovra::facts::families::annotation {
 // The annotation family of a module: unannotated parameters, functions without a return
 // annotation and first unannotated local bindings (in visiting order: a function's parameters,
 // its return, then its body, nested functions included), unannotated top-level variables, and
-// unannotated attributes of every class that is not an enumeration (classes breadth first).
+// unannotated attributes of every class that is not an enumeration (classes breadth first). A
+// name that the function or class around an assignment declares `global` or `nonlocal` anywhere
+// in its body is neither a local nor an attribute there (Python would refuse its annotation).
 AnnotationRows extract_annotations(const platform::python_syntax::Module& module,
                                    const positions::LineIndex& lines, std::string_view source);
 

@@ -37,10 +37,6 @@ std::vector<MappingExpressionRow> base_rows(const ps::ClassDef& definition,
     return rows;
 }
 
-const ps::Name* plain_name(const ps::Expression* expression) noexcept {
-    return expression == nullptr ? nullptr : expression->as<ps::Name>();
-}
-
 std::vector<MappingAttributeRow> class_body_attributes(const ps::ClassDef& definition,
                                                        Input& input) {
     AttributeMap attributes;

@@ -12,4 +12,10 @@ namespace tovra::facts::mapping::detail {
 MappingExpressionRow expression_row(const platform::python_syntax::Expression& expression,
                                     Input& input);
 
+// The expression as a plain name, or null (also for no expression).
+inline const platform::python_syntax::Name* plain_name(
+    const platform::python_syntax::Expression* expression) noexcept {
+    return expression == nullptr ? nullptr : expression->as<platform::python_syntax::Name>();
+}
+
 }  // namespace tovra::facts::mapping::detail

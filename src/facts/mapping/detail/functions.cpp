@@ -54,10 +54,6 @@ bool is_compound(const ps::Statement& statement) noexcept {
     }
 }
 
-const ps::Name* plain_name(const ps::Expression* expression) noexcept {
-    return expression == nullptr ? nullptr : expression->as<ps::Name>();
-}
-
 // Target, annotation and value of an assignment to one plain name.
 void fill_assignment(const ps::Statement& statement, Input& input,
                      MappingStatementRow& row) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "facts/common/function_lookups.hpp"
+#include "facts/families/annotation/detail/declared_names.hpp"
 #include "facts/families/annotation/detail/scope.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/positions/line_locator.hpp"
@@ -51,8 +52,9 @@ constexpr auto kRowStatementKinds = [] {
 // statements do, and those of a nested function before the rest of the function around it.
 class FunctionRows {
   public:
-    FunctionRows(const positions::LineLocator& lines, std::string_view source, AnnotationRows& rows)
-        : source_(source), rows_(rows), lines_(lines) {}
+    FunctionRows(const positions::LineLocator& lines, std::string_view source,
+                 const DeclaredNames& declared, AnnotationRows& rows)
+        : source_(source), rows_(rows), lines_(lines), declared_(declared) {}
 
     void add(const ps::Module& module) { visit_block(module.body, {}); }
 
@@ -84,7 +86,8 @@ class FunctionRows {
                 return visit_function(*statement.as<ps::FunctionDef>(), place);
             case ps::StatementKind::ClassDef: {
                 const auto& definition = *statement.as<ps::ClassDef>();
-                return visit_block(definition.body, {place.functions, true, &definition});
+                return visit_body(definition, definition.body,
+                                  {place.functions, true, &definition});
             }
             case ps::StatementKind::Assign:
             case ps::StatementKind::AugAssign:
@@ -157,13 +160,14 @@ class FunctionRows {
             const auto at = start(function.keyword_start);
             rows_.returns.push_back({function.name, at.line, at.column});
         }
-        visit_block(function.body, {place.functions + 1, place.in_class, nullptr});
+        visit_body(function, function.body, {place.functions + 1, place.in_class, nullptr});
     }
 
     // An assignment counts in the scope of the function around it, anywhere in its body, nested
     // blocks and classes included, except written directly in a class body, where a plain
     // assignment is an attribute and an annotated one declares its name only outside an
-    // enumeration.
+    // enumeration. A plain assignment to a name that the innermost function or class around it
+    // declares `global` or `nonlocal` binds no local.
     void visit_assignment(const ps::Statement& statement, const Place& place) {
         if (place.functions == 0) {
             return;
@@ -189,7 +193,9 @@ class FunctionRows {
         }
         for (const ps::Expression* target : targets) {
             const auto* name = target->as<ps::Name>();
-            if (name == nullptr || name->id == "_" || !scope.declare(name->id)) {
+            if (name == nullptr || name->id == "_" ||
+                (binder_ != nullptr && declared_.declares(*binder_, name->id)) ||
+                !scope.declare(name->id)) {
                 continue;
             }
             if (literal < 0) {
@@ -200,6 +206,15 @@ class FunctionRows {
         }
     }
 
+    // The body of a function or class, whose declarations count for the statements in it.
+    void visit_body(const ps::Statement& definition, ps::NodeList<ps::Statement> body,
+                    const Place& place) {
+        const ps::Statement* outer = binder_;
+        binder_ = declared_.of(definition).empty() ? nullptr : &definition;
+        visit_block(body, place);
+        binder_ = outer;
+    }
+
     // Where a node that starts at byte `start` stands, as syntax::start_of tells it.
     positions::LinePosition start(std::uint32_t start) const noexcept {
         return lines_.locate(std::min<std::uint64_t>(start, source_.size()));
@@ -208,6 +223,10 @@ class FunctionRows {
     std::string_view source_;
     AnnotationRows& rows_;
     const positions::LineLocator& lines_;
+    const DeclaredNames& declared_;
+    // The innermost function or class around the statement visited when it declares names
+    // `global` or `nonlocal`, else null.
+    const ps::Statement* binder_ = nullptr;
     // The scope of each function around the statement visited, outermost first (kept with their
     // memory for the next functions).
     std::vector<Scope> scopes_;
@@ -216,8 +235,9 @@ class FunctionRows {
 }  // namespace
 
 void indexed_function_rows(const ps::Module& module, const positions::LineLocator& lines,
-                           std::string_view source, AnnotationRows& rows) {
-    FunctionRows(lines, source, rows).add(module);
+                           std::string_view source, const DeclaredNames& declared,
+                           AnnotationRows& rows) {
+    FunctionRows(lines, source, declared, rows).add(module);
 }
 
 }  // namespace tovra::facts::families::annotation::detail

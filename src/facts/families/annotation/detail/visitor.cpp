@@ -39,7 +39,7 @@ void ordered_parameters(const ps::FunctionDef& function,
 }
 
 void AnnotationVisitor::visit(const syntax::ShapeNode& node) {
-    pending_.push_back({node, kNoScope, 0, Step::visit});
+    pending_.push_back({node, kNoScope, 0, Step::visit, {}});
     while (!pending_.empty()) {
         const Pending next = pending_.back();
         pending_.pop_back();
@@ -71,7 +71,7 @@ void AnnotationVisitor::step(const Pending& pending) {
         case ps::StatementKind::Assign:
         case ps::StatementKind::AugAssign:
             if (pending.scope != kNoScope) {
-                bind_locals(statement, pending.scope);
+                bind_locals(statement, pending);
             }
             return;
         case ps::StatementKind::AnnAssign:
@@ -95,7 +95,8 @@ void AnnotationVisitor::step_class_member(const Pending& pending) {
             }
             return;
         default:
-            return step({pending.node, pending.scope, pending.class_depth, Step::visit});
+            return step(
+                {pending.node, pending.scope, pending.class_depth, Step::visit, pending.declared});
     }
 }
 
@@ -122,17 +123,17 @@ void AnnotationVisitor::step_function(const ps::FunctionDef& function, const Pen
         returns.push_back({function.name, at.line, at.column});
     }
     // The body's statements come off the list first, the closing of the scope after them.
-    pending_.push_back({pending.node, kNoScope, 0, Step::close_scope});
-    push_statements(function.body, static_cast<std::int32_t>(open_scopes_++), pending.class_depth,
-                    Step::visit);
+    pending_.push_back({pending.node, kNoScope, 0, Step::close_scope, {}});
+    push_body(function, function.body, static_cast<std::int32_t>(open_scopes_++),
+              pending.class_depth, Step::visit);
 }
 
 void AnnotationVisitor::step_class(const ps::ClassDef& definition, const Pending& pending) {
-    push_statements(definition.body, pending.scope, pending.class_depth + 1,
-                    is_enum_class(definition) ? Step::visit_enum_member : Step::visit_class_member);
+    push_body(definition, definition.body, pending.scope, pending.class_depth + 1,
+              is_enum_class(definition) ? Step::visit_enum_member : Step::visit_class_member);
 }
 
-void AnnotationVisitor::bind_locals(const ps::Statement& statement, std::int32_t scope) {
+void AnnotationVisitor::bind_locals(const ps::Statement& statement, const Pending& pending) {
     const bool literal = is_literal_assignment(statement);
     std::span<const ps::Expression* const> targets;
     if (const auto* assign = statement.as<ps::Assign>()) {
@@ -142,7 +143,9 @@ void AnnotationVisitor::bind_locals(const ps::Statement& statement, std::int32_t
     }
     for (const ps::Expression* target : targets) {
         const auto* name = target->as<ps::Name>();
-        if (name == nullptr || name->id == "_" || !scopes_[scope].declare(name->id)) {
+        if (name == nullptr || name->id == "_" ||
+            DeclaredNames::holds(pending.declared, name->id) ||
+            !scopes_[pending.scope].declare(name->id)) {
             continue;
         }
         const auto at = start(syntax::ShapeNode(*target));
@@ -158,10 +161,11 @@ void AnnotationVisitor::declare(std::int32_t scope, const ps::Expression& target
 }
 
 // Pushed last to first, so that they are visited in order.
-void AnnotationVisitor::push_statements(ps::NodeList<ps::Statement> body, std::int32_t scope,
-                                        std::uint32_t class_depth, Step step) {
+void AnnotationVisitor::push_body(const ps::Statement& definition, ps::NodeList<ps::Statement> body,
+                                  std::int32_t scope, std::uint32_t class_depth, Step step) {
+    const std::span<const std::string_view> declared = declared_.of(definition);
     for (auto it = body.rbegin(); it != body.rend(); ++it) {
-        pending_.push_back({syntax::ShapeNode(**it), scope, class_depth, step});
+        pending_.push_back({syntax::ShapeNode(**it), scope, class_depth, step, declared});
     }
 }
 
@@ -170,7 +174,8 @@ void AnnotationVisitor::push_nested_blocks(const Pending& pending) {
     children_.collect(pending.node);
     for (auto it = children_.nodes().rbegin(); it != children_.nodes().rend(); ++it) {
         if (holds_statements(it->kind())) {
-            pending_.push_back({*it, pending.scope, pending.class_depth, Step::visit});
+            pending_.push_back(
+                {*it, pending.scope, pending.class_depth, Step::visit, pending.declared});
         }
     }
 }

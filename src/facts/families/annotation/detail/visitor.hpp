@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "facts/families/annotation/detail/declared_names.hpp"
 #include "facts/families/annotation/detail/scope.hpp"
 #include "facts/families/annotation/models.hpp"
 #include "facts/positions/models.hpp"
@@ -23,14 +24,16 @@ void ordered_parameters(const python_syntax::FunctionDef& function,
 // Walks the statements of a module and fills the parameter, return and local rows. Each function
 // gets a scope: the names it has declared so far, starting with its annotated parameters and
 // every parameter named `self` or `cls`. A plain assignment to a name that the innermost scope
-// lacks is a local row (and declares the name); an annotated one only declares it. Expressions are
+// lacks is a local row (and declares the name), unless the innermost function or class around it
+// declares the name `global` or `nonlocal`; an annotated one only declares it. Expressions are
 // never entered, so lambdas and comprehensions play no part.
 //
 // The walk keeps its own work list: an `elif` chain of any length costs no stack.
 class AnnotationVisitor {
   public:
-    AnnotationVisitor(const positions::LineIndex& lines, std::string_view source)
-        : lines_(lines), source_(source) {}
+    AnnotationVisitor(const positions::LineIndex& lines, std::string_view source,
+                      const DeclaredNames& declared)
+        : lines_(lines), source_(source), declared_(declared) {}
 
     // Visits `node` and the statements below it.
     void visit(const syntax::ShapeNode& node);
@@ -51,21 +54,26 @@ class AnnotationVisitor {
         std::int32_t scope;  // the innermost function's scope (a place on the stack), or kNoScope
         std::uint32_t class_depth;
         Step step;
+        // What the innermost function or class around the node declares (DeclaredNames::of).
+        std::span<const std::string_view> declared;
     };
 
     void step(const Pending& pending);
     void step_class_member(const Pending& pending);
     void step_function(const python_syntax::FunctionDef& function, const Pending& pending);
     void step_class(const python_syntax::ClassDef& definition, const Pending& pending);
-    void bind_locals(const python_syntax::Statement& statement, std::int32_t scope);
+    void bind_locals(const python_syntax::Statement& statement, const Pending& pending);
     void declare(std::int32_t scope, const python_syntax::Expression& target);
-    void push_statements(python_syntax::NodeList<python_syntax::Statement> body, std::int32_t scope,
-                         std::uint32_t class_depth, Step step);
+    // The statements of the body of `definition`, a function or class.
+    void push_body(const python_syntax::Statement& definition,
+                   python_syntax::NodeList<python_syntax::Statement> body, std::int32_t scope,
+                   std::uint32_t class_depth, Step step);
     void push_nested_blocks(const Pending& pending);
     positions::LinePosition start(const syntax::ShapeNode& node) const;
 
     const positions::LineIndex& lines_;
     std::string_view source_;
+    const DeclaredNames& declared_;
     std::vector<Pending> pending_;
     // The scopes of the functions being visited, innermost last; closed scopes keep their memory
     // for the functions still to come.

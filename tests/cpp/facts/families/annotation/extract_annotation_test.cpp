@@ -76,10 +76,10 @@ TEST(ExtractAnnotations, LocalsAreFirstBindingsInTheInnermostFunction) {
         {"def f():\n    a = b = 1\n    c, d = 1, 2\n    e.x = 1\n    e[0] = 1",
          {{"a", 2, 4, false}, {"b", 2, 8, false}}},
         {"def f():\n    n += 1", {{"n", 2, 4, false}}},
-        // Loop targets, `with` names, walrus targets, imports and globals declare nothing.
-        {"def f():\n    for i in x: pass\n    with g() as w: pass\n    import m\n    global q\n"
-         "    i = w = m = q = 0",
-         {{"i", 6, 4, false}, {"w", 6, 8, false}, {"m", 6, 12, false}, {"q", 6, 16, false}}},
+        // Loop targets, `with` names, walrus targets and imports declare nothing.
+        {"def f():\n    for i in x: pass\n    with g() as w: pass\n    import m\n"
+         "    i = w = m = 0",
+         {{"i", 5, 4, false}, {"w", 5, 8, false}, {"m", 5, 12, false}}},
         // Lambdas and comprehensions are never entered.
         {"def f():\n    g = lambda: [(z := 1) for z in y]", {{"g", 2, 4, false}}},
         // Blocks in visiting order: the if body, then elif and else; try body, handlers, else,
@@ -110,6 +110,56 @@ TEST(ExtractAnnotations, LocalsAreFirstBindingsInTheInnermostFunction) {
     for (const Case& c : cases) {
         EXPECT_EQ(rows_of(c.source).locals, c.locals) << c.source;
     }
+}
+
+// Python refuses an annotation of a name declared `global` or `nonlocal` in the same scope, and
+// decides a name's scope from the whole body of its function or class.
+TEST(ExtractAnnotations, NamesDeclaredGlobalOrNonlocalAreNoLocals) {
+    struct Case {
+        const char* what;
+        std::string source;
+        Locals locals;
+    };
+    const Case cases[] = {
+        {"global",
+         "def load() -> dict:\n    global _cache\n    _cache = {}\n    _cache += 1\n"
+         "    return _cache",
+         {}},
+        {"nonlocal in a nested function, which the outer function binds",
+         "def counter():\n    total = 0\n    def add(step):\n        nonlocal total\n"
+         "        total = total + 1\n        fresh = step\n    return add",
+         {{"total", 2, 4, true}, {"fresh", 6, 8, false}}},
+        {"declared after the first assignment, in a nested block",
+         "def f():\n    x = 1\n    y = 2\n    if c:\n        for _ in y:\n            global x",
+         {{"y", 3, 4, true}}},
+        {"several names at once, one of several targets",
+         "def f():\n    global a, b\n    a = b = c = 1",
+         {{"c", 3, 12, false}}},
+        {"a sibling function binds the same name as a local",
+         "def load():\n    global _cache\n    _cache = {}\ndef other():\n    _cache = []",
+         {{"_cache", 5, 4, false}}},
+        {"an inner function's declaration is its own",
+         "def f():\n    def g():\n        global x\n        x = 1\n    x = 2",
+         {{"x", 5, 4, true}}},
+        {"the outer function's too",
+         "def f():\n    global x\n    def g():\n        x = 1\n    x = 2",
+         {{"x", 4, 8, true}}},
+        {"a class inside a function declares for its own body",
+         "def f():\n    class C:\n        global y\n        if t:\n            y = 1\n"
+         "            z = 2\n    y = 3",
+         {{"z", 6, 12, true}, {"y", 7, 4, true}}},
+        {"and not for the function's",
+         "def f():\n    global y\n    class C:\n        if t:\n            y = 1\n    y = 2",
+         {{"y", 5, 12, true}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rows_of(c.source).locals, c.locals) << c.what;
+    }
+    // In a class body, a declared name is no attribute either; at module level a declaration
+    // changes nothing (Python accepts the annotation there).
+    EXPECT_EQ(rows_of("class C:\n    a = 1\n    global G\n    G = 2\n    G += 3").class_attributes,
+              (Named{{"a", 2, 4}}));
+    EXPECT_EQ(rows_of("global G\nG = 1").module_variables, (Named{{"G", 2, 0}}));
 }
 
 TEST(ExtractAnnotations, LiteralFlagLooksThroughSignsOnly) {

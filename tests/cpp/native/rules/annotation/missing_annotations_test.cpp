@@ -50,6 +50,34 @@ TEST(MissingAnnotations, EachCodeReportsItsRowsWithTheirNames) {
     EXPECT_EQ(findings_of(source, kCodes), expected);
 }
 
+// An annotation of a name declared `global` or `nonlocal` is a syntax error: never asked for.
+TEST(MissingAnnotations, DeclaredNamesAreNeverAskedToBeAnnotated) {
+    const std::string source =
+        "def load() -> dict:\n"
+        "    global _cache\n"
+        "    _cache = {}\n"
+        "    return _cache\n"
+        "def counter() -> None:\n"
+        "    total = len(x)\n"  // TFA103: the outer function's local
+        "    def add() -> None:\n"
+        "        total = total + 1\n"
+        "        nonlocal total\n"
+        "def other() -> None:\n"
+        "    _cache = dict()\n"  // TFA103: a local of this function
+        "class Box:\n"
+        "    global shared\n"
+        "    shared = 1\n";
+    const Findings expected = {
+        message_fault("TFA103",
+                      "local variable 'total' must define a type annotation on first binding", 6,
+                      4),
+        message_fault("TFA103",
+                      "local variable '_cache' must define a type annotation on first binding", 11,
+                      4),
+    };
+    EXPECT_EQ(findings_of(source, {"TFA102", "TFA103"}), expected);
+}
+
 TEST(MissingAnnotations, LiteralFirstBindingsNeedNoAnnotation) {
     struct Case {
         const char* value;
