@@ -29,7 +29,7 @@ OwnedRef entry_tuple(const store::NativeIndexEntry& entry) {
 }
 
 OwnedRef value_list(const std::vector<store::CanonicalValue>& values) {
-    return OwnedRef(detail::list_to_python(values, detail::value_to_python));
+    return OwnedRef(detail::values_to_python(values));
 }
 
 PyObject* unavailable() {

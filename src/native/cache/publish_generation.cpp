@@ -64,17 +64,17 @@ PublicationOutcome publish_generation(const std::string& repo_root, PublicationR
     // The candidates' records do not depend on the store: they are encoded before it is locked.
     auto results = publication::encode_results(request);
     bool aborted = false;
-    const auto mutated = mutate_records(
-        repo_root, *reads, request.maximum_decoded_bytes,
-        [&](std::vector<std::optional<DecodedRecord>> records) -> MutationDecision {
-            auto mutation =
-                publication::build_mutation(std::move(records), request, std::move(results));
-            if (!mutation) {
-                aborted = true;
-                return AbortMutation{};
-            }
-            return std::move(*mutation);
-        });
+    const auto mutated =
+        mutate_records(repo_root, *reads, request.maximum_decoded_bytes,
+                       [&](std::vector<std::optional<DecodedRecord>> records) -> MutationDecision {
+                           auto mutation = publication::build_mutation(std::move(records), request,
+                                                                       std::move(results));
+                           if (!mutation) {
+                               aborted = true;
+                               return AbortMutation{};
+                           }
+                           return std::move(*mutation);
+                       });
     if (!mutated || !mutated->applied) {
         outcome.result.rejected = outcome.result.rejected || aborted;
         return outcome;

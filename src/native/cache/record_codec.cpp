@@ -210,10 +210,10 @@ std::optional<std::optional<DecodedRecord>> known_record(std::string_view blob,
     if (*size > maximum_bytes) {
         return std::optional<DecodedRecord>();
     }
-    auto document = records::inflate_unframed(blob.substr(records::kCompressionMarker.size()),
-                                              maximum_bytes);
-    auto payload = document ? records::read_document(document->view(), expected_kind, nullptr)
-                            : std::nullopt;
+    auto document =
+        records::inflate_unframed(blob.substr(records::kCompressionMarker.size()), maximum_bytes);
+    auto payload =
+        document ? records::read_document(document->view(), expected_kind, nullptr) : std::nullopt;
     if (!payload) {
         return std::nullopt;  // cannot be, for bytes that verified; the full check decides
     }

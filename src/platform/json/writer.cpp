@@ -231,7 +231,7 @@ bool write_long_characters(std::string_view text, std::string& out) {
 bool write_string(std::string_view text, std::string& out) {
     out.push_back('"');
     if (!(text.size() >= kLongWrittenText ? write_long_characters(text, out)
-                                   : write_characters(text, out))) {
+                                          : write_characters(text, out))) {
         return false;
     }
     out.push_back('"');

@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "extension/cache/detail/payload_objects.hpp"
 #include "native/cache/errors.hpp"
 #include "platform/cpython/boundary.hpp"
 #include "platform/cpython/conversions.hpp"
@@ -370,21 +371,6 @@ PyObject* long_text(std::string_view text, const TextShape& shape,
     }
 }
 
-PyObject* object_to_python(const CanonicalValue::Object& members) {
-    cpython::OwnedRef dict(PyDict_New());
-    if (!dict) {
-        return nullptr;
-    }
-    for (const CanonicalValue::Member& member : members) {
-        cpython::OwnedRef key(text_to_python(member.first));
-        cpython::OwnedRef value(key ? value_to_python(member.second) : nullptr);
-        if (!value || PyDict_SetItem(dict.get(), key.get(), value.get()) < 0) {
-            return nullptr;
-        }
-    }
-    return dict.release();
-}
-
 }  // namespace
 
 TextShape text_shape(std::string_view text) {
@@ -435,21 +421,13 @@ bool canonical_from_python(PyObject* object, CanonicalValue& out) {
 }
 
 PyObject* value_to_python(const CanonicalValue& value) {
-    switch (value.kind()) {
-        case CanonicalValue::Kind::null:
-            return Py_NewRef(Py_None);
-        case CanonicalValue::Kind::boolean:
-            return PyBool_FromLong(*value.as_bool() ? 1 : 0);
-        case CanonicalValue::Kind::integer:
-            return PyLong_FromString(value.integer_text()->c_str(), nullptr, 10);
-        case CanonicalValue::Kind::string:
-            return text_to_python(*value.as_str());
-        case CanonicalValue::Kind::list:
-            return list_to_python(*value.items(), value_to_python);
-        case CanonicalValue::Kind::object:
-            return object_to_python(*value.members());
-    }
-    return nullptr;
+    PayloadObjects objects;
+    return objects.build(value);
+}
+
+PyObject* values_to_python(const std::vector<CanonicalValue>& values) {
+    PayloadObjects objects;
+    return list_to_python(values, [&](const CanonicalValue& value) { return objects.build(value); });
 }
 
 PyObject* records_to_python(const std::vector<std::optional<DecodedRecord>>& records) {

@@ -22,8 +22,11 @@ namespace tovra::extension::cache::detail {
 bool canonical_from_python(PyObject* object, native::cache::CanonicalValue& out);
 
 // The payload as new Python objects (None, bool, int, str, list, dict); null with the Python
-// error set when building one failed.
+// error set when building one failed (see PayloadObjects).
 PyObject* value_to_python(const native::cache::CanonicalValue& value);
+// A new list of the payloads' objects, in order, built by one PayloadObjects: what they repeat
+// among them is made once.
+PyObject* values_to_python(const std::vector<native::cache::CanonicalValue>& values);
 
 // What building a str of a UTF-8 text needs to know of it beforehand: its largest byte, its
 // number of characters (bytes that do not continue a character), and that number in each share of

@@ -82,10 +82,10 @@ TEST(JsonWriter, WritesALongTextInPiecesAsAShortOne) {
             }
             EXPECT_EQ(string_text(text), expected + "\"") << escape << " split at " << split;
             const std::size_t boundary = std::size_t{2} << 20;
-            for (const auto& [at, broken] : {std::pair<std::size_t, std::string>{boundary, "\xff"},
-                                             {boundary + 100, "\xc3"},
-                                             {boundary - split + character.size(),
-                                              std::string(5, '\x80')}}) {
+            for (const auto& [at, broken] :
+                 {std::pair<std::size_t, std::string>{boundary, "\xff"},
+                  {boundary + 100, "\xc3"},
+                  {boundary - split + character.size(), std::string(5, '\x80')}}) {
                 std::string damaged = text;
                 damaged.replace(at, broken.size(), broken);
                 EXPECT_EQ(string_text(damaged), "refused") << escape << " split at " << split;

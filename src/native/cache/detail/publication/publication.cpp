@@ -313,7 +313,8 @@ std::vector<std::optional<EncodedResult>> encode_results(PublicationRequest& req
     platform::workers::for_each_index(results.size(), [&](std::size_t i) {
         CanonicalValue& payload = request.candidates[i].file_payload;
         sort_objects(payload);
-        auto blob = encode_decoded(records::kFileResultKind, payload, request.maximum_decoded_bytes);
+        auto blob =
+            encode_decoded(records::kFileResultKind, payload, request.maximum_decoded_bytes);
         if (!blob) {
             return;
         }

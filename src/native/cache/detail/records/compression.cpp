@@ -170,7 +170,7 @@ bool append_own_compressed(std::string_view document, std::string& out) {
         static_cast<unsigned char>(checksum >> 8), static_cast<unsigned char>(checksum)};
     out.reserve(out.size() + header.size() + deflated.size() + sizeof trailer);
     out.append(header).append(deflated).append(reinterpret_cast<const char*>(trailer),
-                                                sizeof trailer);
+                                               sizeof trailer);
     return true;
 }
 

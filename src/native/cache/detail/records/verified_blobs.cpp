@@ -41,8 +41,7 @@ std::optional<std::size_t> verified_document_size(std::string_view fingerprint,
     return found->second;
 }
 
-void note_verified(std::string_view fingerprint, std::string_view kind,
-                   std::size_t document_size) {
+void note_verified(std::string_view fingerprint, std::string_view kind, std::size_t document_size) {
     VerifiedBlobs& blobs = verified_blobs();
     std::string key = blob_key(fingerprint, kind);
     const std::lock_guard lock(blobs.mutex);
