@@ -2,12 +2,15 @@
 // CommonMark event parser on the same corpus (the ratio is the cost of the extraction passes).
 // The dialect scan on adversarial long lines shows linear growth.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "document_generator.hpp"
 #include "memory/markdown/parse.hpp"
+#include "platform/commonmark/keep_workspaces.hpp"
 #include "platform/commonmark/parser.hpp"
 #include "support/available_cores.hpp"
 
@@ -67,11 +70,13 @@ void BM_CommonMarkEventsOnly(benchmark::State& state) {
 BENCHMARK(BM_CommonMarkEventsOnly)->Unit(benchmark::kMillisecond);
 
 // One line of `repeats` copies of `unit`: time per byte stays flat when the scan is linear.
+// The parses share the parser's workspace, as the notes of one index build do.
 void parse_long_line(benchmark::State& state, const std::string& unit) {
     std::string line;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         line += unit;
     }
+    const tovra::platform::commonmark::KeepWorkspaces keep_workspaces;
     for (auto _ : state) {
         benchmark::DoNotOptimize(tovra::memory::markdown::parse(line));
     }
@@ -91,6 +96,14 @@ BENCHMARK(BM_UnclosedEmbedOpenersLine)->RangeMultiplier(4)->Range(1 << 10, 1 << 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory freed by one iteration stays with the allocator for the next, at every input size, as
+    // in bench_commonmark: by default glibc gives back the top of the heap once 128 KiB of it is
+    // free, so that a parse whose records take more than that (a line of nested addresses of
+    // 36 KB copies each address three times) took its pages from the kernel again at every
+    // iteration while a smaller one did not, and the time per byte jumped from one size to the
+    // next with no more work per byte.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("cores available", tovra::bench::available_cores_text());
     benchmark::RunSpecifiedBenchmarks();

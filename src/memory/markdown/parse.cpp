@@ -15,6 +15,7 @@
 #include "memory/markdown/detail/outline.hpp"
 #include "memory/markdown/detail/plain_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
+#include "platform/commonmark/keep_workspaces.hpp"
 
 namespace tovra::memory::markdown {
 
@@ -67,6 +68,9 @@ void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdo
 
 // Everything but the raw text, which the callers set.
 ParsedMarkdown parse_without_text(std::string_view text) {
+    // The walk of the whole text and those of the fragments parsed on their own share the
+    // parser's workspace, however large the text.
+    const platform::commonmark::KeepWorkspaces keep_workspaces;
     const detail::LineIndex index(text);
     // One parser pass feeds every extraction over the whole text; their outputs are the same as
     // with a pass each.

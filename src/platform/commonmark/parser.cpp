@@ -13,7 +13,7 @@ namespace detail {
 
 struct ParserState {
     ParserState(std::string_view source, const Options& options)
-        : text(clamp(source)), workspace(take_workspace()) {
+        : text(clamp(source)), workspace(take_workspace(text.size())) {
         Workspace& work = *workspace;
         BlockParser(text, options, work.tree, work.definitions, work.arena, work.block_lists)
             .parse();

@@ -25,7 +25,8 @@ struct ParserState;
 //
 // Separate parsers may run on separate threads at once. A thread keeps the emptied lists of the
 // last parser it ended (after a text of at most 64 KiB) for the next one it starts, so that many
-// small texts do not each grow them anew.
+// small texts do not each grow them anew; those of larger texts are kept while a
+// `KeepWorkspaces` lives.
 class Parser {
   public:
     static constexpr unsigned kMaxBlockNesting = 100;

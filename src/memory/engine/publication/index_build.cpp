@@ -29,6 +29,7 @@
 #include "memory/engine/publication/detail/tag_rows.hpp"
 #include "memory/graph/packed_links.hpp"
 #include "memory/graph/resolve_memory_graph.hpp"
+#include "platform/commonmark/keep_workspaces.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::memory::engine::publication {
@@ -589,6 +590,9 @@ Result<PublicationResult> build_index(source::DiscoveryResult discovery, const s
                                       bool check, const CorpusLoader& load, BuildTimings* timings,
                                       source::TrackingClassifier* tracking,
                                       std::optional<std::size_t> processors) {
+    // The parsers of large notes hand their workspace on to the next one rather than give it
+    // back to the system, until the build ends.
+    const platform::commonmark::KeepWorkspaces keep_workspaces;
     prepare_discovery(discovery);
     // The first batch loads while the index and the part file are opened and their schemas made.
     std::future<LoadedBatch> first;

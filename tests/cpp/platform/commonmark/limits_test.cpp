@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/commonmark/keep_workspaces.hpp"
 #include "platform/commonmark/parser.hpp"
 #include "support/stream_checks.hpp"
 
@@ -188,6 +189,52 @@ double held_per_byte(const std::string& markdown) {
         held = after > before ? static_cast<double>(after - before) / markdown.size() : 0.0;
     }).join();
     return held;
+}
+
+// The heap in use once a parser of `markdown` read its events and ended.
+std::size_t parse_and_end(const std::string& markdown) {
+    {
+        Parser parser(markdown);
+        while (parser.next() != nullptr) {
+        }
+    }
+    return heap_in_use();
+}
+
+// The workspace of a large text goes back to the system as its parser ends, unless a
+// KeepWorkspaces lives: then the next parser of a large text takes it, whatever its thread, and
+// the last keeper to go gives it back.
+TEST(Limits, LargeWorkspacesAreKeptOnlyWhileAsked) {
+    std::string markdown;
+    while (markdown.size() < 256 * 1024) {
+        markdown += "- [a] *b* `c` [[d]]\n";
+    }
+    std::size_t before = 0;
+    std::size_t ended = 0;
+    std::size_t kept = 0;
+    std::size_t kept_again = 0;
+    std::size_t given_back = 0;
+    std::thread([&] {
+        before = heap_in_use();
+        ended = parse_and_end(markdown);
+        {
+            const KeepWorkspaces keep;
+            kept = parse_and_end(markdown);
+            std::thread([&] { kept_again = parse_and_end(markdown); }).join();
+        }
+        given_back = heap_in_use();
+    }).join();
+    if (before == 0) {
+        GTEST_SKIP() << "the allocator does not report what it hands out";
+    }
+    const auto held = [&](std::size_t now) {
+        return now > before ? static_cast<double>(now - before) / markdown.size() : 0.0;
+    };
+    EXPECT_LT(held(ended), 0.5);
+    EXPECT_GT(held(kept), 4.0);
+    // The second parser, on another thread, took the kept workspace rather than a new one.
+    EXPECT_LT(held(kept_again), held(kept) + 0.5);
+    EXPECT_LT(held(given_back), 0.5);
 }
 
 std::string repeat_to(std::string_view unit, std::size_t size) {

@@ -1,5 +1,6 @@
 // Parsers share nothing: many threads parsing at once get the events one thread gets, and parsers
-// on one thread, which hand their room on to the next, leave nothing of their texts to it. A
+// that hand their room on to the next (on one thread, or those of large texts while asked) leave
+// nothing of their texts to it. A
 // build with ThreadSanitizer runs these tests as well (scripts/sanitizers thread).
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/commonmark/keep_workspaces.hpp"
 #include "platform/commonmark/parser.hpp"
 #include "support/examples.hpp"
 #include "support/markdown_generator.hpp"
@@ -152,6 +154,39 @@ TEST(Threads, ParsersOnOneThreadLeaveNothingToTheNext) {
     EXPECT_EQ(left_events, joined(first));
     EXPECT_EQ(right_events, joined(second));
     EXPECT_EQ(fingerprint(first), first_alone);
+}
+
+// Parsers of large texts hand their workspace to one another across threads while a
+// KeepWorkspaces lives: each text still gives the events it gives alone, and leaves nothing of
+// its definitions to the next.
+TEST(Threads, KeptLargeWorkspacesLeaveNothingToTheNext) {
+    std::string defining = "[a]: /first \"title\"\n[^n]: note\n\n";
+    std::string using_them;
+    while (using_them.size() < 100 * 1024) {
+        defining += "x &amp; [a] [^n] *y*\n\n| p | q |\n|:--|--:|\n| 1 |\n\n";
+        using_them += "[a] [^n] `code` &lt; [b]\n";
+    }
+    const std::string defining_alone = fingerprint(defining);
+    const std::string using_alone = fingerprint(using_them);
+    const KeepWorkspaces keep;
+    constexpr int kThreads = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                const bool defines = (round + t) % 2 == 0;
+                mismatches[t] += fingerprint(defines ? defining : using_them) !=
+                                 (defines ? defining_alone : using_alone);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    }
 }
 
 }  // namespace
