@@ -225,16 +225,17 @@ void EventWalker::open_contents(const Block& block) {
     stage_ = Stage::leave;
 }
 
-void EventWalker::move_to_next_block() {
+inline void EventWalker::move_to_next_block() {
     const Block& block = tree_[block_];
     if (block.next != kNone) {
         block_ = block.next;
         stage_ = Stage::enter;
     } else if (block.parent != kNone && block.parent != 0) {
         block_ = block.parent;
-        stage_ = block.kind == BlockKind::table_cell && tree_[block_].columns > 0 ? Stage::padding
-                                                                                  : Stage::leave;
-        padding_events_ = 0;
+        stage_ = Stage::leave;
+        if (block.kind == BlockKind::table_cell) [[unlikely]] {
+            begin_padding();
+        }
     } else {
         stage_ = Stage::done;
     }
@@ -282,6 +283,13 @@ bool EventWalker::line_event() {
 }
 
 // --- the empty cells of a table row ------------------------------------------------------------
+
+void EventWalker::begin_padding() {
+    if (tree_[block_].columns > 0) {
+        stage_ = Stage::padding;
+        padding_events_ = 0;
+    }
+}
 
 bool EventWalker::padding_event() {
     const Block& row = tree_[block_];

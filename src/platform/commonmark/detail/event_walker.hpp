@@ -97,9 +97,12 @@ class EventWalker {
     // Every event but those of inline content, which next() yields itself: kept out of line so
     // that the frequent path stays small.
     [[gnu::noinline]] const Event* next_block_event();
-    void move_to_next_block();
+    [[gnu::always_inline]] void move_to_next_block();
     void begin_inlines(const Block& block);
     bool line_event();
+    // After the last cell of a table row: the row's empty cells come next, if it has any. Out
+    // of line, so that the walk from block to block stays small.
+    [[gnu::noinline]] void begin_padding();
     bool padding_event();
     // The next inline event: a literal run of a text that is one view of the source, the most
     // frequent, is made without a call (nor the registers a call needs); any other node by
