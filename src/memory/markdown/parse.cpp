@@ -59,9 +59,15 @@ void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdo
                         const detail::LineIndex& index) {
     detail::dialect::DialectScan dialect =
         detail::dialect::scan_dialect(text, index, std::move(mask));
-    parsed.links = std::move(markdown_links);
-    parsed.links.insert(parsed.links.end(), std::make_move_iterator(dialect.links.begin()),
-                        std::make_move_iterator(dialect.links.end()));
+    // Whichever list is empty takes nothing of the other's: a note of wiki links alone keeps the
+    // list the scan made rather than a copy.
+    if (markdown_links.empty()) {
+        parsed.links = std::move(dialect.links);
+    } else {
+        parsed.links = std::move(markdown_links);
+        parsed.links.insert(parsed.links.end(), std::make_move_iterator(dialect.links.begin()),
+                            std::make_move_iterator(dialect.links.end()));
+    }
     detail::normalise_links(parsed.links, parsed.list_items);
     parsed.tags = std::move(dialect.tags);
 }

@@ -15,8 +15,12 @@ DialectScan scan_dialect(std::string_view text, const LineIndex& index, Mask mas
     DialectScan scan;
     scan.links = extract_wiki_links(text, index, mask);
     std::vector<MarkdownLink> addresses = extract_web_addresses(text, index, mask);
-    scan.links.insert(scan.links.end(), std::make_move_iterator(addresses.begin()),
-                      std::make_move_iterator(addresses.end()));
+    if (scan.links.empty()) {
+        scan.links = std::move(addresses);
+    } else {
+        scan.links.insert(scan.links.end(), std::make_move_iterator(addresses.begin()),
+                          std::make_move_iterator(addresses.end()));
+    }
     scan.tags = extract_tags(text, index, mask);
     return scan;
 }

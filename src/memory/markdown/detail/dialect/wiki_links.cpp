@@ -72,32 +72,43 @@ Opener opener_at(std::string_view text, const Mask& mask, std::size_t at) {
     return {};
 }
 
-std::optional<std::string> non_empty(std::string_view text) {
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+std::optional<std::string> non_empty(std::optional<std::string_view> text) {
+    return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// Fills target, heading fragment and alias from the text between the brackets; false when the
+// A construct found: where it lies, and what the text between its brackets names.
+struct Found {
+    std::size_t start = 0;
+    std::size_t end = 0;  // past the closing "]]"
+    LinkSyntaxKind kind = LinkSyntaxKind::wikilink;
+    std::string_view target;
+    std::optional<std::string_view> alias;
+    std::optional<std::string_view> heading_fragment;
+};
+
+// Reads target, heading fragment and alias from the text between the brackets; false when the
 // construct names neither a target nor a heading.
-bool read_inner_text(std::string_view inner, MarkdownLink& link) {
+bool read_inner_text(std::string_view inner, Found& found) {
     inner = unicode::trim(inner);
     std::string_view target_part = inner;
     if (const std::size_t bar = inner.find('|'); bar != std::string_view::npos) {
         target_part = inner.substr(0, bar);
-        link.alias = non_empty(unicode::trim(inner.substr(bar + 1)));
+        found.alias = unicode::trim(inner.substr(bar + 1));
     }
     if (const std::size_t hash = target_part.find('#'); hash != std::string_view::npos) {
-        link.heading_fragment = non_empty(unicode::trim(target_part.substr(hash + 1)));
+        const std::string_view fragment = unicode::trim(target_part.substr(hash + 1));
+        if (!fragment.empty()) {
+            found.heading_fragment = fragment;
+        }
         target_part = target_part.substr(0, hash);
     }
-    link.target = std::string(unicode::trim(target_part));
-    return !link.target.empty() || link.heading_fragment.has_value();
+    found.target = unicode::trim(target_part);
+    return !found.target.empty() || found.heading_fragment.has_value();
 }
 
-}  // namespace
-
-std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIndex& index,
-                                             Mask& mask) {
-    std::vector<MarkdownLink> links;
+// Every construct of the text, each hidden once found.
+std::vector<Found> find_constructs(std::string_view text, Mask& mask) {
+    std::vector<Found> constructs;
     ClosingPairFinder closing(text, mask);
     for (std::size_t at = 0; at < text.size();) {
         // Every opener starts with "[" or with the "!" just before one: the bytes before the next
@@ -118,17 +129,38 @@ std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIn
             ++at;
             continue;
         }
-        MarkdownLink link;
-        if (read_inner_text(text.substr(inner_start, *close - inner_start), link)) {
-            link.syntax_kind = opener.kind;
-            link.display_text = link.alias;
-            link.raw_source = std::string(text.substr(at, *close + 2 - at));
-            link.range = index.source_range(at, *close + 2);
-            link.source_line = link.range.start_line;
-            links.push_back(std::move(link));
-            mask.hide(at, *close + 2);
+        Found found;
+        found.start = at;
+        found.end = *close + 2;
+        found.kind = opener.kind;
+        if (read_inner_text(text.substr(inner_start, *close - inner_start), found)) {
+            constructs.push_back(found);
+            mask.hide(found.start, found.end);
         }
         at = *close + 2;
+    }
+    return constructs;
+}
+
+}  // namespace
+
+std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIndex& index,
+                                             Mask& mask) {
+    // The constructs are found first, as views, and their links made in a list of their size:
+    // on a note of links, a list that grew link by link took twice their room in all.
+    const std::vector<Found> constructs = find_constructs(text, mask);
+    std::vector<MarkdownLink> links(constructs.size());
+    for (std::size_t i = 0; i < constructs.size(); ++i) {
+        const Found& found = constructs[i];
+        MarkdownLink& link = links[i];
+        link.target = std::string(found.target);
+        link.alias = non_empty(found.alias);
+        link.heading_fragment = non_empty(found.heading_fragment);
+        link.syntax_kind = found.kind;
+        link.display_text = link.alias;
+        link.raw_source = std::string(text.substr(found.start, found.end - found.start));
+        link.range = index.source_range(found.start, found.end);
+        link.source_line = link.range.start_line;
     }
     return links;
 }
