@@ -48,4 +48,8 @@ def render(targets, faults, color=False):
     lines.append(f"{sum(counts.values())} findings in {len(found)} of {len(targets)} files")
     if counts:
         lines.append("  " + ", ".join(f"{code} {count}" for code, count in sorted(counts.items())))
-    return "\n".join(lines) + "\n"
+    # The closing line end joins with the rest: adding it to the joined text would copy the whole
+    # report once more (tens of megabytes, four bytes a character once a finding quotes a
+    # character beyond the first plane).
+    lines.append("")
+    return "\n".join(lines)
