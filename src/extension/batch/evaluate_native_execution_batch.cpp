@@ -77,6 +77,7 @@ PyObject* evaluate(std::shared_ptr<const native::batch::NativeExecutionBatch>& b
     bool built = true;  // false once building failed, its Python error pending
     SpareTuples spare(*batch);
     std::optional<platform::result::Result<void, std::string>> outcome;
+    cpython::SignalWatch watch;  // Ctrl-C interrupts the evaluation (see cpython::without_lock)
     {
         cpython::ReleasedLock lock;
         outcome.emplace(native::batch::evaluate_execution_batch_collected(
@@ -107,6 +108,7 @@ PyObject* evaluate(std::shared_ptr<const native::batch::NativeExecutionBatch>& b
                 return built;
             }));
     }
+    watch.settle();
     if (!*outcome) {
         PyErr_Clear();
         cpython::raise_value_error(outcome->error());

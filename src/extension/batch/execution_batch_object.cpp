@@ -4,6 +4,7 @@
 
 #include "extension/binding/value_object.hpp"
 #include "platform/cpython/boundary.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::extension::batch {
 namespace {
@@ -25,6 +26,7 @@ void batch_dealloc(PyObject* self) {
         return;  // a small batch, or another share remains: dropped here
     }
     const platform::cpython::ReleasedLock released;
+    const platform::interruption::Current unwatched(nullptr);  // freeing is never cut short
     try {
         native::batch::release_execution_batch(std::move(batch));
     } catch (...) {

@@ -115,6 +115,7 @@ PyObject* mutate_batch(const std::string& repo_root, const std::vector<store::Re
     // takes it back, on this thread, to call into Python.
     PythonDecision decision(mutate);
     std::optional<store::MutationOutcome> outcome;
+    cpython::SignalWatch watch;  // Ctrl-C interrupts it (see cpython::without_lock)
     {
         cpython::ReleasedLock released;
         outcome = store::mutate_records(repo_root, reads, maximum_decoded_bytes,
@@ -126,6 +127,7 @@ PyObject* mutate_batch(const std::string& repo_root, const std::vector<store::Re
     if (decision.raise_kept()) {
         return nullptr;
     }
+    watch.settle();
     if (!outcome) {
         return answer({false, false}, {zero_metrics()});
     }

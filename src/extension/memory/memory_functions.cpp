@@ -21,7 +21,9 @@
 #include "memory/engine/schema/memory_schema.hpp"
 #include "memory/engine/summarize_memory.hpp"
 #include "memory/engine/synchronization/sync_memory_index.hpp"
+#include "platform/cpython/boundary.hpp"
 #include "platform/cpython/values.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::extension::memory {
 namespace {
@@ -77,38 +79,20 @@ engine::Result<engine::MemoryGraphRequest> graph_request(detail::GraphRequestArg
     return request;
 }
 
-// An interruption check for a read of the index that runs without the interpreter lock: it asks
-// Python whether a signal handler raised (Ctrl-C) and remembers that it did, so that the call
-// ends with that exception instead of its result.
-class SignalInterruption {
-  public:
-    engine::Interruption check() {
-        return [this] { return raised_ || (raised_ = cpython::signal_raised_without_lock()); };
-    }
-    bool raised() const noexcept { return raised_; }
-
-  private:
-    bool raised_ = false;
-};
-
 // The answer of an engine operation run without the interpreter lock: `build` of its value, or
-// RuntimeError for its error.
+// RuntimeError for its error. Ctrl-C interrupts it (cpython::without_lock).
 template <class Work, class Build>
 PyObject* unlocked(Work&& work, Build&& build) {
     return binding::answer(cpython::without_lock(std::forward<Work>(work)),
                            std::forward<Build>(build), raise_index_error);
 }
 
-// The same for a read that can be interrupted: `work` takes the interruption check, and a signal
-// handler's exception ends the call.
+// The same for an operation that takes an interruption check: the call's own, asked by SQLite
+// while a statement runs.
 template <class Work, class Build>
 PyObject* interruptible(Work&& work, Build&& build) {
-    SignalInterruption signals;
-    auto result = cpython::without_lock([&] { return work(signals.check()); });
-    if (signals.raised()) {
-        return nullptr;
-    }
-    return binding::answer(std::move(result), std::forward<Build>(build), raise_index_error);
+    return unlocked([&] { return work(engine::Interruption(platform::interruption::poll)); },
+                    std::forward<Build>(build));
 }
 
 PyObject* probe(const std::string& repository_root) {
@@ -139,12 +123,11 @@ PyObject* query(const std::string& database_path, const std::string& sql, std::u
     }
     detail::PythonQueryRows rows(std::move(int_type),
                                  std::min(limit, engine::querying::kMaximumLimit));
-    SignalInterruption signals;
     auto outline = cpython::without_lock([&] {
         return engine::querying::query_memory_index(database_path, sql, limit, rows,
-                                                    signals.check());
+                                                    platform::interruption::poll);
     });
-    if (signals.raised() || rows.failed()) {
+    if (rows.failed()) {
         return nullptr;
     }
     return binding::answer(

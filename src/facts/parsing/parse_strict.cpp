@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "facts/parsing/detail/failures.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::facts::parsing {
 namespace {
@@ -20,6 +21,8 @@ ParseFailure missing_tree() {
 StrictParse<syntax::ParsedModule> parse_strict(std::string_view source, std::uint8_t major,
                                                std::uint8_t minor) {
     syntax::ParsedModule parsed = syntax::parse_module(source, {major, minor});
+    // A parse cut short by an interruption is dropped: no need to locate its failure.
+    platform::interruption::stop_if_requested();
     if (auto failure = detail::earliest_failure(source, parsed)) {
         return platform::result::failure(std::move(*failure));
     }

@@ -5,6 +5,7 @@
 #include "native/cache/detail/persistence/database.hpp"
 #include "native/cache/detail/persistence/record_keys.hpp"
 #include "native/cache/detail/persistence/storage.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::native::cache {
 namespace {
@@ -41,8 +42,10 @@ std::optional<sqlite::Connection> write_transaction(const std::string& repo_root
     return connection;
 }
 
+// Commits the write transaction, unless the call that runs it was interrupted: an interrupted
+// call writes nothing, as what it read and decided may have been cut short.
 bool commit(sqlite::Connection& connection) {
-    if (connection.execute_script("COMMIT")) {
+    if (!platform::interruption::requested() && connection.execute_script("COMMIT")) {
         return true;
     }
     roll_back(connection);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "platform/cpython/errors.hpp"
 #include "platform/cpython/python.hpp"
+#include "platform/cpython/signal_watch.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::platform::cpython {
 
@@ -21,7 +24,7 @@ class ReleasedLock {
 
     // Holds the lock again for its lifetime, on the thread that released it, to hand results
     // over to Python (or ask Python) while the released work goes on. Nothing it runs may wait
-    // for the pool.
+    // for the pool, and it runs outside the watch of the call (it is not interrupted halfway).
     class Held {
       public:
         explicit Held(ReleasedLock& released) noexcept : released_(released) {
@@ -33,27 +36,42 @@ class ReleasedLock {
 
       private:
         ReleasedLock& released_;
+        interruption::Current unwatched_{nullptr};
     };
 
   private:
     PyThreadState* state_;
 };
 
-// Runs work without the interpreter lock and returns its result. The work must not touch Python.
+// Runs the work of a long call without the interpreter lock and returns its result; the work must
+// not touch Python. It answers Ctrl-C: while it runs, a signal handler's exception
+// (KeyboardInterrupt) interrupts it (SignalWatch), its result is dropped, and the call ends with
+// that exception (Interrupted, which `guarded` turns into the Python error).
 template <class Work>
-decltype(auto) without_lock(Work&& work) {
-    ReleasedLock released;
-    return std::forward<Work>(work)();
+std::invoke_result_t<Work> without_lock(Work&& work) {
+    SignalWatch watch;
+    if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+        {
+            const ReleasedLock released;
+            std::forward<Work>(work)();
+        }
+        watch.settle();
+    } else {
+        auto result = [&] {
+            const ReleasedLock released;
+            return std::forward<Work>(work)();
+        }();
+        watch.settle();
+        return result;
+    }
 }
 
-// True when a signal arrived and its Python handler raised an exception (KeyboardInterrupt, for
-// Ctrl-C), which is then pending in this thread. For work that runs without the interpreter lock:
-// the lock is taken for the check and given back.
-inline bool signal_raised_without_lock() noexcept {
-    const PyGILState_STATE state = PyGILState_Ensure();
-    const bool raised = PyErr_CheckSignals() != 0;
-    PyGILState_Release(state);
-    return raised;
+// An interrupted call ends with the signal handler's exception, which its watch set; should none
+// be pending, the interruption did not come from a watch of this layer: a fault.
+inline void raise_interrupted(const interruption::Interrupted& interrupted) noexcept {
+    if (PyErr_Occurred() == nullptr) {
+        raise_fault(interrupted.what());
+    }
 }
 
 // The boundary of every Python-visible entry point: runs the body and turns any C++ exception
@@ -63,6 +81,8 @@ template <class Body>
 PyObject* guarded(Body&& body) noexcept {
     try {
         return std::forward<Body>(body)();
+    } catch (const interruption::Interrupted& interrupted) {
+        raise_interrupted(interrupted);
     } catch (const std::exception& error) {
         raise_fault(error.what());
     } catch (...) {
@@ -76,6 +96,8 @@ template <class Body>
 int guarded_status(Body&& body) noexcept {
     try {
         return std::forward<Body>(body)();
+    } catch (const interruption::Interrupted& interrupted) {
+        raise_interrupted(interrupted);
     } catch (const std::exception& error) {
         raise_fault(error.what());
     } catch (...) {

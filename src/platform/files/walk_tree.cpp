@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/files/detail/listing.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::platform::files {
 namespace {
@@ -13,6 +14,9 @@ struct Frame {
     detail::CompactListing listing;
     std::size_t next = 0;
 };
+
+// The entries visited between two looks at the interruption of the call (and the clock).
+constexpr std::size_t kEntriesBetweenPolls = 64;
 
 }  // namespace
 
@@ -33,6 +37,9 @@ void walk_tree(const std::string& root, const std::function<void(const TreeEntry
         if (frame.next == frame.listing.entries.size()) {
             --depth;
             continue;
+        }
+        if (frame.next % kEntriesBetweenPolls == 0) {
+            interruption::stop_on_poll();
         }
         const detail::CompactListing::Entry entry = frame.listing.entries[frame.next++];
         path.resize(frame.path_size);

@@ -6,11 +6,17 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/interruption/interruption.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::platform::json {
 namespace {
+
+// The items of a list, and the bytes of a text, written between two looks at the interruption of
+// the call.
+constexpr std::size_t kItemsBetweenPolls = 256;
+constexpr std::size_t kBytesBetweenPolls = std::size_t{1} << 20;
 
 void write_unicode_escape(char32_t unit, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -70,6 +76,9 @@ bool write_items(const Value::List& items, std::size_t first, std::size_t end, s
     for (std::size_t i = first; i < end; ++i) {
         if (i > 0) {
             out.push_back(',');
+        }
+        if (i % kItemsBetweenPolls == kItemsBetweenPolls - 1) {
+            interruption::stop_on_poll();  // a long list of a long call
         }
         if (!write_value(items[i], out, depth_left)) {
             return false;
@@ -138,7 +147,12 @@ bool write_object(const Value::Object& members, std::string& out, std::size_t de
 // Appends the characters of the text as they stand between the quotation marks of a string.
 bool write_characters(std::string_view text, std::string& out) {
     std::size_t index = 0;
+    std::size_t next_poll = kBytesBetweenPolls;
     while (index < text.size()) {
+        if (index >= next_poll) {
+            interruption::stop_on_poll();  // a text of megabytes in a long call
+            next_poll = index + kBytesBetweenPolls;
+        }
         // Characters that stand for themselves are copied in runs.
         std::size_t run_end = index;
         while (text.size() - run_end >= 8) {

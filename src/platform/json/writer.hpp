@@ -19,7 +19,8 @@ namespace tovra::platform::json {
 
 // Appends the value. False when a string is not valid UTF-8 or lists and objects nest deeper
 // than `maximum_depth`; `out` then holds a partial text that the caller must drop. A list of a
-// thousand elements and more is written in runs side by side on the worker pool.
+// thousand elements and more is written in runs side by side on the worker pool. Throws
+// interruption::Interrupted, with a partial text, when the call that writes it is interrupted.
 bool write_value(const Value& value, std::string& out, std::size_t maximum_depth = kMaximumDepth);
 
 // Appends the UTF-8 text as a JSON string; false (with a partial text) when it is not valid UTF-8.

@@ -3,10 +3,44 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "platform/interruption/interruption.hpp"
+
 namespace tovra::platform::sqlite {
+namespace {
+
+// The virtual machine instructions between two looks at the interruption of the call.
+constexpr int kInstructionsBetweenPolls = 10000;
+// The longest single sleep while another connection holds a lock.
+constexpr int kLongestLockSleepMilliseconds = 10;
+
+// Ends the running statement (SQLITE_INTERRUPT) once the call that runs it is interrupted; a
+// statement of an explicit transaction that writes then rolls the whole transaction back.
+int stop_interrupted(void*) noexcept {
+    return interruption::poll() ? 1 : 0;
+}
+
+// SQLite's wait for another connection's lock, in short sleeps up to the timeout that `data`
+// holds: an interrupted call stops waiting at once.
+int wait_for_lock(void* data, int attempts) noexcept {
+    const auto timeout = reinterpret_cast<std::intptr_t>(data);
+    const std::intptr_t slept =
+        attempts <= kLongestLockSleepMilliseconds
+            ? std::intptr_t{attempts} * (attempts + 1) / 2
+            : std::intptr_t{kLongestLockSleepMilliseconds} * (kLongestLockSleepMilliseconds + 1) / 2 +
+                  std::intptr_t{attempts - kLongestLockSleepMilliseconds} *
+                      kLongestLockSleepMilliseconds;
+    if (slept >= timeout || interruption::poll()) {
+        return 0;
+    }
+    sqlite3_sleep(std::min(attempts + 1, kLongestLockSleepMilliseconds));
+    return 1;
+}
+
+}  // namespace
 
 Connection::Connection(Connection&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
@@ -52,12 +86,14 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
         return failure(connection.error(code));
     }
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
+    connection.set_busy_timeout(kBusyTimeoutMilliseconds);
+    sqlite3_progress_handler(handle, kInstructionsBetweenPolls, stop_interrupted, nullptr);
     return connection;
 }
 
 void Connection::set_busy_timeout(int milliseconds) noexcept {
-    sqlite3_busy_timeout(connection_, milliseconds);
+    sqlite3_busy_handler(connection_, wait_for_lock,
+                         reinterpret_cast<void*>(std::intptr_t{std::max(milliseconds, 0)}));
 }
 
 Result<void> Connection::execute_script(const std::string& sql) {

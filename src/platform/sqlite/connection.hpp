@@ -17,7 +17,9 @@ namespace tovra::platform::sqlite {
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // One SQLite connection, owned by one caller and used by one thread at a time. Every connection
-// reports extended result codes and waits up to the busy timeout for locks. It keeps a small
+// reports extended result codes and waits up to the busy timeout for locks; once the call that
+// runs a statement is interrupted (platform::interruption), the statement ends with
+// SQLITE_INTERRUPT and a wait for a lock ends at once. It keeps a small
 // cache of prepared statements keyed by their text, so a statement run for every row is
 // prepared once. The connection is closed on destruction when `close` was not called.
 class Connection {

@@ -18,10 +18,13 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "platform/interruption/interruption.hpp"
 #include "platform/workers/detail/thread_sanitizer.hpp"
 
 namespace tovra::platform::workers {
 namespace {
+
+using interruption::Watch;
 
 std::size_t processors() {
     const int count = tbb::info::default_concurrency();
@@ -72,8 +75,9 @@ void run_on_stand_in(const std::function<void()>& work) {
     }
     struct Call {
         const std::function<void()>& work;
+        Watch* watch;
         std::exception_ptr failure;
-    } call{work, {}};
+    } call{work, interruption::current(), {}};
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
     ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
@@ -84,6 +88,7 @@ void run_on_stand_in(const std::function<void()>& work) {
             auto& running = *static_cast<Call*>(argument);
             on_stand_in = true;
             inside_pool = true;
+            const interruption::Current watched(running.watch);
             try {
                 running.work();
             } catch (...) {
@@ -102,17 +107,53 @@ void run_on_stand_in(const std::function<void()>& work) {
     }
 }
 
-void run_range(std::size_t count, const std::function<void(std::size_t)>& body) {
+// Whether the items of the watched call are to stop: once it was interrupted, the items not yet
+// started are skipped.
+bool stopped(const Watch* watch) noexcept {
+    return watch != nullptr && watch->interrupted();
+}
+
+// Ends a run of the watched call's items with Interrupted once it was interrupted: the results
+// of skipped items are missing.
+void end_if_interrupted(const Watch* watch) {
+    if (stopped(watch)) {
+        throw interruption::Interrupted();
+    }
+}
+
+// Waits until `ready()`, holding the lock; on the calling thread of a watched call, it wakes now
+// and then for the watch's check, with the lock let go meanwhile.
+template <class Ready>
+void wait_watching(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   Watch* watch, Ready&& ready) {
+    if (watch == nullptr) {
+        changed.wait(lock, ready);
+        return;
+    }
+    while (!changed.wait_for(lock, interruption::kCheckInterval, ready)) {
+        lock.unlock();
+        watch->look();
+        lock.lock();
+    }
+}
+
+void run_range(std::size_t count, const std::function<void(std::size_t)>& body, Watch* watch) {
     // Every piece's work comes before what follows the run, also when a piece threw.
     const detail::HandOver ordered(&body);
+    // The pieces share one reference: what each piece copies as it splits stays one pointer.
+    const struct {
+        const std::function<void(std::size_t)>& body;
+        Watch* watch;
+    } run{body, watch};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, count, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            const detail::HandOver ordered(&body);
+        [&run](const tbb::blocked_range<std::size_t>& range) {
+            const detail::HandOver piece(&run.body);
             const bool was_inside = inside_pool;
             inside_pool = true;
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                body(i);
+            const interruption::Current watched(run.watch);
+            for (std::size_t i = range.begin(); i != range.end() && !stopped(run.watch); ++i) {
+                run.body(i);
             }
             inside_pool = was_inside;
         },
@@ -123,8 +164,9 @@ void run_range(std::size_t count, const std::function<void(std::size_t)>& body) 
 // each finished item; the calling thread takes the reports.
 class CollectedRun {
   public:
-    CollectedRun(std::span<const std::size_t> order, const std::function<void(std::size_t)>& body)
-        : order_(order), body_(body) {
+    CollectedRun(std::span<const std::size_t> order, const std::function<void(std::size_t)>& body,
+                 Watch* watch)
+        : order_(order), body_(body), watch_(watch) {
         finished_.reserve(order.size());
         taken_.reserve(order.size());
     }
@@ -133,10 +175,14 @@ class CollectedRun {
     void work() {
         const bool was_inside = inside_pool;
         inside_pool = true;
+        const interruption::Current watched(watch_);
         for (std::size_t k = next_.fetch_add(1); k < order_.size(); k = next_.fetch_add(1)) {
             const std::size_t index = order_[k];
             std::exception_ptr failure;
             try {
+                if (stopped(watch_)) {
+                    throw interruption::Interrupted();
+                }
                 body_(index);
             } catch (...) {
                 failure = std::current_exception();
@@ -153,6 +199,9 @@ class CollectedRun {
         std::size_t seen = 0;
         bool idle_work = static_cast<bool>(idle);  // whether idle may have work now
         while (seen < order_.size()) {
+            if (watch_ != nullptr) {
+                watch_->look();  // when due: items may keep it from ever waiting long
+            }
             {
                 std::unique_lock lock(mutex_);
                 if (idle_work && finished_count_ == seen) {
@@ -165,7 +214,7 @@ class CollectedRun {
                     }
                     continue;
                 }
-                reported_.wait(lock, [&] { return finished_count_ > seen; });
+                wait_watching(lock, reported_, watch_, [&] { return finished_count_ > seen; });
                 seen = finished_count_;
                 taken_.swap(finished_);
                 finished_.clear();
@@ -203,6 +252,7 @@ class CollectedRun {
 
     std::span<const std::size_t> order_;
     const std::function<void(std::size_t)>& body_;
+    Watch* watch_;
     std::atomic<std::size_t> next_ = 0;
     std::mutex mutex_;
     std::condition_variable reported_;
@@ -223,24 +273,28 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
     if (count == 0) {
         return;
     }
+    Watch* const watch = interruption::current();
     if (max_workers == 1) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !(watch != nullptr && watch->look()); ++i) {
             body(i);
         }
+        end_if_interrupted(watch);
         return;
     }
     if (pool_left_behind()) {
         run_on_stand_in([&] {
-            for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t i = 0; i < count && !stopped(watch); ++i) {
                 body(i);
             }
         });
+        end_if_interrupted(watch);
         return;
     }
     if (inside_pool) {
         // While this worker waits for its nested work it runs only that work, never an item of
         // the loops around it: such an item might wait for something this worker holds.
-        tbb::this_task_arena::isolate([&] { run_range(count, body); });
+        tbb::this_task_arena::isolate([&] { run_range(count, body, watch); });
+        end_if_interrupted(watch);
         return;
     }
     std::exception_ptr failure;
@@ -251,7 +305,7 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
         detail::taken_over(&enqueued);
         inside_pool = true;
         try {
-            run_range(count, body);
+            run_range(count, body, watch);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -266,10 +320,11 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
         pool().arena.enqueue(task);
     }
     std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return done; });
+    wait_watching(lock, finished, watch, [&] { return done; });
     if (failure) {
         std::rethrow_exception(failure);
     }
+    end_if_interrupted(watch);
 }
 
 }  // namespace tovra::platform::workers
@@ -300,6 +355,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
     if (order.empty()) {
         return;
     }
+    Watch* const watch = interruption::current();
     if (pool_left_behind()) {
         // Every item runs first, then the finished ones are collected at once.
         const std::exception_ptr idle_failure = run_idle_first(idle);
@@ -308,6 +364,9 @@ void for_each_index_collected(std::span<const std::size_t> order,
         std::exception_ptr failure;
         run_on_stand_in([&] {
             for (const std::size_t index : order) {
+                if (stopped(watch)) {
+                    break;
+                }
                 try {
                     body(index);
                     finished.push_back(index);
@@ -327,6 +386,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
         if (idle_failure) {
             std::rethrow_exception(idle_failure);
         }
+        end_if_interrupted(watch);
         return;
     }
     if (inside_pool) {
@@ -338,7 +398,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
         collect(order);
         return;
     }
-    CollectedRun run(order, body);
+    CollectedRun run(order, body, watch);
     // One task per worker, each taking items until none is left: the items start in the given
     // order, whichever workers join, and a worker busy elsewhere simply joins later.
     const std::size_t tasks = std::min(worker_count(), order.size());
@@ -380,6 +440,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
         }
     }
     run.collect_all(collect, idle);
+    end_if_interrupted(watch);
 }
 
 }  // namespace tovra::platform::workers

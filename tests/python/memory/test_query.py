@@ -201,9 +201,11 @@ class InterruptTest(QueryTestCase):
                 before = snapshot(endless)
                 timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
                 started = time.monotonic()
-                timer.start()
                 try:
                     with self.assertRaises(KeyboardInterrupt):
+                        # Starting the timer counts: on a loaded machine the signal may come
+                        # before this thread gets back from it.
+                        timer.start()
                         read()
                 finally:
                     timer.join()

@@ -2,6 +2,7 @@
 
 #include "platform/digest/sha256.hpp"
 #include "platform/files/read_file.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::facts::snapshot::detail {
 
@@ -9,7 +10,10 @@ std::optional<std::string> file_fingerprint(const std::string& path) {
     platform::digest::Sha256 digest;
     const bool read = platform::files::read_regular_file_in_pieces(
         path, platform::files::Links::follow,
-        [&](std::string_view piece) { digest.update(piece); });
+        [&](std::string_view piece) {
+            platform::interruption::stop_if_requested();  // a file of gigabytes, piece by piece
+            digest.update(piece);
+        });
     if (!read) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include "memory/engine/archival/detail/selection.hpp"
 #include "memory/engine/synchronization/sync_memory_index.hpp"
 #include "memory/source/collect_memory_sources.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::memory::engine::archival {
 namespace {
@@ -80,6 +81,10 @@ Result<MemoryArchiveResult> archive_memory(const MemoryArchiveRequest& request,
     if (auto checked = check_moves(root.value(), moves); !checked) {
         return failure(std::move(checked).error());
     }
+    // From the first move on the archive runs to its end, index included, or undoes its moves:
+    // an interruption of the call stops it before, or waits until then.
+    platform::interruption::stop_on_poll();
+    const platform::interruption::Current whole(nullptr);
     auto made = make_moves(root.value(), moves, hook);
     if (!made) {
         return failure(std::move(made).error());

@@ -16,6 +16,7 @@
 #include "memory/engine/publication/detail/publication_target.hpp"
 #include "memory/engine/publication/detail/target_replacement.hpp"
 #include "memory/engine/publication/index_build.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::memory::engine::publication {
 namespace {
@@ -177,6 +178,8 @@ Result<PublicationResult> publish(const std::string& database_path, const IndexB
         }
         return std::move(built).value();
     }
+    // An interrupted call publishes nothing: its build may have been cut short.
+    platform::interruption::stop_on_poll();
     if (auto moved = publish_file(folder, files, made.value(), absolute.native(),
                                   location->file_name, database_path);
         !moved) {

@@ -7,6 +7,7 @@
 
 #include "facts/program/fact_table.hpp"
 #include "native/rules/catalogue/rule_catalogue.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::native::rules::catalogue {
 namespace {
@@ -98,6 +99,7 @@ void force_fact_families(const facts::program::ProgramHandle& program,
             continue;
         }
         for (const FactFamily family : forced[i]) {
+            platform::interruption::stop_if_requested();  // between the families of a long call
             program.extract_rows(family);
         }
     }

@@ -4,6 +4,7 @@
 #include "native/rules/catalogue/rule_catalogue.hpp"
 #include "native/rules/engine/detail/option_validation.hpp"
 #include "native/rules/engine/rule_call.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::native::rules::engine {
 namespace {
@@ -33,6 +34,7 @@ platform::result::Result<void, std::string> evaluate_core_rules_into(
     }
     RequestMemo memo;
     for (const auto& code : codes) {
+        platform::interruption::stop_if_requested();  // between the rules of a long call
         const catalogue::RuleEntry* entry = catalogue::find_rule(code);
         if (entry == nullptr) {
             continue;

@@ -141,6 +141,7 @@ const Module* Parser::parse_module() {
     auto* module = arena_.make<Module>();
     ListBuilder<Statement> body(*this);
     while (!at(TokenKind::end_marker)) {
+        stop_if_interrupted();
         parse_statement(body);
     }
     module->body = body.finish();

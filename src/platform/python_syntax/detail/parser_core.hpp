@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/interruption/interruption.hpp"
 #include "platform/python_syntax/arena.hpp"
 #include "platform/python_syntax/detail/token_buffer.hpp"
 #include "platform/python_syntax/detail/version_gate.hpp"
@@ -193,6 +194,14 @@ class Parser {
     const Pattern* error_pattern();
 
     // ---- statements (parser_statements.cpp, parser_imports.cpp) ----
+    // Before each statement of the module (the tokens, read first, are looked at more often):
+    // once the call that parses is interrupted, the parse fails at once.
+    void stop_if_interrupted() {
+        if (interruption::requested()) [[unlikely]] {
+            stop_interrupted();
+        }
+    }
+    [[gnu::noinline, gnu::cold]] void stop_interrupted();
     void parse_statement(ListBuilder<Statement>& out);
     const Statement* parse_async();
     void parse_simple_statements(ListBuilder<Statement>& out);

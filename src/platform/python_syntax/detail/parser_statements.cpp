@@ -81,6 +81,11 @@ void Parser::parse_statement(ListBuilder<Statement>& out) {
     parse_simple_statements(out);
 }
 
+void Parser::stop_interrupted() {
+    // The call that parses is interrupted: what the parse gives is dropped.
+    fail_here("the parse was interrupted");
+}
+
 const Statement* Parser::parse_async() {
     const std::uint32_t begin = start();
     switch (kind_at(1)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/interruption/interruption.hpp"
+
 namespace tovra::platform::python_syntax::detail {
 
 TokenizerState::TokenizerState(std::string_view text, SourcePadding padding)
@@ -45,6 +47,11 @@ TokenBuffer TokenizerState::read_all() {
     tokens.reserve_more((size - std::min(pos, size)) / 4 + 16);
     // Once finished, the end marker is among the tokens not handed out yet.
     while (!failed && !finished) {
+        if (interruption::requested()) {
+            // The call that parses is interrupted: what the parse gives is dropped.
+            fail(pos, pos, "the parse was interrupted");
+            break;
+        }
         // Inside a line of plain code, straight from token to token.
         if (modes.empty() && pending_dedents == 0 && !at_line_start) {
             read_code_run();

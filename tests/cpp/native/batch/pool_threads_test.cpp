@@ -17,6 +17,7 @@
 #include "native/batch/batch_fixtures.hpp"
 #include "native/batch/evaluate_execution_batch.hpp"
 #include "native/batch/plan_execution_batch.hpp"
+#include "platform/interruption/interruption.hpp"
 
 namespace tovra::native::batch {
 namespace {
@@ -157,6 +158,18 @@ TEST(PoolThreads, PlanningEvaluatingAndDroppingFromSeveralThreadsNeverHangs) {
                                                 shared.wide_sources.end());
             const auto programs = facts::program::ProgramHandle::parse_many(views, 3, 12);
             shared.lock.holding([&] { EXPECT_EQ(programs.size(), views.size()); });
+        },
+        // Calls interrupted at their first look (Ctrl-C, say) beside the others: each ends with
+        // Interrupted, or whole when it ended first.
+        [&](int round) {
+            int looks = 0;
+            const platform::interruption::Watch watch([&] { return ++looks > round % 3; });
+            try {
+                release_execution_batch(plan(shared, shared.wide_sources, 40));
+                auto batch = shared.lock.holding([&] { return shared.evaluated; });
+                evaluate(shared, *batch);
+            } catch (const platform::interruption::Interrupted&) {
+            }
         },
     };
     std::atomic<int> failures = 0;

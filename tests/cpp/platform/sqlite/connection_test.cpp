@@ -1,11 +1,16 @@
 #include "platform/sqlite/connection.hpp"
 #include "platform/sqlite/uri.hpp"
 
+#include "platform/interruption/interruption.hpp"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -154,20 +159,66 @@ TEST(SqliteConnection, OpenFailuresCarrySqlitesText) {
     EXPECT_FALSE(Connection::open(std::string("a\0b", 3), kCreate).ok());
 }
 
-TEST(SqliteConnection, ConnectionsWaitForLocks) {
+// How long `second` waits to begin writing while `first` holds the write lock for `held`, and
+// whether it got the lock; `second` waits up to `timeout`, and is interrupted after `interrupt`
+// when one is given.
+struct Wait {
+    std::chrono::milliseconds took;
+    bool locked;
+};
+
+Wait wait_for_writer(std::chrono::milliseconds held, int timeout,
+                     std::optional<std::chrono::milliseconds> interrupt) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("tovra-sqlite-busy-" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(path);
     auto first = Connection::open(path.string(), kCreate).value();
     auto second = Connection::open(path.string(), kCreate).value();
-    ASSERT_TRUE(
+    second.set_busy_timeout(timeout);
+    EXPECT_TRUE(
         first.execute_script("CREATE TABLE t (v); BEGIN IMMEDIATE; INSERT INTO t VALUES (1);")
             .ok());
-    auto timeout = second.prepare("PRAGMA busy_timeout");
-    ASSERT_TRUE(timeout.value().step().value());
-    EXPECT_EQ(timeout.value().column_int(0), kBusyTimeoutMilliseconds);
-    ASSERT_TRUE(first.execute_script("COMMIT").ok());
+    std::thread holder([&] {
+        std::this_thread::sleep_for(held);
+        EXPECT_TRUE(first.execute_script("COMMIT").ok());
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const interruption::Watch watch([&] {
+        return interrupt && std::chrono::steady_clock::now() - start >= *interrupt;
+    });
+    const bool locked = second.execute_script("BEGIN IMMEDIATE; COMMIT;").ok();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    holder.join();
     std::filesystem::remove(path);
+    return {took, locked};
+}
+
+TEST(SqliteConnection, ConnectionsWaitForLocksUntilTheTimeoutOrAnInterruption) {
+    using std::chrono::milliseconds;
+    const Wait released = wait_for_writer(milliseconds(100), 5000, std::nullopt);
+    EXPECT_TRUE(released.locked);
+    const Wait timed_out = wait_for_writer(milliseconds(800), 200, std::nullopt);
+    EXPECT_FALSE(timed_out.locked);
+    EXPECT_GE(timed_out.took, milliseconds(200));
+    EXPECT_LT(timed_out.took, milliseconds(800));
+    const Wait interrupted = wait_for_writer(milliseconds(800), 5000, milliseconds(50));
+    EXPECT_FALSE(interrupted.locked);
+    EXPECT_LT(interrupted.took, milliseconds(800));
+}
+
+TEST(SqliteConnection, AnInterruptedCallEndsItsStatement) {
+    Connection db = memory_database();
+    ASSERT_TRUE(db.execute_script("CREATE TABLE t (v); BEGIN; INSERT INTO t VALUES (1);").ok());
+    interruption::Watch watch([] { return false; });
+    watch.interrupt();
+    const auto endless = db.execute_script(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+        "INSERT INTO t SELECT x FROM c");
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error().code, SQLITE_INTERRUPT);
+    // The write ended the transaction: nothing of it stays.
+    EXPECT_TRUE(db.autocommit());
 }
 
 }  // namespace

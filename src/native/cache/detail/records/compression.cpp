@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "platform/compression/inflate.hpp"
+#include "platform/interruption/interruption.hpp"
 #include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -190,6 +191,7 @@ bool append_compressed(std::string_view document, std::string& out) {
     const char* next = document.data();
     std::size_t left = document.size();
     for (;;) {
+        platform::interruption::stop_on_poll();  // slice by slice: texts of megabytes
         feed(stream, next, left);
         const std::size_t used = start + stream.total_out;
         if (used == out.size()) {
