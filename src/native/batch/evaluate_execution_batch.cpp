@@ -65,8 +65,9 @@ CoreRulesResult evaluate_request_numbered(const NativeExecutionRequest& request,
 }
 
 std::string count_mismatch(std::size_t requests, std::size_t maps) {
-    return "Native execution batch has " + std::to_string(requests) + " requests but " +
-           std::to_string(maps) + " observation maps were supplied.";
+    return "Native execution batch has " + std::to_string(requests) +
+           (requests == 1 ? " request but " : " requests but ") + std::to_string(maps) +
+           (maps == 1 ? " observation map was supplied." : " observation maps were supplied.");
 }
 
 // The request indices, the longest source first (a request that did not parse last): the

@@ -341,6 +341,8 @@ class Builder {
 
     Value take_value() { return std::move(root_); }
     ReadError take_error() { return ReadError{std::move(error_)}; }
+    // Whether the error is that lists and objects nest too deeply.
+    bool too_deep() const noexcept { return too_deep_; }
 
   private:
     // Places the value in the open container (or as the document) and answers where it went.
@@ -361,6 +363,7 @@ class Builder {
 
     bool open(Value container) {
         if (open_.size() >= maximum_depth_) {
+            too_deep_ = true;
             return refuse("lists and objects nest deeper than " + decimal(maximum_depth_) +
                           " levels");
         }
@@ -374,11 +377,48 @@ class Builder {
     }
 
     std::size_t maximum_depth_;
+    bool too_deep_ = false;
     Value root_;
     std::vector<Value*> open_;
     std::string key_;
     std::string error_;
 };
+
+// Where the first list or object that nests deeper than `maximum_depth` opens, in a text whose
+// reading stopped there: " at line L, column C", counted from 1 as the parser's own errors count
+// them (the column in bytes). The text before it was read without error, so its strings hold no
+// line break.
+std::string deepest_opening(std::string_view text, std::size_t maximum_depth) {
+    std::size_t depth = 0;
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (in_string) {
+            if (byte == '\\') {
+                ++at;
+            } else if (byte == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (byte == '"') {
+            in_string = true;
+        } else if (byte == '\n') {
+            ++line;
+            line_start = at + 1;
+        } else if (byte == '[' || byte == '{') {
+            if (depth == maximum_depth) {
+                return " at line " + decimal(line) + ", column " + decimal(at - line_start + 1);
+            }
+            ++depth;
+        } else if ((byte == ']' || byte == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return {};
+}
 
 // A reader for the documents this system writes itself, which are most of what it reads: it
 // copies runs of plain text in bulk where the general reader takes a character at a time. It
@@ -1028,7 +1068,11 @@ result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum
     canonical_texts.clear();
     Builder builder(maximum_depth);
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
-        return result::failure(builder.take_error());
+        ReadError error = builder.take_error();
+        if (builder.too_deep()) {
+            error.message += deepest_opening(text, maximum_depth);
+        }
+        return result::failure(std::move(error));
     }
     return builder.take_value();
 }

@@ -141,14 +141,18 @@ class BatchTest(unittest.TestCase):
                          [[found[code] for code in codes] for codes in lists])
 
     def test_observations_must_come_one_per_request(self):
-        batch, _, _ = plan([request("x = 1\n", ["TFH002"])] * 2, [], [], 3, 13)
-        for maps in ([{}], [{}, {}, {}], []):
-            with self.subTest(maps=len(maps)):
+        cases = [
+            (1, 0, "has 1 request but 0 observation maps were supplied."),
+            (2, 1, "has 2 requests but 1 observation map was supplied."),
+            (2, 3, "has 2 requests but 3 observation maps were supplied."),
+            (1, 2, "has 1 request but 2 observation maps were supplied."),
+        ]
+        for requests, maps, counts in cases:
+            with self.subTest(requests=requests, maps=maps):
+                batch, _, _ = plan([request("x = 1\n", ["TFH002"])] * requests, [], [], 3, 13)
                 with self.assertRaises(ValueError) as caught:
-                    evaluate(batch, maps)
-                self.assertEqual(str(caught.exception),
-                                 f"Native execution batch has 2 requests but {len(maps)} "
-                                 "observation maps were supplied.")
+                    evaluate(batch, [{}] * maps)
+                self.assertEqual(str(caught.exception), "Native execution batch " + counts)
 
     def test_rule_errors_raise_the_lowest_indexed_request_error(self):
         requests = [request("x = 1  # a\n", ["TFH002"]) for _ in range(40)]

@@ -52,7 +52,8 @@ class LoaderDiscoveryTest(unittest.TestCase):
             ("not json", "parse error at line 1, column 2"),
             ('{"shop.utils.io.fetch": true}', "found an object at line 1, column 1"),
             ('["shop.utils.io.fetch", 3]', "found a number as element 2 at line 1, column 25"),
-            ("[" * 100, "nest deeper than"),
+            ("[" * 100, "nest deeper than 2 levels at line 1, column 3"),
+            ('[["shop.utils.io.fetch"],\n [["x"]]]', "nest deeper than 2 levels at line 2, column 3"),
         ]
         for option, where in cases:
             with self.subTest(option=option):

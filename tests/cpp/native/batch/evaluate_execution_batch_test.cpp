@@ -54,18 +54,27 @@ std::vector<rules::engine::Findings> evaluated(const NativeExecutionBatch& batch
 }
 
 TEST(EvaluateExecutionBatch, ObservationsMustMatchTheRequestsInNumber) {
-    std::vector<RequestInput> requests;
-    requests.push_back(request("# a\n", {"TFH002"}));
-    requests.push_back(request("# b\n", {"TFH002"}));
-    const auto planned = plan_execution_batch(std::move(requests), {}, {}, 3, 13);
-    const auto fewer = evaluate_execution_batch(planned.batch, std::vector<Observations>(1));
-    ASSERT_FALSE(fewer);
-    EXPECT_EQ(fewer.error(),
-              "Native execution batch has 2 requests but 1 observation maps were supplied.");
-    const auto more = evaluate_execution_batch(planned.batch, std::vector<Observations>(3));
-    ASSERT_FALSE(more);
-    EXPECT_EQ(more.error(),
-              "Native execution batch has 2 requests but 3 observation maps were supplied.");
+    const struct {
+        std::size_t requests;
+        std::size_t maps;
+        const char* message;
+    } cases[] = {
+        {1, 0, "Native execution batch has 1 request but 0 observation maps were supplied."},
+        {2, 1, "Native execution batch has 2 requests but 1 observation map was supplied."},
+        {1, 2, "Native execution batch has 1 request but 2 observation maps were supplied."},
+        {0, 1, "Native execution batch has 0 requests but 1 observation map was supplied."},
+        {2, 3, "Native execution batch has 2 requests but 3 observation maps were supplied."},
+    };
+    for (const auto& c : cases) {
+        std::vector<RequestInput> requests;
+        for (std::size_t i = 0; i < c.requests; ++i) {
+            requests.push_back(request("# a\n", {"TFH002"}));
+        }
+        const auto planned = plan_execution_batch(std::move(requests), {}, {}, 3, 13);
+        const auto found = evaluate_execution_batch(planned.batch, std::vector<Observations>(c.maps));
+        ASSERT_FALSE(found) << c.message;
+        EXPECT_EQ(found.error(), c.message);
+    }
 }
 
 TEST(EvaluateExecutionBatch, TheLowestIndexedFailingRequestNamesTheError) {

@@ -86,13 +86,23 @@ TEST(JsonReader, RefusesWhatThisSystemDoesNotKeep) {
 
 TEST(JsonReader, BoundsNestingWithoutRecursing) {
     EXPECT_EQ(reread("[[[]]]", 3), "[[[]]]");
-    EXPECT_EQ(reread("[[[]]]", 2), "error: lists and objects nest deeper than 2 levels");
-    EXPECT_EQ(reread(R"({"a":{"b":[]}})", 2).substr(0, 6), "error:");
+    // The refusal names where the list or object too deep opens, as a syntax error would.
+    const std::pair<std::string, std::string> too_deep[] = {
+        {"[[[]]]", "line 1, column 3"},
+        {R"({"a":{"b":[]}})", "line 1, column 11"},
+        {"[[\"[[\", \"\\\"{\"], [3,\n  [4]]]", "line 2, column 3"},
+        {"\xEF\xBB\xBF[[[]]]", "line 1, column 6"},
+    };
+    for (const auto& [text, where] : too_deep) {
+        EXPECT_EQ(reread(text, 2), "error: lists and objects nest deeper than 2 levels at " + where)
+            << text;
+    }
 
     const std::string at_limit = std::string(kMaximumDepth, '[') + std::string(kMaximumDepth, ']');
     EXPECT_EQ(reread(at_limit), at_limit);
     const std::string million(1'000'000, '[');
-    EXPECT_EQ(reread(million), "error: lists and objects nest deeper than 512 levels");
+    EXPECT_EQ(reread(million),
+              "error: lists and objects nest deeper than 512 levels at line 1, column 513");
 }
 
 TEST(JsonReader, ReadsObjectsWithManyMembers) {

@@ -279,7 +279,11 @@ TEST(AutoloadExternalDiscovery, UnreadableOptionsFailTheRequest) {
          "expected a JSON array of strings, found an object as element 1 at line 1, column 2"},
         // What the reader refuses of any JSON text.
         {"[[[\"a\"]]]",
-         "expected a JSON array of strings; lists and objects nest deeper than 2 levels"},
+         "expected a JSON array of strings; lists and objects nest deeper than 2 levels at line "
+         "1, column 3"},
+        {"[\"a\",\n [[\"b\"]]]",
+         "expected a JSON array of strings; lists and objects nest deeper than 2 levels at line "
+         "2, column 3"},
         {"[1.5]", "expected a JSON array of strings; the number 1.5 is not an integer"},
     };
     for (const auto& c : cases) {
