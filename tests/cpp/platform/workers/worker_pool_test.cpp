@@ -309,11 +309,24 @@ TEST(WorkerPool, CollectedRunsIdleWorkOnlyWhileNothingWaitsAndRethrowsItsFailure
     EXPECT_EQ(handed, order.size());
     EXPECT_GE(idle_calls.load(), 3);
     EXPECT_FALSE(idle_after_no_more);
-    // Idle work that throws ends the hand-over as a throwing collect does.
+    // Idle work that throws ends the hand-over as a throwing collect does. The first item waits
+    // for idle's call: items that all ended before the calling thread looked would leave it
+    // nothing to wait for, and idle would not run.
     std::atomic<int> ran = 0;
+    std::atomic<bool> idle_ran = false;
     EXPECT_THROW(for_each_index_collected(
-                     order, [&](std::size_t) { ++ran; }, [](std::span<const std::size_t>) {},
-                     []() -> bool { throw std::logic_error("idle"); }),
+                     order,
+                     [&](std::size_t i) {
+                         while (i == 0 && !idle_ran) {
+                             std::this_thread::yield();
+                         }
+                         ++ran;
+                     },
+                     [](std::span<const std::size_t>) {},
+                     [&]() -> bool {
+                         idle_ran = true;
+                         throw std::logic_error("idle");
+                     }),
                  std::logic_error);
     EXPECT_EQ(ran.load(), 400);
 }
