@@ -8,7 +8,7 @@ in path order, so that two builds can be compared byte for byte (with `--keep`, 
 project's folder is the same). Meant to be run under a profiler, for example
 
     PYTHONPATH=build/python taskset -c 0 valgrind --tool=callgrind \\
-        --toggle-collect='tovra::native::rules::engine::evaluate_core_rules*' \\
+        --toggle-collect='tovra::native::catalogue::evaluate_core_rules*' \\
         PYTHON bench/profile_rules.py --every 8
 
 (PYTHON being the 3.13 interpreter that build/pythons.txt lists), which counts the evaluation of

@@ -1,5 +1,5 @@
 #include "extension/functions.hpp"
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 #include "platform/cpython/values.hpp"
 
 namespace tovra::extension::batch {
@@ -11,8 +11,8 @@ using cpython::OwnedRef;
 // [(code, [fact family name])], the rule catalogue in its order.
 OwnedRef fact_families() {
     std::vector<OwnedRef> rows;
-    rows.reserve(native::rules::catalogue::RULE_FACT_FAMILIES.size());
-    for (const auto& entry : native::rules::catalogue::RULE_FACT_FAMILIES) {
+    rows.reserve(native::catalogue::RULE_FACT_FAMILIES.size());
+    for (const auto& entry : native::catalogue::RULE_FACT_FAMILIES) {
         std::vector<OwnedRef> names;
         names.reserve(entry.fact_families.size());
         for (const std::string_view name : entry.fact_families) {

@@ -6,15 +6,15 @@
 #include <optional>
 #include <utility>
 
-#include "native/rules/catalogue/fact_family_names.hpp"
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/fact_family_names.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::batch {
 namespace {
 
 using platform::result::failure;
-using rules::engine::CoreRulesResult;
+using catalogue::CoreRulesResult;
 using rules::engine::Findings;
 using rules::engine::NativeProjectPlane;
 using rules::engine::Observations;
@@ -31,8 +31,8 @@ rules::engine::NativeRuleContext request_context(const NativeExecutionRequest& r
 CoreRulesResult evaluate_request(const NativeExecutionRequest& request, Observations answers,
                                  const NativeProjectPlane& plane) {
     const auto context = request_context(request, std::move(answers));
-    rules::catalogue::force_fact_families(request.program, request.rule_codes);
-    return rules::engine::evaluate_core_rules(request.program, request.rule_codes, context, plane);
+    catalogue::force_fact_families(request.program, request.rule_codes);
+    return catalogue::evaluate_core_rules(request.program, request.rule_codes, context, plane);
 }
 
 // The most finding rows a worker keeps room for between requests (160 bytes each: 640 KiB).
@@ -47,9 +47,9 @@ CoreRulesResult evaluate_request_numbered(const NativeExecutionRequest& request,
                                           std::vector<NumberedFinding>& numbered) {
     thread_local Findings rows;
     const auto context = request_context(request, std::move(answers));
-    rules::catalogue::force_fact_families(request.program, request.rule_codes);
+    catalogue::force_fact_families(request.program, request.rule_codes);
     rows.clear();
-    auto status = rules::engine::evaluate_core_rules_into(request.program, request.rule_codes,
+    auto status = catalogue::evaluate_core_rules_into(request.program, request.rule_codes,
                                                           context, plane, rows);
     if (status) {
         numbered = number_findings(rows, texts);

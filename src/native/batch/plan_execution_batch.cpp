@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "native/rules/questions/plan_project_queries.hpp"
+#include "native/questions/plan_project_queries.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::batch {
@@ -133,7 +133,7 @@ PlannedBatch plan_execution_batch(std::vector<RequestInput> requests,
         auto& input = requests[i];
         auto& request = planned.batch.requests[i].emplace(NativeExecutionRequest{
             std::move(program), std::move(input.rule_codes), std::move(input.context)});
-        planned.questions[i] = rules::questions::plan_project_queries(
+        planned.questions[i] = questions::plan_project_queries(
             request.program, request.rule_codes, request.context);
     });
     for (std::size_t i = 0; i < request_count; ++i) {

@@ -24,15 +24,15 @@
 #include "facts/positions/models.hpp"
 #include "facts/program/fact_table.hpp"
 #include "facts/program/program_handle.hpp"
-#include "native/rules/catalogue/fact_family_names.hpp"
-#include "native/rules/catalogue/rule_catalogue.hpp"
-#include "native/rules/engine/evaluate_core_rules.hpp"
-#include "native/rules/questions/plan_project_queries.hpp"
+#include "native/catalogue/fact_family_names.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
+#include "native/questions/plan_project_queries.hpp"
 
 namespace {
 
 namespace engine = tovra::native::rules::engine;
-namespace catalogue = tovra::native::rules::catalogue;
+namespace catalogue = tovra::native::catalogue;
 using tovra::facts::program::FactFamily;
 using tovra::facts::program::kFactFamilyCount;
 using tovra::facts::program::ProgramHandle;
@@ -290,7 +290,7 @@ engine::Findings evaluate(const ProgramHandle& program, const std::vector<std::s
                           const engine::NativeRuleContext& context,
                           const engine::NativeProjectPlane& plane) {
     catalogue::force_fact_families(program, codes);
-    auto findings = engine::evaluate_core_rules(program, codes, context, plane);
+    auto findings = catalogue::evaluate_core_rules(program, codes, context, plane);
     if (!findings) {
         fail("rule error: " + findings.error());
     }
@@ -330,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::string> reversed = catalogue_codes(true);
     if (has_word(evaluated, "answer")) {
         for (const engine::NativeProjectQuery& query :
-             tovra::native::rules::questions::plan_project_queries(program, codes, context)) {
+             tovra::native::questions::plan_project_queries(program, codes, context)) {
             context.observations[query.key()] = {"true"};
         }
     }

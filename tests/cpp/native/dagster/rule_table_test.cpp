@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "native/dagster/rule_table.hpp"
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 
 namespace tovra::native::dagster {
 namespace {
 
 TEST(DagsterRuleTable, EveryPackCodeOfTheCatalogueHasItsRule) {
     int pack_codes = 0;
-    for (const auto& entry : rules::catalogue::RULE_FACT_FAMILIES) {
-        if (entry.family == rules::catalogue::RuleFamily::dagster) {
+    for (const auto& entry : catalogue::RULE_FACT_FAMILIES) {
+        if (entry.family == catalogue::RuleFamily::dagster) {
             ++pack_codes;
             EXPECT_NE(find_rule(entry.code), nullptr) << entry.code;
         }

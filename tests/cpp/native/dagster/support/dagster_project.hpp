@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
 
@@ -55,7 +55,7 @@ inline Findings evaluate_first(const std::vector<ProjectFile>& files,
     }
     const auto& first = plane.modules.front();
     auto result =
-        rules::engine::evaluate_core_rules(first.program, codes, context_at(first.path), plane);
+        catalogue::evaluate_core_rules(first.program, codes, context_at(first.path), plane);
     if (!result) {
         throw std::runtime_error("rule error: " + result.error());
     }

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "native/dagster/support/dagster_project.hpp"
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
 
 namespace tovra::native::dagster::testing {
 
-using rules::engine::CoreRulesResult;
+using catalogue::CoreRulesResult;
 using rules::engine::Findings;
 using rules::engine::NativeFaultRow;
 using rules::engine::NativeProjectModule;
@@ -104,7 +104,7 @@ class Project {
                              const NativeRuleContext& context) const {
         for (const auto& module : plane_.modules) {
             if (module.path == path) {
-                return rules::engine::evaluate_core_rules(module.program, codes, context, plane_);
+                return catalogue::evaluate_core_rules(module.program, codes, context, plane_);
             }
         }
         throw std::runtime_error("no file " + std::string(path) + " in the project");
@@ -113,7 +113,7 @@ class Project {
     // As `evaluate`, for a request whose program is not part of the project.
     CoreRulesResult evaluate_outside(std::string_view source, std::vector<std::string> codes,
                                      const NativeRuleContext& context) const {
-        return rules::engine::evaluate_core_rules(rules::testing::parsed(source), codes, context,
+        return catalogue::evaluate_core_rules(rules::testing::parsed(source), codes, context,
                                                   plane_);
     }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
 
@@ -53,7 +53,7 @@ TEST(HygieneComments, RemarksReportedAtTheirCharacterColumn) {
         "    return 1  #noqa\n");
     const std::vector<std::string> codes = {"TFH002"};
     const auto findings =
-        engine::evaluate_core_rules(program, codes, engine::NativeRuleContext{}, {});
+        catalogue::evaluate_core_rules(program, codes, engine::NativeRuleContext{}, {});
     ASSERT_TRUE(findings);
     const std::vector<engine::NativeFaultRow> expected = {
         engine::location_fault("TFH002", 4, 10),

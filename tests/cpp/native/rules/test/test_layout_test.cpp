@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "native/rules/layer/layer_context.hpp"
-#include "native/rules/questions/plan_project_queries.hpp"
+#include "native/questions/plan_project_queries.hpp"
 #include "native/rules/test/test_context.hpp"
 #include "native/rules/test/test_findings.hpp"
 
@@ -118,7 +118,7 @@ TEST(TestLayout, LayoutMatrix) {
         // Answering every planned question "true" leaves only the issues that need no answer.
         NativeRuleContext answered = context;
         for (const auto& question :
-             questions::plan_project_queries(testing::parsed(""), kLayoutCodes, context)) {
+             native::questions::plan_project_queries(testing::parsed(""), kLayoutCodes, context)) {
             answered.observations[question.key()] = {"true"};
         }
         const bool needs_answer = !c.expected.empty() && (c.expected.front().code == "TFT006" ||

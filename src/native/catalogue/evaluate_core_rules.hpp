@@ -9,10 +9,10 @@
 #include "native/rules/engine/rule_context.hpp"
 #include "platform/result/result.hpp"
 
-namespace tovra::native::rules::engine {
+namespace tovra::native::catalogue {
 
 // The findings of one request, or the text of the error that failed it.
-using CoreRulesResult = platform::result::Result<Findings, std::string>;
+using CoreRulesResult = platform::result::Result<rules::engine::Findings, std::string>;
 
 // Evaluates one request: checks its options against the selected codes, then runs the rule of
 // each code in the given order and collects the findings, grouped by code. Codes outside the
@@ -21,13 +21,14 @@ using CoreRulesResult = platform::result::Result<Findings, std::string>;
 // Reads the program only through its fact rows; may run for many requests at once.
 CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
                                     std::span<const std::string> codes,
-                                    const NativeRuleContext& context,
-                                    const NativeProjectPlane& plane);
+                                    const rules::engine::NativeRuleContext& context,
+                                    const rules::engine::NativeProjectPlane& plane);
 
 // Evaluates as evaluate_core_rules does, appending the findings to `findings`, whose room a caller
 // that evaluates many requests reuses. On an error, what was appended is for the caller to drop.
 platform::result::Result<void, std::string> evaluate_core_rules_into(
     const facts::program::ProgramHandle& program, std::span<const std::string> codes,
-    const NativeRuleContext& context, const NativeProjectPlane& plane, Findings& findings);
+    const rules::engine::NativeRuleContext& context, const rules::engine::NativeProjectPlane& plane,
+    rules::engine::Findings& findings);
 
-}  // namespace tovra::native::rules::engine
+}  // namespace tovra::native::catalogue

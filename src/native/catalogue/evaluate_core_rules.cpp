@@ -1,19 +1,26 @@
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 
+#include "native/catalogue/detail/option_validation.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 #include "native/dagster/rule_table.hpp"
-#include "native/rules/catalogue/rule_catalogue.hpp"
-#include "native/rules/engine/detail/option_validation.hpp"
 #include "native/rules/engine/rule_call.hpp"
 #include "platform/interruption/interruption.hpp"
 
-namespace tovra::native::rules::engine {
+namespace tovra::native::catalogue {
 namespace {
 
 using platform::result::failure;
+using rules::engine::Findings;
+using rules::engine::NativeProjectPlane;
+using rules::engine::NativeRuleContext;
+using rules::engine::RequestMemo;
+using rules::engine::RuleCall;
+using rules::engine::RuleFunction;
+using rules::engine::RuleStatus;
 
 // Runs the rule of one catalogue code.
-RuleStatus run_rule(const catalogue::RuleEntry& entry, const RuleCall& call, Findings& findings) {
-    if (entry.family == catalogue::RuleFamily::dagster) {
+RuleStatus run_rule(const RuleEntry& entry, const RuleCall& call, Findings& findings) {
+    if (entry.family == RuleFamily::dagster) {
         // The Dagster rule pack answers from its own table.
         const RuleFunction rule = native::dagster::find_rule(entry.code);
         return rule == nullptr ? RuleStatus{} : rule(call, findings);
@@ -35,7 +42,7 @@ platform::result::Result<void, std::string> evaluate_core_rules_into(
     RequestMemo memo;
     for (const auto& code : codes) {
         platform::interruption::stop_if_requested();  // between the rules of a long call
-        const catalogue::RuleEntry* entry = catalogue::find_rule(code);
+        const RuleEntry* entry = find_rule(code);
         if (entry == nullptr) {
             continue;
         }
@@ -52,11 +59,10 @@ CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program
                                     const NativeRuleContext& context,
                                     const NativeProjectPlane& plane) {
     Findings findings;
-    if (auto status = evaluate_core_rules_into(program, codes, context, plane, findings);
-        !status) {
+    if (auto status = evaluate_core_rules_into(program, codes, context, plane, findings); !status) {
         return failure(std::move(status).error());
     }
     return findings;
 }
 
-}  // namespace tovra::native::rules::engine
+}  // namespace tovra::native::catalogue

@@ -1,4 +1,4 @@
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 
 #include <map>
 #include <set>
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "native/rules/catalogue/fact_family_names.hpp"
+#include "native/catalogue/fact_family_names.hpp"
 #include "native/rules/support/programs.hpp"
 
-namespace tovra::native::rules::catalogue {
+namespace tovra::native::catalogue {
 namespace {
 
 using facts::program::FactFamily;
@@ -89,7 +89,7 @@ TEST(FactFamilyNames, TwentyTwoNamesForceTwentyFamilies) {
 }
 
 TEST(FactFamilyNames, ForcingFillsTheFamiliesOfTheSelectedCodesOnly) {
-    const auto program = testing::parsed("x = 1  # a remark\n");
+    const auto program = rules::testing::parsed("x = 1  # a remark\n");
     const std::vector<std::string> nothing = {"TFX001", ""};
     force_fact_families(program, nothing);
     EXPECT_FALSE(program.data().cache.comment.filled());
@@ -99,4 +99,4 @@ TEST(FactFamilyNames, ForcingFillsTheFamiliesOfTheSelectedCodesOnly) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::catalogue
+}  // namespace tovra::native::catalogue

@@ -1,4 +1,4 @@
-#include "native/rules/engine/evaluate_core_rules.hpp"
+#include "native/catalogue/evaluate_core_rules.hpp"
 
 #include <optional>
 #include <string>
@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
 
-namespace tovra::native::rules::engine {
+namespace tovra::native::catalogue {
 namespace {
+
+using rules::engine::Findings;
+using rules::engine::location_fault;
+using rules::engine::NativeProjectPlane;
+using rules::engine::NativeRuleContext;
+using rules::engine::RuleOptions;
 
 const NativeProjectPlane kNoPlane;
 
@@ -46,7 +52,7 @@ TEST(CoreRules, OptionsAreValidatedBeforeAnyRuleRuns) {
          {{"TFH002", {{"b", ""}, {"a", ""}}}},
          "Native rule TFH002 does not declare option a; option was not ignored."},
     };
-    const auto program = testing::parsed("# remark\n");
+    const auto program = rules::testing::parsed("# remark\n");
     for (const auto& c : cases) {
         NativeRuleContext context;
         context.options = c.options;
@@ -61,7 +67,7 @@ TEST(CoreRules, OptionsAreValidatedBeforeAnyRuleRuns) {
 }
 
 TEST(CoreRules, FindingsFollowTheCodesAndUnknownCodesAreSilent) {
-    const auto program = testing::parsed("x = 1  # one\n# two\n");
+    const auto program = rules::testing::parsed("x = 1  # one\n# two\n");
     const std::vector<std::string> codes = {"TFH002", "TFX001", "",       "TPDG005", "TFA003",
                                             "TPDG024", "tfh002", "TFH002", "TFH010"};
     const auto result = evaluate_core_rules(program, codes, NativeRuleContext{}, kNoPlane);
@@ -74,20 +80,20 @@ TEST(CoreRules, FindingsFollowTheCodesAndUnknownCodesAreSilent) {
 
 TEST(CoreRules, EveryCatalogueCodeEvaluatesOnAnyModule) {
     std::vector<std::string> codes;
-    for (const auto& entry : catalogue::RULE_FACT_FAMILIES) {
+    for (const auto& entry : RULE_FACT_FAMILIES) {
         codes.emplace_back(entry.code);
     }
     for (const char* source : {"", "# only a comment\n",
                                "import os\n\nclass A:\n    x = 1\n\n    def f(self, y):\n"
                                "        assert y > 2, 'no'\n        return [a for a in y if a]\n"}) {
-        const auto program = testing::parsed(source);
+        const auto program = rules::testing::parsed(source);
         const auto result = evaluate_core_rules(program, codes, NativeRuleContext{}, kNoPlane);
         ASSERT_TRUE(result) << result.error();
         for (const auto& finding : result.value()) {
-            EXPECT_NE(catalogue::find_rule(finding.code), nullptr) << finding.code;
+            EXPECT_NE(find_rule(finding.code), nullptr) << finding.code;
         }
     }
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::engine
+}  // namespace tovra::native::catalogue

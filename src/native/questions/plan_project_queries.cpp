@@ -1,4 +1,4 @@
-#include "native/rules/questions/plan_project_queries.hpp"
+#include "native/questions/plan_project_queries.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,24 +6,28 @@
 #include <optional>
 #include <unordered_set>
 
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
+#include "native/questions/project_layout_queries.hpp"
 #include "native/rules/layer/import_questions.hpp"
 #include "native/rules/layer/module_paths.hpp"
-#include "native/rules/questions/project_layout_queries.hpp"
 #include "native/rules/role/path_name_sets.hpp"
 #include "native/rules/role/path_questions.hpp"
 #include "native/rules/shape/project_results.hpp"
 #include "native/rules/test/test_files.hpp"
 
-namespace tovra::native::rules::questions {
+namespace tovra::native::questions {
 namespace {
 
-using engine::NativeProjectQuery;
-using engine::NativeRuleContext;
+namespace layer = rules::layer;
+namespace role = rules::role;
+namespace shape = rules::shape;
+namespace test = rules::test;
+using rules::engine::NativeProjectQuery;
+using rules::engine::NativeRuleContext;
 
 // The questions in planning order; a question asked again keeps its first place.
 class QuestionList {
-public:
+  public:
     void add(NativeProjectQuery query) {
         if (keys_.insert(query.key()).second) {
             questions_.push_back(std::move(query));
@@ -36,14 +40,14 @@ public:
     }
     std::vector<NativeProjectQuery> take() && { return std::move(questions_); }
 
-private:
+  private:
     std::vector<NativeProjectQuery> questions_;
     std::unordered_set<std::string> keys_;
 };
 
 // The request's selected codes of the catalogue, by catalogue position.
 class Selection {
-public:
+  public:
     explicit Selection(std::span<const std::string> codes) {
         for (const auto& code : codes) {
             if (const catalogue::RuleEntry* entry = catalogue::find_rule(code)) {
@@ -61,15 +65,15 @@ public:
         return std::any_of(codes.begin(), codes.end(), [&](std::string_view c) { return has(c); });
     }
 
-private:
+  private:
     std::bitset<catalogue::kRuleCount> selected_;
 };
 
 constexpr std::array<std::string_view, 8> kTestLayoutCodes = {
     "TFT001", "TFT002", "TFT003", "TFT004", "TFT005", "TFT006", "TFT007", "TFT008"};
 
-constexpr std::array<std::string_view, 4> kToolRoleFiles = {"types.py", "constants.py",
-                                                            "models.py", "exceptions.py"};
+constexpr std::array<std::string_view, 4> kToolRoleFiles = {"types.py", "constants.py", "models.py",
+                                                            "exceptions.py"};
 
 // What a discarded call's imported function returns.
 void discarded_call_questions(const facts::program::ProgramHandle& program, QuestionList& list) {
@@ -82,8 +86,9 @@ void discarded_call_questions(const facts::program::ProgramHandle& program, Ques
 
 // Which import targets are packages (TFL101, TFL102) and which private main entries exist as
 // module files (TFL104).
-void import_questions(const facts::program::ProgramHandle& program, const NativeRuleContext& context,
-                      bool packages, bool main_entries, QuestionList& list) {
+void import_questions(const facts::program::ProgramHandle& program,
+                      const NativeRuleContext& context, bool packages, bool main_entries,
+                      QuestionList& list) {
     const layer::ModulePath base = layer::current_module_parts(context);
     const bool package_file = layer::is_package_file(context);
     const auto& imports = program.reference_rows().imports;
@@ -195,4 +200,4 @@ std::vector<NativeProjectQuery> plan_project_queries(const facts::program::Progr
     return std::move(list).take();
 }
 
-}  // namespace tovra::native::rules::questions
+}  // namespace tovra::native::questions

@@ -1,4 +1,4 @@
-#include "native/rules/questions/plan_project_queries.hpp"
+#include "native/questions/plan_project_queries.hpp"
 
 #include <ostream>
 #include <string>
@@ -18,16 +18,16 @@ inline void PrintTo(const NativeProjectQuery& query, std::ostream* out) {
 
 }  // namespace tovra::native::rules::engine
 
-namespace tovra::native::rules::questions {
+namespace tovra::native::questions {
 namespace {
 
-using engine::NativeProjectQuery;
-using engine::NativeRuleContext;
+using rules::engine::NativeProjectQuery;
+using rules::engine::NativeRuleContext;
 using Questions = std::vector<NativeProjectQuery>;
 
 Questions plan(std::string_view source, std::vector<std::string> codes,
                const NativeRuleContext& context) {
-    return plan_project_queries(testing::parsed(source), codes, context);
+    return plan_project_queries(rules::testing::parsed(source), codes, context);
 }
 
 NativeRuleContext runtime_file(std::vector<std::string> parts, std::string root = "src/pkg") {
@@ -154,12 +154,12 @@ TEST(PlanProjectQueries, TestAreaPrefersTheDeepestLaterRoot) {
     auto context = test_file("t/unit/app/core/area/test_x.py",
                              {"unit", "app", "core", "area", "test_x.py"});
     context.configured_roots = {{"root", "app"}, {"tooling", "app/core"}, {"root", "app/core"}};
-    EXPECT_EQ(test::test_layout_area_path(context), "app/core/area");
+    EXPECT_EQ(rules::test::test_layout_area_path(context), "app/core/area");
     context.module_parts = {"unit", "app", "__root__", "test_x.py"};
     context.configured_roots = {{"root", "app"}};
-    EXPECT_EQ(test::test_layout_area_path(context), std::nullopt);
+    EXPECT_EQ(rules::test::test_layout_area_path(context), std::nullopt);
     context.configured_roots = {{"tooling", "app"}};
-    EXPECT_EQ(test::test_layout_area_path(context), "app/__root__");
+    EXPECT_EQ(rules::test::test_layout_area_path(context), "app/__root__");
 }
 
 TEST(PlanProjectQueries, RolePathQuestions) {
@@ -195,4 +195,4 @@ TEST(PlanProjectQueries, RolePathQuestions) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::questions
+}  // namespace tovra::native::questions

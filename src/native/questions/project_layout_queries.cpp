@@ -1,4 +1,4 @@
-#include "native/rules/questions/project_layout_queries.hpp"
+#include "native/questions/project_layout_queries.hpp"
 
 #include <string>
 
@@ -9,11 +9,14 @@
 #include "native/rules/layout_paths/path_text.hpp"
 #include "native/rules/layout_paths/python_files.hpp"
 
-namespace tovra::native::rules::questions {
+namespace tovra::native::questions {
 namespace {
 
 namespace fs = std::filesystem;
-using Queries = std::vector<engine::NativeProjectQuery>;
+namespace layout_paths = rules::layout_paths;
+using rules::engine::NativeProjectQuery;
+using rules::engine::NativeRuleContext;
+using Queries = std::vector<NativeProjectQuery>;
 using layout_paths::PathKind;
 using layout_paths::ProjectTree;
 
@@ -45,7 +48,7 @@ void append_anchor_queries(const ProjectTree& tree, Queries& queries, const fs::
     }
 }
 
-Queries container_queries(const engine::NativeRuleContext& context, std::string_view role) {
+Queries container_queries(const NativeRuleContext& context, std::string_view role) {
     Queries queries;
     const auto package = layout_paths::role_package(context, role);
     if (!package) {
@@ -82,7 +85,7 @@ Queries container_queries(const engine::NativeRuleContext& context, std::string_
     return queries;
 }
 
-Queries domain_queries(const engine::NativeRuleContext& context) {
+Queries domain_queries(const NativeRuleContext& context) {
     Queries queries;
     const auto domain = layout_paths::domain_dir(context);
     if (!domain) {
@@ -97,7 +100,7 @@ Queries domain_queries(const engine::NativeRuleContext& context) {
     return queries;
 }
 
-Queries shared_prefix_queries(const engine::NativeRuleContext& context) {
+Queries shared_prefix_queries(const NativeRuleContext& context) {
     Queries queries;
     const auto threshold = context.thresholds.find("min_shared_domain_prefix_packages");
     const auto root = layout_paths::scope_root(context);
@@ -121,7 +124,7 @@ Queries shared_prefix_queries(const engine::NativeRuleContext& context) {
     return queries;
 }
 
-Queries leaf_queries(const engine::NativeRuleContext& context) {
+Queries leaf_queries(const NativeRuleContext& context) {
     Queries queries;
     const auto leaf = layout_paths::leaf_dir(context);
     if (!leaf) {
@@ -144,12 +147,12 @@ Queries leaf_queries(const engine::NativeRuleContext& context) {
 
 }  // namespace
 
-engine::NativeProjectQuery query(std::string_view operation, const fs::path& path,
-                                 std::string_view argument) {
+NativeProjectQuery query(std::string_view operation, const fs::path& path,
+                         std::string_view argument) {
     return {std::string(operation), layout_paths::path_text(path), std::string(argument)};
 }
 
-engine::NativeProjectQuery glob_query(const fs::path& directory, bool recursive) {
+NativeProjectQuery glob_query(const fs::path& directory, bool recursive) {
     std::string argument("*.py");
     argument.push_back('\0');
     argument += recursive ? "true" : "false";
@@ -157,7 +160,7 @@ engine::NativeProjectQuery glob_query(const fs::path& directory, bool recursive)
 }
 
 std::optional<Queries> project_layout_queries(std::string_view code,
-                                              const engine::NativeRuleContext& context) {
+                                              const NativeRuleContext& context) {
     if (code == "TFR301") {
         return container_queries(context, "_helpers");
     }
@@ -176,4 +179,4 @@ std::optional<Queries> project_layout_queries(std::string_view code,
     return std::nullopt;
 }
 
-}  // namespace tovra::native::rules::questions
+}  // namespace tovra::native::questions

@@ -8,7 +8,7 @@
 
 #include "native/rules/engine/rule_call.hpp"
 
-namespace tovra::native::rules::catalogue {
+namespace tovra::native::catalogue {
 
 // The families of rule codes, each answering for one prefix of codes.
 enum class RuleFamily : std::uint8_t {
@@ -31,7 +31,7 @@ struct RuleEntry {
     std::span<const std::string_view> fact_families;
     // The rule that reports the code. Codes whose rules are not built yet have none and yield
     // nothing; Dagster codes are reported by the Dagster pack, never through this field.
-    engine::RuleFunction rule;
+    rules::engine::RuleFunction rule;
 };
 
 inline constexpr std::size_t kRuleCount = 133;
@@ -49,4 +49,4 @@ bool declares_option(std::string_view code, std::string_view name) noexcept;
 // The position of an entry in RULE_FACT_FAMILIES.
 std::size_t catalogue_index(const RuleEntry& entry) noexcept;
 
-}  // namespace tovra::native::rules::catalogue
+}  // namespace tovra::native::catalogue

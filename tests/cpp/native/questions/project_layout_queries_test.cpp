@@ -1,4 +1,4 @@
-#include "native/rules/questions/project_layout_queries.hpp"
+#include "native/questions/project_layout_queries.hpp"
 
 #include <string>
 #include <vector>
@@ -8,7 +8,7 @@
 
 #include "support/temporary_tree.hpp"
 
-namespace tovra::native::rules::questions {
+namespace tovra::native::questions {
 namespace {
 
 using ::testing::ElementsAre;
@@ -21,8 +21,8 @@ class ProjectLayoutQueriesTest : public ::testing::Test {
 
     void file(const std::string& below_src) const { disk_.file("src/" + below_src, "x = 1\n"); }
 
-    engine::NativeRuleContext context_of(const std::string& below_src) const {
-        engine::NativeRuleContext context;
+    rules::engine::NativeRuleContext context_of(const std::string& below_src) const {
+        rules::engine::NativeRuleContext context;
         context.scope = "root";
         context.path = "src/" + below_src;
         context.project_root = disk_.path();
@@ -40,7 +40,7 @@ class ProjectLayoutQueriesTest : public ::testing::Test {
         EXPECT_TRUE(planned.has_value());
         std::vector<std::string> texts;
         const std::string prefix = disk_.path("src");
-        for (const auto& question : planned.value_or(std::vector<engine::NativeProjectQuery>{})) {
+        for (const auto& question : planned.value_or(std::vector<rules::engine::NativeProjectQuery>{})) {
             EXPECT_TRUE(question.path.starts_with(prefix)) << question.path;
             std::string text = question.operation + " " + question.path.substr(prefix.size());
             if (!question.argument.empty()) {
@@ -54,7 +54,7 @@ class ProjectLayoutQueriesTest : public ::testing::Test {
     }
 
     testing_support::TemporaryTree disk_;
-    engine::Thresholds thresholds_;
+    rules::engine::Thresholds thresholds_;
 };
 
 TEST_F(ProjectLayoutQueriesTest, ContainerWalkStopsWhereTheFileNoLongerRepresents) {
@@ -139,4 +139,4 @@ TEST_F(ProjectLayoutQueriesTest, ContainerWalkStaysBelowTheRolePackage) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::questions
+}  // namespace tovra::native::questions

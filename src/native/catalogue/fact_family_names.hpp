@@ -8,7 +8,7 @@
 #include "facts/program/fact_family.hpp"
 #include "facts/program/program_handle.hpp"
 
-namespace tovra::native::rules::catalogue {
+namespace tovra::native::catalogue {
 
 // The fact family that a catalogue name forces, or nothing for a name outside the map. Two pairs
 // of names force the same family: function_conditionals and complex_comprehensions (control
@@ -21,4 +21,4 @@ std::optional<facts::program::FactFamily> fact_family_code(std::string_view name
 void force_fact_families(const facts::program::ProgramHandle& program,
                          std::span<const std::string> codes);
 
-}  // namespace tovra::native::rules::catalogue
+}  // namespace tovra::native::catalogue

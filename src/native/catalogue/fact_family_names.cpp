@@ -1,4 +1,4 @@
-#include "native/rules/catalogue/fact_family_names.hpp"
+#include "native/catalogue/fact_family_names.hpp"
 
 #include <array>
 #include <bitset>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "facts/program/fact_table.hpp"
-#include "native/rules/catalogue/rule_catalogue.hpp"
+#include "native/catalogue/rule_catalogue.hpp"
 #include "platform/interruption/interruption.hpp"
 
-namespace tovra::native::rules::catalogue {
+namespace tovra::native::catalogue {
 namespace {
 
 using facts::program::FactFamily;
@@ -105,4 +105,4 @@ void force_fact_families(const facts::program::ProgramHandle& program,
     }
 }
 
-}  // namespace tovra::native::rules::catalogue
+}  // namespace tovra::native::catalogue
