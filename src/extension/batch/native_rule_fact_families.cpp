@@ -11,7 +11,7 @@ using cpython::OwnedRef;
 // [(code, [fact family name])], the rule catalogue in its order.
 OwnedRef fact_families() {
     std::vector<OwnedRef> rows;
-    rows.reserve(native::catalogue::RULE_FACT_FAMILIES.size());
+    rows.reserve(std::size(native::catalogue::RULE_FACT_FAMILIES));
     for (const auto& entry : native::catalogue::RULE_FACT_FAMILIES) {
         std::vector<OwnedRef> names;
         names.reserve(entry.fact_families.size());

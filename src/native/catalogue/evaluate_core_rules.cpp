@@ -2,7 +2,6 @@
 
 #include "native/catalogue/detail/option_validation.hpp"
 #include "native/catalogue/rule_catalogue.hpp"
-#include "native/dagster/rule_table.hpp"
 #include "native/rules/engine/rule_call.hpp"
 #include "platform/interruption/interruption.hpp"
 
@@ -15,21 +14,6 @@ using rules::engine::NativeProjectPlane;
 using rules::engine::NativeRuleContext;
 using rules::engine::RequestMemo;
 using rules::engine::RuleCall;
-using rules::engine::RuleFunction;
-using rules::engine::RuleStatus;
-
-// Runs the rule of one catalogue code.
-RuleStatus run_rule(const RuleEntry& entry, const RuleCall& call, Findings& findings) {
-    if (entry.family == RuleFamily::dagster) {
-        // The Dagster rule pack answers from its own table.
-        const RuleFunction rule = native::dagster::find_rule(entry.code);
-        return rule == nullptr ? RuleStatus{} : rule(call, findings);
-    }
-    if (entry.rule == nullptr) {
-        return {};
-    }
-    return entry.rule(call, findings);
-}
 
 }  // namespace
 
@@ -47,7 +31,7 @@ platform::result::Result<void, std::string> evaluate_core_rules_into(
             continue;
         }
         const RuleCall call{program, code, context, plane, memo};
-        if (auto status = run_rule(*entry, call, findings); !status) {
+        if (auto status = entry->rule(call, findings); !status) {
             return failure(std::move(status).error());
         }
     }

@@ -16,8 +16,7 @@ using CoreRulesResult = platform::result::Result<rules::engine::Findings, std::s
 
 // Evaluates one request: checks its options against the selected codes, then runs the rule of
 // each code in the given order and collects the findings, grouped by code. Codes outside the
-// catalogue, and codes whose rules are not built yet, yield nothing; a code listed twice reports
-// twice. The first rule error ends the evaluation and discards the findings gathered so far.
+// catalogue yield nothing; a code listed twice reports twice. The first rule error ends the evaluation and discards the findings gathered so far.
 // Reads the program only through its fact rows; may run for many requests at once.
 CoreRulesResult evaluate_core_rules(const facts::program::ProgramHandle& program,
                                     std::span<const std::string> codes,

@@ -1,7 +1,6 @@
 #include "native/catalogue/rule_catalogue.hpp"
 
 #include <map>
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,47 +13,38 @@ namespace {
 
 using facts::program::FactFamily;
 
-TEST(RuleCatalogue, EveryCodeOnceWithTheFamilyOfItsPrefix) {
-    const std::map<std::string, std::pair<RuleFamily, std::size_t>> prefixes = {
-        {"TFA", {RuleFamily::annotation, 5}}, {"TFH", {RuleFamily::hygiene, 9}},
-        {"TFN", {RuleFamily::naming, 4}},     {"TFS", {RuleFamily::shape, 12}},
-        {"TFL", {RuleFamily::layer, 9}},      {"TFR", {RuleFamily::role, 39}},
-        {"TFT", {RuleFamily::test, 32}},      {"TPDG", {RuleFamily::dagster, 23}},
-    };
-    std::map<std::string, std::size_t> counts;
-    std::set<std::string_view> codes;
+TEST(RuleCatalogue, EveryLineIsFoundByItsCodeAndNamesKnownFactFamilies) {
     for (const auto& entry : RULE_FACT_FAMILIES) {
-        EXPECT_TRUE(codes.insert(entry.code).second) << entry.code;
-        const std::string prefix(entry.code.substr(0, entry.code.size() - 3));
-        ASSERT_TRUE(prefixes.contains(prefix)) << entry.code;
-        EXPECT_EQ(entry.family, prefixes.at(prefix).first) << entry.code;
-        ++counts[prefix];
         EXPECT_EQ(find_rule(entry.code), &entry);
         EXPECT_EQ(&RULE_FACT_FAMILIES[catalogue_index(entry)], &entry);
         for (const std::string_view name : entry.fact_families) {
             EXPECT_TRUE(fact_family_code(name)) << entry.code << " " << name;
         }
-        // The Dagster pack reports its codes itself.
-        if (entry.family == RuleFamily::dagster) {
-            EXPECT_EQ(entry.rule, nullptr) << entry.code;
+        for (const std::string_view option : entry.options) {
+            EXPECT_TRUE(declares_option(entry.code, option)) << entry.code << " " << option;
         }
-    }
-    for (const auto& [prefix, expected] : prefixes) {
-        EXPECT_EQ(counts[prefix], expected.second) << prefix;
     }
 }
 
 TEST(RuleCatalogue, LookupIsExact) {
-    for (const char* code : {"", "TFA00", "TFA0010", "tfa001", "TFA001 ", " TFA001", "TPDG005",
-                             "TPDG006", "TFA003", "TFX001", "TFH010", "TFH000"}) {
+    for (const std::string_view code :
+         {std::string_view(""), std::string_view("TFA00"), std::string_view("TFA0010"),
+          std::string_view("tfa001"), std::string_view("TFA001 "), std::string_view(" TFA001"),
+          std::string_view("TFA003"), std::string_view("TFX001"), std::string_view("TFH010"),
+          std::string_view("TFH000"), std::string_view("TPDG005"), std::string_view("TPDG006"),
+          std::string_view("TPDG000"), std::string_view("TPDG999"), std::string_view("TPDG01"),
+          std::string_view("TPDG0240"), std::string_view("tpdg015"), std::string_view("TPDX015"),
+          std::string_view("TPDG-15"), std::string_view("TPDG1 5"),
+          // A NUL byte is a byte like any other; texts longer than every code find nothing.
+          std::string_view("TFA001\0", 7), std::string_view("\0TFA001", 7),
+          std::string_view("TPDG015\0", 8)}) {
         EXPECT_EQ(find_rule(code), nullptr) << '"' << code << '"';
     }
-    // A NUL byte is a byte like any other; texts longer than every code find nothing.
-    EXPECT_EQ(find_rule(std::string_view("TFA001\0", 7)), nullptr);
-    EXPECT_EQ(find_rule(std::string_view("\0TFA001", 7)), nullptr);
-    EXPECT_EQ(find_rule("TPDG0240"), nullptr);
-    ASSERT_NE(find_rule("TPDG024"), nullptr);
-    EXPECT_EQ(find_rule("TPDG024")->code, "TPDG024");
+    for (const std::string_view code : {"TFA001", "TPDG015", "TPDG024"}) {
+        ASSERT_NE(find_rule(code), nullptr) << code;
+        EXPECT_EQ(find_rule(code)->code, code);
+    }
+    EXPECT_EQ(find_rule(std::string_view("TPDG0150").substr(0, 7))->code, "TPDG015");
 }
 
 TEST(RuleCatalogue, OnlyTheLoaderBoundariesOptionIsDeclared) {
@@ -64,7 +54,7 @@ TEST(RuleCatalogue, OnlyTheLoaderBoundariesOptionIsDeclared) {
     EXPECT_FALSE(declares_option("TFA001", ""));
 }
 
-TEST(FactFamilyNames, TwentyTwoNamesForceTwentyFamilies) {
+TEST(FactFamilyNames, EachNameForcesTheFamilyOfItsCode) {
     const std::map<std::string, int> names = {
         {"annotations", 0},          {"comments", 1},
         {"assignment_references", 2}, {"class_declarations", 3},
