@@ -90,7 +90,7 @@ class ProgramHandle {
 
     // The rows of each fact family of TOVRA_FACT_FAMILIES, extracted on first demand:
     // `<family>_rows()`.
-#define TOVRA_FACT_ACCESSOR(family, slot, part) \
+#define TOVRA_FACT_ACCESSOR(family, code, slot, part) \
     const fact_parts::Rows<fact_parts::part, decltype(FactRowCache::slot)>& family##_rows() const;
     TOVRA_FACT_FAMILIES(TOVRA_FACT_ACCESSOR)
 #undef TOVRA_FACT_ACCESSOR

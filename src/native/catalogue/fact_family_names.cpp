@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "facts/program/fact_table.hpp"
 #include "native/catalogue/rule_catalogue.hpp"
 #include "platform/interruption/interruption.hpp"
 
@@ -14,7 +13,8 @@ namespace {
 
 using facts::program::FactFamily;
 
-constexpr std::array<std::pair<std::string_view, FactFamily>, 22> kFactFamilyNames = {{
+// The names the catalogue's lines use, and the family each forces.
+constexpr std::pair<std::string_view, FactFamily> kFactFamilyNames[] = {
     {"annotations", FactFamily::annotation},
     {"comments", FactFamily::comment},
     {"assignment_references", FactFamily::assignment_reference},
@@ -37,21 +37,7 @@ constexpr std::array<std::pair<std::string_view, FactFamily>, 22> kFactFamilyNam
     {"references", FactFamily::reference},
     {"test_functions", FactFamily::test_function},
     {"test_module", FactFamily::test_module},
-}};
-
-// Whether programs can extract the family yet. Forcing a family that has no extractor does
-// nothing: no rule built so far reads it.
-constexpr bool has_extractor(FactFamily family) noexcept {
-    switch (family) {
-#define TOVRA_EXTRACTED_FAMILY(family, slot, part) \
-    case FactFamily::family:                       \
-        return true;
-        TOVRA_FACT_FAMILIES(TOVRA_EXTRACTED_FAMILY)
-#undef TOVRA_EXTRACTED_FAMILY
-        default:
-            return false;
-    }
-}
+};
 
 }  // namespace
 
@@ -66,8 +52,8 @@ std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
 
 namespace {
 
-// The families each catalogue row forces, in the row's order: the names outside the map and the
-// families without an extractor left out. Worked out once.
+// The families each catalogue row forces, in the row's order, the names outside the map left
+// out. Worked out once.
 using ForcedByRow = std::array<std::vector<FactFamily>, kRuleCount>;
 
 ForcedByRow forced_by_row() {
@@ -75,7 +61,7 @@ ForcedByRow forced_by_row() {
     for (std::size_t i = 0; i < kRuleCount; ++i) {
         for (const std::string_view name : RULE_FACT_FAMILIES[i].fact_families) {
             const auto family = fact_family_code(name);
-            if (family && has_extractor(*family)) {
+            if (family) {
                 table[i].push_back(*family);
             }
         }
