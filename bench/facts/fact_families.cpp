@@ -66,7 +66,7 @@ const Slot kSlots[] = {
 };
 
 constexpr program::FactFamily kFamilies[] = {
-#define TOVRA_BENCH_FAMILY(family, code, slot, part) program::FactFamily::family,
+#define TOVRA_BENCH_FAMILY(family, slot, part) program::FactFamily::family,
     TOVRA_FACT_FAMILIES(TOVRA_BENCH_FAMILY)
 #undef TOVRA_BENCH_FAMILY
 };
@@ -77,7 +77,7 @@ struct FamilySlot {
     const char* slot;
 };
 constexpr FamilySlot kFamilySlots[] = {
-#define TOVRA_BENCH_FAMILY_SLOT(family, code, slot, part) {#family, #slot},
+#define TOVRA_BENCH_FAMILY_SLOT(family, slot, part) {#family, #slot},
     TOVRA_FACT_FAMILIES(TOVRA_BENCH_FAMILY_SLOT)
 #undef TOVRA_BENCH_FAMILY_SLOT
 };

@@ -26,7 +26,7 @@ TOVRA_FACT_SLOTS(TOVRA_FACT_SLOT)
 
 }  // namespace
 
-#define TOVRA_FACT_ACCESSOR(family, code, slot, part)                             \
+#define TOVRA_FACT_ACCESSOR(family, slot, part)                             \
     const fact_parts::Rows<fact_parts::part, decltype(FactRowCache::slot)>& \
         ProgramHandle::family##_rows() const {                              \
         return fact_parts::part::of(fill_##slot(*data_));                   \
@@ -36,14 +36,14 @@ TOVRA_FACT_FAMILIES(TOVRA_FACT_ACCESSOR)
 
 void ProgramHandle::extract_rows(FactFamily family) const {
     switch (family) {
-#define TOVRA_FACT_CASE(family, code, slot, part) \
+#define TOVRA_FACT_CASE(family, slot, part) \
     case FactFamily::family:                \
         family##_rows();                    \
         return;
         TOVRA_FACT_FAMILIES(TOVRA_FACT_CASE)
 #undef TOVRA_FACT_CASE
         default:
-            // A family whose extractor is not built yet.
+            // A number that is no family's code.
             break;
     }
     throw std::logic_error("no extractor for fact family " +

@@ -61,29 +61,28 @@
       families::test_function::extract_test_functions)                                             \
     X(test_module, families::test_module::TestModuleRows, families::test_module::test_module_rows)
 
-// X(family, code, slot, part): the code FactFamily::<family> and its number, the slot that holds
-// its rows, and which part of the slot's value the rows are: `whole`, or `first` / `second` of
-// the pair that one extraction builds for two families. Its accessor is `<family>_rows()`. The
-// enumeration FactFamily and its count are made from these lines; the numbers run from 0, each
-// once (fact_family.hpp checks them).
-#define TOVRA_FACT_FAMILIES(X)                                             \
-    X(annotation, 0, annotation, whole)                                    \
-    X(assignment_reference, 2, rule_reference, first)                      \
-    X(class_declaration, 3, class_declaration, whole)                      \
-    X(comparison, 4, rule_reference, second)                               \
-    X(comment, 1, comment, whole)                                          \
-    X(contract, 5, contract, whole)                                        \
-    X(control_flow, 6, control_flow, whole)                                \
-    X(dataclass, 7, dataclass, whole)                                      \
-    X(declaration, 8, declaration, whole)                                  \
-    X(function, 9, function, whole)                                        \
-    X(hygiene, 10, hygiene, whole)                                         \
-    X(local_call_edge, 11, rule_call, second)                              \
-    X(named_call, 12, rule_call, first)                                    \
-    X(outer_state_mutation, 13, outer_state_mutation, whole)               \
-    X(parameter_mutation, 15, parameter_mutation, first)                   \
-    X(parameter_mutation_occurrence, 14, parameter_mutation, second)       \
-    X(project, 16, project, whole)                                         \
-    X(reference, 17, reference, whole)                                     \
-    X(test_function, 18, test_function, whole)                             \
-    X(test_module, 19, test_module, whole)
+// X(family, slot, part): the code FactFamily::<family>, the slot that holds its rows, and which
+// part of the slot's value the rows are: `whole`, or `first` / `second` of the pair that one
+// extraction builds for two families. Its accessor is `<family>_rows()`. The enumeration
+// FactFamily and its count are made from these lines, numbered in their order.
+#define TOVRA_FACT_FAMILIES(X)                                   \
+    X(annotation, annotation, whole)                             \
+    X(assignment_reference, rule_reference, first)               \
+    X(class_declaration, class_declaration, whole)               \
+    X(comment, comment, whole)                                   \
+    X(comparison, rule_reference, second)                        \
+    X(contract, contract, whole)                                 \
+    X(control_flow, control_flow, whole)                         \
+    X(dataclass, dataclass, whole)                               \
+    X(declaration, declaration, whole)                           \
+    X(function, function, whole)                                 \
+    X(hygiene, hygiene, whole)                                   \
+    X(local_call_edge, rule_call, second)                        \
+    X(named_call, rule_call, first)                              \
+    X(outer_state_mutation, outer_state_mutation, whole)         \
+    X(parameter_mutation, parameter_mutation, first)             \
+    X(parameter_mutation_occurrence, parameter_mutation, second) \
+    X(project, project, whole)                                   \
+    X(reference, reference, whole)                               \
+    X(test_function, test_function, whole)                       \
+    X(test_module, test_module, whole)

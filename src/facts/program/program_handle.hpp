@@ -84,13 +84,13 @@ class ProgramHandle {
     // line breaks than the line index knows: CR, FF, VT, NEL and others end lines too).
     std::size_t source_line_count() const noexcept;
 
-    // Extracts the family's rows unless they are there already. A family whose extractor is not
-    // built yet is an internal fault (std::logic_error).
+    // Extracts the family's rows unless they are there already. A number that is no family's code
+    // is an internal fault (std::logic_error).
     void extract_rows(FactFamily family) const;
 
     // The rows of each fact family of TOVRA_FACT_FAMILIES, extracted on first demand:
     // `<family>_rows()`.
-#define TOVRA_FACT_ACCESSOR(family, code, slot, part) \
+#define TOVRA_FACT_ACCESSOR(family, slot, part) \
     const fact_parts::Rows<fact_parts::part, decltype(FactRowCache::slot)>& family##_rows() const;
     TOVRA_FACT_FAMILIES(TOVRA_FACT_ACCESSOR)
 #undef TOVRA_FACT_ACCESSOR

@@ -39,9 +39,7 @@ constexpr std::pair<std::string_view, FactFamily> kFactFamilyNames[] = {
     {"test_module", FactFamily::test_module},
 };
 
-}  // namespace
-
-std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
+constexpr std::optional<FactFamily> family_named(std::string_view name) noexcept {
     for (const auto& [known, family] : kFactFamilyNames) {
         if (known == name) {
             return family;
@@ -50,20 +48,35 @@ std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
     return std::nullopt;
 }
 
+// A name of a catalogue line that is not in the map would force nothing, so it does not build.
+constexpr bool every_catalogue_name_known() noexcept {
+    for (const RuleEntry& entry : RULE_FACT_FAMILIES) {
+        for (const std::string_view name : entry.fact_families) {
+            if (!family_named(name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(every_catalogue_name_known(), "every fact-family name of the catalogue is mapped");
+
+}  // namespace
+
+std::optional<FactFamily> fact_family_code(std::string_view name) noexcept {
+    return family_named(name);
+}
+
 namespace {
 
-// The families each catalogue row forces, in the row's order, the names outside the map left
-// out. Worked out once.
+// The families each catalogue row forces, in the row's order. Worked out once.
 using ForcedByRow = std::array<std::vector<FactFamily>, kRuleCount>;
 
 ForcedByRow forced_by_row() {
     ForcedByRow table;
     for (std::size_t i = 0; i < kRuleCount; ++i) {
         for (const std::string_view name : RULE_FACT_FAMILIES[i].fact_families) {
-            const auto family = fact_family_code(name);
-            if (family) {
-                table[i].push_back(*family);
-            }
+            table[i].push_back(*family_named(name));
         }
     }
     return table;

@@ -257,7 +257,7 @@ void check_fact_rows(const ProgramHandle& program) {
             check.starts.push_back(i + 1);
         }
     }
-#define TOVRA_CHECK_ROWS(family, code, slot, part) check.rows(program.family##_rows(), #family);
+#define TOVRA_CHECK_ROWS(family, slot, part) check.rows(program.family##_rows(), #family);
     TOVRA_FACT_FAMILIES(TOVRA_CHECK_ROWS)
 #undef TOVRA_CHECK_ROWS
 }

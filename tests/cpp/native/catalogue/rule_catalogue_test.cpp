@@ -55,23 +55,35 @@ TEST(RuleCatalogue, OnlyTheLoaderBoundariesOptionIsDeclared) {
 }
 
 TEST(FactFamilyNames, EachNameForcesTheFamilyOfItsCode) {
-    const std::map<std::string, int> names = {
-        {"annotations", 0},          {"comments", 1},
-        {"assignment_references", 2}, {"class_declarations", 3},
-        {"comparisons", 4},          {"function_contracts", 5},
-        {"function_conditionals", 6}, {"complex_comprehensions", 6},
-        {"dataclasses", 7},          {"module_declarations", 8},
-        {"functions", 9},            {"hygiene", 10},
-        {"local_call_edges", 11},    {"named_calls", 12},
-        {"outer_state_mutations", 13}, {"parameter_mutation_occurrences", 14},
-        {"parameter_mutations", 15}, {"project_calls", 16},
-        {"project_functions", 16},   {"references", 17},
-        {"test_functions", 18},      {"test_module", 19},
+    using F = FactFamily;
+    const std::map<std::string, FactFamily> names = {
+        {"annotations", F::annotation},
+        {"comments", F::comment},
+        {"assignment_references", F::assignment_reference},
+        {"class_declarations", F::class_declaration},
+        {"comparisons", F::comparison},
+        {"function_contracts", F::contract},
+        {"function_conditionals", F::control_flow},
+        {"complex_comprehensions", F::control_flow},
+        {"dataclasses", F::dataclass},
+        {"module_declarations", F::declaration},
+        {"functions", F::function},
+        {"hygiene", F::hygiene},
+        {"local_call_edges", F::local_call_edge},
+        {"named_calls", F::named_call},
+        {"outer_state_mutations", F::outer_state_mutation},
+        {"parameter_mutation_occurrences", F::parameter_mutation_occurrence},
+        {"parameter_mutations", F::parameter_mutation},
+        {"project_calls", F::project},
+        {"project_functions", F::project},
+        {"references", F::reference},
+        {"test_functions", F::test_function},
+        {"test_module", F::test_module},
     };
-    for (const auto& [name, code] : names) {
+    for (const auto& [name, expected] : names) {
         const auto family = fact_family_code(name);
         ASSERT_TRUE(family) << name;
-        EXPECT_EQ(static_cast<int>(*family), code) << name;
+        EXPECT_EQ(*family, expected) << name;
     }
     for (const char* name : {"", "annotation", "Comments", "control_flow", "comments "}) {
         EXPECT_FALSE(fact_family_code(name)) << name;
