@@ -26,7 +26,6 @@
 
 #include "facts/program/fact_table.hpp"
 #include "facts/program/program_handle.hpp"
-#include "facts/program/run_extractor.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "support/source_corpus.hpp"
 
@@ -53,14 +52,8 @@ struct Slot {
 };
 
 const Slot kSlots[] = {
-#define TOVRA_BENCH_SLOT(slot, value, extractor)                         \
-    {#slot, [](const ProgramData& data) {                                \
-         keep(program::run_extractor(                                    \
-             [](const auto&... input) -> decltype(extractor(input...)) { \
-                 return extractor(input...);                             \
-             },                                                          \
-             data));                                                     \
-     }},
+#define TOVRA_BENCH_SLOT(slot, value, extractor) \
+    {#slot, [](const ProgramData& data) { keep(extractor(data)); }},
     TOVRA_FACT_SLOTS(TOVRA_BENCH_SLOT)
 #undef TOVRA_BENCH_SLOT
 };

@@ -4,22 +4,14 @@
 #include <string>
 
 #include "facts/program/program_handle.hpp"
-#include "facts/program/run_extractor.hpp"
 
 namespace tovra::facts::program {
 namespace {
 
-// `fill_<slot>(data)`: the slot's value, extracted unless it is there already. The lambda stands
-// for every overload of the extractor.
-#define TOVRA_FACT_SLOT(slot, value, extractor)                             \
-    const value& fill_##slot(const ProgramData& data) {                     \
-        return data.cache.slot.get([&data] {                                \
-            return run_extractor(                                           \
-                [](const auto&... input) -> decltype(extractor(input...)) { \
-                    return extractor(input...);                             \
-                },                                                          \
-                data);                                                      \
-        });                                                                 \
+// `fill_<slot>(data)`: the slot's value, extracted unless it is there already.
+#define TOVRA_FACT_SLOT(slot, value, extractor)                          \
+    const value& fill_##slot(const ProgramData& data) {                  \
+        return data.cache.slot.get([&data] { return extractor(data); }); \
     }
 TOVRA_FACT_SLOTS(TOVRA_FACT_SLOT)
 #undef TOVRA_FACT_SLOT

@@ -5,10 +5,10 @@
 //
 // Adding a family:
 //   1. Its folder src/facts/families/<slot>/: models.hpp with the row types and the slot's value
-//      type, and extract_<slot>.hpp/.cpp with the extractor, which returns the slot's value and
-//      takes what it reads of the program: `(const program::ProgramData&)`, or
-//      `(const Module&, const LineIndex&, std::string_view source)`, or those and
-//      `(std::uint8_t major, std::uint8_t minor)`. Private helpers go under detail/.
+//      type, and extract_<slot>.hpp/.cpp with the extractor, which takes what the parse holds,
+//      `(const program::ParsedProgram&)` (parsed_program.hpp: the tree, tokens, source, line
+//      index, target version and the walks families share), and returns the slot's value.
+//      Private helpers go under detail/.
 //   2. Here: the include of extract_<slot>.hpp, one line in TOVRA_FACT_SLOTS, and one line in
 //      TOVRA_FACT_FAMILIES for each family code the slot serves.
 // A family code without a line has no slot and no accessor, and `extract_rows` faults for it.

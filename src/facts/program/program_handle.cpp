@@ -30,23 +30,6 @@ std::vector<std::optional<ProgramHandle>> ProgramHandle::parse_many(
         });
 }
 
-const syntax::NodesWithParents& ProgramData::module_nodes() const {
-    return module_nodes_.get(
-        [this] { return syntax::breadth_first_with_parents(parsed.module()); });
-}
-
-const std::shared_ptr<const common::EnclosingDefinitions>& ProgramData::enclosing_definitions()
-    const {
-    return enclosing_definitions_.get([this] {
-        return std::make_shared<const common::EnclosingDefinitions>(
-            module_nodes(), line_locator(), parsed.source());
-    });
-}
-
-const positions::LineLocator& ProgramData::line_locator() const {
-    return line_locator_.get([this] { return positions::LineLocator(lines); });
-}
-
 std::size_t ProgramHandle::source_line_count() const noexcept {
     return detail::count_source_lines(source());
 }

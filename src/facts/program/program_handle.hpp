@@ -8,53 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "facts/common/enclosing_definitions.hpp"
 #include "facts/parsing/models.hpp"
-#include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/program/fact_family.hpp"
 #include "facts/program/fact_row_cache.hpp"
-#include "facts/program/once_slot.hpp"
-#include "facts/syntax/breadth.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "platform/python_syntax/parser.hpp"
 #include "platform/result/result.hpp"
 
 namespace tovra::facts::program {
 
-// One parsed module and its fact rows. Everything but the cache is fixed once the program is
-// built, so it is read without a lock.
-struct ProgramData {
-    ProgramData(platform::python_syntax::ParsedModule parsed, std::uint8_t major,
-                std::uint8_t minor)
-        : parsed(std::move(parsed)), lines(this->parsed.source()), major(major), minor(minor) {}
-    ProgramData(const ProgramData&) = delete;
-    ProgramData& operator=(const ProgramData&) = delete;
+// One parsed module and its fact rows: the rows of each family are extracted at most once, on
+// first demand, from what the parse holds.
+struct ProgramData : ParsedProgram {
+    using ParsedProgram::ParsedProgram;
 
-    // The module's tree and tokens, with the parse's own copy of the source text.
-    platform::python_syntax::ParsedModule parsed;
-    positions::LineIndex lines;
-    // The target version the module was parsed for.
-    std::uint8_t major;
-    std::uint8_t minor;
     mutable FactRowCache cache;
-
-    // Every node of the module breadth first, with the position of each node's parent: the one
-    // walk over the whole tree that the fact families looking at every node share. Made on first
-    // demand, like a family's rows, and kept with them.
-    const syntax::NodesWithParents& module_nodes() const;
-
-    // The class and function definitions around each node of that walk, and the module's table
-    // of definitions that rows of several families refer to (rows keep the table alive). Made on
-    // first demand, over module_nodes().
-    const std::shared_ptr<const common::EnclosingDefinitions>& enclosing_definitions() const;
-
-    // The lines of the source, for families that locate many nodes. Made on first demand.
-    const positions::LineLocator& line_locator() const;
-
-  private:
-    mutable OnceSlot<syntax::NodesWithParents> module_nodes_;
-    mutable OnceSlot<std::shared_ptr<const common::EnclosingDefinitions>> enclosing_definitions_;
-    mutable OnceSlot<positions::LineLocator> line_locator_;
 };
 
 // A shared handle on one parsed module: copies share the data, which goes with the last copy.

@@ -11,7 +11,7 @@
 #include "facts/families/annotation/detail/indexed.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/families/annotation/detail/visitor.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::annotation {
 namespace {
@@ -88,7 +88,7 @@ AnnotationRows extract_annotations(const ps::Module& module, const positions::Li
     return rows;
 }
 
-AnnotationRows extract_annotations(const program::ProgramData& program) {
+AnnotationRows extract_annotations(const program::ParsedProgram& program) {
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();
     AnnotationRows rows;

@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::annotation {
@@ -23,6 +23,6 @@ AnnotationRows extract_annotations(const platform::python_syntax::Module& module
 
 // The same, finding the classes in the walk of the module that the program shares between
 // families.
-AnnotationRows extract_annotations(const program::ProgramData& program);
+AnnotationRows extract_annotations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::annotation

@@ -8,7 +8,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/naming/classes.hpp"
 #include "facts/naming/names.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::class_declaration {
@@ -97,7 +97,7 @@ ClassDeclarationRows extract_class_declarations(const ps::Module& module,
     return class_declaration_rows(walk, definitions);
 }
 
-ClassDeclarationRows extract_class_declarations(const program::ProgramData& program) {
+ClassDeclarationRows extract_class_declarations(const program::ParsedProgram& program) {
     return class_declaration_rows(program.module_nodes(), *program.enclosing_definitions());
 }
 

@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::class_declaration {
@@ -19,6 +19,6 @@ ClassDeclarationRows extract_class_declarations(const platform::python_syntax::M
                                                 std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-ClassDeclarationRows extract_class_declarations(const program::ProgramData& program);
+ClassDeclarationRows extract_class_declarations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::class_declaration

@@ -7,7 +7,7 @@
 
 #include "facts/common/python_space.hpp"
 #include "facts/positions/line_locator.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace tovra::facts::families::comment {
@@ -83,7 +83,7 @@ CommentRows comment_rows(std::span<const platform::python_syntax::CommentToken> 
 
 }  // namespace
 
-CommentRows extract_comment(const program::ProgramData& program) {
+CommentRows extract_comment(const program::ParsedProgram& program) {
     return comment_rows(program.parsed.comments(), program.parsed.source(), program.line_locator());
 }
 

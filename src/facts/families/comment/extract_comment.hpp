@@ -8,13 +8,13 @@
 #include "platform/python_syntax/token_models.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::comment {
 
 // The comment family of a program: one row per comment token, in token order.
-CommentRows extract_comment(const program::ProgramData& program);
+CommentRows extract_comment(const program::ParsedProgram& program);
 
 // The same from the comment tokens, the source and its line index. Positions saturate at the
 // largest 32-bit value; a token whose range cannot be sliced from the source on character

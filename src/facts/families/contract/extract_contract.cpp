@@ -7,7 +7,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/contract/detail/category.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::contract {
@@ -214,7 +214,7 @@ FunctionContractRows function_contract_rows(const ps::Module& module,
     return contract_rows(walk, definitions, lines, major, minor);
 }
 
-FunctionContractRows function_contract_rows(const program::ProgramData& program) {
+FunctionContractRows function_contract_rows(const program::ParsedProgram& program) {
     return contract_rows(program.module_nodes(), *program.enclosing_definitions(),
                          program.line_locator(), program.major, program.minor);
 }

@@ -9,7 +9,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::contract {
@@ -24,6 +24,6 @@ FunctionContractRows function_contract_rows(const platform::python_syntax::Modul
 
 // The same over the walk of the module that the program shares between families, for the
 // program's target version.
-FunctionContractRows function_contract_rows(const program::ProgramData& program);
+FunctionContractRows function_contract_rows(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::contract

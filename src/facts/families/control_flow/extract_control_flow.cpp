@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "facts/common/conditional_nodes.hpp"
 #include "facts/common/enclosing_definitions.hpp"
-#include "facts/families/control_flow/detail/candidates.hpp"
+#include "facts/common/position_order.hpp"
 #include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/families/control_flow/detail/scan.hpp"
 #include "facts/naming/names.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/spans.hpp"
 #include "facts/syntax/start_of.hpp"
 
@@ -111,7 +112,7 @@ ControlFlowRows control_flow_rows(const NodesWithParents& walk, const positions:
                                                        source, rows.decorator_lists);
     rows.complex_comprehensions = complex_comprehensions(walk, scan, lines, source);
     rows.test_conditionals = std::move(scan.test_conditionals);
-    detail::sort_positions(rows.test_conditionals);
+    common::sort_positions(rows.test_conditionals);
     return rows;
 }
 
@@ -154,7 +155,7 @@ class TopLevelBodies {
 // their functions too.
 class Placements {
   public:
-    Placements(const NodesWithParents& walk, const std::vector<detail::ConditionalNode>& nodes,
+    Placements(const NodesWithParents& walk, const std::vector<common::ConditionalNode>& nodes,
                const positions::LineLocator& lines, std::string_view source)
         : walk_(walk),
           nodes_(nodes),
@@ -175,7 +176,7 @@ class Placements {
 
   private:
     const NodesWithParents& walk_;
-    const std::vector<detail::ConditionalNode>& nodes_;
+    const std::vector<common::ConditionalNode>& nodes_;
     const positions::LineLocator& lines_;
     std::string_view source_;
     std::vector<positions::SourceRangeRow> placed_;
@@ -184,7 +185,7 @@ class Placements {
 
 std::vector<FunctionConditionalRow> indexed_function_conditionals(
     const NodesWithParents& walk, const common::EnclosingDefinitions& definitions,
-    const std::vector<detail::ConditionalNode>& nodes, Placements& placements,
+    const std::vector<common::ConditionalNode>& nodes, Placements& placements,
     const positions::LineLocator& lines, std::string_view source, DecoratorLists& lists) {
     constexpr std::uint32_t kNoFunction = common::EnclosingDefinitions::kNoFunction;
     const std::vector<std::size_t>& functions = definitions.function_positions();
@@ -195,10 +196,10 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
         outer[row] = definitions.nearest_function_row(static_cast<std::uint32_t>(functions[row]));
     }
     std::vector<std::uint32_t> starts(functions.size() + 1, 0);
-    const auto counts = [&](const detail::ConditionalNode& node) {
-        return node.role != detail::ConditionalRole::comprehension;
+    const auto counts = [&](const common::ConditionalNode& node) {
+        return node.role != common::ConditionalRole::comprehension;
     };
-    for (const detail::ConditionalNode& node : nodes) {
+    for (const common::ConditionalNode& node : nodes) {
         if (counts(node)) {
             for (std::uint32_t row = definitions.nearest_function_row(node.position);
                  row != kNoFunction; row = outer[row]) {
@@ -232,7 +233,7 @@ std::vector<FunctionConditionalRow> indexed_function_conditionals(
         const auto names = kept_decorator_names(function, lists);
         for (std::uint32_t k = starts[row]; k < starts[row + 1]; ++k) {
             const std::uint32_t index = members[k];
-            if (nodes[index].role == detail::ConditionalRole::clause) {
+            if (nodes[index].role == common::ConditionalRole::clause) {
                 detail::add_conditional_rows(rows, function.name, names,
                                              walk.nodes[nodes[index].position], lines, source);
             } else {
@@ -247,14 +248,14 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
                                           const common::EnclosingDefinitions& definitions,
                                           const positions::LineLocator& lines,
                                           std::string_view source) {
-    const std::vector<detail::ConditionalNode> nodes = detail::conditional_nodes(walk, definitions);
+    const std::vector<common::ConditionalNode> nodes = common::conditional_nodes(walk, definitions);
     Placements placements(walk, nodes, lines, source);
     ControlFlowRows rows;
     rows.function_conditionals = indexed_function_conditionals(
         walk, definitions, nodes, placements, lines, source, rows.decorator_lists);
     for (int group = 0; group < 4; ++group) {
-        for (const detail::ConditionalNode& node : nodes) {
-            if (node.role == detail::ConditionalRole::comprehension && node.complex &&
+        for (const common::ConditionalNode& node : nodes) {
+            if (node.role == common::ConditionalRole::comprehension && node.complex &&
                 comprehension_group(walk.nodes[node.position]) == group) {
                 rows.complex_comprehensions.push_back(
                     syntax::start_of(walk.nodes[node.position], lines, source));
@@ -264,7 +265,7 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
     // Every test conditional (a branch or a comprehension) has a range.
     const TopLevelBodies bodies(walk.nodes[0].module());
     for (std::size_t index = 0; index < nodes.size(); ++index) {
-        if (!detail::is_test_conditional(walk, nodes[index])) {
+        if (!common::is_test_conditional(walk, nodes[index])) {
             continue;
         }
         const positions::SourceRangeRow& at = placements.of(index);
@@ -272,7 +273,7 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
             rows.test_conditionals.push_back({at.start_line, at.start_column});
         }
     }
-    detail::sort_positions(rows.test_conditionals);
+    common::sort_positions(rows.test_conditionals);
     return rows;
 }
 
@@ -283,7 +284,7 @@ ControlFlowRows extract_control_flow(const ps::Module& module, const positions::
     return control_flow_rows(syntax::breadth_first_with_parents(module), lines, source);
 }
 
-ControlFlowRows extract_control_flow(const program::ProgramData& program) {
+ControlFlowRows extract_control_flow(const program::ParsedProgram& program) {
     return indexed_control_flow_rows(program.module_nodes(), *program.enclosing_definitions(),
                                      program.line_locator(), program.parsed.source());
 }

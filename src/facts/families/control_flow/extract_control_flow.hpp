@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::control_flow {
@@ -17,6 +17,6 @@ ControlFlowRows extract_control_flow(const platform::python_syntax::Module& modu
                                      const positions::LineIndex& lines, std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-ControlFlowRows extract_control_flow(const program::ProgramData& program);
+ControlFlowRows extract_control_flow(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::control_flow

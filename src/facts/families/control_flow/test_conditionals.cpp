@@ -1,6 +1,6 @@
 #include "facts/families/control_flow/test_conditionals.hpp"
 
-#include "facts/families/control_flow/detail/conditionals.hpp"
+#include "facts/common/position_order.hpp"
 #include "facts/families/control_flow/detail/scan.hpp"
 
 namespace tovra::facts::families::control_flow {
@@ -16,7 +16,7 @@ std::vector<positions::LinePosition> test_conditional_rows(
         const detail::ConditionalScan scan(walk, detail::TestBodies::root, lines, source);
         starts.insert(starts.end(), scan.test_conditionals.begin(), scan.test_conditionals.end());
     }
-    detail::sort_positions(starts);
+    common::sort_positions(starts);
     return starts;
 }
 

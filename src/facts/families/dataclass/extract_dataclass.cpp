@@ -3,6 +3,7 @@
 #include "facts/common/module_source.hpp"
 #include "facts/naming/classes.hpp"
 #include "facts/naming/names.hpp"
+#include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::dataclass {
 namespace {
@@ -57,6 +58,10 @@ DataclassRows dataclass_rows(const python_syntax::Module& module, const position
                         naming::decorator_name(*decorator->expression) == "dataclass"});
     }
     return rows;
+}
+
+DataclassRows dataclass_rows(const program::ParsedProgram& program) {
+    return dataclass_rows(program.parsed.module(), program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::dataclass

@@ -10,7 +10,7 @@
 #include "facts/common/statement_order.hpp"
 #include "facts/families/declaration/detail/rows.hpp"
 #include "facts/naming/statements.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::declaration {
 namespace {
@@ -84,7 +84,7 @@ ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& m
                             {module, lines, source});
 }
 
-ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program) {
+ModuleDeclarationRows extract_module_declarations(const program::ParsedProgram& program) {
     // The statements of those kinds in the shared walk, one kind after another.
     const syntax::NodesWithParents& walk = program.module_nodes();
     const common::EnclosingDefinitions& definitions = *program.enclosing_definitions();

@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::declaration {
@@ -21,6 +21,6 @@ ModuleDeclarationRows extract_module_declarations(const platform::python_syntax:
                                                   std::string_view source);
 
 // The same, the statements taken from the walk the program shares between families.
-ModuleDeclarationRows extract_module_declarations(const program::ProgramData& program);
+ModuleDeclarationRows extract_module_declarations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::declaration

@@ -16,7 +16,7 @@
 #include "facts/common/function_lookups.hpp"
 #include "facts/common/numbered_texts.hpp"
 #include "facts/common/qualified_reference.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/start_of.hpp"
 
@@ -318,7 +318,7 @@ FunctionMetricRows function_metric_rows(const ps::Module& module, const position
     return MetricPass(walk, owners, positions::LineLocator(lines), source).run();
 }
 
-FunctionMetricRows function_metric_rows(const program::ProgramData& program) {
+FunctionMetricRows function_metric_rows(const program::ParsedProgram& program) {
     return MetricPass(program.module_nodes(), *program.enclosing_definitions(),
                       program.line_locator(), program.parsed.source())
         .run();

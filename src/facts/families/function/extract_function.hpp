@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::function {
@@ -18,6 +18,6 @@ FunctionMetricRows function_metric_rows(const platform::python_syntax::Module& m
                                         const positions::LineIndex& lines, std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-FunctionMetricRows function_metric_rows(const program::ProgramData& program);
+FunctionMetricRows function_metric_rows(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::function

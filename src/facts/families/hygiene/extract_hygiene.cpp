@@ -6,7 +6,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/hygiene/detail/collector.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::hygiene {
@@ -64,7 +64,7 @@ HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex
     return hygiene_rows(module, walk, definitions, lines, source, nullptr);
 }
 
-HygieneRows extract_hygiene(const program::ProgramData& program) {
+HygieneRows extract_hygiene(const program::ParsedProgram& program) {
     return hygiene_rows(program.parsed.module(), program.module_nodes(),
                         *program.enclosing_definitions(), program.lines, program.parsed.source(),
                         &program.line_locator());

@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::hygiene {
@@ -19,6 +19,6 @@ HygieneRows extract_hygiene(const platform::python_syntax::Module& module,
                             const positions::LineIndex& lines, std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-HygieneRows extract_hygiene(const program::ProgramData& program);
+HygieneRows extract_hygiene(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::hygiene

@@ -10,7 +10,7 @@
 #include "facts/families/outer_state_mutation/detail/scope_ancestry.hpp"
 #include "facts/mutations/mutators.hpp"
 #include "facts/mutations/scopes.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/nodes.hpp"
 
 namespace tovra::facts::families::outer_state_mutation {
@@ -218,7 +218,7 @@ OuterStateMutationRows extract_outer_state_mutations(const ps::Module& module,
         lines);
 }
 
-OuterStateMutationRows extract_outer_state_mutations(const program::ProgramData& program) {
+OuterStateMutationRows extract_outer_state_mutations(const program::ParsedProgram& program) {
     return located(outer_mutation_ranges(program.module_nodes(), *program.enclosing_definitions()),
                    program.lines);
 }

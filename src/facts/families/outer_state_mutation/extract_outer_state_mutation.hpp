@@ -10,7 +10,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::outer_state_mutation {
@@ -37,6 +37,6 @@ OuterStateMutationRows extract_outer_state_mutations(const platform::python_synt
                                                      std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-OuterStateMutationRows extract_outer_state_mutations(const program::ProgramData& program);
+OuterStateMutationRows extract_outer_state_mutations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::outer_state_mutation

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "facts/families/parameter_mutation_occurrence/extract_parameter_mutation_occurrence.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::parameter_mutation {
 namespace {
@@ -46,7 +46,7 @@ ParameterMutationRow parameter_mutation_row(const mutations::MutatingFunction& f
     };
 }
 
-ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData& program) {
+ParameterMutationFamilies extract_parameter_mutations(const program::ParsedProgram& program) {
     ParameterMutationFamilies rows;
     // The mutations come function by function; the parameters met so far in the current one.
     const mutations::MutatingFunction* current = nullptr;

@@ -10,7 +10,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::parameter_mutation {
@@ -32,6 +32,6 @@ ParameterMutationRow parameter_mutation_row(const mutations::MutatingFunction& f
 using ParameterMutationFamilies =
     std::pair<ParameterMutationRows,
               parameter_mutation_occurrence::ParameterMutationOccurrenceRows>;
-ParameterMutationFamilies extract_parameter_mutations(const program::ProgramData& program);
+ParameterMutationFamilies extract_parameter_mutations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::parameter_mutation

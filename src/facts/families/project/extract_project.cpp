@@ -9,7 +9,7 @@
 #include "facts/common/function_lookups.hpp"
 #include "facts/common/numbered_texts.hpp"
 #include "facts/common/statement_order.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/children.hpp"
 #include "facts/syntax/nodes.hpp"
@@ -406,7 +406,7 @@ ProjectRows extract_project_facts(const ps::Module& module, const positions::Lin
     return rows;
 }
 
-ProjectRows extract_project_facts(const program::ProgramData& program) {
+ProjectRows extract_project_facts(const program::ParsedProgram& program) {
     const ps::Module& module = program.parsed.module();
     ProjectRows rows;
     ModuleNames names(module);

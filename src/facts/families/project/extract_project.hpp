@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::project {
@@ -22,7 +22,7 @@ ProjectRows extract_project_facts(const platform::python_syntax::Module& module,
                                   const positions::LineIndex& lines, std::string_view source);
 
 // The same, the calls read from the walk the program shares between families.
-ProjectRows extract_project_facts(const program::ProgramData& program);
+ProjectRows extract_project_facts(const program::ParsedProgram& program);
 
 // Whether a function's return annotation says it gives back something (see ProjectFunctionRow).
 bool project_function_meaningful_result(const platform::python_syntax::FunctionDef& function);

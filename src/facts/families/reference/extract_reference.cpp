@@ -6,7 +6,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/module_source.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
@@ -194,7 +194,7 @@ ReferenceRows reference_rows(const python_syntax::Module& module, const position
     return rows_from_walk(walk, definitions, {module, lines, source});
 }
 
-ReferenceRows reference_rows(const program::ProgramData& program) {
+ReferenceRows reference_rows(const program::ParsedProgram& program) {
     return rows_from_walk(
         program.module_nodes(), *program.enclosing_definitions(),
         {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});

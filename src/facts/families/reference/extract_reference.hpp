@@ -9,7 +9,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::reference {
@@ -22,7 +22,7 @@ ReferenceRows reference_rows(const platform::python_syntax::Module& module,
                              const positions::LineIndex& lines, std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-ReferenceRows reference_rows(const program::ProgramData& program);
+ReferenceRows reference_rows(const program::ParsedProgram& program);
 
 // The row of one imported name.
 ImportAliasRow import_alias_row(const platform::python_syntax::Alias& alias);

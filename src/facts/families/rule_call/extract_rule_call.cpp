@@ -12,7 +12,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_call/detail/literal_arguments.hpp"
 #include "facts/positions/line_locator.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::rule_call {
@@ -100,7 +100,7 @@ RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineI
                           positions::LineLocator(lines), source);
 }
 
-RuleCallRows extract_rule_calls(const program::ProgramData& program) {
+RuleCallRows extract_rule_calls(const program::ParsedProgram& program) {
     return rule_call_rows(program.module_nodes(), program.enclosing_definitions(),
                           program.line_locator(), program.parsed.source());
 }

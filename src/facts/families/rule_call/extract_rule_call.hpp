@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::rule_call {
@@ -20,6 +20,6 @@ RuleCallRows extract_rule_calls(const platform::python_syntax::Module& module,
                                 const positions::LineIndex& lines, std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-RuleCallRows extract_rule_calls(const program::ProgramData& program);
+RuleCallRows extract_rule_calls(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::rule_call

@@ -11,7 +11,7 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/rule_reference/detail/assignments.hpp"
 #include "facts/positions/line_locator.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 
 namespace tovra::facts::families::rule_reference {
@@ -142,7 +142,7 @@ RuleReferenceRows extract_rule_references(const ps::Module& module,
         positions::LineLocator(lines), source, {});
 }
 
-RuleReferenceRows extract_rule_references(const program::ProgramData& program) {
+RuleReferenceRows extract_rule_references(const program::ParsedProgram& program) {
     return rule_reference_rows(program.module_nodes(), program.enclosing_definitions(),
                                program.line_locator(), program.parsed.source(),
                                program.parsed.source());

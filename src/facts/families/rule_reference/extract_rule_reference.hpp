@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::rule_reference {
@@ -20,6 +20,6 @@ RuleReferenceRows extract_rule_references(const platform::python_syntax::Module&
                                           std::string_view source);
 
 // The same over the walk of the module that the program shares between families.
-RuleReferenceRows extract_rule_references(const program::ProgramData& program);
+RuleReferenceRows extract_rule_references(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::rule_reference

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "facts/bindings/binding_index.hpp"
+#include "facts/common/conditional_nodes.hpp"
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/module_source.hpp"
-#include "facts/families/control_flow/detail/candidates.hpp"
-#include "facts/families/control_flow/detail/conditionals.hpp"
+#include "facts/common/position_order.hpp"
 #include "facts/families/test_function/detail/parametrize.hpp"
 #include "facts/families/test_function/dimensions.hpp"
 #include "facts/naming/names.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/spans.hpp"
 #include "facts/syntax/start_of.hpp"
@@ -182,9 +182,8 @@ class TestFunctionScan {
     }
 
     void add_conditionals() {
-        for (const control_flow::detail::ConditionalNode& node :
-             control_flow::detail::conditional_nodes(walk_, definitions_)) {
-            if (!control_flow::detail::is_test_conditional(walk_, node)) {
+        for (const common::ConditionalNode& node : common::conditional_nodes(walk_, definitions_)) {
+            if (!common::is_test_conditional(walk_, node)) {
                 continue;
             }
             const syntax::ShapeNode& shape = walk_.nodes[node.position];
@@ -203,7 +202,7 @@ class TestFunctionScan {
             });
         }
         for (TestFunctionRow& row : rows_) {
-            control_flow::detail::sort_positions(row.conditional_positions);
+            common::sort_positions(row.conditional_positions);
         }
     }
 
@@ -237,7 +236,7 @@ TestFunctionRows extract_test_functions(const python_syntax::Module& module,
     return test_function_rows(walk, definitions, {module, lines, source});
 }
 
-TestFunctionRows extract_test_functions(const program::ProgramData& program) {
+TestFunctionRows extract_test_functions(const program::ParsedProgram& program) {
     return test_function_rows(
         program.module_nodes(), *program.enclosing_definitions(),
         {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});

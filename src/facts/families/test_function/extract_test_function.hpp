@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::test_function {
@@ -19,6 +19,6 @@ TestFunctionRows extract_test_functions(const platform::python_syntax::Module& m
                                         const positions::LineIndex& lines, std::string_view source);
 
 // The same rows, the functions found through the program's table of definitions.
-TestFunctionRows extract_test_functions(const program::ProgramData& program);
+TestFunctionRows extract_test_functions(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::test_function

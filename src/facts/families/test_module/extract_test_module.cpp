@@ -7,7 +7,7 @@
 #include "facts/naming/classes.hpp"
 #include "facts/naming/names.hpp"
 #include "facts/naming/statements.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::test_module {
 namespace {
@@ -79,7 +79,7 @@ TestModuleRows test_module_rows(const python_syntax::Module& module,
     return rows_of({module, lines, source});
 }
 
-TestModuleRows test_module_rows(const program::ProgramData& program) {
+TestModuleRows test_module_rows(const program::ParsedProgram& program) {
     return rows_of(
         {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});
 }

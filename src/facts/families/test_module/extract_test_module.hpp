@@ -7,7 +7,7 @@
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
-struct ProgramData;
+struct ParsedProgram;
 }  // namespace tovra::facts::program
 
 namespace tovra::facts::families::test_module {
@@ -17,6 +17,6 @@ TestModuleRows test_module_rows(const platform::python_syntax::Module& module,
                                 const positions::LineIndex& lines, std::string_view source);
 
 // The same, its statements placed by the program's line locator.
-TestModuleRows test_module_rows(const program::ProgramData& program);
+TestModuleRows test_module_rows(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::test_module

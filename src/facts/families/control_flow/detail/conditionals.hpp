@@ -32,7 +32,4 @@ void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string
                           const syntax::ShapeNode& node, const positions::LineLocator& lines,
                           std::string_view source);
 
-// Ascending by line, then column, without duplicates.
-void sort_positions(std::vector<positions::LinePosition>& positions);
-
 }  // namespace tovra::facts::families::control_flow::detail

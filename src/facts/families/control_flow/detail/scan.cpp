@@ -1,6 +1,6 @@
 #include "facts/families/control_flow/detail/scan.hpp"
 
-#include "facts/families/control_flow/detail/comprehensions.hpp"
+#include "facts/common/comprehension_shape.hpp"
 #include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/syntax/start_of.hpp"
 
@@ -135,9 +135,9 @@ ConditionalScan::ConditionalScan(const NodesWithParents& walk, TestBodies bodies
     const std::vector<std::uint8_t> below = comprehensions_below(walk, comprehensions);
     for (const std::uint32_t i : comprehensions) {
         const syntax::ShapeNode& node = walk.nodes[i];
-        if (is_complex_comprehension(node, below[i] != 0)) {
+        if (common::is_complex_comprehension(node, below[i] != 0)) {
             complex_comprehensions.push_back(i);
-        } else if (in_test_body[i] && has_condition(node)) {
+        } else if (in_test_body[i] && common::has_condition(node)) {
             test_conditionals.push_back(syntax::start_of(node, lines, source));
         }
     }

@@ -11,7 +11,8 @@ namespace tovra::facts::families::dataclass {
 namespace {
 
 std::vector<DataclassRow> dataclasses_of(std::string_view source) {
-    return ParsedSource(source).extract(dataclass_rows);
+    return ParsedSource(source).extract(
+        [](const auto&... input) { return dataclass_rows(input...); });
 }
 
 TEST(DataclassRows, FieldsFrozenAndPlainDecorator) {

@@ -1,11 +1,11 @@
-#include "facts/families/control_flow/detail/candidates.hpp"
+#include "facts/common/conditional_nodes.hpp"
 
 #include <algorithm>
 #include <span>
 
-#include "facts/families/control_flow/detail/comprehensions.hpp"
+#include "facts/common/comprehension_shape.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
+namespace tovra::facts::common {
 namespace {
 
 namespace ps = platform::python_syntax;
@@ -30,7 +30,8 @@ void mark_comprehensions_below(const NodesWithParents& walk, std::vector<Conditi
     for (std::size_t inner = 1; inner < positions.size(); ++inner) {
         for (std::uint32_t above = walk.parents[positions[inner]];
              above != NodesWithParents::kNoParent && above >= first; above = walk.parents[above]) {
-            const auto found = std::lower_bound(positions.begin(), positions.begin() + inner, above);
+            const auto found =
+                std::lower_bound(positions.begin(), positions.begin() + inner, above);
             if (found != positions.begin() + inner && *found == above) {
                 nodes[places[found - positions.begin()]].complex = true;
                 break;
@@ -111,4 +112,4 @@ bool is_test_conditional(const NodesWithParents& walk, const ConditionalNode& no
     }
 }
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::common

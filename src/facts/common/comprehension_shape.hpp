@@ -2,9 +2,7 @@
 
 #include "facts/syntax/types.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
-
-namespace python_syntax = platform::python_syntax;
+namespace tovra::facts::common {
 
 // A comprehension with more than one `for` clause, or (`comprehension_below`) with another
 // comprehension anywhere below it.
@@ -13,4 +11,4 @@ bool is_complex_comprehension(const syntax::ShapeNode& node, bool comprehension_
 // A comprehension with an `if` condition in any of its clauses.
 bool has_condition(const syntax::ShapeNode& node);
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::common

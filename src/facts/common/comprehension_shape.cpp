@@ -1,10 +1,10 @@
-#include "facts/families/control_flow/detail/comprehensions.hpp"
+#include "facts/common/comprehension_shape.hpp"
 
 #include <algorithm>
 
 #include "facts/syntax/nodes.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
+namespace tovra::facts::common {
 namespace {
 
 namespace ps = platform::python_syntax;
@@ -22,4 +22,4 @@ bool has_condition(const syntax::ShapeNode& node) {
     });
 }
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::common

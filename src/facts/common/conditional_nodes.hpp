@@ -6,9 +6,9 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/syntax/breadth.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
+namespace tovra::facts::common {
 
-// What a node is to the control-flow family.
+// What a node is to the families that look at conditionals (control flow, test functions).
 enum class ConditionalRole : std::uint8_t {
     branch,         // `if`, `elif`, `match` or a conditional expression
     loop,           // `while`
@@ -23,7 +23,7 @@ struct ConditionalNode {
     bool complex = false;
 };
 
-// The nodes of a module that the control-flow family looks at, in walk order: read from the
+// The nodes of a module that those families look at, in walk order: read from the
 // lists by kind of the module's table of definitions, so the nodes of no interest are never
 // visited.
 std::vector<ConditionalNode> conditional_nodes(const syntax::NodesWithParents& walk,
@@ -33,4 +33,4 @@ std::vector<ConditionalNode> conditional_nodes(const syntax::NodesWithParents& w
 // not complex and has an `if` condition (`while` loops do not count).
 bool is_test_conditional(const syntax::NodesWithParents& walk, const ConditionalNode& node);
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::common
