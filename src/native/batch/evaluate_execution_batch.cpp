@@ -27,14 +27,6 @@ rules::engine::NativeRuleContext request_context(const NativeExecutionRequest& r
     return context;
 }
 
-// One request, its findings in a list of their own.
-CoreRulesResult evaluate_request(const NativeExecutionRequest& request, Observations answers,
-                                 const NativeProjectPlane& plane) {
-    const auto context = request_context(request, std::move(answers));
-    catalogue::force_fact_families(request.program, request.rule_codes);
-    return catalogue::evaluate_core_rules(request.program, request.rule_codes, context, plane);
-}
-
 // The most finding rows a worker keeps room for between requests (160 bytes each: 640 KiB).
 constexpr std::size_t kKeptFindingRows = 4096;
 
@@ -108,15 +100,15 @@ class TakenFindings {
     std::vector<std::vector<NumberedFinding>> taken_;
 };
 
-// Evaluates every request into its slot. With `texts`, the worker that evaluated a request
-// numbers its findings there (its slot keeps an empty list), and each finished request is handed
-// to `collect`; the numbered findings are freed on a worker once `collect` has taken them.
+// Evaluates every request into its slot; the worker that evaluated a request numbers its
+// findings in `texts` (its slot keeps an empty list), and each finished request is handed to
+// `collect`; the numbered findings are freed on a worker once `collect` has taken them.
 void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>& observations,
-                   std::vector<std::optional<CoreRulesResult>>& results, FindingTexts* texts,
+                   std::vector<std::optional<CoreRulesResult>>& results, FindingTexts& texts,
                    const std::function<void(std::span<const FinishedRequest>)>& collect,
                    const std::function<bool()>& idle) {
     const std::vector<std::size_t> order = costliest_first(batch);
-    std::vector<std::vector<NumberedFinding>> numbered(texts != nullptr ? order.size() : 0);
+    std::vector<std::vector<NumberedFinding>> numbered(order.size());
     std::vector<FinishedRequest> finished;
     finished.reserve(order.size());
     TakenFindings taken;
@@ -129,18 +121,10 @@ void evaluate_into(const NativeExecutionBatch& batch, std::vector<Observations>&
                 results[i].emplace(Findings{});
                 return;
             }
-            if (texts != nullptr) {
-                results[i].emplace(evaluate_request_numbered(
-                    *request, std::move(observations[i]), batch.plane, *texts, numbered[i]));
-            } else {
-                results[i].emplace(
-                    evaluate_request(*request, std::move(observations[i]), batch.plane));
-            }
+            results[i].emplace(evaluate_request_numbered(*request, std::move(observations[i]),
+                                                         batch.plane, texts, numbered[i]));
         },
         [&](std::span<const std::size_t> indices) {
-            if (texts == nullptr) {
-                return;
-            }
             finished.clear();
             for (const std::size_t i : indices) {
                 if (*results[i]) {
@@ -172,19 +156,16 @@ std::optional<std::string> first_error(std::vector<std::optional<CoreRulesResult
 
 BatchFindings evaluate_execution_batch(const NativeExecutionBatch& batch,
                                        std::vector<Observations> observations) {
-    const std::size_t count = batch.requests.size();
-    if (observations.size() != count) {
-        return failure(count_mismatch(count, observations.size()));
-    }
-    std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, nullptr, {}, {});
-    if (auto error = first_error(results)) {
-        return failure(std::move(*error));
-    }
-    std::vector<Findings> findings;
-    findings.reserve(count);
-    for (auto& result : results) {
-        findings.push_back(std::move(*result).value());
+    FindingTexts texts;
+    std::vector<Findings> findings(batch.requests.size());
+    auto status = evaluate_execution_batch_collected(
+        batch, std::move(observations), texts, [&](std::span<const FinishedRequest> finished) {
+            for (const FinishedRequest& request : finished) {
+                findings[request.index] = unnumber_findings(request.findings, texts);
+            }
+        });
+    if (!status) {
+        return failure(std::move(status).error());
     }
     return findings;
 }
@@ -198,7 +179,7 @@ platform::result::Result<void, std::string> evaluate_execution_batch_collected(
         return failure(count_mismatch(count, observations.size()));
     }
     std::vector<std::optional<CoreRulesResult>> results(count);
-    evaluate_into(batch, observations, results, &texts, collect, idle);
+    evaluate_into(batch, observations, results, texts, collect, idle);
     if (auto error = first_error(results)) {
         return failure(std::move(*error));
     }

@@ -18,7 +18,8 @@ namespace tovra::native::batch {
 using BatchFindings = platform::result::Result<std::vector<rules::engine::Findings>, std::string>;
 
 // Evaluates every request of the batch with its answers (one observations map per request, in
-// request order), in parallel on the worker pool. A request that did not parse has no findings.
+// request order), in parallel on the worker pool, as evaluate_execution_batch_collected does,
+// and gathers the findings it hands over. A request that did not parse has no findings.
 // Fails when the number of maps differs from the number of requests, and when a request fails:
 // then with the error of the lowest-indexed failing request, and every finding is discarded.
 // The batch is not changed; only its programs' fact caches fill.
@@ -32,11 +33,11 @@ struct FinishedRequest {
     std::span<const NumberedFinding> findings;
 };
 
-// Evaluates as evaluate_execution_batch does, and hands the findings over while the evaluation
-// goes on: collect(finished) runs on the calling thread with the requests finished since its last
+// Evaluates every request of the batch and hands the findings over while the evaluation goes on:
+// collect(finished) runs on the calling thread with the requests finished since its last
 // call, each request that evaluated without error handed over exactly once, in no particular
 // order (the longest sources start first), its findings numbered in `texts` by the worker that
-// evaluated it. Answers the error that fails the evaluation, as evaluate_execution_batch does
+// evaluated it. Answers the error that fails the evaluation, as evaluate_execution_batch describes
 // (nothing is handed over on a count mismatch); the caller then drops whatever it collected.
 // With `idle`, the calling thread runs it while no finished request waits, as
 // platform::workers::for_each_index_collected describes.

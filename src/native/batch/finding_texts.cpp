@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tovra::native::batch {
 namespace {
@@ -161,6 +163,24 @@ std::vector<NumberedFinding> number_findings(
         }
     }
     return numbered;
+}
+
+rules::engine::Findings unnumber_findings(std::span<const NumberedFinding> findings,
+                                          const FindingTexts& texts) {
+    const auto optional = [&](std::uint32_t number) -> std::optional<std::string> {
+        if (number == 0) {
+            return std::nullopt;
+        }
+        return std::string(texts.text(number));
+    };
+    rules::engine::Findings rows;
+    rows.reserve(findings.size());
+    for (const NumberedFinding& finding : findings) {
+        rows.push_back({std::string(texts.text(finding.code)), optional(finding.message),
+                        optional(finding.remediation), optional(finding.path), finding.line,
+                        finding.column});
+    }
+    return rows;
 }
 
 }  // namespace tovra::native::batch

@@ -57,4 +57,9 @@ class FindingTexts {
 std::vector<NumberedFinding> number_findings(
     std::span<const rules::engine::NativeFaultRow> findings, FindingTexts& texts);
 
+// The numbered findings as findings again, in their order: what the module hands over, read back
+// (a finding without a position has column 0).
+rules::engine::Findings unnumber_findings(std::span<const NumberedFinding> findings,
+                                          const FindingTexts& texts);
+
 }  // namespace tovra::native::batch

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 
 namespace tovra::native::dagster::testing {
 
@@ -55,7 +55,7 @@ inline Findings evaluate_first(const std::vector<ProjectFile>& files,
     }
     const auto& first = plane.modules.front();
     auto result =
-        catalogue::evaluate_core_rules(first.program, codes, context_at(first.path), plane);
+        rules::testing::evaluate_request(first.program, codes, context_at(first.path), plane);
     if (!result) {
         throw std::runtime_error("rule error: " + result.error());
     }

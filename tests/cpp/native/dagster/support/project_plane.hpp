@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "native/dagster/support/dagster_project.hpp"
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 
 namespace tovra::native::dagster::testing {
 
@@ -104,7 +104,7 @@ class Project {
                              const NativeRuleContext& context) const {
         for (const auto& module : plane_.modules) {
             if (module.path == path) {
-                return catalogue::evaluate_core_rules(module.program, codes, context, plane_);
+                return rules::testing::evaluate_request(module.program, codes, context, plane_);
             }
         }
         throw std::runtime_error("no file " + std::string(path) + " in the project");
@@ -113,7 +113,7 @@ class Project {
     // As `evaluate`, for a request whose program is not part of the project.
     CoreRulesResult evaluate_outside(std::string_view source, std::vector<std::string> codes,
                                      const NativeRuleContext& context) const {
-        return catalogue::evaluate_core_rules(rules::testing::parsed(source), codes, context,
+        return rules::testing::evaluate_request(rules::testing::parsed(source), codes, context,
                                                   plane_);
     }
 

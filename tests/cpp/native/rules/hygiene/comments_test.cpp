@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 
 namespace tovra::native::rules::hygiene {
 namespace {
@@ -53,7 +53,7 @@ TEST(HygieneComments, RemarksReportedAtTheirCharacterColumn) {
         "    return 1  #noqa\n");
     const std::vector<std::string> codes = {"TFH002"};
     const auto findings =
-        catalogue::evaluate_core_rules(program, codes, engine::NativeRuleContext{}, {});
+        testing::evaluate_request(program, codes, engine::NativeRuleContext{}, {});
     ASSERT_TRUE(findings);
     const std::vector<engine::NativeFaultRow> expected = {
         engine::location_fault("TFH002", 4, 10),

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/engine/project_query.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 
 namespace tovra::native::rules::testing {
 
@@ -36,7 +36,7 @@ inline void answer_true(engine::NativeRuleContext& context, std::string operatio
 inline engine::Findings findings_with_plane(std::string_view source, std::vector<std::string> codes,
                                     const engine::NativeRuleContext& context,
                                     const engine::NativeProjectPlane& plane = {}) {
-    auto result = catalogue::evaluate_core_rules(parsed(source), codes, context, plane);
+    auto result = testing::evaluate_request(parsed(source), codes, context, plane);
     if (!result) {
         throw std::runtime_error("rule error: " + result.error());
     }

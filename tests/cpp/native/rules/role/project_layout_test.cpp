@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/role/layout_findings.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 #include "support/temporary_tree.hpp"
 
 namespace tovra::native::rules::role {
@@ -42,7 +42,7 @@ class ProjectLayoutTest : public ::testing::Test {
     std::vector<std::string> findings(const std::string& code, const std::string& below_src,
                                       std::string scope = "root") const {
         const std::vector<std::string> codes{code};
-        const auto result = catalogue::evaluate_core_rules(testing::parsed("x = 1\n"), codes,
+        const auto result = testing::evaluate_request(testing::parsed("x = 1\n"), codes,
                                                         context_of(below_src, std::move(scope)),
                                                         engine::NativeProjectPlane{});
         std::vector<std::string> texts;
@@ -165,7 +165,7 @@ TEST_F(ProjectLayoutTest, ConfiguredRootsOutsideTheProjectReadNothing) {
             context.project_root = disk_.path("src");
             context.configured_roots = {{"root", root}};
             const std::vector<std::string> codes{"TFR308", "TFR306", "TFR309", "TFR302"};
-            EXPECT_THAT(catalogue::evaluate_core_rules(testing::parsed(""), codes, context,
+            EXPECT_THAT(testing::evaluate_request(testing::parsed(""), codes, context,
                                                     engine::NativeProjectPlane{})
                             .value(),
                         IsEmpty())
@@ -191,7 +191,7 @@ TEST_F(ProjectLayoutTest, LinkCyclesEndAndLinksOutAreNotFollowed) {
         context.path = below_src;
         context.configured_roots = {};
         const std::vector<std::string> codes{code};
-        const auto result = catalogue::evaluate_core_rules(testing::parsed(""), codes, context,
+        const auto result = testing::evaluate_request(testing::parsed(""), codes, context,
                                                         engine::NativeProjectPlane{});
         std::vector<std::string> found;
         for (const auto& row : result.value()) {

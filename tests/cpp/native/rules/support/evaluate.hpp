@@ -5,16 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "native/catalogue/evaluate_core_rules.hpp"
 #include "native/rules/support/printing.hpp"
 #include "native/rules/support/programs.hpp"
+#include "native/rules/support/shipped_evaluation.hpp"
 
 namespace tovra::native::rules::testing {
 
 // The findings of the codes over the source in the context, or the rule error.
 inline catalogue::CoreRulesResult evaluate(std::string_view source, std::vector<std::string> codes,
                                         const engine::NativeRuleContext& context) {
-    return catalogue::evaluate_core_rules(parsed(source), codes, context,
+    return testing::evaluate_request(parsed(source), codes, context,
                                        engine::NativeProjectPlane{});
 }
 
