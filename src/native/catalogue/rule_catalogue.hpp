@@ -6,13 +6,23 @@
 #include <string_view>
 
 #include "native/dagster/allowlists/root_allowlists.hpp"
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/asset_callback_signature.hpp"
+#include "native/dagster/assets/asset_package_layout.hpp"
+#include "native/dagster/assets/assets_delegate_to_main.hpp"
+#include "native/dagster/assets/assets_module_shape.hpp"
+#include "native/dagster/assets/import_boundaries.hpp"
+#include "native/dagster/assets/main_module_shape.hpp"
 #include "native/dagster/boundaries/dynamic_module_references.hpp"
 #include "native/dagster/boundaries/private_classes_shape.hpp"
 #include "native/dagster/boundaries/private_helper_boundary.hpp"
 #include "native/dagster/boundaries/runtime_package_owner.hpp"
 #include "native/dagster/boundaries/tooling_import_boundary.hpp"
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/asset_config_shape.hpp"
+#include "native/dagster/definitions/definition_module_layout.hpp"
+#include "native/dagster/definitions/definition_public_surface.hpp"
+#include "native/dagster/definitions/operational_resource_layout.hpp"
+#include "native/dagster/definitions/private_support_imports.hpp"
+#include "native/dagster/definitions/provider_type_honesty.hpp"
 #include "native/dagster/loader/autoload_external_discovery.hpp"
 #include "native/dagster/placement/placement.hpp"
 #include "native/rules/annotation/missing_annotations.hpp"
@@ -44,10 +54,10 @@
 #include "native/rules/shape/module_shape.hpp"
 #include "native/rules/shape/mutations.hpp"
 #include "native/rules/shape/project_results.hpp"
-#include "native/rules/test/module_rules.hpp"
-#include "native/rules/test/test_function_conventions.hpp"
-#include "native/rules/test/test_layout.hpp"
-#include "native/rules/test/test_types.hpp"
+#include "native/rules/suites/module_rules.hpp"
+#include "native/rules/suites/test_function_conventions.hpp"
+#include "native/rules/suites/test_layout.hpp"
+#include "native/rules/suites/test_types.hpp"
 
 namespace tovra::native::catalogue {
 
@@ -175,38 +185,38 @@ inline constexpr RuleEntry RULE_FACT_FAMILIES[] = {
     {"TFR705", kNone, rules::role::tool_package_layout},
     {"TFR706", kNone, rules::role::rule_code_file_name},
     {"TFR707", kNone, rules::role::custom_rule_coverage},
-    {"TFT001", kNone, rules::test::layout_faults},
-    {"TFT002", kNone, rules::test::layout_faults},
-    {"TFT003", kNone, rules::test::layout_faults},
-    {"TFT004", kNone, rules::test::layout_faults},
-    {"TFT005", kNone, rules::test::layout_faults},
-    {"TFT006", kNone, rules::test::layout_faults},
-    {"TFT007", kNone, rules::test::layout_faults},
-    {"TFT008", kNone, rules::test::layout_faults},
-    {"TFT101", kTestModule, rules::test::init_module_faults},
-    {"TFT102", kReferences, rules::test::relative_imports},
-    {"TFT103", kTestModule, rules::test::non_test_functions},
-    {"TFT104", kTestConditionals, rules::test::test_conditionals},
-    {"TFT105", kTestModule, rules::test::private_assignments_after_tests},
-    {"TFT106", kComplexComprehensions, rules::test::complex_comprehensions},
-    {"TFT201", kDataclasses, rules::test::undescribed_case_types},
-    {"TFT202", kDataclasses, rules::test::case_types_without_expectations},
-    {"TFT203", kReferences, rules::test::local_test_types_import_faults},
-    {"TFT204", kNone, rules::test::missing_test_types_module},
-    {"TFT301", kNone, rules::test::unprefixed_file_name},
-    {"TFT302", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT401", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT402", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT403", kTestFunctionReferences, rules::test::test_function_conventions},
-    {"TFT404", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT405", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT406", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT407", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT408", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT411", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT412", kTestFunctions, rules::test::test_function_conventions},
-    {"TFT413", kTestFunctionReferences, rules::test::test_function_conventions},
-    {"TFT414", kTestFunctions, rules::test::test_function_conventions},
+    {"TFT001", kNone, rules::suites::layout_faults},
+    {"TFT002", kNone, rules::suites::layout_faults},
+    {"TFT003", kNone, rules::suites::layout_faults},
+    {"TFT004", kNone, rules::suites::layout_faults},
+    {"TFT005", kNone, rules::suites::layout_faults},
+    {"TFT006", kNone, rules::suites::layout_faults},
+    {"TFT007", kNone, rules::suites::layout_faults},
+    {"TFT008", kNone, rules::suites::layout_faults},
+    {"TFT101", kTestModule, rules::suites::init_module_faults},
+    {"TFT102", kReferences, rules::suites::relative_imports},
+    {"TFT103", kTestModule, rules::suites::non_test_functions},
+    {"TFT104", kTestConditionals, rules::suites::test_conditionals},
+    {"TFT105", kTestModule, rules::suites::private_assignments_after_tests},
+    {"TFT106", kComplexComprehensions, rules::suites::complex_comprehensions},
+    {"TFT201", kDataclasses, rules::suites::undescribed_case_types},
+    {"TFT202", kDataclasses, rules::suites::case_types_without_expectations},
+    {"TFT203", kReferences, rules::suites::local_test_types_import_faults},
+    {"TFT204", kNone, rules::suites::missing_test_types_module},
+    {"TFT301", kNone, rules::suites::unprefixed_file_name},
+    {"TFT302", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT401", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT402", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT403", kTestFunctionReferences, rules::suites::test_function_conventions},
+    {"TFT404", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT405", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT406", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT407", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT408", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT411", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT412", kTestFunctions, rules::suites::test_function_conventions},
+    {"TFT413", kTestFunctionReferences, rules::suites::test_function_conventions},
+    {"TFT414", kTestFunctions, rules::suites::test_function_conventions},
     {"TPDG001", kModuleDeclarations, dagster::assets::asset_package_layout},
     {"TPDG002", kFunctions, dagster::assets::assets_module_shape},
     {"TPDG003", kFunctionReferences, dagster::assets::assets_delegate_to_main},

@@ -13,7 +13,7 @@
 #include "native/rules/role/path_name_sets.hpp"
 #include "native/rules/role/path_questions.hpp"
 #include "native/rules/shape/project_results.hpp"
-#include "native/rules/test/test_files.hpp"
+#include "native/rules/suites/test_files.hpp"
 
 namespace tovra::native::questions {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 namespace layer = rules::layer;
 namespace role = rules::role;
 namespace shape = rules::shape;
-namespace test = rules::test;
+namespace suites = rules::suites;
 using rules::engine::NativeProjectQuery;
 using rules::engine::NativeRuleContext;
 
@@ -112,21 +112,21 @@ void import_questions(const facts::program::ProgramHandle& program,
 
 // A file without module parts counts as an ordinary test file.
 bool is_test_support_file(const NativeRuleContext& context) {
-    return !context.module_parts.empty() && test::is_support_file(context.module_parts.back());
+    return !context.module_parts.empty() && suites::is_support_file(context.module_parts.back());
 }
 
 // The mirrored package area and the test types module beside the file.
 void test_questions(const NativeRuleContext& context, const Selection& selected,
                     QuestionList& list) {
     if (selected.any_of(kTestLayoutCodes)) {
-        if (auto area = test::test_layout_area_path(context)) {
+        if (auto area = suites::test_layout_area_path(context)) {
             list.add(NativeProjectQuery{"exists", std::move(*area), ""});
         }
     }
     if (context.scope != "test" || is_test_support_file(context)) {
         return;
     }
-    const std::string types = test::sibling_path(context);
+    const std::string types = suites::sibling_path(context);
     if (selected.has("TFT204")) {
         list.add(NativeProjectQuery{"is_file", types, ""});
     }

@@ -1,4 +1,4 @@
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/asset_callback_signature.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/assets_delegate_to_main.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 #include "platform/text/unicode.hpp"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/assets_module_shape.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 

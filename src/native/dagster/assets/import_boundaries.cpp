@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/import_boundaries.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 
 namespace tovra::native::dagster::assets {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/dagster/assets/asset_rules.hpp"
+#include "native/dagster/assets/main_module_shape.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 

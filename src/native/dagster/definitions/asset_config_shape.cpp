@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "facts/families/class_declaration/models.hpp"
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/asset_config_shape.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/definition_module_layout.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/definition_public_surface.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/source_lines.hpp"
 

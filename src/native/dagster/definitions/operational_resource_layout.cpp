@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/operational_resource_layout.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/program_facts.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/private_support_imports.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 
 namespace tovra::native::dagster::definitions {

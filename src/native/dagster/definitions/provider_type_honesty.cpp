@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "native/dagster/definitions/definition_rules.hpp"
+#include "native/dagster/definitions/provider_type_honesty.hpp"
 #include "native/dagster/shared/module_paths.hpp"
 #include "native/dagster/shared/source_lines.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/rules/test/test_files.hpp"
+#include "native/rules/suites/test_files.hpp"
 #include "native/rules/support/programs.hpp"
 
 namespace tovra::native::rules::engine {
@@ -154,12 +154,12 @@ TEST(PlanProjectQueries, TestAreaPrefersTheDeepestLaterRoot) {
     auto context = test_file("t/unit/app/core/area/test_x.py",
                              {"unit", "app", "core", "area", "test_x.py"});
     context.configured_roots = {{"root", "app"}, {"tooling", "app/core"}, {"root", "app/core"}};
-    EXPECT_EQ(rules::test::test_layout_area_path(context), "app/core/area");
+    EXPECT_EQ(rules::suites::test_layout_area_path(context), "app/core/area");
     context.module_parts = {"unit", "app", "__root__", "test_x.py"};
     context.configured_roots = {{"root", "app"}};
-    EXPECT_EQ(rules::test::test_layout_area_path(context), std::nullopt);
+    EXPECT_EQ(rules::suites::test_layout_area_path(context), std::nullopt);
     context.configured_roots = {{"tooling", "app"}};
-    EXPECT_EQ(rules::test::test_layout_area_path(context), "app/__root__");
+    EXPECT_EQ(rules::suites::test_layout_area_path(context), "app/__root__");
 }
 
 TEST(PlanProjectQueries, RolePathQuestions) {

@@ -7,7 +7,7 @@
 
 #include "native/rules/engine/rule_call.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // The one layout problem of a test file: its rule code and message.
 struct LayoutIssue {
@@ -32,4 +32,4 @@ std::string scope_message(std::span<const std::string> scopes);
 // top-level statement, whatever is not an import, a string or a dataclass.
 engine::RuleStatus layout_faults(const engine::RuleCall& call, engine::Findings& findings);
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

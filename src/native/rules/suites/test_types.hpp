@@ -4,7 +4,7 @@
 
 // The rules on the dataclasses that describe a folder's test cases, kept in the folder's
 // "_test_types.py". Each reports only in the "test" scope.
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // TFT201 ("_test_types.py"): each dataclass without a "description" field.
 engine::RuleStatus undescribed_case_types(const engine::RuleCall& call, engine::Findings& findings);
@@ -23,4 +23,4 @@ engine::RuleStatus local_test_types_import_faults(const engine::RuleCall& call,
 engine::RuleStatus missing_test_types_module(const engine::RuleCall& call,
                                              engine::Findings& findings);
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -4,7 +4,7 @@
 
 // The rules on what a test module holds. Each reports only in the "test" scope, and only for
 // the kinds of test file it names.
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // TFT101 ("__init__.py"): a module that is more than empty or a docstring.
 engine::RuleStatus init_module_faults(const engine::RuleCall& call, engine::Findings& findings);
@@ -30,4 +30,4 @@ engine::RuleStatus complex_comprehensions(const engine::RuleCall& call, engine::
 // TFT301 (ordinary test files): a file name that does not start with "test_".
 engine::RuleStatus unprefixed_file_name(const engine::RuleCall& call, engine::Findings& findings);
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -11,7 +11,7 @@
 
 // Where a test file stands: its name, its kind, the folder it lies in and the package areas its
 // folders mirror.
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // The file under evaluation as the test rules see it.
 struct TestFile {
@@ -63,4 +63,4 @@ std::vector<std::string_view> path_segments(std::string_view path);
 // runtime root.
 std::optional<std::string> test_layout_area_path(const engine::NativeRuleContext& context);
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -1,10 +1,10 @@
-#include "native/rules/test/test_function_conventions.hpp"
+#include "native/rules/suites/test_function_conventions.hpp"
 
 #include <algorithm>
 
-#include "native/rules/test/test_files.hpp"
+#include "native/rules/suites/test_files.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 using facts::families::test_function::ParametrizeCaseRow;
@@ -184,4 +184,4 @@ engine::RuleStatus test_function_conventions(const engine::RuleCall& call,
     return {};
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "native/rules/layer/layer_context.hpp"
-#include "native/rules/test/test_context.hpp"
-#include "native/rules/test/test_findings.hpp"
+#include "native/rules/suites/test_context.hpp"
+#include "native/rules/suites/test_findings.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 using engine::Findings;
@@ -196,4 +196,4 @@ TEST(TestModuleRules, MissingTestTypesModule) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

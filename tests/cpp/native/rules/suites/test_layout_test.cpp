@@ -1,4 +1,4 @@
-#include "native/rules/test/test_layout.hpp"
+#include "native/rules/suites/test_layout.hpp"
 
 #include <string>
 #include <vector>
@@ -7,10 +7,10 @@
 
 #include "native/rules/layer/layer_context.hpp"
 #include "native/questions/plan_project_queries.hpp"
-#include "native/rules/test/test_context.hpp"
-#include "native/rules/test/test_findings.hpp"
+#include "native/rules/suites/test_context.hpp"
+#include "native/rules/suites/test_findings.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 using engine::ConfiguredRoot;
@@ -175,4 +175,4 @@ TEST(TestLayout, OnlyInTheTestScope) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

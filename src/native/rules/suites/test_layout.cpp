@@ -1,13 +1,13 @@
-#include "native/rules/test/test_layout.hpp"
+#include "native/rules/suites/test_layout.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "native/rules/test/test_files.hpp"
-#include "native/rules/test/test_findings.hpp"
+#include "native/rules/suites/test_files.hpp"
+#include "native/rules/suites/test_findings.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 using engine::NativeRuleContext;
@@ -122,4 +122,4 @@ engine::RuleStatus layout_faults(const engine::RuleCall& call, engine::Findings&
     return {};
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -9,7 +9,7 @@
 #include "native/rules/engine/rule_context.hpp"
 
 // The findings the test rules build, and how they read a truth-valued answer.
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // A finding about the test file as a whole: no position, an optional text, never a remediation
 // or a path.
@@ -27,4 +27,4 @@ inline bool observed_bool(const engine::NativeRuleContext& context, std::string_
         context.observation(engine::NativeProjectQuery{std::string(operation), std::move(path), ""}));
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

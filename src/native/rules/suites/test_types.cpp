@@ -1,12 +1,12 @@
-#include "native/rules/test/test_types.hpp"
+#include "native/rules/suites/test_types.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "native/rules/test/test_files.hpp"
-#include "native/rules/test/test_findings.hpp"
+#include "native/rules/suites/test_files.hpp"
+#include "native/rules/suites/test_findings.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 constexpr std::string_view kTypesModuleSuffix = "._test_types";
@@ -71,4 +71,4 @@ engine::RuleStatus missing_test_types_module(const engine::RuleCall& call,
     return {};
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -1,9 +1,9 @@
-#include "native/rules/test/test_files.hpp"
+#include "native/rules/suites/test_files.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 constexpr std::array<std::string_view, 5> kSupportFiles = {
@@ -124,4 +124,4 @@ std::optional<std::string> test_layout_area_path(const engine::NativeRuleContext
     return winner->root->path + "/" + area;
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -13,7 +13,7 @@
 // through one `test_case` parameter, typed with a dataclass of the folder's "_test_types.py",
 // built with those dataclasses, named by their descriptions and checked against their expected
 // values.
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 
 // The names under which a test module binds the dataclasses of the "_test_types.py" beside it.
 using LocalTestCaseTypes = std::set<std::string, std::less<>>;
@@ -45,4 +45,4 @@ void local_constructor_faults(std::string_view code,
 engine::RuleStatus test_function_conventions(const engine::RuleCall& call,
                                              engine::Findings& findings);
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -1,9 +1,9 @@
-#include "native/rules/test/module_rules.hpp"
+#include "native/rules/suites/module_rules.hpp"
 
-#include "native/rules/test/test_files.hpp"
-#include "native/rules/test/test_findings.hpp"
+#include "native/rules/suites/test_files.hpp"
+#include "native/rules/suites/test_findings.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 bool is_ordinary(const std::optional<TestFile>& file) { return file && !file->support; }
@@ -81,4 +81,4 @@ engine::RuleStatus unprefixed_file_name(const engine::RuleCall& call, engine::Fi
     return {};
 }
 
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites

@@ -1,4 +1,4 @@
-#include "native/rules/test/test_function_conventions.hpp"
+#include "native/rules/suites/test_function_conventions.hpp"
 
 #include <algorithm>
 #include <string>
@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "native/rules/layer/layer_context.hpp"
-#include "native/rules/test/test_context.hpp"
+#include "native/rules/suites/test_context.hpp"
 
-namespace tovra::native::rules::test {
+namespace tovra::native::rules::suites {
 namespace {
 
 using engine::Findings;
@@ -197,4 +197,4 @@ TEST(TestFunctionConventions, OnlyOrdinaryTestFiles) {
 }
 
 }  // namespace
-}  // namespace tovra::native::rules::test
+}  // namespace tovra::native::rules::suites
