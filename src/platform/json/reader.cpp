@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/interruption/interruption.hpp"
 #include "platform/json/detail/text_pieces.hpp"
 #include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
@@ -279,6 +280,9 @@ char* decode_inside(const char* at, const char* end, char* out, bool& canonical)
     }
 }
 
+// The values built between two looks at the interruption of the call.
+constexpr std::size_t kValuesBetweenPolls = 4096;
+
 // Receives the reader's events and builds the value. The open lists and objects are kept as
 // pointers: a container does not grow while one of its children is open, so they stay valid.
 class Builder {
@@ -347,6 +351,9 @@ class Builder {
   private:
     // Places the value in the open container (or as the document) and answers where it went.
     Value* add(Value value) {
+        if (++added_ % kValuesBetweenPolls == 0) {
+            interruption::stop_on_poll();  // a document of millions of values in a long call
+        }
         if (open_.empty()) {
             root_ = std::move(value);
             return &root_;
@@ -377,6 +384,7 @@ class Builder {
     }
 
     std::size_t maximum_depth_;
+    std::size_t added_ = 0;
     bool too_deep_ = false;
     Value root_;
     std::vector<Value*> open_;

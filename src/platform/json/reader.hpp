@@ -22,6 +22,7 @@ struct ReadError {
 // (this system keeps integers only), and lists and objects nested deeper than `maximum_depth` (the
 // message names the line and column where the first one too deep opens).
 // Runs in time linear in the text and never recurses, whatever the nesting.
+// Throws interruption::Interrupted when the call that reads it is interrupted.
 result::Result<Value, ReadError> read(std::string_view text,
                                       std::size_t maximum_depth = kMaximumDepth);
 

@@ -104,9 +104,9 @@ def cache_rows(repo):
         return None
 
 
-def evaluation(path, faults):
-    return {"applied_exception_keys": [], "dependencies": [], "faults": faults, "path": path,
-            "source_fingerprint": hashlib.sha256(path.encode()).hexdigest(),
+def evaluation(path, faults, dependencies=()):
+    return {"applied_exception_keys": [], "dependencies": list(dependencies), "faults": faults,
+            "path": path, "source_fingerprint": hashlib.sha256(path.encode()).hexdigest(),
             "threshold_override_uses": [], "warnings": []}
 
 
@@ -115,15 +115,17 @@ def fault(path, line, text):
             "remediation": None}
 
 
-def published_cache(repo, files, faults_per_file):
-    """A cache holding one generation of `files` files: (global fingerprint, targets, index)."""
+def published_cache(repo, files, faults_per_file, dependencies=()):
+    """A cache holding one generation of `files` files, the first of which made the observations
+    `dependencies`: (global fingerprint, targets, index)."""
     os.makedirs(repo, exist_ok=True)
     fingerprint = "f" * 64
     targets = [(f"src/pkg/m{i}.py", hashlib.sha256(f"src/pkg/m{i}.py".encode()).hexdigest())
                for i in range(files)]
     evaluations = [evaluation(path, [fault(path, line, f"finding {line} of {path} " + "é" * 40)
-                                     for line in range(faults_per_file)])
-                   for path, _ in targets]
+                                     for line in range(1, faults_per_file + 1)],
+                              dependencies if i == 0 else ())
+                   for i, (path, _) in enumerate(targets)]
     result, _ = native.cache_publish_generation(repo, fingerprint, None, [], evaluations,
                                                 (False, NO_LIMIT))
     return fingerprint, targets, result[4]
@@ -157,6 +159,57 @@ def cache_store(folder):
     surface = ([path for path, _ in targets], output, output, 1)
     return (lambda: native.cache_store_check_output(repo, fingerprint, index, surface, NO_LIMIT),
             unchanged_cache(repo, before))
+
+
+def checked_generation(repo, files, faults_per_file, large):
+    """A cache holding one generation of `files` files and its output, whose first file read
+    `large` (below repo, if given) when it was checked: a plan or replay hashes it again to see
+    whether it changed, and a sparse file of 64 GiB changed since keeps either busy for a minute.
+    Answers (global fingerprint, targets)."""
+    dependencies = []
+    if large:
+        path = os.path.join(repo, large)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as stream:
+            stream.truncate(64 << 30)  # sparse: read back as zeros, no disk
+        dependencies = [{"answer": "0" * 64, "dependency_path": large, "kind": "source",
+                         "pattern": None, "query_path": large, "recursive": False,
+                         "requester_path": "src/pkg/m0.py"}]
+    fingerprint, targets, index = published_cache(repo, files, faults_per_file, dependencies)
+    paths = [path for path, _ in targets]
+    native.cache_store_check_output(repo, fingerprint, index, (paths, "out\n", "out\n", 1),
+                                    NO_LIMIT)
+    return fingerprint, targets
+
+
+def generation_call(folder, call, files, faults_per_file):
+    """The long call on a generation that depends on a large changed file, and an after() that
+    makes the same call on a small generation and finds the first cache unchanged."""
+    repo = os.path.join(folder, "repo")
+    fingerprint, targets = checked_generation(repo, files, faults_per_file, "src/pkg/large.py")
+    small = os.path.join(folder, "small")
+    small_fingerprint, small_targets = checked_generation(small, 2, 2, None)
+    unchanged = unchanged_cache(repo, cache_rows(repo))
+
+    def after():
+        answer, _ = call(small, small_fingerprint, small_targets)
+        works, whole, details = unchanged()
+        return works and answer is not None, whole, details
+    return lambda: call(repo, fingerprint, targets), after
+
+
+def cache_plan_generation(folder):
+    # Every target retained, with many findings: the plan reads and checks every stored record,
+    # the collection of 150,000 findings first.
+    return generation_call(
+        folder, lambda repo, fingerprint, targets: native.cache_plan_generation(
+            repo, fingerprint, targets, False, NO_LIMIT), 150, 1000)
+
+
+def cache_replay_generation(folder):
+    return generation_call(
+        folder, lambda repo, fingerprint, targets: native.cache_replay_generation(
+            repo, fingerprint, targets, NO_LIMIT), 4, 4)
 
 
 def memory_tree(folder, documents):
@@ -204,7 +257,8 @@ def memory_query(folder):
 
 KINDS = {kind.__name__: kind for kind in (
     parse_programs, walk_python_files, hash_source_files, plan_batch, evaluate_batch, cache_publish,
-    cache_store, memory_rebuild, memory_sync, memory_query)}
+    cache_store, cache_plan_generation, cache_replay_generation,
+    memory_rebuild, memory_sync, memory_query)}
 
 
 def main():

@@ -6,8 +6,9 @@ KeyboardInterrupt within BOUND seconds, leave the module working, and publish no
 The bound is generous for a loaded machine of two cores: on eight cores under a load of 30 to 60,
 the calls that parse end within 0.2 to 0.8 seconds of the signal, the others within 0.1. Run
 whole, the calls whose only outcome is their answer take far longer than the bound (parsing or
-planning 128 MB, walking /usr 40 times, hashing 64 GiB, a query without end, an evaluation that
-hands 3.2 million findings over); those that publish are judged by what they leave."""
+planning 128 MB, walking /usr 40 times, hashing 64 GiB, a cache plan or replay that hashes a
+changed file of 64 GiB, a query without end, an evaluation that hands 3.2 million findings over);
+those that publish are judged by what they leave."""
 
 import json
 import os
