@@ -237,11 +237,14 @@ def memory_rebuild(folder):
 
 
 def memory_sync(folder):
-    # A small index, then a memory grown large: the sync builds it anew.
+    # A small index, then a memory grown large: the sync builds it anew. The same seed keeps the
+    # first documents where they were: another one moves tasks to other lifecycle folders and
+    # leaves their old files, two documents with one identity, and the build fails on them
+    # (after some 0.3 s, which raced the interruption).
     root, database = memory_tree(folder, 40)
     native.memory_rebuild(root, database)
     before = folder_snapshot(os.path.dirname(database))
-    write_memory(root, 6000, seed=1)
+    write_memory(root, 6000)
     return (lambda: native.memory_sync(root, database),
             unchanged_index(root, database, before))
 
