@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pages/idle_return.hpp"
 #include "platform/pages/pages.hpp"
 
 namespace tovra::platform::chunks {
@@ -22,7 +23,8 @@ struct alignas(64) Chunk {
 namespace {
 
 constexpr std::size_t kAlignment = 16;
-// Chunks kept for reuse once free; beyond these, a free chunk is unmapped.
+// Chunks kept for reuse once free, until the module is idle; beyond these, a free chunk is
+// unmapped at once.
 constexpr std::size_t kKeptChunks = 128;
 
 constexpr std::size_t round_up(std::size_t bytes) noexcept {
@@ -46,9 +48,12 @@ Chunk* map_chunk() noexcept {
 }
 
 // The free chunks, the one freed last handed out first (its pages are the likeliest to be in
-// the caches).
+// the caches). They are kept while the module works, for the next batch, and given back to the
+// system once it has been idle for a while (platform/pages/idle_return.hpp).
 class Pool {
   public:
+    Pool() { free_.reserve(kKeptChunks); }
+
     Chunk* take() noexcept {
         {
             const std::lock_guard lock(mutex_);
@@ -63,14 +68,27 @@ class Pool {
     }
 
     void give(Chunk* chunk) noexcept {
+        bool kept = false;
         {
             const std::lock_guard lock(mutex_);
             if (free_.size() < kKeptChunks) {
                 free_.push_back(chunk);
-                return;
+                kept = true;
             }
         }
-        pages::unmap_large(chunk, kChunkBytes);
+        if (!kept) {
+            pages::unmap_large(chunk, kChunkBytes);
+        }
+        pages::freed_memory();
+    }
+
+    // Every free chunk back to the system.
+    void give_back() noexcept {
+        const std::lock_guard lock(mutex_);
+        for (Chunk* chunk : free_) {
+            pages::unmap_large(chunk, kChunkBytes);
+        }
+        free_.clear();
     }
 
     // Held across a fork, so that the child does not inherit it locked by a thread it lacks.
@@ -79,7 +97,7 @@ class Pool {
 
   private:
     std::mutex mutex_;
-    std::vector<Chunk*> free_;
+    std::vector<Chunk*> free_;  // room for kKeptChunks, so that giving one never allocates
 };
 
 Pool& pool() {
@@ -87,6 +105,7 @@ Pool& pool() {
     static Pool* const shared = [] {
         auto* made = new Pool;
         pthread_atfork([] { pool().lock(); }, [] { pool().unlock(); }, [] { pool().unlock(); });
+        pages::give_back_when_idle([]() noexcept { pool().give_back(); });
         return made;
     }();
     return *shared;

@@ -11,7 +11,9 @@ struct Chunk;
 // size and marked for transparent huge pages, so that filling it costs one page fault rather than
 // 512. Each thread carves from a chunk of its own (no lock); a chunk goes back to a shared pool
 // when its last piece is released, on any thread, and the pool hands it out again, its pages
-// still mapped. A piece too large for a chunk has memory of its own.
+// still mapped, until the module has been idle for a while (platform/pages/idle_return.hpp):
+// then the free chunks go back to the system. A piece too large for a chunk has memory of its
+// own.
 class Piece {
   public:
     Piece() = default;

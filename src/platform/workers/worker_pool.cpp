@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include "platform/interruption/interruption.hpp"
+#include "platform/pages/idle_return.hpp"
 #include "platform/workers/detail/thread_sanitizer.hpp"
 
 namespace tovra::platform::workers {
@@ -57,6 +59,20 @@ thread_local bool inside_pool = false;
 // ThreadSanitizer (detail/thread_sanitizer.hpp): a task reads what its caller captured before it
 // can name anything of its own.
 const char enqueued = 0;
+
+// Marks work started from outside the pool as work in progress, during which the memory that the
+// module freed stays where it is (platform/pages/idle_return.hpp); nested work is inside such work.
+class OutermostWork {
+  public:
+    OutermostWork() {
+        if (!inside_pool) {
+            busy_.emplace();
+        }
+    }
+
+  private:
+    std::optional<pages::Busy> busy_;
+};
 
 // fork() copies only the thread that called it: in a child of a process whose pool had started,
 // none of the pool's threads exist, and work handed to them would wait forever. There the work
@@ -273,6 +289,7 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& b
     if (count == 0) {
         return;
     }
+    const OutermostWork work;
     Watch* const watch = interruption::current();
     if (max_workers == 1) {
         for (std::size_t i = 0; i < count && !(watch != nullptr && watch->look()); ++i) {
@@ -355,6 +372,7 @@ void for_each_index_collected(std::span<const std::size_t> order,
     if (order.empty()) {
         return;
     }
+    const OutermostWork work;
     Watch* const watch = interruption::current();
     if (pool_left_behind()) {
         // Every item runs first, then the finished ones are collected at once.

@@ -1,5 +1,9 @@
 #include "platform/chunks/chunks.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/pages/idle_return.hpp"
 
 namespace tovra::platform::chunks {
 namespace {
@@ -38,9 +44,14 @@ TEST(Chunks, PiecesAreAlignedLargeEnoughAndApart) {
         std::size_t at_least;
         std::size_t wanted;
     };
-    const Case cases[] = {{1, 1},          {3, 16 * 1024}, {100, 100},
-                          {4096, 70000},   {70000, 4096},  {kLargestCarved, kLargestCarved},
-                          {kLargestCarved + 1, 16}, {16, kChunkBytes * 2}};
+    const Case cases[] = {{1, 1},
+                          {3, 16 * 1024},
+                          {100, 100},
+                          {4096, 70000},
+                          {70000, 4096},
+                          {kLargestCarved, kLargestCarved},
+                          {kLargestCarved + 1, 16},
+                          {16, kChunkBytes * 2}};
     std::vector<Filled> pieces;
     for (std::size_t round = 0; round < 64; ++round) {
         const Case& c = cases[round % std::size(cases)];
@@ -144,6 +155,40 @@ TEST(Chunks, ThreadsCarveAndReleaseTogether) {
     for (auto& thread : threads) {
         thread.join();
     }
+}
+
+// Whether the page that holds `data` is mapped.
+bool mapped(const std::byte* data) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    unsigned char resident = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(data) & ~(page - 1));
+    return mincore(start, page, &resident) == 0;
+}
+
+// The chunk of a piece carved (and released) on a thread of its own, now in the pool.
+const std::byte* chunk_in_pool() {
+    const std::byte* data = nullptr;
+    std::thread carver([&] { data = Piece::carve(16, 16).data(); });
+    carver.join();
+    return data;
+}
+
+// A free chunk stays mapped while work goes on and for a while after, for the next batch, and
+// goes back to the system once the module has been idle that long.
+TEST(Chunks, FreeChunksGoBackOnlyOnceIdle) {
+    const auto idle_for = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+    const std::byte* chunk = nullptr;
+    {
+        const pages::Busy working;
+        chunk = chunk_in_pool();
+        idle_for(pages::kIdleWhile * 3 / 2);
+        EXPECT_TRUE(mapped(chunk));
+    }
+    EXPECT_TRUE(mapped(chunk));
+    for (int waited = 0; waited < 100 && mapped(chunk); ++waited) {
+        idle_for(pages::kIdleWhile / 10);
+    }
+    EXPECT_FALSE(mapped(chunk));
 }
 
 }  // namespace
