@@ -65,17 +65,24 @@ def usage():
             thread.ru_utime + thread.ru_stime, process.ru_minflt, thread.ru_minflt)
 
 
+def batch_requests(sources):
+    """One request of a batch for each source, every code of the catalogue selected."""
+    import tovra._native as native
+
+    codes = [code for code, _ in native.native_rule_fact_families()]
+    rest = ([], [], {}, [], "", {}, [])
+    return [(text, codes, "root", None, True, THRESHOLDS, f"src/pkg/m{i}.py", CONTRACTS,
+             ["pkg", f"m{i}.py"], True, "pkg", rest)
+            for i, text in enumerate(sources)]
+
+
 def batch_run(roots):
     """In the child: times plan plus evaluate of one batch, and the two apart; with the processor
     time, the calling thread's share of it and the page faults of each stage in the first round
     (a fresh process, as a check from the command line runs) and in the fastest."""
     import tovra._native as native
 
-    codes = [code for code, _ in native.native_rule_fact_families()]
-    rest = ([], [], {}, [], "", {}, [])
-    requests = [(text, codes, "root", None, True, THRESHOLDS, f"src/pkg/m{i}.py", CONTRACTS,
-                 ["pkg", f"m{i}.py"], True, "pkg", rest)
-                for i, text in enumerate(parseable_sources(roots))]
+    requests = batch_requests(parseable_sources(roots))
     minor = sys.version_info.minor
     rounds = []
     findings = 0

@@ -113,10 +113,13 @@ function(tovra_python_versions out)
     set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# The interpreters' list keeps its semicolons in the variable (escaped here, or the test's
+# environment would split it into entries of their own and keep only the first).
+string(REPLACE ";" "\\;" tovra_test_pythons_listed "${TOVRA_TEST_PYTHONS}")
 set(TOVRA_PYTHON_ENVIRONMENT
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python:${PROJECT_SOURCE_DIR}/tests/python/support:${PROJECT_SOURCE_DIR}/tests/python"
     "PYTHONDONTWRITEBYTECODE=1"
-    "TOVRA_TEST_PYTHONS=${TOVRA_TEST_PYTHONS}"
+    "TOVRA_TEST_PYTHONS=${tovra_test_pythons_listed}"
     "TOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}")
 
 # tovra_python_tests(<suite> <folder> LABELS <labels>...)

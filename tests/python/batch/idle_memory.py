@@ -16,20 +16,13 @@ import time
 import tovra._native as native
 from batch_requests import request
 from finding_rich_sources import module_source
+from resident_memory import resident_mb
 
 FILES = 3000
 BOUND_MB = 64
 # How long a check's memory may take to go back once the process is idle.
 IDLE_WAIT_SECONDS = 30
 CHECKS = 3
-
-
-def resident_mb():
-    with open("/proc/self/status", encoding="ascii") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    raise SystemExit("no VmRSS in /proc/self/status")
 
 
 def check(requests):
