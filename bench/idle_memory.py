@@ -8,10 +8,11 @@ after another:
   check_batch.py makes it, `plan_native_execution_batch` plus `evaluate_native_execution_batch`,
   then the batch and its findings dropped;
 - the peer: `ast.parse` of every source, the trees kept until the last is made, then dropped:
-  what the interpreter itself keeps once idle after work of that size.
+  what the interpreter itself keeps once idle after work of that size (at most 3 checks: each
+  takes many times as long as a batch).
 
 After each check the garbage collector runs and the process stays idle for a while (`--idle`
-seconds, 5 by default), its resident memory read every 50 ms. Prints, for each check, the
+seconds, 10 by default), its resident memory read every 50 ms. Prints, for each check, the
 resident memory above what the process held before the first (while the results lived, and at
 the end of the idle while), how long after the drop it came within 2 MB of that, and what the
 check itself cost: wall and processor time and page faults (a check that follows an idle while
@@ -96,22 +97,22 @@ def main():
         return
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--checks", type=int, default=10)
-    parser.add_argument("--idle", type=float, default=5.0)
+    parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("roots", nargs="*")
     arguments = parser.parse_args()
     roots = arguments.roots or [sysconfig.get_paths()["stdlib"]]
     print(f"Python {sys.version.split()[0]}, {cores()} processors, {arguments.checks} checks, "
           f"{arguments.idle:g} s idle after each")
-    for side in ("batch", "ast.parse"):
-        run = subprocess.run([sys.executable, __file__, "--child", side, str(arguments.checks),
+    for side, checks in (("batch", arguments.checks), ("ast.parse", min(arguments.checks, 3))):
+        run = subprocess.run([sys.executable, __file__, "--child", side, str(checks),
                               str(arguments.idle), *roots],
                              capture_output=True, text=True, check=False)
         if run.returncode != 0:
             raise SystemExit(f"{side} child failed:\n{run.stderr}")
         result = json.loads(run.stdout)
         print(f"{side}: {result['sources']} sources, {result['start']:.0f} MB resident before "
-              "the first check; MB above that while the results live / once idle (settled after s), "
-              "and the check's wall s, processor s, page faults:")
+              "the first check; MB above that while the results live / once idle (settled "
+              "after s), and the check's wall s, processor s, page faults:")
         for number, row in enumerate(result["rows"], 1):
             print(f"    check {number:2}: {row['live']:6.0f} / {row['idle']:5.0f} MB "
                   f"({row['settled']:4.1f} s)   "

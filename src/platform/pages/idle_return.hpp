@@ -9,8 +9,12 @@ namespace tovra::platform::pages {
 // worker threads free stays in their allocator's arenas otherwise: hundreds of megabytes after a
 // check of a large project) and what holders of memory of their own give back (the chunk pool's
 // free chunks). Calls that follow each other closely keep what they need and pay no page faults
-// to take it back; a process that has stopped calling keeps little.
-inline constexpr std::chrono::milliseconds kIdleWhile{1000};
+// to take it back; a process that has stopped calling keeps little. Taking it back costs the next
+// call a page fault for each small page the heap gave back (about 90,000 more for a check of the
+// 3.13 library than when it was kept: seconds of processor time where page faults are dear, as
+// in a virtual machine), so the while lasts a few seconds: calls as close as an editor's checks
+// while one types and saves keep what they need.
+inline constexpr std::chrono::milliseconds kIdleWhile{5000};
 
 // Marks parallel work for its lifetime (the worker pool marks each run started from outside
 // it): nothing is given back meanwhile, and the while starts when the last such work ends.

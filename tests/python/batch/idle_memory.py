@@ -2,11 +2,11 @@
 
 A generated project of a few thousand files (tests/python/support/finding_rich_sources.py) is
 checked three times in one process (one batch, every rule code, planned and evaluated); after
-each, the batch and its findings are dropped and, once the process has been idle for a moment,
-its resident memory must be at most 64 MB above what it was before the first check: what the
-worker threads freed and the free chunks of the syntax trees go back to the system, and repeated
-checks do not creep upwards. Prints the resident memory while the batch lives and once idle,
-above the start.
+each, the batch and its findings are dropped and, once the process has been idle for a few
+seconds, its resident memory must be at most 64 MB above what it was before the first check: what
+the worker threads freed and the free chunks of the syntax trees go back to the system, and
+repeated checks do not creep upwards. Prints the resident memory while the batch lives and once
+idle, above the start.
 """
 
 import gc
@@ -36,7 +36,8 @@ def check(requests):
 
 def main():
     codes = [code for code, _ in native.native_rule_fact_families()]
-    requests = [request(module_source(i, FILES), codes, path=f"src/pkg/m{i}.py") for i in range(FILES)]
+    requests = [request(module_source(i, FILES), codes, path=f"src/pkg/m{i}.py")
+                for i in range(FILES)]
     gc.collect()
     start = resident_mb()
     failures = []
