@@ -43,6 +43,20 @@ class ReleasedLock {
     PyThreadState* state_;
 };
 
+// Takes the interpreter lock for its lifetime on a thread that released it (or never held it),
+// as work running without the lock does for a moment to hand a value to Python or to ask it
+// something. Nothing it runs may wait for the pool.
+class TakenLock {
+  public:
+    TakenLock() noexcept : state_(PyGILState_Ensure()) {}
+    TakenLock(const TakenLock&) = delete;
+    TakenLock& operator=(const TakenLock&) = delete;
+    ~TakenLock() { PyGILState_Release(state_); }
+
+  private:
+    PyGILState_STATE state_;
+};
+
 // Runs the work of a long call without the interpreter lock and returns its result; the work must
 // not touch Python. It answers Ctrl-C: while it runs, a signal handler's exception
 // (KeyboardInterrupt) interrupts it (SignalWatch), its result is dropped, and the call ends with

@@ -1,5 +1,7 @@
 #include "platform/cpython/signal_watch.hpp"
 
+#include "platform/cpython/boundary.hpp"
+
 namespace tovra::platform::cpython {
 namespace {
 
@@ -48,7 +50,7 @@ bool SignalWatch::signal_raised() noexcept {
     if (!main_thread_) {
         return false;
     }
-    const PyGILState_STATE state = PyGILState_Ensure();
+    const TakenLock taken;
     bool raised = false;
     {
         // A handler that calls into the module makes watches of its own.
@@ -58,7 +60,6 @@ bool SignalWatch::signal_raised() noexcept {
     if (raised) {
         raised_.reset(PyErr_GetRaisedException());
     }
-    PyGILState_Release(state);
     return raised;
 }
 

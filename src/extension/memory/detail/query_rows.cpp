@@ -36,15 +36,14 @@ bool PythonQueryRows::restart() {
     if (failed_) {
         return false;  // the error of the first read stands
     }
-    const PyGILState_STATE lock = PyGILState_Ensure();
+    const cpython::TakenLock taken;
     clear();
     gathered_.reset();
-    PyGILState_Release(lock);
     return true;
 }
 
 bool PythonQueryRows::begin_row(std::size_t columns) {
-    lock_ = PyGILState_Ensure();
+    taken_.emplace();
     column_ = 0;
     row_ = PyTuple_New(static_cast<Py_ssize_t>(columns));
     if (row_ == nullptr) {
@@ -67,7 +66,7 @@ bool PythonQueryRows::end_row(bool complete) {
         Py_XDECREF(row_);
     }
     row_ = nullptr;
-    PyGILState_Release(lock_);
+    taken_.reset();
     return kept;
 }
 
@@ -75,7 +74,7 @@ bool PythonQueryRows::end_row(bool complete) {
 // above the rows' values: dropping the rows then frees memory below it, and the heap shrinks
 // once, when the tuple goes, rather than once for every value given back from its top.
 bool PythonQueryRows::end_rows() {
-    const PyGILState_STATE lock = PyGILState_Ensure();
+    const cpython::TakenLock taken;
     gathered_.reset(PyTuple_New(static_cast<Py_ssize_t>(rows_.size())));
     if (gathered_) {
         for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -85,7 +84,6 @@ bool PythonQueryRows::end_rows() {
     } else {
         failed_ = true;
     }
-    PyGILState_Release(lock);
     return !failed_;
 }
 

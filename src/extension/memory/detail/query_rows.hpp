@@ -7,6 +7,7 @@
 
 #include "memory/engine/models.hpp"
 #include "memory/engine/querying/query_memory_index.hpp"
+#include "platform/cpython/boundary.hpp"
 #include "platform/cpython/owned_ref.hpp"
 #include "platform/cpython/python.hpp"
 
@@ -52,7 +53,7 @@ class PythonQueryRows final : public tovra::memory::engine::querying::MemoryQuer
     platform::cpython::OwnedRef gathered_;
     PyObject* row_ = nullptr;
     Py_ssize_t column_ = 0;
-    PyGILState_STATE lock_{};
+    std::optional<platform::cpython::TakenLock> taken_;  // from begin_row to end_row
     bool failed_ = false;
 };
 
