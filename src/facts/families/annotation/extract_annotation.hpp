@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/annotation/models.hpp"
-#include "facts/positions/models.hpp"
-#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
 struct ParsedProgram;
@@ -17,12 +13,8 @@ namespace tovra::facts::families::annotation {
 // its return, then its body, nested functions included), unannotated top-level variables, and
 // unannotated attributes of every class that is not an enumeration (classes breadth first). A
 // name that the function or class around an assignment declares `global` or `nonlocal` anywhere
-// in its body is neither a local nor an attribute there (Python would refuse its annotation).
-AnnotationRows extract_annotations(const platform::python_syntax::Module& module,
-                                   const positions::LineIndex& lines, std::string_view source);
-
-// The same, finding the classes in the walk of the module that the program shares between
-// families.
+// in its body is neither a local nor an attribute there (Python would refuse its annotation). The
+// classes are found in the walk of the module that the program shares between families.
 AnnotationRows extract_annotations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::annotation

@@ -10,6 +10,7 @@
 #include "facts/families/hygiene/extract_hygiene.hpp"
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/support/annotation_oracle.hpp"
 
 namespace tovra::facts::families {
 namespace {
@@ -30,7 +31,7 @@ TEST(SharedWalk, FamiliesThroughTheProgramEqualThoseOfTheModuleAlone) {
         ASSERT_TRUE(program) << source;
         const auto& handle = program.value();
         EXPECT_EQ(handle.annotation_rows(),
-                  annotation::extract_annotations(parsed.module(), parsed.lines, parsed.source()))
+                  oracles::reference_annotations(parsed.module(), parsed.lines, parsed.source()))
             << source;
         EXPECT_EQ(handle.hygiene_rows(),
                   hygiene::extract_hygiene(parsed.module(), parsed.lines, parsed.source()))

@@ -9,6 +9,7 @@
 
 #include "at_once.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/support/annotation_oracle.hpp"
 
 namespace tovra::facts::program {
 namespace {
@@ -47,8 +48,8 @@ TEST(FactSlots, FamiliesSharingTheModuleWalkFillAtOnce) {
             EXPECT_EQ(walks[t], walks[0]);
         }
         const auto& module = program.module();
-        EXPECT_EQ(program.annotation_rows(), families::annotation::extract_annotations(
-                                                 module, program.lines(), program.source()));
+        EXPECT_EQ(program.annotation_rows(),
+                  oracles::reference_annotations(module, program.lines(), program.source()));
         EXPECT_EQ(program.hygiene_rows(),
                   families::hygiene::extract_hygiene(module, program.lines(), program.source()));
         EXPECT_EQ(program.control_flow_rows(), families::control_flow::extract_control_flow(

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "facts/families/annotation/extract_annotation.hpp"
 #include "facts/families/class_declaration/extract_class_declaration.hpp"
 #include "facts/families/comment/extract_comment.hpp"
 #include "facts/families/contract/extract_contract.hpp"
@@ -33,6 +32,7 @@
 #include "facts/mapping/build_mapping_rows.hpp"
 #include "facts/parsing/parse_strict.hpp"
 #include "facts/positions/models.hpp"
+#include "facts/support/annotation_oracle.hpp"
 #include "facts/syntax/enumerate_nodes.hpp"
 #include "facts/syntax/references.hpp"
 #include "platform/workers/worker_pool.hpp"
@@ -168,7 +168,7 @@ void extract_every_family(const std::string& source) {
     const auto& module = parsed.value().module();
     const std::string_view text = parsed.value().source();
     const positions::LineIndex lines(text);
-    families::annotation::extract_annotations(module, lines, text);
+    oracles::reference_annotations(module, lines, text);
     families::class_declaration::extract_class_declarations(module, lines, text);
     families::contract::function_contract_rows(module, lines, text, 3, 13);
     families::control_flow::extract_control_flow(module, lines, text);

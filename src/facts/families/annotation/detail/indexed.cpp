@@ -18,7 +18,7 @@ namespace {
 namespace ps = platform::python_syntax;
 
 // Calls `visit(parameter)` for each parameter in the order of the rows: positional-only,
-// regular, keyword-only, then `*args`, then `**kwargs` (what ordered_parameters lists).
+// regular, keyword-only, then `*args`, then `**kwargs`.
 template <class Visit>
 void for_each_parameter(const ps::FunctionDef& function, Visit visit) {
     const ps::Parameters& parameters = *function.parameters;

@@ -10,7 +10,7 @@
 
 namespace tovra::facts::families::annotation::detail {
 
-// The parameter, return and local rows that AnnotationVisitor finds, from one pass over the
+// The parameter, return and local rows, in the order the family gives them, from one pass over the
 // module's statements alone in source order (expressions hold no statements nor bindings that
 // count): functions come in source order, and each function's assignments are read against a
 // scope of its own as they come, leaving out the names `declared` holds for the function or class

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "facts/families/annotation/detail/declared_names.hpp"
 #include "facts/families/annotation/models.hpp"
 #include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
@@ -35,5 +38,36 @@ bool is_enum_class(const python_syntax::ClassDef& definition);
 // `name = <literal>`: one plain-name target, and a value that is, under any number of unary `+`
 // and `-`, a string, bytes, f-string, number or boolean literal.
 bool is_literal_assignment(const python_syntax::Statement& statement);
+
+// Appends the module variables and class attributes; `classes` holds the classes of the module
+// breadth first. `lines`: a line index, or the program's line locator.
+template <class Lines>
+void module_and_class_rows(const python_syntax::Module& module,
+                           const std::vector<const python_syntax::ClassDef*>& classes,
+                           const DeclaredNames& declared, const Lines& lines,
+                           std::string_view source, AnnotationRows& rows) {
+    for (const python_syntax::Statement* statement : module.body) {
+        variable_rows(*statement, kModuleExemptNames, lines, source, rows.module_variables);
+    }
+    std::vector<NamedLocationRow>& attributes = rows.class_attributes;
+    for (const python_syntax::ClassDef* definition : classes) {
+        if (is_enum_class(*definition)) {
+            continue;
+        }
+        const std::size_t first = attributes.size();
+        for (const python_syntax::Statement* member : definition->body) {
+            variable_rows(*member, kClassExemptNames, lines, source, attributes);
+        }
+        // A name the class declares `global` or `nonlocal` is no attribute of it.
+        if (const auto names = declared.of(*definition); !names.empty()) {
+            const auto kept =
+                std::remove_if(attributes.begin() + static_cast<std::ptrdiff_t>(first),
+                               attributes.end(), [names](const NamedLocationRow& row) {
+                                   return DeclaredNames::holds(names, row.name);
+                               });
+            attributes.erase(kept, attributes.end());
+        }
+    }
+}
 
 }  // namespace tovra::facts::families::annotation::detail

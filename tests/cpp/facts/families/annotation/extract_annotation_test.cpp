@@ -9,20 +9,21 @@
 
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/support/annotation_oracle.hpp"
 
 namespace tovra::facts::families::annotation {
 namespace {
 
-// The rows from the module's own visit, checked to be the ones the program finds through the
+// The rows of the reference walk, checked to be the ones the program finds through the
 // lists by kind of its table of definitions. Their names are views into the parse, which is kept
 // until the test program ends.
 AnnotationRows rows_of(std::string_view source) {
     static std::deque<ParsedSource> kept;
     const ParsedSource& parsed = kept.emplace_back(source);
-    AnnotationRows rows = extract_annotations(parsed.module(), parsed.lines, parsed.source());
-    return same_through_program(source, std::move(rows), [](const auto& program) {
-        return extract_annotations(program);
-    });
+    AnnotationRows rows =
+        oracles::reference_annotations(parsed.module(), parsed.lines, parsed.source());
+    return same_through_program(source, std::move(rows),
+                                [](const auto& program) { return extract_annotations(program); });
 }
 
 using Named = std::vector<NamedLocationRow>;
@@ -221,7 +222,8 @@ TEST(ExtractAnnotations, LongElifChainsCostNoStack) {
     if (!parsed.parsed.ok()) {
         GTEST_SKIP() << "the parser refuses an elif chain of this length";
     }
-    const AnnotationRows rows = extract_annotations(parsed.module(), parsed.lines, parsed.source());
+    const AnnotationRows rows =
+        oracles::reference_annotations(parsed.module(), parsed.lines, parsed.source());
     EXPECT_EQ(rows.locals, (Locals{{"x", 2 * kLinks + 5, 8, true}}));
 }
 

@@ -11,9 +11,12 @@
 #include "facts/syntax/children.hpp"
 #include "facts/syntax/types.hpp"
 
-namespace tovra::facts::families::annotation::detail {
+namespace tovra::facts::oracles {
 
 namespace python_syntax = platform::python_syntax;
+namespace detail = families::annotation::detail;
+using families::annotation::LocalAnnotationRow;
+using families::annotation::NamedLocationRow;
 
 // The parameters of a definition in the order their rows take: positional-only, regular,
 // keyword-only, then `*args`, then `**kwargs` (so `*args` comes after the keyword-only ones,
@@ -32,7 +35,7 @@ void ordered_parameters(const python_syntax::FunctionDef& function,
 class AnnotationVisitor {
   public:
     AnnotationVisitor(const positions::LineIndex& lines, std::string_view source,
-                      const DeclaredNames& declared)
+                      const detail::DeclaredNames& declared)
         : lines_(lines), source_(source), declared_(declared) {}
 
     // Visits `node` and the statements below it.
@@ -73,14 +76,14 @@ class AnnotationVisitor {
 
     const positions::LineIndex& lines_;
     std::string_view source_;
-    const DeclaredNames& declared_;
+    const detail::DeclaredNames& declared_;
     std::vector<Pending> pending_;
     // The scopes of the functions being visited, innermost last; closed scopes keep their memory
     // for the functions still to come.
-    std::vector<Scope> scopes_;
+    std::vector<detail::Scope> scopes_;
     std::size_t open_scopes_ = 0;
     std::vector<const python_syntax::Parameter*> parameters_;
     syntax::ChildCollector children_;
 };
 
-}  // namespace tovra::facts::families::annotation::detail
+}  // namespace tovra::facts::oracles

@@ -1,28 +1,13 @@
-#include "facts/families/annotation/detail/visitor.hpp"
+#include "facts/support/annotation_oracle_visitor.hpp"
 
 #include "facts/common/function_lookups.hpp"
+#include "facts/common/statement_order.hpp"
 #include "facts/families/annotation/detail/variables.hpp"
 #include "facts/syntax/start_of.hpp"
 
-namespace tovra::facts::families::annotation::detail {
-namespace {
+namespace tovra::facts::oracles {
 
 namespace ps = platform::python_syntax;
-
-// Statements, `elif` clauses, handlers and cases: what can hold statements.
-bool holds_statements(syntax::ShapeKind kind) {
-    switch (kind) {
-        case syntax::ShapeKind::statement:
-        case syntax::ShapeKind::elif_clause:
-        case syntax::ShapeKind::except_handler:
-        case syntax::ShapeKind::match_case:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 void ordered_parameters(const ps::FunctionDef& function,
                         std::vector<const ps::Parameter*>& ordered) {
@@ -104,7 +89,7 @@ void AnnotationVisitor::step_function(const ps::FunctionDef& function, const Pen
     if (open_scopes_ == scopes_.size()) {
         scopes_.emplace_back();
     }
-    Scope& scope = scopes_[open_scopes_];
+    detail::Scope& scope = scopes_[open_scopes_];
     scope.clear();
     const ps::Parameter* exempt =
         pending.class_depth > 0 ? common::receiver_parameter(*function.parameters) : nullptr;
@@ -129,12 +114,13 @@ void AnnotationVisitor::step_function(const ps::FunctionDef& function, const Pen
 }
 
 void AnnotationVisitor::step_class(const ps::ClassDef& definition, const Pending& pending) {
-    push_body(definition, definition.body, pending.scope, pending.class_depth + 1,
-              is_enum_class(definition) ? Step::visit_enum_member : Step::visit_class_member);
+    push_body(
+        definition, definition.body, pending.scope, pending.class_depth + 1,
+        detail::is_enum_class(definition) ? Step::visit_enum_member : Step::visit_class_member);
 }
 
 void AnnotationVisitor::bind_locals(const ps::Statement& statement, const Pending& pending) {
-    const bool literal = is_literal_assignment(statement);
+    const bool literal = detail::is_literal_assignment(statement);
     std::span<const ps::Expression* const> targets;
     if (const auto* assign = statement.as<ps::Assign>()) {
         targets = assign->targets;
@@ -144,7 +130,7 @@ void AnnotationVisitor::bind_locals(const ps::Statement& statement, const Pendin
     for (const ps::Expression* target : targets) {
         const auto* name = target->as<ps::Name>();
         if (name == nullptr || name->id == "_" ||
-            DeclaredNames::holds(pending.declared, name->id) ||
+            detail::DeclaredNames::holds(pending.declared, name->id) ||
             !scopes_[pending.scope].declare(name->id)) {
             continue;
         }
@@ -173,7 +159,7 @@ void AnnotationVisitor::push_nested_blocks(const Pending& pending) {
     children_.clear();
     children_.collect(pending.node);
     for (auto it = children_.nodes().rbegin(); it != children_.nodes().rend(); ++it) {
-        if (holds_statements(it->kind())) {
+        if (common::holds_statements(*it)) {
             pending_.push_back(
                 {*it, pending.scope, pending.class_depth, Step::visit, pending.declared});
         }
@@ -184,4 +170,4 @@ positions::LinePosition AnnotationVisitor::start(const syntax::ShapeNode& node) 
     return syntax::start_of(node, lines_, source_);
 }
 
-}  // namespace tovra::facts::families::annotation::detail
+}  // namespace tovra::facts::oracles
