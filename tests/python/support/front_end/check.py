@@ -20,7 +20,7 @@ import time
 import tovra._native as native
 
 from front_end.answers import DiskAnswers
-from front_end.report import render
+from front_end.report import reports
 from front_end.sources import read_sources
 
 NO_LIMIT = 2**64 - 1
@@ -393,8 +393,7 @@ def check(project, allow_edit=True, keep_batch=None):
         root, fingerprint, expected_index, retained, evaluations, (False, NO_LIMIT))
     started = run.stage("publish", started)
 
-    run.output = render(run.targets, run.faults)
-    painted = render(run.targets, run.faults, True)
+    run.output, painted = reports(run.targets, run.faults)
     run.exit_code = 1 if any(run.faults.values()) else 0
     started = run.stage("render", started)
 
