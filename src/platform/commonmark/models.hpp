@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -74,6 +76,16 @@ struct Event {
     CodeBlockKind code_block_kind = CodeBlockKind::indented;
     Alignment alignment = Alignment::none;  // table_cell
     AlertKind alert = AlertKind::none;      // block_quote
+};
+
+// How many blocks of each kind a text holds, by the container their events name (inline
+// containers count none).
+struct BlockCounts {
+    std::array<std::size_t, static_cast<std::size_t>(Container::image) + 1> by_container{};
+
+    std::size_t operator[](Container container) const {
+        return by_container[static_cast<std::size_t>(container)];
+    }
 };
 
 }  // namespace tovra::platform::commonmark

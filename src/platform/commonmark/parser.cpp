@@ -49,4 +49,8 @@ const Event* Parser::next() {
     return state_->walker->next();
 }
 
+BlockCounts Parser::block_counts() const {
+    return state_->walker->block_counts();
+}
+
 }  // namespace tovra::platform::commonmark

@@ -40,6 +40,12 @@ class Parser {
     // it holds stay valid as long as the parser.
     const Event* next();
 
+    // The blocks of the text by kind, counted over the block structure that the constructor
+    // read, so that a reader can make room for its records before the first event. Each block
+    // makes one start event, but for a paragraph of link reference definitions alone (a block
+    // without events) and the cells that pad a short table row (events without blocks).
+    BlockCounts block_counts() const;
+
   private:
     std::unique_ptr<detail::ParserState> state_;
 };

@@ -20,6 +20,9 @@ class HeadingPass {
     HeadingPass(std::string_view text, const LineIndex& index) : text_(text), index_(index) {}
 
     void on(const platform::commonmark::Event& event);
+    void reserve(const platform::commonmark::BlockCounts& counts) {
+        headings_.reserve(counts[platform::commonmark::Container::heading]);
+    }
 
     std::vector<MarkdownHeading> take() { return std::move(headings_); }
 

@@ -20,6 +20,10 @@ class ListPass {
     ListPass(std::string_view text, const LineIndex& index) : text_(text), index_(index) {}
 
     void on(const platform::commonmark::Event& event);
+    void reserve(const platform::commonmark::BlockCounts& counts) {
+        finished_.reserve(counts[platform::commonmark::Container::item]);
+        closed_.reserve(counts[platform::commonmark::Container::item]);
+    }
 
     // The items in the order they opened, parents before their children.
     std::vector<MarkdownListItem> take();

@@ -72,6 +72,19 @@ EventWalker::EventWalker(std::string_view text, const Options& options, const Bl
     stage_ = block_ == kNone ? Stage::done : Stage::enter;
 }
 
+BlockCounts EventWalker::block_counts() const {
+    BlockCounts counts;
+    // Index 0 is the document, and thematic breaks make events of their own kind: neither is a
+    // container's block.
+    for (std::size_t i = 1; i < tree_.blocks.size(); ++i) {
+        const BlockKind kind = tree_.blocks[i].kind;
+        if (kind != BlockKind::thematic_break) {
+            ++counts.by_container[static_cast<std::size_t>(container_of(kind))];
+        }
+    }
+    return counts;
+}
+
 EventWalker::~EventWalker() {
     lists_.content = std::move(content_);
     lists_.pieces = std::move(pieces_);

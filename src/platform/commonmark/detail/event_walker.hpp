@@ -42,6 +42,9 @@ class EventWalker {
         return next_block_event();
     }
 
+    // The blocks of the tree by the container of their events.
+    BlockCounts block_counts() const;
+
   private:
     enum class Stage : std::uint8_t {
         enter,        // the start event of `block_` is next
