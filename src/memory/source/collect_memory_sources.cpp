@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
-#include <numeric>
 #include <optional>
 #include <tuple>
 #include <vector>
 
+#include "memory/ordering/sort_moving_once.hpp"
 #include "memory/source/append_collision_diagnostics.hpp"
 #include "memory/source/classify.hpp"
 #include "memory/source/detail/messages.hpp"
@@ -36,27 +36,12 @@ void walk_memory_folder(detail::DiscoveryScan& scan) {
     scan.run_deferred();
 }
 
-// Sorts stably by path; each record is moved once, in place of at every step of the sort.
+// Sorts stably by path.
 template <class Record>
 void sort_by_path(std::vector<Record>& records) {
-    const auto by_path = [](const Record& left, const Record& right) {
+    ordering::stable_sort_moving_once(records, [](const Record& left, const Record& right) {
         return left.repository_relative_path < right.repository_relative_path;
-    };
-    if (std::is_sorted(records.begin(), records.end(), by_path)) {
-        return;
-    }
-    std::vector<std::size_t> order(records.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&records, &by_path](std::size_t a, std::size_t b) {
-                         return by_path(records[a], records[b]);
-                     });
-    std::vector<Record> sorted;
-    sorted.reserve(records.size());
-    for (const std::size_t position : order) {
-        sorted.push_back(std::move(records[position]));
-    }
-    records.swap(sorted);
+    });
 }
 
 bool memory_folder_exists(const detail::DiscoveryScan& scan) {

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "memory/engine/diagnostics/detail/diagnostic_codes.hpp"
+#include "memory/ordering/sort_moving_once.hpp"
 
 namespace tovra::memory::engine::diagnostics {
 
@@ -185,11 +186,11 @@ std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& co
 }
 
 void sort_diagnostics(std::vector<MemoryDiagnostic>& diagnostics) {
-    std::stable_sort(diagnostics.begin(), diagnostics.end(),
-                     [](const MemoryDiagnostic& a, const MemoryDiagnostic& b) {
-                         return std::tie(a.path, a.line, a.column, a.code, a.message) <
-                                std::tie(b.path, b.line, b.column, b.code, b.message);
-                     });
+    ordering::stable_sort_moving_once(
+        diagnostics, [](const MemoryDiagnostic& a, const MemoryDiagnostic& b) {
+            return std::tie(a.path, a.line, a.column, a.code, a.message) <
+                   std::tie(b.path, b.line, b.column, b.code, b.message);
+        });
 }
 
 }  // namespace tovra::memory::engine::diagnostics

@@ -6,33 +6,20 @@
 #include <optional>
 #include <tuple>
 
+#include "memory/ordering/sort_moving_once.hpp"
+
 namespace tovra::memory::markdown::detail {
 
 namespace {
 
 constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
-// Sorts stably by range; the positions are sorted and each link moved once, in place of at every
-// step of the sort.
+// Sorts stably by range.
 void sort_by_range(std::vector<MarkdownLink>& links) {
-    const auto before = [](const MarkdownLink& a, const MarkdownLink& b) {
+    ordering::stable_sort_moving_once(links, [](const MarkdownLink& a, const MarkdownLink& b) {
         return std::tie(a.range.start_byte, a.range.end_byte) <
                std::tie(b.range.start_byte, b.range.end_byte);
-    };
-    if (std::is_sorted(links.begin(), links.end(), before)) {
-        return;
-    }
-    std::vector<std::size_t> order(links.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&links, &before](std::size_t a, std::size_t b) {
-        return before(links[a], links[b]);
     });
-    std::vector<MarkdownLink> sorted;
-    sorted.reserve(links.size());
-    for (const std::size_t position : order) {
-        sorted.push_back(std::move(links[position]));
-    }
-    links.swap(sorted);
 }
 
 void sort_and_deduplicate(std::vector<MarkdownLink>& links) {
