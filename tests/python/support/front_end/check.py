@@ -15,6 +15,7 @@ come without a message) is reduced here to what the module needs.
 import hashlib
 import json
 import os
+import resource
 import time
 
 import tovra._native as native
@@ -158,6 +159,8 @@ class CheckRun:
 
     def __init__(self):
         self.stages = []            # (stage, seconds), in order
+        self.page_faults = {}       # stage -> the process's minor page faults during it
+        self._faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
         self.targets = []           # the target paths, in order
         self.replayed = False
         self.mode = None            # "cold", "edit" or "results" when not replayed
@@ -173,6 +176,11 @@ class CheckRun:
     def stage(self, name, started):
         now = time.perf_counter()
         self.stages.append((name, now - started))
+        # The first touch of each page of fresh memory is a fault, a large part of what a stage
+        # that makes hundreds of thousands of objects or a long text costs.
+        faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+        self.page_faults[name] = faults - self._faults
+        self._faults = faults
         return now
 
     def counts(self):
