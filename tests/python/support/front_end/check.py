@@ -208,18 +208,24 @@ class Ownership:
         scopes = list(by_scope)
         planned = native.plan_native_execution_owners([by_scope[s] for s in scopes], file_rules)
         file_codes = {scope: owned for scope, (owned, _) in zip(scopes, planned)}
+        # Whether a scope's file codes read other files, asked once per scope, not per file.
+        reading = {scope: not PROJECT_READERS.isdisjoint(codes)
+                   for scope, codes in file_codes.items()}
         self.codes = {}
         self.groups = {}  # path -> the (code, owner key) pairs of the groups it owns
+        self.readers = []
         for target, (owned, pairs) in zip(owner_targets, groups):
             path, codes = target[0], file_codes[target[1]]
+            reads = reading[target[1]]
             if owned:
                 # In catalogue order, as the front end selects codes.
                 mine = set(codes) | set(owned)
                 codes = [code for code in project.codes if code in mine]
                 self.groups[path] = pairs
+                reads = reads or not PROJECT_READERS.isdisjoint(owned)
+            if reads:
+                self.readers.append(path)
             self.codes[path] = codes
-        self.readers = [path for path, codes in self.codes.items()
-                        if any(code in PROJECT_READERS for code in codes)]
 
     def fingerprint(self, path, digest):
         """What decides whether the stored result of the path may be reused, beside the global
@@ -271,7 +277,7 @@ def walk_and_hash(root):
             path = text[len(prefix):] if text.startswith(prefix) else os.path.relpath(text, root)
             path = path.replace(os.sep, "/")
             parts = path.split("/")
-        if not any(part.startswith(".") or part == "__pycache__" for part in parts):
+        if not (path.startswith(".") or "/." in path or "__pycache__" in parts):
             relative.append(path)
             absolute.append(text)
     digests = native.hash_source_files(absolute)
