@@ -18,11 +18,13 @@ using platform::text::SourceRange;
 struct MarkdownHeading {
     std::string text;                        // inline text, trimmed
     std::string slug;                        // slug of `text`
-    std::vector<std::string> heading_path;   // enclosing headings' texts, outermost first, then own
     std::string raw_markdown;                // exact source; empty off character boundaries
     std::optional<std::string> phase_key;    // "2" of "Phase 2: Rollout"
     std::optional<std::string> phase_title;  // "Rollout" of "Phase 2: Rollout"
     std::uint64_t ordinal = 0;
+    // The innermost enclosing heading (the last one before it of a lower level), 0 for none: the
+    // path of enclosing headings' texts is its parent's path then its own text (heading_path.hpp).
+    std::uint64_t parent_ordinal = 0;
     SourceRange range;
     SemanticKind semantic_kind = SemanticKind::none;
     std::uint8_t level = 1;
@@ -32,8 +34,7 @@ struct MarkdownHeading {
 
 // The body that a heading other than the title opens, up to the next heading of any level.
 struct MarkdownSection {
-    std::vector<std::string> heading_path;  // copy of the opening heading's path
-    std::string raw_markdown;               // exact source; empty off character boundaries
+    std::string raw_markdown;  // exact source; empty off character boundaries
     std::string plain_text;
     std::uint64_t ordinal = 0;  // 1-based; 0 stands for the preamble, never listed
     std::uint64_t heading_ordinal = 0;

@@ -16,6 +16,7 @@
 #include "memory/corpus/detail/loading.hpp"
 #include "memory/graph/packed_links.hpp"
 #include "memory/graph/resolve_memory_graph.hpp"
+#include "memory/markdown/heading_path.hpp"
 #include "memory/markdown/parse.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/text/utf8.hpp"
@@ -65,8 +66,8 @@ struct Text {
 
     // Empty, or exactly the bytes of the range.
     void check_raw(const std::string& raw, const SourceRange& range, const char* what) const {
-        if (!raw.empty() && bytes.substr(range.start_byte, range.end_byte - range.start_byte) !=
-                                raw) {
+        if (!raw.empty() &&
+            bytes.substr(range.start_byte, range.end_byte - range.start_byte) != raw) {
             fail(std::string(what) + ": raw text is not the text of its range");
         }
     }
@@ -87,7 +88,8 @@ void check_parsed(const markdown::ParsedMarkdown& parsed, std::string_view bytes
         text.check_raw(heading.raw_markdown, heading.range, "heading");
         require(heading.level >= 1 && heading.level <= 6, "heading level");
         require(heading.ordinal > previous, "heading ordinals do not ascend");
-        require(!heading.heading_path.empty() && heading.heading_path.back() == heading.text,
+        require(heading.parent_ordinal < heading.ordinal &&
+                    markdown::heading_path(parsed.headings, heading).back() == heading.text,
                 "a heading path that does not end with its heading");
         previous = heading.ordinal;
     }
@@ -199,7 +201,8 @@ const std::string kNote =
 const std::string kSkill = "# Deploy\n\nRuns the deploy.\n\n## Usage\n\n1. build\n2. ship\n";
 
 // The packed links give back each parsed link, and resolving them gives the same outcomes.
-void check_packed(const corpus::MemoryCorpus& memory, const tovra::memory::graph::MemoryGraph& graph) {
+void check_packed(const corpus::MemoryCorpus& memory,
+                  const tovra::memory::graph::MemoryGraph& graph) {
     namespace graph_ns = tovra::memory::graph;
     const graph_ns::PackedLinks packed = graph_ns::PackedLinks::of(memory.documents);
     require(packed.documents() == memory.documents.size(), "packed documents");
@@ -261,10 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    ".ai/knowledge/repo/notes/20240101T000000_000002Z__NOTE-release.md",
                    "20240101T000000_000002Z__NOTE-release.md", source::ArtifactKind::note, kNote),
         kNote));
-    memory.documents.push_back(loaded(
-        discovered("skill:deploy", ".ai/knowledge/repo/skills/deploy/SKILL.md", "SKILL.md",
-                   source::ArtifactKind::skill, kSkill),
-        kSkill));
+    memory.documents.push_back(
+        loaded(discovered("skill:deploy", ".ai/knowledge/repo/skills/deploy/SKILL.md", "SKILL.md",
+                          source::ArtifactKind::skill, kSkill),
+               kSkill));
     memory.documents.push_back(loaded(
         discovered("task:20240101T000000_000001Z",
                    ".ai/tasks/in-progress/20240101T000000_000001Z__FEAT-fuzzed.md",

@@ -27,13 +27,12 @@ void HeadingPass::finish() {
     MarkdownHeading heading;
     heading.text = std::string(platform::text::trim(open_->text));
     heading.level = open_->level;
+    heading.ordinal = headings_.size() + 1;
     while (!enclosing_.empty() && enclosing_.back().first >= heading.level) {
         enclosing_.pop_back();
     }
-    enclosing_.emplace_back(heading.level, heading.text);
-    for (const auto& [level, text] : enclosing_) {
-        heading.heading_path.push_back(text);
-    }
+    heading.parent_ordinal = enclosing_.empty() ? 0 : enclosing_.back().second;
+    enclosing_.emplace_back(heading.level, heading.ordinal);
     heading.slug = slug(heading.text);
     heading.semantic_kind = semantic_kind_of_slug(heading.slug);
     if (std::optional<PhaseHeading> phase = read_phase_heading(heading.text)) {
@@ -43,7 +42,6 @@ void HeadingPass::finish() {
     }
     heading.range = index_.source_range(open_->range.start, open_->range.end);
     heading.raw_markdown = source_text(text_, heading.range);
-    heading.ordinal = headings_.size() + 1;
     headings_.push_back(std::move(heading));
     open_.reset();
 }

@@ -38,7 +38,8 @@ class HeadingPass {
     std::string_view text_;
     const LineIndex& index_;
     std::optional<OpenHeading> open_;
-    std::vector<std::pair<std::uint8_t, std::string>> enclosing_;  // (level, text), outermost first
+    std::vector<std::pair<std::uint8_t, std::uint64_t>>
+        enclosing_;  // (level, ordinal), outermost first
     std::vector<MarkdownHeading> headings_;
 };
 

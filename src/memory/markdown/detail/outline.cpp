@@ -32,7 +32,6 @@ ByteSpan preamble_span(const std::vector<MarkdownHeading>& headings,
 MarkdownSection section_of(const MarkdownHeading& heading, std::uint64_t end, std::string_view text,
                            const LineIndex& index) {
     MarkdownSection section;
-    section.heading_path = heading.heading_path;
     section.range = index.source_range(heading.range.start_byte, end);
     section.raw_markdown = source_text(text, section.range);
     section.heading_ordinal = heading.ordinal;

@@ -72,26 +72,16 @@ std::size_t size_of(const Text& text) {
     }
 }
 
-std::size_t path_bytes(const std::vector<std::string>& path) {
-    std::size_t bytes = 0;
-    for (const std::string& part : path) {
-        bytes += part.size();
-    }
-    return bytes;
-}
-
 // The bytes of every text the parsed note holds beside its raw text.
 std::size_t text_bytes(const markdown::ParsedMarkdown& parsed) {
     std::size_t bytes = parsed.plain_text.size() + parsed.preamble_markdown.size() +
                         parsed.preamble_plain_text.size() + size_of(parsed.title);
     for (const auto& heading : parsed.headings) {
-        bytes += heading.text.size() + heading.slug.size() + path_bytes(heading.heading_path) +
-                 heading.raw_markdown.size() + size_of(heading.phase_key) +
-                 size_of(heading.phase_title);
+        bytes += heading.text.size() + heading.slug.size() + heading.raw_markdown.size() +
+                 size_of(heading.phase_key) + size_of(heading.phase_title);
     }
     for (const auto& section : parsed.sections) {
-        bytes += path_bytes(section.heading_path) + section.raw_markdown.size() +
-                 section.plain_text.size();
+        bytes += section.raw_markdown.size() + section.plain_text.size();
     }
     for (const auto& item : parsed.list_items) {
         bytes += item.raw_markdown.size() + item.plain_text.size() + size_of(item.leading_key);

@@ -29,13 +29,13 @@ class ParsedBuilder {
         return index_.source_range(start, end);
     }
 
-    ParsedBuilder& heading(std::uint8_t level, std::string text, std::vector<std::string> path,
+    ParsedBuilder& heading(std::uint8_t level, std::string text, std::uint64_t parent_ordinal,
                            std::string_view source,
                            markdown::SemanticKind kind = markdown::SemanticKind::none) {
         markdown::MarkdownHeading heading;
         heading.text = std::move(text);
         heading.slug = heading.text;
-        heading.heading_path = std::move(path);
+        heading.parent_ordinal = parent_ordinal;
         heading.raw_markdown = std::string(source);
         heading.ordinal = parsed_.headings.size() + 1;
         heading.range = range(source);
@@ -48,7 +48,6 @@ class ParsedBuilder {
     ParsedBuilder& section(std::uint64_t heading_ordinal, std::string_view from,
                            std::string_view until) {
         markdown::MarkdownSection section;
-        section.heading_path = parsed_.headings.at(heading_ordinal - 1).heading_path;
         section.range = range(from, until);
         section.raw_markdown = parsed_.raw_markdown.substr(
             section.range.start_byte, section.range.end_byte - section.range.start_byte);

@@ -23,7 +23,6 @@ std::vector<MarkdownHeading> headings_of(const std::vector<HeadingAt>& wanted,
         MarkdownHeading heading;
         heading.level = at.level;
         heading.text = at.text;
-        heading.heading_path = {at.text};
         heading.range = index.source_range(at.start, at.end);
         heading.ordinal = headings.size() + 1;
         headings.push_back(heading);

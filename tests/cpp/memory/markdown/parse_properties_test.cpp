@@ -10,6 +10,7 @@
 #include "document_generator.hpp"
 #include "memory/markdown/detail/line_index.hpp"
 #include "memory/markdown/detail/source_text.hpp"
+#include "memory/markdown/heading_path.hpp"
 #include "memory/markdown/parse.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
@@ -49,9 +50,13 @@ void check_headings_and_sections(std::string_view text, const detail::LineIndex&
         const MarkdownHeading& heading = parsed.headings[i];
         expect_valid_range(text, index, heading.range, "heading");
         EXPECT_EQ(heading.raw_markdown, source_of(text, heading.range));
-        ASSERT_FALSE(heading.heading_path.empty());
-        EXPECT_EQ(heading.heading_path.back(), heading.text);
-        EXPECT_LE(heading.heading_path.size(), heading.level);
+        const std::vector<std::string_view> path = heading_path(parsed.headings, heading);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.back(), heading.text);
+        EXPECT_LE(path.size(), heading.level);
+        if (heading.parent_ordinal != 0) {
+            EXPECT_LT(parsed.headings.at(heading.parent_ordinal - 1).level, heading.level);
+        }
         EXPECT_EQ(heading.text, platform::text::trim(heading.text));
         if (i > 0) {
             EXPECT_LT(parsed.headings[i - 1].range.start_byte, heading.range.start_byte);
@@ -66,7 +71,6 @@ void check_headings_and_sections(std::string_view text, const detail::LineIndex&
         expect_valid_range(text, index, section.range, "section");
         EXPECT_EQ(section.raw_markdown, source_of(text, section.range));
         const MarkdownHeading& heading = parsed.headings.at(section.heading_ordinal - 1);
-        EXPECT_EQ(section.heading_path, heading.heading_path);
         EXPECT_EQ(section.range.start_byte, heading.range.start_byte);
         pieces.emplace_back(section.range.start_byte, section.range.end_byte);
     }

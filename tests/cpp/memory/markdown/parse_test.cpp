@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "memory/markdown/heading_path.hpp"
 
 namespace tovra::memory::markdown {
 namespace {
 
-using Path = std::vector<std::string>;
+using Path = std::vector<std::string_view>;
 
 TEST(Parse, EmptyTextHasNothing) {
     const ParsedMarkdown parsed = parse("");
@@ -31,10 +34,10 @@ TEST(Parse, HeadingsCarryTheirPathsSlugsAndKinds) {
         "# A\n\n## B\n\n### C\n\n## D\n\n## Phase 2: Rollout\n\n## Testing and "
         "Verification\n\n## Open Questions\n\n## Testing & Verification\n");
     ASSERT_EQ(parsed.headings.size(), 8u);
-    EXPECT_EQ(parsed.headings[2].heading_path, (Path{"A", "B", "C"}));
-    EXPECT_EQ(parsed.headings[3].heading_path, (Path{"A", "D"}));
+    EXPECT_EQ(heading_path(parsed.headings, parsed.headings[2]), (Path{"A", "B", "C"}));
+    EXPECT_EQ(heading_path(parsed.headings, parsed.headings[3]), (Path{"A", "D"}));
     const MarkdownHeading& phase = parsed.headings[4];
-    EXPECT_EQ(phase.heading_path, (Path{"A", "Phase 2: Rollout"}));
+    EXPECT_EQ(heading_path(parsed.headings, phase), (Path{"A", "Phase 2: Rollout"}));
     EXPECT_EQ(phase.slug, "phase-2-rollout");
     EXPECT_EQ(phase.semantic_kind, SemanticKind::phase);
     EXPECT_EQ(phase.phase_key, "2");
@@ -68,7 +71,8 @@ TEST(Parse, TitlePreambleAndSections) {
     const MarkdownSection& goals = parsed.sections[0];
     EXPECT_EQ(goals.ordinal, 1u);
     EXPECT_EQ(goals.heading_ordinal, 2u);
-    EXPECT_EQ(goals.heading_path, (Path{"Title", "Goals"}));
+    EXPECT_EQ(heading_path(parsed.headings, parsed.headings.at(goals.heading_ordinal - 1)),
+              (Path{"Title", "Goals"}));
     EXPECT_EQ(goals.raw_markdown, "## Goals\n\nShip it.\n\n");
     EXPECT_EQ(goals.plain_text, "Goals\nShip it.");
     EXPECT_EQ(parsed.sections[1].plain_text, "Detail\nMore.");

@@ -23,7 +23,7 @@ std::int64_t time_nanoseconds(const source::TimePoint& time) noexcept {
     return unix_nanoseconds(time.seconds, static_cast<std::uint32_t>(nanoseconds));
 }
 
-std::string joined_heading_path(const std::vector<std::string>& parts) {
+std::string joined_heading_path(const std::vector<std::string_view>& parts) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) {

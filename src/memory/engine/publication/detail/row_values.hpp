@@ -23,6 +23,6 @@ std::int64_t time_nanoseconds(const source::TimePoint& time) noexcept;
 std::string path_text(std::string_view path);
 
 // "a > b > c": a heading path as one text.
-std::string joined_heading_path(const std::vector<std::string>& parts);
+std::string joined_heading_path(const std::vector<std::string_view>& parts);
 
 }  // namespace tovra::memory::engine::publication::detail

@@ -8,6 +8,7 @@
 #include "memory/engine/errors.hpp"
 #include "memory/engine/publication/detail/multi_row_insert.hpp"
 #include "memory/engine/publication/detail/row_values.hpp"
+#include "memory/markdown/heading_path.hpp"
 #include "memory/markdown/section_locator.hpp"
 
 namespace tovra::memory::engine::publication::detail {
@@ -50,7 +51,7 @@ Result<void> insert_preamble(Statement& statement, const BatchDocument& document
     std::string heading_path;
     for (const auto& heading : parsed.headings) {
         if (heading.level == 1) {
-            heading_path = joined_heading_path(heading.heading_path);
+            heading_path = joined_heading_path(markdown::heading_path(parsed.headings, heading));
             break;
         }
     }
@@ -157,9 +158,12 @@ Result<std::uint64_t> insert_sections(platform::sqlite::Connection& connection,
             ++rows;
         }
         for (const auto& section : document.parsed->sections) {
-            AuthoredRow row{document.identity, &section,
-                            opening_heading(*document.parsed, section.heading_ordinal),
-                            joined_heading_path(section.heading_path)};
+            const MarkdownHeading* heading =
+                opening_heading(*document.parsed, section.heading_ordinal);
+            AuthoredRow row{document.identity, &section, heading,
+                            heading == nullptr ? std::string()
+                                               : joined_heading_path(markdown::heading_path(
+                                                     document.parsed->headings, *heading))};
             if (auto added = authored.add(std::move(row)); !added) {
                 return failure(std::move(added).error());
             }

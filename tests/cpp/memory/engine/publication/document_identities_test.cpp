@@ -72,7 +72,7 @@ void expect_checked_as_enforced(const std::vector<std::string>& documents, const
 
 ParsedBuilder tagged_document(bool preamble) {
     ParsedBuilder builder("Intro #a\n\n# T\n\nbody #b\n");
-    builder.heading(1, "T", {"T"}, "# T").section(1, "# T", "$").tag("a").tag("b");
+    builder.heading(1, "T", 0, "# T").section(1, "# T", "$").tag("a").tag("b");
     if (preamble) {
         builder.preamble("Intro #a\n\n", "Intro #a");
     }

@@ -69,8 +69,8 @@ struct FakeLoader {
 
 markdown::ParsedMarkdown small_document() {
     ParsedBuilder builder("# T\n\nIntro #x\n\n## S\n\n- a\n- b\n");
-    builder.heading(1, "T", {"T"}, "# T")
-        .heading(2, "S", {"T", "S"}, "## S")
+    builder.heading(1, "T", 0, "# T")
+        .heading(2, "S", 1, "## S")
         .section(2, "## S", "$")
         .item("- a")
         .item("- b")

@@ -21,9 +21,7 @@ using Rows = std::vector<engine::testing::Row>;
 corpus::CorpusDocument linking_document() {
     ParsedBuilder builder(
         "[[front]]\n# T\n\nsee [[a#H|alias]]\n\n## S\n\n- depends-on: [x](b.md)\n");
-    builder.heading(1, "T", {"T"}, "# T")
-        .heading(2, "S", {"T", "S"}, "## S")
-        .section(2, "## S", "$");
+    builder.heading(1, "T", 0, "# T").heading(2, "S", 1, "## S").section(2, "## S", "$");
     const struct {
         const char* source;
         const char* target;
@@ -147,7 +145,8 @@ TEST(LinkRows, LinksBeyondOneStatement) {
     const std::string last = std::to_string(1000 + kDocuments - 1);
     EXPECT_EQ(rows(db,
                    "SELECT count(*), min(rowid), max(rowid), "
-                   "sum(document_identity = 'task:" + last + "') FROM links"),
+                   "sum(document_identity = 'task:" +
+                       last + "') FROM links"),
               (Rows{{std::to_string(kDocuments * 3), "1", std::to_string(kDocuments * 3), "3"}}));
     // The last row of the full statement and the first two after it.
     Rows around_the_end;

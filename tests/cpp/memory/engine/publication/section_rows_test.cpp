@@ -28,11 +28,9 @@ const char kText[] =
 
 ParsedBuilder task_document() {
     ParsedBuilder builder(kText);
-    builder.heading(1, "Title", {"Title"}, "# Title")
-        .heading(2, "Phase 1: Build", {"Title", "Phase 1: Build"}, "## Phase 1: Build",
-                 SemanticKind::phase)
-        .heading(3, "Deep \xC3\xA9", {"Title", "Phase 1: Build", "Deep \xC3\xA9"},
-                 "### Deep \xC3\xA9")
+    builder.heading(1, "Title", 0, "# Title")
+        .heading(2, "Phase 1: Build", 1, "## Phase 1: Build", SemanticKind::phase)
+        .heading(3, "Deep \xC3\xA9", 2, "### Deep \xC3\xA9")
         .section(2, "## Phase", "###")
         .section(3, "###", "$")
         .tag("front")
@@ -108,18 +106,19 @@ TEST(SectionRows, PreambleAndAuthoredSections) {
     const auto written = insert_sections(db, batch);
     ASSERT_TRUE(written.ok()) << written.error().message();
     EXPECT_EQ(written.value(), 3u);
-    EXPECT_EQ(rows(db,
-                   "SELECT ordinal, heading_ordinal, heading_level, heading_text, "
-                   "heading_slug, heading_path, semantic_kind, phase_key, phase_title, "
-                   "plain_text, start_line, end_line FROM sections ORDER BY ordinal"),
-              (Rows{
-                  {"0", "NULL", "NULL", "NULL", "NULL", "Title", "NULL", "NULL", "NULL",
-                   "Intro #pre text.", "4", "8"},
-                  {"1", "2", "2", "Phase 1: Build", "Phase 1: Build", "Title > Phase 1: Build",
-                   "phase", "1", "Build", "plain 2", "8", "12"},
-                  {"2", "9", "NULL", "NULL", "NULL", "Title > Phase 1: Build > Deep \xC3\xA9",
-                   "NULL", "NULL", "NULL", "plain 3", "12", "15"},
-              }));
+    EXPECT_EQ(
+        rows(db,
+             "SELECT ordinal, heading_ordinal, heading_level, heading_text, "
+             "heading_slug, heading_path, semantic_kind, phase_key, phase_title, "
+             "plain_text, start_line, end_line FROM sections ORDER BY ordinal"),
+        (Rows{
+            {"0", "NULL", "NULL", "NULL", "NULL", "Title", "NULL", "NULL", "NULL",
+             "Intro #pre text.", "4", "8"},
+            {"1", "2", "2", "Phase 1: Build", "Phase 1: Build", "Title > Phase 1: Build", "phase",
+             "1", "Build", "plain 2", "8", "12"},
+            // Its path comes from its heading: none, like the heading's columns.
+            {"2", "9", "NULL", "NULL", "NULL", "", "NULL", "NULL", "NULL", "plain 3", "12", "15"},
+        }));
     EXPECT_EQ(rows(db, "SELECT raw_markdown FROM sections WHERE ordinal = 0"),
               (Rows{{"\n\nIntro #pre text.\n\n"}}));
 
@@ -165,11 +164,9 @@ TEST(SectionRows, RunsOfAuthoredSectionsAcrossStatements) {
     for (int ordinal = 1; ordinal <= 21; ++ordinal) {
         order.push_back({"task:b", std::to_string(ordinal)});
     }
-    order.insert(order.end(), {{"task:c", "1"},
-                               {"task:c", "2"},
-                               {"task:d", "0"},
-                               {"task:d", "1"},
-                               {"task:d", "2"}});
+    order.insert(
+        order.end(),
+        {{"task:c", "1"}, {"task:c", "2"}, {"task:d", "0"}, {"task:d", "1"}, {"task:d", "2"}});
     EXPECT_EQ(rows(db, "SELECT document_identity, ordinal FROM sections ORDER BY rowid"), order);
     // The last row of a full statement, the first of the next and the last of the run.
     EXPECT_EQ(rows(db,
