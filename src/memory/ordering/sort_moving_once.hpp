@@ -8,21 +8,11 @@
 
 namespace tovra::memory::ordering {
 
-// Sorts `values` stably by `before`, moving each value at most once: the sort orders positions
-// only, then the values follow the cycles of that permutation in place, so that neither the
-// sort's steps nor a second list move whole records. A list already in order is left after one
-// pass of comparisons.
-template <class T, class Before>
-void stable_sort_moving_once(std::vector<T>& values, Before before) {
-    if (std::is_sorted(values.begin(), values.end(), before)) {
-        return;
-    }
-    std::vector<std::size_t> order(values.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&values, &before](std::size_t a, std::size_t b) {
-        return before(values[a], values[b]);
-    });
-    // Position `to` takes the value at `order[to]`; a position already filled points at itself.
+// Puts `values` in the order `order` gives, a permutation of their positions: position `to`
+// takes the value at `order[to]`. Each value moves once, along the cycles of the permutation, and
+// no second list of them is made. `order` is left as the identity.
+template <class T>
+void apply_order(std::vector<T>& values, std::vector<std::size_t>& order) {
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) {
             continue;
@@ -40,6 +30,23 @@ void stable_sort_moving_once(std::vector<T>& values, Before before) {
             to = from;
         }
     }
+}
+
+// Sorts `values` stably by `before`, moving each value at most once: the sort orders positions
+// only, then the values follow that order (apply_order), so that neither the sort's steps nor a
+// second list move whole records. A list already in order is left after one pass of
+// comparisons.
+template <class T, class Before>
+void stable_sort_moving_once(std::vector<T>& values, Before before) {
+    if (std::is_sorted(values.begin(), values.end(), before)) {
+        return;
+    }
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&values, &before](std::size_t a, std::size_t b) {
+        return before(values[a], values[b]);
+    });
+    apply_order(values, order);
 }
 
 }  // namespace tovra::memory::ordering

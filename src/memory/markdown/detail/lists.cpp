@@ -7,6 +7,7 @@
 #include "memory/markdown/detail/item_text.hpp"
 #include "memory/markdown/detail/kind_lookups.hpp"
 #include "memory/markdown/detail/source_text.hpp"
+#include "memory/ordering/sort_moving_once.hpp"
 #include "platform/text/unicode.hpp"
 
 namespace tovra::memory::markdown::detail {
@@ -49,13 +50,11 @@ void ListPass::open_item(const commonmark::Event& event) {
     item.range = event.range;
     item.kind = list.kind;
     items_.push_back(std::move(item));
-    finished_.emplace_back();
-    closed_.push_back(false);
 }
 
 void ListPass::close_item() {
     ActiveItem& active = items_.back();
-    MarkdownListItem item;
+    MarkdownListItem& item = finished_.emplace_back();
     item.ordered_number = active.ordered_number;
     item.parent_ordinal = active.parent_ordinal;
     item.range = index_.source_range(active.range.start, active.range.end);
@@ -72,26 +71,26 @@ void ListPass::close_item() {
     item.nesting_depth = active.nesting_depth;
     item.source_line = item.range.start_line;
     item.kind = active.kind;
-    // Items finish innermost first; their places keep them in the order they opened, every parent
-    // before its children.
-    const std::size_t place = active.ordinal - 1;
-    finished_[place] = std::move(item);
-    closed_[place] = true;
     items_.pop_back();
 }
 
 std::vector<MarkdownListItem> ListPass::take() {
-    // An item that never closed has no place among them.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < finished_.size(); ++i) {
-        if (closed_[i]) {
-            if (kept != i) {
-                finished_[kept] = std::move(finished_[i]);
-            }
-            ++kept;
+    // Items finish innermost first: by ordinal they come in the order they opened, every parent
+    // before its children. Items that do not nest are in that order already; else each ordinal
+    // tells its item's place among the ordinals given.
+    const auto by_ordinal = [](const MarkdownListItem& a, const MarkdownListItem& b) {
+        return a.ordinal < b.ordinal;
+    };
+    if (!std::is_sorted(finished_.begin(), finished_.end(), by_ordinal)) {
+        constexpr std::size_t kNoItem = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> by_place(next_ordinal_ - 1, kNoItem);
+        for (std::size_t i = 0; i < finished_.size(); ++i) {
+            by_place[finished_[i].ordinal - 1] = i;
         }
+        // An item that never closed leaves its ordinal without an item.
+        std::erase(by_place, kNoItem);
+        ordering::apply_order(finished_, by_place);
     }
-    finished_.resize(kept);
     return std::move(finished_);
 }
 

@@ -22,7 +22,6 @@ class ListPass {
     void on(const platform::commonmark::Event& event);
     void reserve(const platform::commonmark::BlockCounts& counts) {
         finished_.reserve(counts[platform::commonmark::Container::item]);
-        closed_.reserve(counts[platform::commonmark::Container::item]);
     }
 
     // The items in the order they opened, parents before their children.
@@ -52,9 +51,8 @@ class ListPass {
     std::vector<ListContext> lists_;
     std::vector<ActiveItem> items_;
     std::uint64_t next_ordinal_ = 1;
-    // A place for every item opened, at its ordinal less one, filled when the item closes.
+    // The items in the order they closed, innermost first.
     std::vector<MarkdownListItem> finished_;
-    std::vector<bool> closed_;
 };
 
 }  // namespace tovra::memory::markdown::detail
