@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/interruption/interruption.hpp"
+#include "platform/pages/pages.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -18,7 +21,53 @@ namespace {
 constexpr std::size_t kItemsBetweenPolls = 256;
 constexpr std::size_t kBytesBetweenPolls = std::size_t{1} << 20;
 
-void write_unicode_escape(char32_t unit, std::string& out) {
+// Where the writer puts its text: appended to a string, counted only, or written into room
+// made for it beforehand. The long lists and texts of a document (the files of a whole project,
+// the rendered output of a check) are counted first, side by side on the worker pool, then written
+// side by side straight into their place in the document, which grows once to its size: no run of
+// the text is written twice nor copied from a buffer of its own.
+class StringSink {
+  public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    void append(const char* text, std::size_t size) { out_.append(text, size); }
+    void put(char character) { out_.push_back(character); }
+    std::string& string() { return out_; }
+
+  private:
+    std::string& out_;
+};
+
+class CountingSink {
+  public:
+    void append(const char*, std::size_t size) { size_ += size; }
+    void put(char) { ++size_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::size_t size_ = 0;
+};
+
+class PlacingSink {
+  public:
+    explicit PlacingSink(char* at) : at_(at) {}
+    void append(const char* text, std::size_t size) {
+        std::memcpy(at_, text, size);
+        at_ += size;
+    }
+    void put(char character) { *at_++ = character; }
+    char* at() const { return at_; }
+
+  private:
+    char* at_;
+};
+
+template <class Sink>
+void append_text(Sink& out, std::string_view text) {
+    out.append(text.data(), text.size());
+}
+
+template <class Sink>
+void write_unicode_escape(char32_t unit, Sink& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char escape[] = {'\\',
                            'u',
@@ -29,28 +78,29 @@ void write_unicode_escape(char32_t unit, std::string& out) {
     out.append(escape, sizeof escape);
 }
 
-void write_ascii_escape(unsigned char character, std::string& out) {
+template <class Sink>
+void write_ascii_escape(unsigned char character, Sink& out) {
     switch (character) {
         case '"':
-            out += "\\\"";
+            append_text(out, "\\\"");
             break;
         case '\\':
-            out += "\\\\";
+            append_text(out, "\\\\");
             break;
         case '\b':
-            out += "\\b";
+            append_text(out, "\\b");
             break;
         case '\t':
-            out += "\\t";
+            append_text(out, "\\t");
             break;
         case '\n':
-            out += "\\n";
+            append_text(out, "\\n");
             break;
         case '\f':
-            out += "\\f";
+            append_text(out, "\\f");
             break;
         case '\r':
-            out += "\\r";
+            append_text(out, "\\r");
             break;
         default:
             write_unicode_escape(character, out);
@@ -71,16 +121,22 @@ bool escape_in(std::uint64_t block) {
            has_zero(block ^ (ones * '\\'));
 }
 
-bool write_items(const Value::List& items, std::size_t first, std::size_t end, std::string& out,
+template <class Sink>
+bool write_value_to(const Value& value, Sink& out, std::size_t maximum_depth);
+template <class Sink>
+bool write_string_to(std::string_view text, Sink& out);
+
+template <class Sink>
+bool write_items(const Value::List& items, std::size_t first, std::size_t end, Sink& out,
                  std::size_t depth_left) {
     for (std::size_t i = first; i < end; ++i) {
         if (i > 0) {
-            out.push_back(',');
+            out.put(',');
         }
         if (i % kItemsBetweenPolls == kItemsBetweenPolls - 1) {
             interruption::stop_on_poll();  // a long list of a long call
         }
-        if (!write_value(items[i], out, depth_left)) {
+        if (!write_value_to(items[i], out, depth_left)) {
             return false;
         }
     }
@@ -88,64 +144,102 @@ bool write_items(const Value::List& items, std::size_t first, std::size_t end, s
 }
 
 // Lists of this many elements and more (the files of a whole project in one record) are written
-// in runs of kWrittenRun elements side by side on the worker pool, and the runs joined.
+// in runs of kWrittenRun elements side by side on the worker pool.
 constexpr std::size_t kParallelList = 1024;
 constexpr std::size_t kWrittenRun = 256;
 
-bool write_list(const Value::List& items, std::string& out, std::size_t depth_left) {
-    if (items.size() >= kParallelList) {
-        std::vector<std::string> runs((items.size() + kWrittenRun - 1) / kWrittenRun);
-        std::atomic<bool> valid{true};
-        workers::for_each_index(runs.size(), [&](std::size_t run) {
-            const std::size_t first = run * kWrittenRun;
-            if (!write_items(items, first, std::min(items.size(), first + kWrittenRun), runs[run],
-                             depth_left)) {
-                valid.store(false, std::memory_order_relaxed);
-            }
-        });
-        if (!valid.load()) {
-            return false;
+// Texts from this length on (the rendered output of a check runs to tens of megabytes) are
+// written in pieces of about this length side by side on the worker pool.
+constexpr std::size_t kLongWrittenText = std::size_t{1} << 21;
+constexpr std::size_t kWrittenPiece = std::size_t{1} << 20;
+
+// Appends `parts` parts of text side by side on the worker pool: each is counted (`write(part,
+// sink)` into a CountingSink), the string grows once to hold them all, and each is then written
+// into its place. False when a part cannot be written (`write` answers false); the string is then
+// partial.
+template <class Write>
+bool append_parts_in_place(std::string& out, std::size_t parts, const Write& write) {
+    std::vector<std::size_t> sizes(parts, 0);
+    std::atomic<bool> valid{true};
+    workers::for_each_index(parts, [&](std::size_t part) {
+        CountingSink counted;
+        if (!valid.load(std::memory_order_relaxed) || !write(part, counted)) {
+            valid.store(false, std::memory_order_relaxed);
+            return;
         }
-        std::size_t size = out.size() + 2;
-        for (const std::string& run : runs) {
-            size += run.size();
-        }
-        out.reserve(size);
-        out.push_back('[');
-        for (const std::string& run : runs) {
-            out += run;
-        }
-        out.push_back(']');
-        return true;
+        sizes[part] = counted.size();
+    });
+    if (!valid.load()) {
+        return false;
     }
-    out.push_back('[');
+    std::vector<std::size_t> offsets(parts + 1, out.size());
+    for (std::size_t part = 0; part < parts; ++part) {
+        offsets[part + 1] = offsets[part] + sizes[part];
+    }
+    // A little room beyond: the text that closes a document follows without growing it again.
+    // Room of megabytes is backed by large pages, a page fault each rather than one every 4 KiB.
+    out.reserve(offsets[parts] + 64);
+    pages::ask_for_large_pages(out.data() + offsets[0], out.capacity() - offsets[0]);
+    out.resize(offsets[parts]);
+    workers::for_each_index(parts, [&](std::size_t part) {
+        PlacingSink placed(out.data() + offsets[part]);
+        // The same text as counted: writing depends on nothing but the value.
+        if (!write(part, placed) || placed.at() != out.data() + offsets[part + 1]) {
+            valid.store(false, std::memory_order_relaxed);
+        }
+    });
+    return valid.load();
+}
+
+template <class Sink>
+bool write_list(const Value::List& items, Sink& out, std::size_t depth_left) {
+    out.put('[');
+    if constexpr (std::is_same_v<Sink, StringSink>) {
+        if (items.size() >= kParallelList) {
+            const std::size_t runs = (items.size() + kWrittenRun - 1) / kWrittenRun;
+            const bool written =
+                append_parts_in_place(out.string(), runs, [&](std::size_t run, auto& sink) {
+                    // Each run after the first begins with the comma before its first item.
+                    const std::size_t first = run * kWrittenRun;
+                    return write_items(items, first, std::min(items.size(), first + kWrittenRun),
+                                       sink, depth_left);
+                });
+            if (!written) {
+                return false;
+            }
+            out.put(']');
+            return true;
+        }
+    }
     if (!write_items(items, 0, items.size(), out, depth_left)) {
         return false;
     }
-    out.push_back(']');
+    out.put(']');
     return true;
 }
 
-bool write_object(const Value::Object& members, std::string& out, std::size_t depth_left) {
-    out.push_back('{');
+template <class Sink>
+bool write_object(const Value::Object& members, Sink& out, std::size_t depth_left) {
+    out.put('{');
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i > 0) {
-            out.push_back(',');
+            out.put(',');
         }
-        if (!write_string(members[i].first, out)) {
+        if (!write_string_to(members[i].first, out)) {
             return false;
         }
-        out.push_back(':');
-        if (!write_value(members[i].second, out, depth_left)) {
+        out.put(':');
+        if (!write_value_to(members[i].second, out, depth_left)) {
             return false;
         }
     }
-    out.push_back('}');
+    out.put('}');
     return true;
 }
 
 // Appends the characters of the text as they stand between the quotation marks of a string.
-bool write_characters(std::string_view text, std::string& out) {
+template <class Sink>
+bool write_characters(std::string_view text, Sink& out) {
     std::size_t index = 0;
     std::size_t next_poll = kBytesBetweenPolls;
     while (index < text.size()) {
@@ -193,19 +287,14 @@ bool write_characters(std::string_view text, std::string& out) {
     return true;
 }
 
-// Texts from this length on (the rendered output of a check runs to tens of megabytes) are
-// written in pieces of about this length side by side on the worker pool.
-constexpr std::size_t kLongWrittenText = std::size_t{1} << 21;
-constexpr std::size_t kWrittenPiece = std::size_t{1} << 20;
-
 bool continues_character(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// The characters of a long text, written piece by piece. Each piece starts at a byte that does
-// not continue a character, so every character lies within one piece and the pieces' texts,
-// joined, are the text's; a piece that is not valid UTF-8 makes the whole text invalid.
-bool write_long_characters(std::string_view text, std::string& out) {
+// Where the pieces of a long text begin, and its end: each piece starts at a byte that does not
+// continue a character, so every character lies within one piece and the pieces' texts, joined,
+// are the text's; a piece that is not valid UTF-8 makes the whole text invalid.
+std::vector<std::size_t> piece_starts(std::string_view text) {
     std::vector<std::size_t> starts{0};
     for (std::size_t at = kWrittenPiece; at < text.size(); at += kWrittenPiece) {
         std::size_t start = std::max(at, starts.back());
@@ -217,60 +306,93 @@ bool write_long_characters(std::string_view text, std::string& out) {
         }
     }
     starts.push_back(text.size());
-    std::vector<std::string> pieces(starts.size() - 1);
-    std::atomic<bool> valid{true};
-    workers::for_each_index(pieces.size(), [&](std::size_t piece) {
-        pieces[piece].reserve(starts[piece + 1] - starts[piece]);
-        if (!write_characters(text.substr(starts[piece], starts[piece + 1] - starts[piece]),
-                              pieces[piece])) {
-            valid.store(false, std::memory_order_relaxed);
+    return starts;
+}
+
+template <class Sink>
+bool write_string_to(std::string_view text, Sink& out) {
+    out.put('"');
+    if constexpr (std::is_same_v<Sink, StringSink>) {
+        if (text.size() >= kLongWrittenText) {
+            const std::vector<std::size_t> starts = piece_starts(text);
+            if (!append_parts_in_place(out.string(), starts.size() - 1,
+                                       [&](std::size_t piece, auto& sink) {
+                                           return write_characters(
+                                               text.substr(starts[piece],
+                                                           starts[piece + 1] - starts[piece]),
+                                               sink);
+                                       })) {
+                return false;
+            }
+            out.put('"');
+            return true;
         }
-    });
-    if (!valid.load()) {
+    }
+    if (!write_characters(text, out)) {
         return false;
     }
-    std::size_t size = 0;
-    for (const std::string& piece : pieces) {
-        size += piece.size();
-    }
-    out.reserve(out.size() + size + 1);
-    for (const std::string& piece : pieces) {
-        out += piece;
-    }
+    out.put('"');
     return true;
 }
 
-}  // namespace
-
-bool write_string(std::string_view text, std::string& out) {
-    out.push_back('"');
-    if (!(text.size() >= kLongWrittenText ? write_long_characters(text, out)
-                                          : write_characters(text, out))) {
-        return false;
-    }
-    out.push_back('"');
-    return true;
-}
-
-bool write_value(const Value& value, std::string& out, std::size_t maximum_depth) {
+template <class Sink>
+bool write_value_to(const Value& value, Sink& out, std::size_t maximum_depth) {
     switch (value.kind()) {
         case Value::Kind::null:
-            out += "null";
+            append_text(out, "null");
             return true;
         case Value::Kind::boolean:
-            out += *value.as_bool() ? "true" : "false";
+            append_text(out, *value.as_bool() ? "true" : "false");
             return true;
         case Value::Kind::integer:
-            out += *value.integer_text();
+            append_text(out, *value.integer_text());
             return true;
         case Value::Kind::string:
-            return write_string(*value.as_str(), out);
+            return write_string_to(*value.as_str(), out);
         case Value::Kind::list:
             return maximum_depth > 0 && write_list(*value.items(), out, maximum_depth - 1);
         case Value::Kind::object:
             return maximum_depth > 0 && write_object(*value.members(), out, maximum_depth - 1);
     }
     return false;
+}
+
+}  // namespace
+
+bool write_string(std::string_view text, std::string& out) {
+    StringSink sink(out);
+    return write_string_to(text, sink);
+}
+
+std::optional<std::size_t> written_string_size(std::string_view text) {
+    if (text.size() < kLongWrittenText) {
+        CountingSink counted;
+        return write_string_to(text, counted) ? std::optional(counted.size()) : std::nullopt;
+    }
+    const std::vector<std::size_t> starts = piece_starts(text);
+    std::vector<std::size_t> sizes(starts.size() - 1, 0);
+    std::atomic<bool> valid{true};
+    workers::for_each_index(sizes.size(), [&](std::size_t piece) {
+        CountingSink counted;
+        if (!write_characters(text.substr(starts[piece], starts[piece + 1] - starts[piece]),
+                              counted)) {
+            valid.store(false, std::memory_order_relaxed);
+        }
+        sizes[piece] = counted.size();
+    });
+    if (!valid.load()) {
+        return std::nullopt;
+    }
+    std::size_t size = 2;
+    for (const std::size_t piece : sizes) {
+        size += piece;
+    }
+    return size;
+}
+
+bool write_value(const Value& value, std::string& out, std::size_t maximum_depth) {
+    StringSink sink(out);
+    return write_value_to(value, sink, maximum_depth);
 }
 
 }  // namespace tovra::platform::json

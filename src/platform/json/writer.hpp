@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,10 @@ bool write_value(const Value& value, std::string& out, std::size_t maximum_depth
 // A text of megabytes is written in pieces side by side on the worker pool, so the writers of such
 // texts do not hold the interpreter lock.
 bool write_string(std::string_view text, std::string& out);
+
+// The number of bytes write_string appends for the text (quotation marks included); nothing when
+// it is not valid UTF-8. Counted side by side on the worker pool for a text of megabytes, so that
+// a writer can make room for a whole document before writing it.
+std::optional<std::size_t> written_string_size(std::string_view text);
 
 }  // namespace tovra::platform::json

@@ -1,6 +1,8 @@
 #include "platform/json/writer.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -8,14 +10,25 @@
 namespace tovra::platform::json {
 namespace {
 
+// What the writer appends, written after text already there (long values are written into
+// their place in the whole text); the string text's counted size must be what is written.
+constexpr std::string_view kBefore = "before:";
+
 std::string written(const Value& value, std::size_t maximum_depth = kMaximumDepth) {
-    std::string out;
-    return write_value(value, out, maximum_depth) ? out : "refused";
+    std::string out(kBefore);
+    return write_value(value, out, maximum_depth) ? out.substr(kBefore.size()) : "refused";
 }
 
 std::string string_text(std::string_view text) {
-    std::string out;
-    return write_string(text, out) ? out : "refused";
+    std::string out(kBefore);
+    const std::optional<std::size_t> counted = written_string_size(text);
+    if (!write_string(text, out)) {
+        EXPECT_FALSE(counted.has_value());
+        return "refused";
+    }
+    out.erase(0, kBefore.size());
+    EXPECT_EQ(counted, out.size());
+    return out;
 }
 
 TEST(JsonWriter, EscapesEveryCharacterClass) {
