@@ -48,11 +48,13 @@ bool to_options(PyObject* object, PublicationOptions& options) {
            cpython::to_u64(PyTuple_GetItem(object, 1), options.maximum_decoded_bytes);
 }
 
+// The outputs are the UTF-8 read of the strs, which the call holds (through its argument tuple)
+// while the store reads them without the interpreter lock.
 bool to_surface(PyObject* object, store::NativeCheckSurface& surface) {
     return cpython::check_tuple(object, 4) &&
            cpython::to_utf8_list(PyTuple_GetItem(object, 0), surface.targets) &&
-           cpython::to_utf8_copy(PyTuple_GetItem(object, 1), surface.plain_output) &&
-           cpython::to_utf8_copy(PyTuple_GetItem(object, 2), surface.color_output) &&
+           cpython::to_utf8(PyTuple_GetItem(object, 1), surface.plain_output) &&
+           cpython::to_utf8(PyTuple_GetItem(object, 2), surface.color_output) &&
            cpython::to_i64(PyTuple_GetItem(object, 3), surface.exit_code);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -186,11 +187,13 @@ struct NativePublicationResult {
     std::optional<std::string> new_index_fingerprint;  // of the index record written
 };
 
-// What the front end rendered for a check, stored for the generation it was rendered from.
+// What the front end rendered for a check, stored for the generation it was rendered from. The
+// outputs (tens of megabytes on a large project) are the caller's texts, read while the call
+// that stores them runs.
 struct NativeCheckSurface {
     std::vector<std::string> targets;
-    std::string plain_output;
-    std::string color_output;
+    std::string_view plain_output;
+    std::string_view color_output;
     std::int64_t exit_code = 0;
 };
 

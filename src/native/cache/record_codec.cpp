@@ -9,6 +9,7 @@
 #include "native/cache/detail/records/document.hpp"
 #include "native/cache/detail/records/verified_blobs.hpp"
 #include "platform/digest/sha256.hpp"
+#include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache {
@@ -26,6 +27,19 @@ std::optional<std::string> frame_document(std::string document) {
         return std::nullopt;
     }
     return blob;
+}
+
+// The blob of a written document within the size limit.
+platform::result::Result<std::string, RecordError> framed_record(std::string document,
+                                                                 std::uint64_t maximum_bytes) {
+    if (document.size() > maximum_bytes) {
+        return platform::result::failure(RecordError::too_large);
+    }
+    std::optional<std::string> blob = frame_document(std::move(document));
+    if (!blob) {
+        return platform::result::failure(RecordError::compression_failed);
+    }
+    return std::move(*blob);
 }
 
 // Streams from this size on (documents of about a megabyte and more) are checked in parts that
@@ -253,14 +267,20 @@ platform::result::Result<std::string, RecordError> encode_payload(
     if (!records::write_document(kind, payload, document)) {
         return platform::result::failure(RecordError::not_canonical);
     }
-    if (document.size() > maximum_decoded_bytes) {
-        return platform::result::failure(RecordError::too_large);
+    return framed_record(std::move(document), maximum_decoded_bytes);
+}
+
+platform::result::Result<std::string, RecordError> encode_written_payload(
+    std::string_view kind, const std::function<bool(std::string&)>& write_payload,
+    std::size_t document_bytes, std::uint64_t maximum_decoded_bytes) {
+    std::string document;
+    document.reserve(document_bytes);
+    // A document of megabytes costs a page fault a large page rather than one every 4 KiB.
+    platform::pages::ask_for_large_pages(document.data(), document.capacity());
+    if (!records::write_document(kind, write_payload, document)) {
+        return platform::result::failure(RecordError::not_canonical);
     }
-    std::optional<std::string> blob = frame_document(std::move(document));
-    if (!blob) {
-        return platform::result::failure(RecordError::compression_failed);
-    }
-    return std::move(*blob);
+    return framed_record(std::move(document), maximum_decoded_bytes);
 }
 
 std::optional<std::string> encode_decoded(std::string_view kind, const CanonicalValue& payload,

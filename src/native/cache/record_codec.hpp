@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ namespace tovra::native::cache {
 // (a document of exactly the limit is accepted) or does not compress.
 platform::result::Result<std::string, RecordError> encode_payload(
     std::string_view kind, const CanonicalValue& payload, std::uint64_t maximum_decoded_bytes);
+
+// encode_payload of a payload that `write_payload` appends to the document as canonical JSON
+// (objects in key order), into a document that `document_bytes`, an estimate of its size, is
+// reserved for beforehand.
+platform::result::Result<std::string, RecordError> encode_written_payload(
+    std::string_view kind, const std::function<bool(std::string&)>& write_payload,
+    std::size_t document_bytes, std::uint64_t maximum_decoded_bytes);
 
 // encode_payload without the reason: nothing when it fails.
 std::optional<std::string> encode_decoded(std::string_view kind, const CanonicalValue& payload,

@@ -6,17 +6,12 @@
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/record_codec.hpp"
 #include "native/cache/record_store.hpp"
+#include "platform/json/writer.hpp"
 
 namespace tovra::native::cache {
 namespace {
 
 namespace records = detail::records;
-
-CanonicalValue integer_value(std::int64_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return CanonicalValue::integer(std::string(digits, end));
-}
 
 CanonicalValue text_list(std::vector<std::string> texts) {
     CanonicalValue::List items;
@@ -27,22 +22,89 @@ CanonicalValue text_list(std::vector<std::string> texts) {
     return CanonicalValue::list(std::move(items));
 }
 
-// The payload, its members in key order; the outputs (megabytes on a large project) are moved
-// in, not copied.
-CanonicalValue check_output_payload(std::string_view global_fingerprint,
-                                    std::string_view index_fingerprint,
-                                    NativeCheckSurface surface) {
-    CanonicalValue::Object members;
-    members.reserve(6);
-    members.emplace_back("color_output", CanonicalValue::string(std::move(surface.color_output)));
-    members.emplace_back("exit_code", integer_value(surface.exit_code));
-    members.emplace_back("global_fingerprint",
-                         CanonicalValue::string(std::string(global_fingerprint)));
-    members.emplace_back("index_fingerprint",
-                         CanonicalValue::string(std::string(index_fingerprint)));
-    members.emplace_back("plain_output", CanonicalValue::string(std::move(surface.plain_output)));
-    members.emplace_back("targets", text_list(std::move(surface.targets)));
-    return CanonicalValue::object(std::move(members));
+// The payload, written as the canonical JSON of an object with its members in key order; the
+// outputs (tens of megabytes on a large project) are written from the caller's texts, each once,
+// straight into the document.
+class OutputPayload {
+  public:
+    OutputPayload(std::string_view global_fingerprint, std::string_view index_fingerprint,
+                  NativeCheckSurface surface)
+        : global_fingerprint_(global_fingerprint),
+          index_fingerprint_(index_fingerprint),
+          plain_output_(surface.plain_output),
+          color_output_(surface.color_output),
+          exit_code_(surface.exit_code),
+          targets_(text_list(std::move(surface.targets))) {}
+
+    // The size of the document that holds it, counted closely enough that the document is made
+    // once; nothing when an output is not UTF-8.
+    std::optional<std::size_t> document_bytes() const {
+        const auto color = platform::json::written_string_size(color_output_);
+        const auto plain = platform::json::written_string_size(plain_output_);
+        if (!color || !plain) {
+            return std::nullopt;
+        }
+        std::size_t targets = 2;
+        for (const CanonicalValue& target : *targets_.items()) {
+            targets += target.as_str()->size() + 3;
+        }
+        return *color + *plain + targets + global_fingerprint_.size() +
+               index_fingerprint_.size() + 512;
+    }
+
+    bool write(std::string& out) const {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, exit_code_).ptr;
+        out += '{';
+        return member("color_output", out) && platform::json::write_string(color_output_, out) &&
+               member("exit_code", out, true) && (out.append(digits, end), true) &&
+               member("global_fingerprint", out, true) &&
+               platform::json::write_string(global_fingerprint_, out) &&
+               member("index_fingerprint", out, true) &&
+               platform::json::write_string(index_fingerprint_, out) &&
+               member("plain_output", out, true) &&
+               platform::json::write_string(plain_output_, out) &&
+               member("targets", out, true) &&
+               platform::json::write_value(targets_, out, kMaximumPayloadDepth - 1) &&
+               (out += '}', true);
+    }
+
+  private:
+    static bool member(std::string_view key, std::string& out, bool after_another = false) {
+        if (after_another) {
+            out += ',';
+        }
+        if (!platform::json::write_string(key, out)) {
+            return false;
+        }
+        out += ':';
+        return true;
+    }
+
+    std::string_view global_fingerprint_;
+    std::string_view index_fingerprint_;
+    std::string_view plain_output_;
+    std::string_view color_output_;
+    std::int64_t exit_code_;
+    CanonicalValue targets_;
+};
+
+std::optional<std::string> output_record(std::string_view global_fingerprint,
+                                         std::string_view index_fingerprint,
+                                         NativeCheckSurface surface,
+                                         std::uint64_t maximum_decoded_bytes) {
+    const OutputPayload payload(global_fingerprint, index_fingerprint, std::move(surface));
+    const auto document_bytes = payload.document_bytes();
+    if (!document_bytes) {
+        return std::nullopt;
+    }
+    auto blob = encode_written_payload(
+        records::kOutputKind, [&](std::string& out) { return payload.write(out); },
+        *document_bytes, maximum_decoded_bytes);
+    if (!blob) {
+        return std::nullopt;
+    }
+    return std::move(blob).value();
 }
 
 // The stored metadata and index (read in that order) are current for the global fingerprint,
@@ -64,10 +126,8 @@ std::optional<CacheMetrics> store_check_output(const std::string& repo_root,
                                                std::string_view expected_index_fingerprint,
                                                NativeCheckSurface surface,
                                                std::uint64_t maximum_decoded_bytes) {
-    auto blob = encode_canonical_record(
-        records::kOutputKind,
-        check_output_payload(global_fingerprint, expected_index_fingerprint, std::move(surface)),
-        maximum_decoded_bytes);
+    auto blob = output_record(global_fingerprint, expected_index_fingerprint, std::move(surface),
+                              maximum_decoded_bytes);
     if (!blob) {
         return std::nullopt;
     }

@@ -15,8 +15,8 @@ namespace tovra::native::cache {
 // does not encode within the size limit (the store is then not touched), when the stored
 // metadata or index is not current for the global fingerprint, when the stored index is another
 // record, or when the store is unavailable. The fingerprint check and the write happen in one
-// write transaction, so no publication can come between them. The surface's outputs are taken
-// over, not copied: they may be hundreds of megabytes.
+// write transaction, so no publication can come between them. The surface's outputs are read in
+// place, not copied: they may be hundreds of megabytes.
 std::optional<CacheMetrics> store_check_output(const std::string& repo_root,
                                                std::string_view global_fingerprint,
                                                std::string_view expected_index_fingerprint,

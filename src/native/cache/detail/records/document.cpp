@@ -232,12 +232,20 @@ bool document_matches(std::string_view kind, const CanonicalValue& payload,
 }
 
 bool write_document(std::string_view kind, const CanonicalValue& payload, std::string& out) {
+    return write_document(
+        kind,
+        [&](std::string& text) { return json::write_value(payload, text, kMaximumPayloadDepth); },
+        out);
+}
+
+bool write_document(std::string_view kind,
+                    const std::function<bool(std::string&)>& write_payload, std::string& out) {
     out += R"({"kind":)";
     if (!json::write_string(kind, out)) {
         return false;
     }
     out += R"(,"payload":)";
-    if (!json::write_value(payload, out, kMaximumPayloadDepth)) {
+    if (!write_payload(out)) {
         return false;
     }
     out += R"(,"schema_version":)";

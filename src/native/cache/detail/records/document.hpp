@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,10 @@ namespace tovra::native::cache::detail::records {
 // {"kind":<kind>,"payload":<payload>,"schema_version":4}. False (with a partial document) when
 // the kind or a text of the payload is not UTF-8, or the payload nests too deeply.
 bool write_document(std::string_view kind, const CanonicalValue& payload, std::string& out);
+// The same with the payload appended by `write_payload` (canonical JSON, as json::write_value
+// writes it), for a payload that is not held as one value.
+bool write_document(std::string_view kind,
+                    const std::function<bool(std::string&)>& write_payload, std::string& out);
 
 // Whether `write_document` of kind and payload gives exactly `document`. The text is written and
 // compared a slice at a time (long strings in pieces), so no second copy of a large document is
