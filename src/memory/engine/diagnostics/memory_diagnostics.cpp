@@ -109,11 +109,20 @@ MemoryDiagnostic graph_diagnostic(const graph::GraphProblem& problem,
                                   std::span<const corpus::CorpusDocument> documents,
                                   const DocumentLocations& locations,
                                   std::optional<std::uint64_t> line) {
+    // Made at its place at once: a build with many problems makes one path per diagnostic.
     const std::string& identity = documents[problem.document].document.identity;
-    MemoryDiagnostic result =
-        unplaced_graph_diagnostic(identity, problem.kind, graph::message_of(problem.kind));
-    if (const corpus::CorpusDocument* document = locations.find(identity)) {
-        place(result, *document, line);
+    const corpus::CorpusDocument* document = locations.find(identity);
+    const detail::DiagnosticCode code = detail::graph_code(static_cast<std::uint8_t>(problem.kind));
+    MemoryDiagnostic result{
+        std::nullopt,
+        std::nullopt,
+        document != nullptr ? document->document.repository_relative_path : identity,
+        std::string(graph::message_of(problem.kind)),
+        code.code,
+        code.remediation};
+    if (document != nullptr && line) {
+        result.line = *line;
+        result.column = 0;
     }
     return result;
 }
