@@ -8,7 +8,7 @@
 #include "memory/graph/detail/dependencies.hpp"
 #include "memory/graph/detail/document_targets.hpp"
 #include "memory/graph/detail/link_resolution.hpp"
-#include "memory/ordering/sort_moving_once.hpp"
+#include "memory/records/sort_moving_once.hpp"
 
 namespace tovra::memory::graph {
 
@@ -37,7 +37,7 @@ MemoryGraph resolve_memory_graph(const corpus::MemoryCorpus& corpus) {
     graph.diagnostics = std::move(resolution.diagnostics);
     std::move(dependencies.diagnostics.begin(), dependencies.diagnostics.end(),
               std::back_inserter(graph.diagnostics));
-    ordering::stable_sort_moving_once(graph.diagnostics, std::less<>{});
+    records::stable_sort_moving_once(graph.diagnostics, std::less<>{});
     graph.dependencies = std::move(dependencies.edges);
     graph.links = detail::resolved_links(corpus, links, resolution.outcomes);
     return graph;

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "memory/ordering/sort_moving_once.hpp"
+#include "memory/records/sort_moving_once.hpp"
 #include "memory/source/append_collision_diagnostics.hpp"
 #include "memory/source/classify.hpp"
 #include "memory/source/detail/messages.hpp"
@@ -39,7 +39,7 @@ void walk_memory_folder(detail::DiscoveryScan& scan) {
 // Sorts stably by path.
 template <class Record>
 void sort_by_path(std::vector<Record>& records) {
-    ordering::stable_sort_moving_once(records, [](const Record& left, const Record& right) {
+    records::stable_sort_moving_once(records, [](const Record& left, const Record& right) {
         return left.repository_relative_path < right.repository_relative_path;
     });
 }

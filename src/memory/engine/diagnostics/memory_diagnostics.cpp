@@ -4,7 +4,8 @@
 #include <tuple>
 
 #include "memory/engine/diagnostics/detail/diagnostic_codes.hpp"
-#include "memory/ordering/sort_moving_once.hpp"
+#include "memory/records/reserve_records.hpp"
+#include "memory/records/sort_moving_once.hpp"
 
 namespace tovra::memory::engine::diagnostics {
 
@@ -79,8 +80,8 @@ void place(MemoryDiagnostic& diagnostic, const corpus::CorpusDocument& document,
 std::vector<MemoryDiagnostic> source_diagnostics(const corpus::MemoryCorpus& corpus,
                                                  std::size_t graph) {
     std::vector<MemoryDiagnostic> diagnostics;
-    diagnostics.reserve(corpus.discovery_diagnostics.size() + corpus.corpus_diagnostics.size() +
-                        graph);
+    records::reserve_records(diagnostics, corpus.discovery_diagnostics.size() +
+                                              corpus.corpus_diagnostics.size() + graph);
     for (const auto& diagnostic : corpus.discovery_diagnostics) {
         diagnostics.push_back(source_diagnostic(diagnostic));
     }
@@ -195,7 +196,7 @@ std::vector<MemoryDiagnostic> collect_diagnostics(const corpus::MemoryCorpus& co
 }
 
 void sort_diagnostics(std::vector<MemoryDiagnostic>& diagnostics) {
-    ordering::stable_sort_moving_once(
+    records::stable_sort_moving_once(
         diagnostics, [](const MemoryDiagnostic& a, const MemoryDiagnostic& b) {
             return std::tie(a.path, a.line, a.column, a.code, a.message) <
                    std::tie(b.path, b.line, b.column, b.code, b.message);

@@ -9,6 +9,7 @@
 
 #include "memory/markdown/detail/line_index.hpp"
 #include "memory/markdown/models.hpp"
+#include "memory/records/reserve_records.hpp"
 #include "platform/commonmark/models.hpp"
 
 namespace tovra::memory::markdown::detail {
@@ -21,7 +22,7 @@ class HeadingPass {
 
     void on(const platform::commonmark::Event& event);
     void reserve(const platform::commonmark::BlockCounts& counts) {
-        headings_.reserve(counts[platform::commonmark::Container::heading]);
+        records::reserve_records(headings_, counts[platform::commonmark::Container::heading]);
     }
 
     std::vector<MarkdownHeading> take() { return std::move(headings_); }

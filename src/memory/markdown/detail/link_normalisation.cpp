@@ -6,7 +6,7 @@
 #include <optional>
 #include <tuple>
 
-#include "memory/ordering/sort_moving_once.hpp"
+#include "memory/records/sort_moving_once.hpp"
 
 namespace tovra::memory::markdown::detail {
 
@@ -16,7 +16,7 @@ constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
 // Sorts stably by range.
 void sort_by_range(std::vector<MarkdownLink>& links) {
-    ordering::stable_sort_moving_once(links, [](const MarkdownLink& a, const MarkdownLink& b) {
+    records::stable_sort_moving_once(links, [](const MarkdownLink& a, const MarkdownLink& b) {
         return std::tie(a.range.start_byte, a.range.end_byte) <
                std::tie(b.range.start_byte, b.range.end_byte);
     });

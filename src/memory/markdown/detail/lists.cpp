@@ -7,7 +7,7 @@
 #include "memory/markdown/detail/item_text.hpp"
 #include "memory/markdown/detail/kind_lookups.hpp"
 #include "memory/markdown/detail/source_text.hpp"
-#include "memory/ordering/sort_moving_once.hpp"
+#include "memory/records/sort_moving_once.hpp"
 #include "platform/text/unicode.hpp"
 
 namespace tovra::memory::markdown::detail {
@@ -89,7 +89,7 @@ std::vector<MarkdownListItem> ListPass::take() {
         }
         // An item that never closed leaves its ordinal without an item.
         std::erase(by_place, kNoItem);
-        ordering::apply_order(finished_, by_place);
+        records::apply_order(finished_, by_place);
     }
     return std::move(finished_);
 }

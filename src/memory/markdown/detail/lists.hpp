@@ -8,6 +8,7 @@
 
 #include "memory/markdown/detail/line_index.hpp"
 #include "memory/markdown/models.hpp"
+#include "memory/records/reserve_records.hpp"
 #include "platform/commonmark/models.hpp"
 
 namespace tovra::memory::markdown::detail {
@@ -21,7 +22,7 @@ class ListPass {
 
     void on(const platform::commonmark::Event& event);
     void reserve(const platform::commonmark::BlockCounts& counts) {
-        finished_.reserve(counts[platform::commonmark::Container::item]);
+        records::reserve_records(finished_, counts[platform::commonmark::Container::item]);
     }
 
     // The items in the order they opened, parents before their children.

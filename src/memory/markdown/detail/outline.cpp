@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "memory/markdown/detail/source_text.hpp"
+#include "memory/records/reserve_records.hpp"
 
 namespace tovra::memory::markdown::detail {
 
@@ -45,7 +46,7 @@ Outline build_outline(const std::vector<MarkdownHeading>& headings, std::string_
     Outline outline;
     outline.title_heading = first_title_heading(headings);
     outline.preamble = preamble_span(headings, outline.title_heading, index.length());
-    outline.sections.reserve(headings.size());
+    records::reserve_records(outline.sections, headings.size());
     for (std::size_t i = 0; i < headings.size(); ++i) {
         if (i == outline.title_heading) {
             continue;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "memory/records/reserve_records.hpp"
 #include "platform/text/unicode.hpp"
 
 namespace tovra::memory::markdown::detail::dialect {
@@ -149,7 +150,9 @@ std::vector<MarkdownLink> extract_wiki_links(std::string_view text, const LineIn
     // The constructs are found first, as views, and their links made in a list of their size:
     // on a note of links, a list that grew link by link took twice their room in all.
     const std::vector<Found> constructs = find_constructs(text, mask);
-    std::vector<MarkdownLink> links(constructs.size());
+    std::vector<MarkdownLink> links;
+    records::reserve_records(links, constructs.size());
+    links.resize(constructs.size());
     for (std::size_t i = 0; i < constructs.size(); ++i) {
         const Found& found = constructs[i];
         MarkdownLink& link = links[i];

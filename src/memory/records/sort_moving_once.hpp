@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tovra::memory::ordering {
+namespace tovra::memory::records {
 
 // Puts `values` in the order `order` gives, a permutation of their positions: position `to`
 // takes the value at `order[to]`. Each value moves once, along the cycles of the permutation, and
@@ -49,4 +49,4 @@ void stable_sort_moving_once(std::vector<T>& values, Before before) {
     apply_order(values, order);
 }
 
-}  // namespace tovra::memory::ordering
+}  // namespace tovra::memory::records
