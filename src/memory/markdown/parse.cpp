@@ -15,6 +15,7 @@
 #include "memory/markdown/detail/outline.hpp"
 #include "memory/markdown/detail/plain_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
+#include "memory/records/reserve_records.hpp"
 #include "platform/commonmark/keep_workspaces.hpp"
 
 namespace tovra::memory::markdown {
@@ -65,6 +66,7 @@ void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdo
         parsed.links = std::move(dialect.links);
     } else {
         parsed.links = std::move(markdown_links);
+        records::reserve_records(parsed.links, parsed.links.size() + dialect.links.size());
         parsed.links.insert(parsed.links.end(), std::make_move_iterator(dialect.links.begin()),
                             std::make_move_iterator(dialect.links.end()));
     }

@@ -22,4 +22,14 @@ void reserve_records(std::vector<T>& records, std::size_t count) {
     }
 }
 
+// Makes room in `records` for one record more, as push_back would (by doubling), where the
+// number of records is not known beforehand: a list that grows to megabytes asks for large pages
+// as reserve_records does.
+template <class T>
+void room_for_one_more(std::vector<T>& records) {
+    if (records.size() == records.capacity()) {
+        reserve_records(records, records.empty() ? 8 : 2 * records.capacity());
+    }
+}
+
 }  // namespace tovra::memory::records

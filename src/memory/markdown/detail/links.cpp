@@ -3,6 +3,7 @@
 #include "memory/markdown/detail/event_walk.hpp"
 #include "memory/markdown/detail/inline_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
+#include "memory/records/reserve_records.hpp"
 #include "platform/text/unicode.hpp"
 
 namespace tovra::memory::markdown::detail {
@@ -70,6 +71,7 @@ void MarkdownLinkPass::finish() {
     link.raw_source = source_text(text_, link.range);
     link.ordinal = links_.size() + 1;
     link.source_line = link.range.start_line;
+    records::room_for_one_more(links_);
     links_.push_back(std::move(link));
     active_.reset();
 }

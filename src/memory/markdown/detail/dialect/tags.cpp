@@ -1,5 +1,6 @@
 #include "memory/markdown/detail/dialect/tags.hpp"
 
+#include "memory/records/reserve_records.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -76,6 +77,7 @@ std::vector<MarkdownTag> extract_tags(std::string_view text, const LineIndex& in
         tag.ordinal = tags.size() + 1;
         tag.range = index.source_range(at, at + 1 + body.name.size());
         tag.source_line = tag.range.start_line;
+        records::room_for_one_more(tags);
         tags.push_back(std::move(tag));
     }
     return tags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "memory/records/reserve_records.hpp"
 #include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -140,6 +141,7 @@ std::vector<MarkdownLink> extract_web_addresses(std::string_view text, const Lin
         }
         const std::size_t end = ends.end_from(at);
         if (!ends.touches_hidden(at, end) && nesting.admits(at, end)) {
+            records::room_for_one_more(links);
             links.push_back(address_link(text.substr(at, end - at), index.source_range(at, end)));
         }
     }
