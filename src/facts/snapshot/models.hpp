@@ -19,6 +19,7 @@ struct WalkedEntry {
 
 struct RepositoryObservationIndex;
 struct RepositoryObservation;
+class ResolvedDirectories;
 
 // One recorded question about the repository's file system.
 struct RepositoryObservationQuery {
@@ -58,12 +59,18 @@ struct RepositoryObservationIndex {
     std::unordered_set<std::string> directories;
 
     // Walks what the queries need below `root`; nothing when `root` cannot be made canonical.
+    // With `directories`, the directories to walk are resolved through it.
     static std::optional<RepositoryObservationIndex> build(
-        const std::string& root, const std::vector<RepositoryObservationQuery>& queries);
+        const std::string& root, const std::vector<RepositoryObservationQuery>& queries,
+        ResolvedDirectories* directories = nullptr);
 
     // The answer to one query, or nothing when it has none: the target is outside the root or
     // cannot be resolved, the kind is unknown, or a "glob" has no valid pattern.
     std::optional<RepositoryObservation> observe(const RepositoryObservationQuery& query) const;
+    // The same, targets resolved through `directories` (one of them for all the questions asked
+    // together, see resolved_directories.hpp).
+    std::optional<RepositoryObservation> observe(const RepositoryObservationQuery& query,
+                                                 ResolvedDirectories& directories) const;
 };
 
 }  // namespace tovra::facts::snapshot

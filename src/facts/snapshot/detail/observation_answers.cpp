@@ -5,6 +5,7 @@
 #include "facts/snapshot/detail/matching.hpp"
 #include "facts/snapshot/detail/repository_paths.hpp"
 #include "facts/snapshot/models.hpp"
+#include "facts/snapshot/resolved_directories.hpp"
 #include "platform/files/path_status.hpp"
 
 namespace tovra::facts::snapshot {
@@ -62,28 +63,41 @@ std::optional<ObservationAnswer> answer(const RepositoryObservationIndex& index,
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<RepositoryObservation> RepositoryObservationIndex::observe(
-    const RepositoryObservationQuery& query) const {
-    const auto target = detail::join_query_path(root, query.query_path);
+// The answer to one query (see RepositoryObservationIndex::observe), targets resolved through
+// `directories` when given.
+std::optional<RepositoryObservation> observe_through(const RepositoryObservationIndex& index,
+                                                     const RepositoryObservationQuery& query,
+                                                     ResolvedDirectories* directories) {
+    const auto target = detail::join_query_path(index.root, query.query_path);
     if (!target) {
         return std::nullopt;
     }
     // Resolved first: a target that leads outside the repository is never read.
-    const auto resolved = detail::resolve_target(*target);
+    const auto resolved = detail::resolve_target(*target, directories);
     if (!resolved) {
         return std::nullopt;
     }
-    auto dependency_path = detail::repository_relative_value(root, *resolved);
+    auto dependency_path = detail::repository_relative_value(index.root, *resolved);
     if (!dependency_path) {
         return std::nullopt;
     }
-    auto found = answer(*this, query, *resolved);
+    auto found = answer(index, query, *resolved);
     if (!found) {
         return std::nullopt;
     }
     return RepositoryObservation{std::move(*dependency_path), std::move(*found)};
+}
+
+}  // namespace
+
+std::optional<RepositoryObservation> RepositoryObservationIndex::observe(
+    const RepositoryObservationQuery& query) const {
+    return observe_through(*this, query, nullptr);
+}
+
+std::optional<RepositoryObservation> RepositoryObservationIndex::observe(
+    const RepositoryObservationQuery& query, ResolvedDirectories& directories) const {
+    return observe_through(*this, query, &directories);
 }
 
 std::optional<RepositoryObservation> RepositoryObservationQuery::observe(

@@ -27,8 +27,10 @@ bool is_regular_file(const std::string& path) {
 }
 
 // Whether walking `path` stays inside the repository, wherever links on the way lead.
-bool lies_inside(const std::string& root, const std::string& path) {
-    const auto canonical = files::canonical_path(path);
+bool lies_inside(const std::string& root, const std::string& path,
+                 ResolvedDirectories* directories) {
+    const auto canonical =
+        directories != nullptr ? directories->canonical_path(path) : files::canonical_path(path);
     return canonical && components_below(root, *canonical).has_value();
 }
 
@@ -41,14 +43,15 @@ bool component_order(const std::string& left, const std::string& right) {
 }  // namespace
 
 std::vector<std::string> traversal_roots(const std::string& root,
-                                         const std::vector<RepositoryObservationQuery>& queries) {
+                                         const std::vector<RepositoryObservationQuery>& queries,
+                                         ResolvedDirectories* directories) {
     std::vector<std::string> candidates;
     for (const auto& query : queries) {
         if (!reads_listings(query.kind)) {
             continue;
         }
         auto path = join_query_path(root, query.query_path);
-        if (path && is_directory(*path) && lies_inside(root, *path)) {
+        if (path && is_directory(*path) && lies_inside(root, *path, directories)) {
             candidates.push_back(std::move(*path));
         }
     }
@@ -121,7 +124,8 @@ void cover_directories(const std::vector<std::string>& roots, RepositoryObservat
 namespace tovra::facts::snapshot {
 
 std::optional<RepositoryObservationIndex> RepositoryObservationIndex::build(
-    const std::string& root, const std::vector<RepositoryObservationQuery>& queries) {
+    const std::string& root, const std::vector<RepositoryObservationQuery>& queries,
+    ResolvedDirectories* directories) {
     auto canonical = platform::files::canonical_path(root);
     if (!canonical) {
         return std::nullopt;
@@ -129,7 +133,7 @@ std::optional<RepositoryObservationIndex> RepositoryObservationIndex::build(
     RepositoryObservationIndex index;
     index.root = std::move(*canonical);
     index.directories.insert(".");
-    const auto roots = detail::traversal_roots(index.root, queries);
+    const auto roots = detail::traversal_roots(index.root, queries, directories);
     for (const auto& traversal_root : roots) {
         detail::record_tree(traversal_root, index);
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "facts/snapshot/models.hpp"
+#include "facts/snapshot/resolved_directories.hpp"
 
 // The walk behind RepositoryObservationIndex::build.
 namespace tovra::facts::snapshot::detail {
@@ -11,9 +12,11 @@ namespace tovra::facts::snapshot::detail {
 // The directories to walk for the queries that read listings ("directory_entries",
 // "python_anchor", "glob"): the root joined with each such query path that is a directory whose
 // canonical form lies inside the root, sorted component by component, without duplicates and
-// without any that lies below another. `root` is canonical.
+// without any that lies below another. `root` is canonical. With `directories`, the canonical
+// forms are found through it.
 std::vector<std::string> traversal_roots(const std::string& root,
-                                         const std::vector<RepositoryObservationQuery>& queries);
+                                         const std::vector<RepositoryObservationQuery>& queries,
+                                         ResolvedDirectories* directories = nullptr);
 
 // Records every entry below the traversal root into the index's entry lists and sets.
 void record_tree(const std::string& traversal_root, RepositoryObservationIndex& index);

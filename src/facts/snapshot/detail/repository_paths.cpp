@@ -104,11 +104,13 @@ std::optional<std::string> join_query_path(std::string_view root, std::string_vi
     return files::join_path(root, query_path);
 }
 
-std::optional<std::string> resolve_target(const std::string& target) {
+std::optional<std::string> resolve_target(const std::string& target,
+                                          ResolvedDirectories* directories) {
     std::string current = target;
     std::vector<std::string> missing;  // innermost first
     for (;;) {
-        if (auto canonical = files::canonical_path(current)) {
+        if (auto canonical = directories != nullptr ? directories->canonical_path(current)
+                                                    : files::canonical_path(current)) {
             for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
                 *canonical = files::join_path(*canonical, *name);
             }

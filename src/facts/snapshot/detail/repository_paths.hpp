@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "facts/snapshot/resolved_directories.hpp"
+
 // Paths compared and rewritten component by component.
 namespace tovra::facts::snapshot::detail {
 
@@ -31,7 +33,9 @@ std::optional<std::string> join_query_path(std::string_view root, std::string_vi
 
 // The target made canonical as far as it exists: the canonical form of its longest existing
 // leading part, followed by the names that do not exist (yet). Nothing for a dangling symbolic
-// link on the way, a path that ends in "..", or a path with no existing part.
-std::optional<std::string> resolve_target(const std::string& target);
+// link on the way, a path that ends in "..", or a path with no existing part. With `directories`,
+// the canonical forms are found through it.
+std::optional<std::string> resolve_target(const std::string& target,
+                                          ResolvedDirectories* directories = nullptr);
 
 }  // namespace tovra::facts::snapshot::detail

@@ -7,6 +7,7 @@
 
 #include "facts/snapshot/build_repository_observation_index.hpp"
 #include "facts/snapshot/models.hpp"
+#include "facts/snapshot/resolved_directories.hpp"
 #include "support/temporary_tree.hpp"
 
 namespace tovra::facts::snapshot {
@@ -35,6 +36,15 @@ class ObservationIndexTest : public ::testing::Test {
         std::vector<std::optional<RepositoryObservation>> answers;
         for (const auto& q : queries) {
             answers.push_back(q.observe(*index_));
+        }
+        // Asked again through the directories resolved once for all of them (twice, the second
+        // time from what the first kept), every answer is the same.
+        ResolvedDirectories directories;
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < queries.size(); ++i) {
+                EXPECT_EQ(index_->observe(queries[i], directories), answers[i])
+                    << queries[i].query_path << " " << queries[i].kind << " round " << round;
+            }
         }
         return answers;
     }
@@ -233,16 +243,67 @@ TEST_F(ObservationIndexTest, LinksAndOddEntries) {
     EXPECT_EQ(index_->directory_entries.count("d/dir-link"), 0u);  // not walked
 }
 
+// Targets reached through linked directories, links inside them, missing names below them, and
+// paths that go through a file or climb back: each resolved as the system resolves it, the
+// directories resolved once for all the questions or not.
+TEST_F(ObservationIndexTest, TargetsThroughLinkedDirectories) {
+    tree_.file("repo/pkg/mod.py", "abc");
+    tree_.file("repo/pkg/sub/deep.py");
+    tree_.file("outside/secret.py");
+    tree_.link(tree_.path("repo/pkg"), "repo/alias");
+    tree_.link(tree_.path("repo/alias/sub"), "repo/pkg/sub-link");  // a link through a link
+    tree_.link(tree_.path("repo/pkg/mod.py"), "repo/pkg/sub/mod-link.py");
+    tree_.link(tree_.path("outside"), "repo/escape");
+    tree_.link("..", "repo/pkg/sub/up");  // relative, back up to pkg
+    tree_.link(tree_.path("repo/nowhere"), "repo/pkg/dangling");
+    const auto index = build_repository_observation_index(tree_.path("repo"), {});
+    ASSERT_TRUE(index.has_value());
+    const struct {
+        const char* path;
+        const char* kind;
+        std::optional<RepositoryObservation> expected;
+    } cases[] = {
+        {"alias/mod.py", "is_file", seen("pkg/mod.py", true)},
+        {"alias/sub/deep.py", "exists", seen("pkg/sub/deep.py", true)},
+        {"pkg/sub-link/deep.py", "is_file", seen("pkg/sub/deep.py", true)},
+        {"alias/sub-link/mod-link.py", "is_file", seen("pkg/mod.py", true)},
+        {"pkg/sub/up/sub/up/mod.py", "exists", seen("pkg/mod.py", true)},
+        {"alias/sub/missing/deeper.py", "exists", seen("pkg/sub/missing/deeper.py", false)},
+        {"alias/mod.py/inside", "exists", seen("pkg/mod.py/inside", false)},  // not a folder
+        {"alias/../alias/mod.py", "exists", seen("pkg/mod.py", true)},
+        {"pkg/sub/..", "is_dir", seen("pkg", true)},
+        {"escape/secret.py", "exists", std::nullopt},
+        {"alias/sub/up/../../escape", "exists", std::nullopt},
+        {"pkg/dangling", "exists", std::nullopt},
+        {"pkg/dangling/below.py", "exists", std::nullopt},
+    };
+    ResolvedDirectories directories;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            const auto q = query(c.path, c.kind);
+            EXPECT_EQ(q.observe(*index), c.expected) << c.path;
+            EXPECT_EQ(index->observe(q, directories), c.expected) << c.path << " round " << round;
+        }
+    }
+}
+
 TEST_F(ObservationIndexTest, NothingOutsideTheRootIsWalked) {
     tree_.file("outside/secret.py");
     tree_.file("repo/pkg/mod.py");
     tree_.link(tree_.path("outside"), "repo/escape");
     tree_.link(tree_.path("repo/pkg"), "repo/alias");
-    const auto index = build_repository_observation_index(
-        tree_.path("repo"), {query("escape", "directory_entries"), query("..", "glob", "*", true),
-                             query("/", "directory_entries"), query("alias", "directory_entries"),
-                             query("escape/..", "directory_entries")});
+    const std::vector<RepositoryObservationQuery> queries{
+        query("escape", "directory_entries"), query("..", "glob", "*", true),
+        query("/", "directory_entries"), query("alias", "directory_entries"),
+        query("escape/..", "directory_entries")};
+    const auto index = build_repository_observation_index(tree_.path("repo"), queries);
     ASSERT_TRUE(index.has_value());
+    ResolvedDirectories directories;
+    const auto through =
+        build_repository_observation_index(tree_.path("repo"), queries, &directories);
+    ASSERT_TRUE(through.has_value());
+    EXPECT_EQ(through->covered_directories, index->covered_directories);
+    EXPECT_EQ(through->covered_paths, index->covered_paths);
     // Only the link that stays inside is walked (under its own name).
     EXPECT_THAT(index->covered_directories, ElementsAre("alias"));
     EXPECT_THAT(index->covered_paths, ElementsAre("alias/mod.py"));

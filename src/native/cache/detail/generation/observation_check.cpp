@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facts/snapshot/build_repository_observation_index.hpp"
+#include "facts/snapshot/resolved_directories.hpp"
 #include "platform/workers/worker_pool.hpp"
 
 namespace tovra::native::cache::detail::generation {
@@ -53,7 +54,7 @@ class RecordedQuestions {
         for (const NativeDependencyObservation& observation : observations.observations) {
             queries_.push_back(query_of(observation.key));
         }
-        index_ = snapshot::build_repository_observation_index(repo_root, queries_);
+        index_ = snapshot::build_repository_observation_index(repo_root, queries_, &directories_);
     }
 
     // False when there is nothing to ask or the repository root cannot be resolved.
@@ -61,13 +62,16 @@ class RecordedQuestions {
 
     // Whether the i-th observation of the map still holds; only when answerable().
     bool still_holds(std::size_t i) const {
-        return state_matches(queries_[i].observe(*index_), observations_.observations[i]);
+        return state_matches(index_->observe(queries_[i], directories_),
+                             observations_.observations[i]);
     }
 
   private:
     const ObservationMap& observations_;
     std::vector<snapshot::RepositoryObservationQuery> queries_;
     std::optional<snapshot::RepositoryObservationIndex> index_;
+    // The directories of the targets, each resolved once for this asking of the questions.
+    mutable snapshot::ResolvedDirectories directories_;
 };
 
 }  // namespace
