@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -32,7 +34,7 @@ std::string decimal(Integer number) {
 
 // The first repeated key among the members, or null. Small objects are compared pairwise; larger
 // ones go through a hash set, so an object of any size costs linear time.
-const std::string* repeated_key(const Value::Object& members) {
+const std::string* repeated_key(std::span<const Value::Member> members) {
     constexpr std::size_t kPairwiseLimit = 8;
     if (members.size() <= kPairwiseLimit) {
         for (std::size_t i = 1; i < members.size(); ++i) {
@@ -283,27 +285,29 @@ char* decode_inside(const char* at, const char* end, char* out, bool& canonical)
 // The values built between two looks at the interruption of the call.
 constexpr std::size_t kValuesBetweenPolls = 4096;
 
-// Receives the reader's events and builds the value. The open lists and objects are kept as
-// pointers: a container does not grow while one of its children is open, so they stay valid.
+// Receives the reader's events and builds the value. The values of the open lists and objects wait
+// on two stacks, each container's from where it opened on, and a container is made when it
+// closes, holding exactly its values: no list or object grows by doubling, moving its values at
+// each step and keeping room it does not fill (a document of a whole project holds millions).
 class Builder {
   public:
     using Json = nlohmann::json;
 
     explicit Builder(std::size_t maximum_depth) : maximum_depth_(maximum_depth) {}
 
-    bool null() { return add(Value()) != nullptr; }
-    bool boolean(bool value) { return add(Value::boolean(value)) != nullptr; }
+    bool null() { return add(Value()); }
+    bool boolean(bool value) { return add(Value::boolean(value)); }
     bool number_integer(Json::number_integer_t value) {
-        return add(Value::integer(decimal(value))) != nullptr;
+        return add(Value::integer(decimal(value)));
     }
     bool number_unsigned(Json::number_unsigned_t value) {
-        return add(Value::integer(decimal(value))) != nullptr;
+        return add(Value::integer(decimal(value)));
     }
     bool number_float(Json::number_float_t, const std::string& text) {
         return refuse("the number " + text + " is not an integer in the 64-bit range");
     }
     // Texts are copied, not moved: the reader reuses its buffer, which keeps its capacity.
-    bool string(std::string& text) { return add(Value::string(text)) != nullptr; }
+    bool string(std::string& text) { return add(Value::string(text)); }
     // A long text is taken over instead: copying it would cost more than the buffer's capacity
     // saves. `text` is left empty.
     bool long_string(std::string& text) {
@@ -312,26 +316,34 @@ class Builder {
         }
         Value value = Value::string(std::move(text));
         text.clear();
-        return add(std::move(value)) != nullptr;
+        return add(std::move(value));
     }
     bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
 
-    bool start_object(std::size_t) { return open(Value::object()); }
+    bool start_object(std::size_t) { return open(true); }
     bool key(std::string& name) {
         key_ = name;
         return true;
     }
     bool end_object() {
-        if (const std::string* name = repeated_key(*open_.back()->members())) {
+        const std::size_t first = open_.back().first;
+        const std::span<const Value::Member> pending(members_.data() + first,
+                                                     members_.size() - first);
+        if (const std::string* name = repeated_key(pending)) {
             return refuse("the key \"" + *name + "\" is repeated in one object");
         }
-        open_.pop_back();
-        return true;
+        Value::Object members(std::make_move_iterator(members_.begin() + first),
+                              std::make_move_iterator(members_.end()));
+        members_.resize(first);
+        return close(Value::object(std::move(members)));
     }
-    bool start_array(std::size_t) { return open(Value::list()); }
+    bool start_array(std::size_t) { return open(false); }
     bool end_array() {
-        open_.pop_back();
-        return true;
+        const std::size_t first = open_.back().first;
+        Value::List items(std::make_move_iterator(items_.begin() + first),
+                          std::make_move_iterator(items_.end()));
+        items_.resize(first);
+        return close(Value::list(std::move(items)));
     }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
@@ -349,32 +361,42 @@ class Builder {
     bool too_deep() const noexcept { return too_deep_; }
 
   private:
-    // Places the value in the open container (or as the document) and answers where it went.
-    Value* add(Value value) {
+    // Places the value among those of the open container (or as the document). Always true.
+    bool add(Value value) {
         if (++added_ % kValuesBetweenPolls == 0) {
             interruption::stop_on_poll();  // a document of millions of values in a long call
         }
         if (open_.empty()) {
             root_ = std::move(value);
-            return &root_;
+        } else if (open_.back().object) {
+            members_.emplace_back(std::move(key_), std::move(value));
+        } else {
+            items_.push_back(std::move(value));
         }
-        Value* container = open_.back();
-        if (Value::List* items = container->items()) {
-            items->push_back(std::move(value));
-            return &items->back();
-        }
-        Value::Object& members = *container->members();
-        members.emplace_back(std::move(key_), std::move(value));
-        return &members.back().second;
+        return true;
     }
 
-    bool open(Value container) {
+    // Closes the innermost open container, made as `container`, and places it.
+    bool close(Value container) {
+        open_.pop_back();
+        if (!open_.empty() && open_.back().object) {
+            key_ = std::move(keys_.back());
+            keys_.pop_back();
+        }
+        return add(std::move(container));
+    }
+
+    bool open(bool object) {
         if (open_.size() >= maximum_depth_) {
             too_deep_ = true;
             return refuse("lists and objects nest deeper than " + decimal(maximum_depth_) +
                           " levels");
         }
-        open_.push_back(add(std::move(container)));
+        // The key of an object's member that is itself a container waits with it.
+        if (!open_.empty() && open_.back().object) {
+            keys_.push_back(std::move(key_));
+        }
+        open_.push_back(Open{object, object ? members_.size() : items_.size()});
         return true;
     }
 
@@ -386,8 +408,17 @@ class Builder {
     std::size_t maximum_depth_;
     std::size_t added_ = 0;
     bool too_deep_ = false;
+    // An open list or object: whether it is an object, and where its values begin on their stack.
+    struct Open {
+        bool object = false;
+        std::size_t first = 0;
+    };
+
     Value root_;
-    std::vector<Value*> open_;
+    std::vector<Open> open_;
+    std::vector<Value> items_;
+    std::vector<Value::Member> members_;
+    std::vector<std::string> keys_;  // of the open containers that are members, innermost last
     std::string key_;
     std::string error_;
 };
