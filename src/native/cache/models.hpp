@@ -153,7 +153,10 @@ struct NativePublicationCandidate {
     std::string source_fingerprint;
     std::vector<NativeDependencyObservation> observations;  // each asked by `path`, keys distinct
     CanonicalValue file_payload;  // the evaluation, its dependencies as reference objects
-    std::optional<CanonicalValue> contribution;  // absent when the file has nothing to collect
+    // What the file adds to the collection: made from `file_payload` once its result record is
+    // encoded (its lists moved, not copied; see publication::encode_results); absent before, and
+    // when the file has nothing to collect.
+    std::optional<CanonicalValue> contribution;
 };
 
 // The evaluations of a publication that can be stored, and what became of the others.

@@ -559,9 +559,13 @@ TEST(GenerationRecords, PublicationCandidates) {
 
     CanonicalValue with_fault = evaluation("[]");
     (*with_fault.members())[2].second = json("[" + fault({{"line", "2"}}) + "]");
+    // The contribution is made once the result record is written, from the payload.
     const auto contributing = prepare_publication_candidate(with_fault);
-    ASSERT_TRUE(contributing && contributing->contribution);
-    EXPECT_EQ(valid_contribution(*contributing->contribution), "a.py");
+    ASSERT_TRUE(contributing);
+    EXPECT_FALSE(contributing->contribution.has_value());
+    const auto contribution = collection_contribution(contributing->file_payload, "a.py");
+    ASSERT_TRUE(contribution);
+    EXPECT_EQ(valid_contribution(*contribution), "a.py");
 }
 
 }  // namespace

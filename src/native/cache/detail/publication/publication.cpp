@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "native/cache/detail/publication/publication_merge.hpp"
+#include "native/cache/detail/records/findings.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/observations.hpp"
 #include "native/cache/record_codec.hpp"
@@ -311,13 +312,16 @@ std::optional<std::vector<RecordRead>> publication_reads(const PublicationReques
 std::vector<std::optional<EncodedResult>> encode_results(PublicationRequest& request) {
     std::vector<std::optional<EncodedResult>> results(request.candidates.size());
     platform::workers::for_each_index(results.size(), [&](std::size_t i) {
-        CanonicalValue& payload = request.candidates[i].file_payload;
-        sort_objects(payload);
-        auto blob =
-            encode_decoded(records::kFileResultKind, payload, request.maximum_decoded_bytes);
+        NativePublicationCandidate& candidate = request.candidates[i];
+        sort_objects(candidate.file_payload);
+        auto blob = encode_decoded(records::kFileResultKind, candidate.file_payload,
+                                   request.maximum_decoded_bytes);
         if (!blob) {
             return;
         }
+        // The payload is written: its lists move into the file's contribution.
+        candidate.contribution =
+            records::collection_contribution(std::move(candidate.file_payload), candidate.path);
         std::string record = hex_digest(*blob);
         std::string result = records::file_result_identity(request.global_fingerprint, record);
         results[i] = EncodedResult{std::move(*blob), std::move(record), std::move(result)};

@@ -34,7 +34,8 @@ struct EncodedResult {
 
 // The result record of every candidate, in order, encoded side by side on the worker pool (each
 // payload's objects sorted in place first); nothing for a candidate whose record does not encode
-// within the size limit.
+// within the size limit. Each candidate whose record encodes gets its contribution, made from its
+// payload (taken).
 std::vector<std::optional<EncodedResult>> encode_results(PublicationRequest& request);
 
 // The mutation that stores the new generation, given the records of publication_reads in their

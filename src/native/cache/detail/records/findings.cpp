@@ -164,7 +164,7 @@ std::optional<std::string> valid_contribution(const CanonicalValue& value) {
     return *path;
 }
 
-std::optional<CanonicalValue> collection_contribution(const CanonicalValue& payload,
+std::optional<CanonicalValue> collection_contribution(CanonicalValue payload,
                                                       std::string_view path) {
     const bool lists = std::all_of(kFindingLists.begin(), kFindingLists.end(), [&](auto name) {
         const CanonicalValue* list = payload.field(name);
@@ -175,8 +175,14 @@ std::optional<CanonicalValue> collection_contribution(const CanonicalValue& payl
     }
     CanonicalValue::Object members;
     members.reserve(kFindingLists.size() + 1);
+    // Each list is moved out of the payload: a file's findings can be hundreds of thousands.
     for (std::string_view name : kFindingLists) {
-        members.emplace_back(std::string(name), *payload.field(name));
+        for (CanonicalValue::Member& member : *payload.members()) {
+            if (member.first == name) {
+                members.emplace_back(std::string(name), std::move(member.second));
+                break;
+            }
+        }
     }
     // "path" sorts between "faults" and "threshold_override_uses".
     members.emplace(members.begin() + 2, "path", CanonicalValue::string(std::string(path)));

@@ -36,8 +36,9 @@ bool valid_finding_lists(const CanonicalValue& value, std::string_view path);
 std::optional<std::string> valid_contribution(const CanonicalValue& value);
 
 // The contribution of a file result payload of the file at `path`: its four lists and its path,
-// members sorted by name; nothing when a list is missing or all four are empty.
-std::optional<CanonicalValue> collection_contribution(const CanonicalValue& payload,
+// members sorted by name, the lists moved out of the payload; nothing when a list is missing or
+// all four are empty.
+std::optional<CanonicalValue> collection_contribution(CanonicalValue payload,
                                                       std::string_view path);
 
 }  // namespace tovra::native::cache::detail::records

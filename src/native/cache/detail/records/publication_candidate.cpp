@@ -57,7 +57,6 @@ std::optional<NativePublicationCandidate> prepare_publication_candidate(Canonica
         return std::nullopt;
     }
     NativePublicationCandidate candidate{*path, *source, std::move(*observations), {}, {}};
-    candidate.contribution = collection_contribution(evaluation, candidate.path);
     for (CanonicalValue::Member& member : *evaluation.members()) {
         if (member.first == "dependencies") {
             member.second = references_of(candidate.observations);
