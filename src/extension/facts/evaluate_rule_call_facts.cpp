@@ -32,8 +32,7 @@ constexpr auto kEvaluateRuleCallFact =
 
 // The rows have no slot in the program's cache: every call extracts them afresh.
 EvaluateRuleCallRows evaluate_rule_calls(const ProgramHandle& program) {
-    return tovra::facts::families::evaluate_rule_call::evaluate_rule_call_rows(
-        program.module(), program.lines(), program.source());
+    return tovra::facts::families::evaluate_rule_call::evaluate_rule_call_rows(program.data());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr auto kProjectFacts =
 
 // The rows are extracted afresh on every call, not taken from the program's stored family.
 project::ProjectRows project_rows(const ProgramHandle& program) {
-    return project::extract_project_facts(program.module(), program.lines(), program.source());
+    return project::extract_project_facts(program.data());
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "facts/families/contract/extract_contract.hpp"
 #include "facts/families/function/extract_function.hpp"
 #include "facts/parsing/parse_strict.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "source_requests.hpp"
 
 namespace {
@@ -63,19 +65,16 @@ json contract_rows(const std::vector<families::contract::FunctionContractRow>& f
 }
 
 std::string answer(const std::string& source, std::uint8_t minor) {
-    const auto parsed = tovra::facts::parsing::parse_strict(source, 3, minor);
+    auto parsed = tovra::facts::parsing::parse_strict(source, 3, minor);
     if (!parsed) {
         return "null";
     }
-    const auto& module = parsed.value().module();
-    const std::string_view text = parsed.value().source();
-    const tovra::facts::positions::LineIndex lines(text);
-    const auto metrics = families::function::function_metric_rows(module, lines, text);
+    const tovra::facts::program::ParsedProgram program(std::move(parsed).value(), 3, minor);
+    const auto metrics = families::function::function_metric_rows(program);
     json out = {
         {"metrics", metric_rows(metrics)},
         {"module_level", metrics.module_level_indexes},
-        {"contracts",
-         contract_rows(families::contract::function_contract_rows(module, lines, text, 3, minor))},
+        {"contracts", contract_rows(families::contract::function_contract_rows(program))},
     };
     return out.dump();
 }

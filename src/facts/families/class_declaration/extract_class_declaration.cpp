@@ -89,14 +89,6 @@ ClassDeclarationRows class_declaration_rows(const NodesWithParents& walk,
 
 }  // namespace
 
-ClassDeclarationRows extract_class_declarations(const ps::Module& module,
-                                                const positions::LineIndex& lines,
-                                                std::string_view source) {
-    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions definitions(walk, lines, source);
-    return class_declaration_rows(walk, definitions);
-}
-
 ClassDeclarationRows extract_class_declarations(const program::ParsedProgram& program) {
     return class_declaration_rows(program.module_nodes(), *program.enclosing_definitions());
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/class_declaration/models.hpp"
-#include "facts/positions/models.hpp"
-#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
 struct ParsedProgram;
@@ -14,11 +10,7 @@ namespace tovra::facts::families::class_declaration {
 
 // Every class statement of a module, at any depth, breadth first (so the module's own classes
 // come before the classes nested in them), with its direct methods in body order.
-ClassDeclarationRows extract_class_declarations(const platform::python_syntax::Module& module,
-                                                const positions::LineIndex& lines,
-                                                std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 ClassDeclarationRows extract_class_declarations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::class_declaration

@@ -163,11 +163,10 @@ void yielding(const syntax::NodesWithParents& walk, const common::EnclosingDefin
     }
 }
 
-// `lines`: the line index, or the program's line locator, which places offsets as it does.
-template <class Lines>
 FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
                                    const common::EnclosingDefinitions& definitions,
-                                   const Lines& lines, std::uint8_t major, std::uint8_t minor) {
+                                   const positions::LineLocator& lines, std::uint8_t major,
+                                   std::uint8_t minor) {
     const std::vector<PlacedFunction> functions = ordered_functions(walk, definitions);
     if (functions.empty()) {
         return {};
@@ -204,15 +203,6 @@ FunctionContractRows contract_rows(const syntax::NodesWithParents& walk,
 }
 
 }  // namespace
-
-FunctionContractRows function_contract_rows(const ps::Module& module,
-                                            const positions::LineIndex& lines,
-                                            std::string_view source, std::uint8_t major,
-                                            std::uint8_t minor) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions definitions(walk, lines, source);
-    return contract_rows(walk, definitions, lines, major, minor);
-}
 
 FunctionContractRows function_contract_rows(const program::ParsedProgram& program) {
     return contract_rows(program.module_nodes(), *program.enclosing_definitions(),

@@ -15,8 +15,7 @@ namespace tovra::facts::families::control_flow {
 // The control-flow family of a module.
 ControlFlowRows extract_control_flow(const platform::python_syntax::Module& module,
                                      const positions::LineIndex& lines, std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 ControlFlowRows extract_control_flow(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::control_flow

@@ -41,9 +41,9 @@ bool is_frozen(const python_syntax::Expression& decorator) {
 
 }  // namespace
 
-DataclassRows dataclass_rows(const python_syntax::Module& module, const positions::LineIndex& lines,
-                             std::string_view source) {
-    const common::ModuleSource located{module, lines, source};
+DataclassRows dataclass_rows(const program::ParsedProgram& program) {
+    const python_syntax::Module& module = program.parsed.module();
+    const common::ModuleSource located{module, program.lines, program.parsed.source()};
     DataclassRows rows;
     for (const python_syntax::Statement* statement : module.body) {
         const auto* definition = statement->as<python_syntax::ClassDef>();
@@ -58,10 +58,6 @@ DataclassRows dataclass_rows(const python_syntax::Module& module, const position
                         naming::decorator_name(*decorator->expression) == "dataclass"});
     }
     return rows;
-}
-
-DataclassRows dataclass_rows(const program::ParsedProgram& program) {
-    return dataclass_rows(program.parsed.module(), program.lines, program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::dataclass

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
-#include "facts/common/statement_order.hpp"
 #include "facts/families/declaration/detail/rows.hpp"
 #include "facts/naming/statements.hpp"
 #include "facts/program/parsed_program.hpp"
@@ -57,32 +56,6 @@ detail::Statements walked(const syntax::NodesWithParents& walk,
 }
 
 }  // namespace
-
-ModuleDeclarationRows extract_module_declarations(const python_syntax::Module& module,
-                                                  const positions::LineIndex& lines,
-                                                  std::string_view source) {
-    std::vector<const python_syntax::Statement*> by_kind[4];
-    for (const python_syntax::Statement* statement : common::statements_breadth_first(module)) {
-        switch (statement->kind) {
-            case python_syntax::StatementKind::ClassDef:
-                by_kind[0].push_back(statement);
-                break;
-            case python_syntax::StatementKind::Assign:
-                by_kind[1].push_back(statement);
-                break;
-            case python_syntax::StatementKind::AnnAssign:
-                by_kind[2].push_back(statement);
-                break;
-            case python_syntax::StatementKind::TypeAlias:
-                by_kind[3].push_back(statement);
-                break;
-            default:
-                break;
-        }
-    }
-    return declaration_rows({by_kind[0], by_kind[1], by_kind[2], by_kind[3]},
-                            {module, lines, source});
-}
 
 ModuleDeclarationRows extract_module_declarations(const program::ParsedProgram& program) {
     // The statements of those kinds in the shared walk, one kind after another.

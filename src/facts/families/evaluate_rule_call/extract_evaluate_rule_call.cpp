@@ -6,6 +6,7 @@
 #include "facts/bindings/binding_index.hpp"
 #include "facts/bindings/expression_parts.hpp"
 #include "facts/families/test_function/dimensions.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/start_of.hpp"
 
@@ -249,10 +250,8 @@ const python_syntax::Expression* keyword_value(
     return value;
 }
 
-EvaluateRuleCallRows evaluate_rule_call_rows(const python_syntax::Module& module,
-                                             const positions::LineIndex& lines,
-                                             std::string_view source) {
-    return CallExtractor(module, lines, source).run();
+EvaluateRuleCallRows evaluate_rule_call_rows(const program::ParsedProgram& program) {
+    return CallExtractor(program.parsed.module(), program.lines, program.parsed.source()).run();
 }
 
 }  // namespace tovra::facts::families::evaluate_rule_call

@@ -3,8 +3,11 @@
 #include <string_view>
 
 #include "facts/families/evaluate_rule_call/models.hpp"
-#include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
+
+namespace tovra::facts::program {
+struct ParsedProgram;
+}  // namespace tovra::facts::program
 
 namespace tovra::facts::families::evaluate_rule_call {
 
@@ -12,9 +15,7 @@ namespace python_syntax = platform::python_syntax;
 
 // Every call of the module that resolves to `tovra.evaluate_rule`, with its enclosing test
 // function, its rule and the form of its test case. Never fails; nothing is kept between calls.
-EvaluateRuleCallRows evaluate_rule_call_rows(const python_syntax::Module& module,
-                                             const positions::LineIndex& lines,
-                                             std::string_view source);
+EvaluateRuleCallRows evaluate_rule_call_rows(const program::ParsedProgram& program);
 
 // The value of the one keyword argument called `name`; none when no keyword, or more than one,
 // has that name (`**mapping` never matches).

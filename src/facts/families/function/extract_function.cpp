@@ -311,13 +311,6 @@ class MetricPass {
 
 }  // namespace
 
-FunctionMetricRows function_metric_rows(const ps::Module& module, const positions::LineIndex& lines,
-                                        std::string_view source) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions owners(walk, lines, source);
-    return MetricPass(walk, owners, positions::LineLocator(lines), source).run();
-}
-
 FunctionMetricRows function_metric_rows(const program::ParsedProgram& program) {
     return MetricPass(program.module_nodes(), *program.enclosing_definitions(),
                       program.line_locator(), program.parsed.source())

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/function/models.hpp"
-#include "facts/positions/models.hpp"
-#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
 struct ParsedProgram;
@@ -14,10 +10,7 @@ namespace tovra::facts::families::function {
 
 // The function family of a parsed module (see FunctionMetricRows). One pass over the module's
 // nodes; a node counts for every definition that encloses it.
-FunctionMetricRows function_metric_rows(const platform::python_syntax::Module& module,
-                                        const positions::LineIndex& lines, std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 FunctionMetricRows function_metric_rows(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::function

@@ -24,9 +24,8 @@ const ps::Compare* compare_of(const syntax::ShapeNode& node) {
 // lists. The clauses of a `try` come in the walk in the order of their statements, as children do.
 HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParents& walk,
                          const common::EnclosingDefinitions& definitions,
-                         const positions::LineIndex& lines, std::string_view source,
-                         const positions::LineLocator* locator) {
-    detail::HygieneCollector collector(lines, source, locator);
+                         const positions::LineLocator& lines, std::string_view source) {
+    detail::HygieneCollector collector(lines, source);
     for (const ps::StatementKind kind : {ps::StatementKind::Assert, ps::StatementKind::Raise}) {
         for (const std::uint32_t position : definitions.positions_of(kind)) {
             collector.collect_statement_shape(walk.nodes[position]);
@@ -57,17 +56,10 @@ HygieneRows hygiene_rows(const ps::Module& module, const syntax::NodesWithParent
 
 }  // namespace
 
-HygieneRows extract_hygiene(const ps::Module& module, const positions::LineIndex& lines,
-                            std::string_view source) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions definitions(walk, lines, source);
-    return hygiene_rows(module, walk, definitions, lines, source, nullptr);
-}
-
 HygieneRows extract_hygiene(const program::ParsedProgram& program) {
     return hygiene_rows(program.parsed.module(), program.module_nodes(),
-                        *program.enclosing_definitions(), program.lines, program.parsed.source(),
-                        &program.line_locator());
+                        *program.enclosing_definitions(), program.line_locator(),
+                        program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::hygiene

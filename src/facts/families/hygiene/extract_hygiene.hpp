@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/hygiene/models.hpp"
-#include "facts/positions/models.hpp"
-#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
 struct ParsedProgram;
@@ -15,10 +11,7 @@ namespace tovra::facts::families::hygiene {
 // The hygiene family of a module. Docstrings come in body order: the module, every plain `def`,
 // every `async def`, every class (each group breadth first); raises, asserts and handlers breadth
 // first; compared literals by comparison (breadth first), then operand, then element order.
-HygieneRows extract_hygiene(const platform::python_syntax::Module& module,
-                            const positions::LineIndex& lines, std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 HygieneRows extract_hygiene(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::hygiene

@@ -209,15 +209,6 @@ std::vector<ps::ByteRange> outer_mutation_ranges(const syntax::NodesWithParents&
     return OuterMutations(walk, definitions).run();
 }
 
-OuterStateMutationRows extract_outer_state_mutations(const ps::Module& module,
-                                                     const positions::LineIndex& lines,
-                                                     std::string_view source) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return located(
-        outer_mutation_ranges(walk, common::EnclosingDefinitions(walk, lines, source)),
-        lines);
-}
-
 OuterStateMutationRows extract_outer_state_mutations(const program::ParsedProgram& program) {
     return located(outer_mutation_ranges(program.module_nodes(), *program.enclosing_definitions()),
                    program.lines);

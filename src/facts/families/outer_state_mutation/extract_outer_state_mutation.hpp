@@ -1,11 +1,9 @@
 #pragma once
 
-#include <string_view>
 #include <vector>
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/families/outer_state_mutation/models.hpp"
-#include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "platform/python_syntax/tree.hpp"
 
@@ -32,11 +30,7 @@ std::vector<platform::python_syntax::ByteRange> outer_mutation_ranges(
 
 // The family of a module: each range of `outer_mutation_ranges` with both ends located (the
 // offsets as the parser gives them, lines and columns clamped by the line index).
-OuterStateMutationRows extract_outer_state_mutations(const platform::python_syntax::Module& module,
-                                                     const positions::LineIndex& lines,
-                                                     std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 OuterStateMutationRows extract_outer_state_mutations(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::outer_state_mutation

@@ -7,30 +7,6 @@
 #include "facts/program/parsed_program.hpp"
 
 namespace tovra::facts::families::parameter_mutation {
-namespace {
-
-namespace ps = platform::python_syntax;
-
-ParameterMutationRows rows_of(const syntax::NodesWithParents& walk,
-                              const positions::LineIndex& lines, std::string_view source) {
-    ParameterMutationRows rows;
-    mutations::for_each_located_mutation(
-        walk, common::EnclosingDefinitions(walk, lines, source), lines, source,
-        mutations::Occurrences::first_per_parameter,
-        [&rows](const mutations::MutatingFunction& function,
-                const mutations::ParameterMutation& mutation, positions::LinePosition start) {
-            rows.push_back(parameter_mutation_row(function, mutation, start));
-        });
-    return rows;
-}
-
-}  // namespace
-
-ParameterMutationRows parameter_mutation_rows(const ps::Module& module,
-                                              const positions::LineIndex& lines,
-                                              std::string_view source) {
-    return rows_of(syntax::breadth_first_with_parents(module), lines, source);
-}
 
 ParameterMutationRow parameter_mutation_row(const mutations::MutatingFunction& function,
                                             const mutations::ParameterMutation& mutation,

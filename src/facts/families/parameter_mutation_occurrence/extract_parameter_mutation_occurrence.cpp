@@ -35,26 +35,7 @@ std::string_view parameter_kind(const ps::Parameters& parameters, std::string_vi
     return kind;
 }
 
-ParameterMutationOccurrenceRows rows_of(const syntax::NodesWithParents& walk,
-                                        const positions::LineIndex& lines,
-                                        std::string_view source) {
-    ParameterMutationOccurrenceRows rows;
-    mutations::for_each_located_mutation(
-        walk, common::EnclosingDefinitions(walk, lines, source), lines, source,
-        mutations::Occurrences::every,
-        [&rows](const mutations::MutatingFunction& function,
-                const mutations::ParameterMutation& mutation, positions::LinePosition start) {
-            rows.push_back(occurrence_row(function, mutation, start));
-        });
-    return rows;
-}
-
 }  // namespace
-
-ParameterMutationOccurrenceRows parameter_mutation_occurrence_rows(
-    const ps::Module& module, const positions::LineIndex& lines, std::string_view source) {
-    return rows_of(syntax::breadth_first_with_parents(module), lines, source);
-}
 
 ParameterMutationOccurrenceRow occurrence_row(const mutations::MutatingFunction& function,
                                               const mutations::ParameterMutation& mutation,

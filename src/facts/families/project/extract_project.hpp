@@ -1,9 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/project/models.hpp"
-#include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
@@ -17,11 +14,8 @@ namespace tovra::facts::families::project {
 // dots for a called name, `import` statements for a call through a module name); names a
 // function binds itself (parameters, assignment, loop, `with` and walrus targets at any depth
 // below it) hide the functions and `from` imports. Calls inside nested functions, classes and
-// lambdas are not looked at, nor calls inside the arguments of a discarded call.
-ProjectRows extract_project_facts(const platform::python_syntax::Module& module,
-                                  const positions::LineIndex& lines, std::string_view source);
-
-// The same, the calls read from the walk the program shares between families.
+// lambdas are not looked at, nor calls inside the arguments of a discarded call. The calls are
+// read from the walk the program shares between families.
 ProjectRows extract_project_facts(const program::ParsedProgram& program);
 
 // Whether a function's return annotation says it gives back something (see ProjectFunctionRow).

@@ -187,13 +187,6 @@ std::optional<std::string> attribute_base_name(const python_syntax::Expression& 
     return std::nullopt;
 }
 
-ReferenceRows reference_rows(const python_syntax::Module& module, const positions::LineIndex& lines,
-                             std::string_view source) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions definitions(walk, lines, source);
-    return rows_from_walk(walk, definitions, {module, lines, source});
-}
-
 ReferenceRows reference_rows(const program::ParsedProgram& program) {
     return rows_from_walk(
         program.module_nodes(), *program.enclosing_definitions(),

@@ -2,10 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "facts/families/reference/models.hpp"
-#include "facts/positions/models.hpp"
 #include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
@@ -18,10 +16,7 @@ namespace tovra::facts::families::reference {
 // first, each group in breadth-first order, and one stream of events in which every import
 // statement and every access of an attribute named "_" and an upper-case letter takes its
 // breadth-first place. Never fails.
-ReferenceRows reference_rows(const platform::python_syntax::Module& module,
-                             const positions::LineIndex& lines, std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 ReferenceRows reference_rows(const program::ParsedProgram& program);
 
 // The row of one imported name.

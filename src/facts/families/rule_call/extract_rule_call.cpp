@@ -92,14 +92,6 @@ RuleCallRows rule_call_rows(const NodesWithParents& walk,
 
 }  // namespace
 
-RuleCallRows extract_rule_calls(const ps::Module& module, const positions::LineIndex& lines,
-                                std::string_view source) {
-    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return rule_call_rows(walk,
-                          std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
-                          positions::LineLocator(lines), source);
-}
-
 RuleCallRows extract_rule_calls(const program::ParsedProgram& program) {
     return rule_call_rows(program.module_nodes(), program.enclosing_definitions(),
                           program.line_locator(), program.parsed.source());

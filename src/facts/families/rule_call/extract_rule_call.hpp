@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 #include "facts/families/rule_call/models.hpp"
-#include "facts/positions/models.hpp"
-#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::program {
 struct ParsedProgram;
@@ -16,10 +12,7 @@ namespace tovra::facts::families::rule_call {
 // comprehensions and other calls' arguments included), breadth first, so an outer call comes
 // before the calls in its arguments; and for each call, one edge from every function definition
 // around it, nearest first.
-RuleCallRows extract_rule_calls(const platform::python_syntax::Module& module,
-                                const positions::LineIndex& lines, std::string_view source);
-
-// The same over the walk of the module that the program shares between families.
+// Read over the walk of the module that the program shares between families.
 RuleCallRows extract_rule_calls(const program::ParsedProgram& program);
 
 }  // namespace tovra::facts::families::rule_call

@@ -22,7 +22,7 @@ using syntax::NodesWithParents;
 
 // A name, or an attribute whose chain starts from a name (subscripts read through), described in
 // place in `reference`; none for anything else. `source`: the text the parse read, whose dotted
-// names the rows may view (empty: every joined name is written out).
+// names the rows may view.
 void describe_value(const ps::Expression* value, common::ReferenceTexts& texts,
                     std::string_view source, std::optional<QualifiedReferenceRow>& reference) {
     if (value == nullptr || !(value->is<ps::Name>() || value->is<ps::Attribute>())) {
@@ -47,8 +47,7 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
                          std::uint32_t position, const NodesWithParents& walk,
                          const common::EnclosingDefinitions& owners,
                          const positions::LineLocator& lines, std::string_view source,
-                         std::string_view reference_source, common::ReferenceTexts& texts,
-                         std::vector<std::string_view>& names) {
+                         common::ReferenceTexts& texts, std::vector<std::string_view>& names) {
     const positions::LinePosition start =
         start_from(walk.nodes[position].statement().range.start, lines, source);
     row.line = start.line;
@@ -66,7 +65,7 @@ void fill_assignment_row(AssignmentReferenceRow& row, const detail::AssignmentPa
         }
     }
     row.target_names = common::RowList<std::string_view>::copy(names, texts);
-    describe_value(parts.value, texts, reference_source, row.value_reference);
+    describe_value(parts.value, texts, source, row.value_reference);
 }
 
 // A reference for a name, an attribute or a subscript, none for anything else, made in the
@@ -81,7 +80,7 @@ void place_operand_reference(const ps::Expression& operand, common::ReferenceTex
 
 void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare,
                          const positions::LineLocator& lines, std::string_view source,
-                         std::string_view reference_source, common::ReferenceTexts& texts) {
+                         common::ReferenceTexts& texts) {
     const positions::LinePosition start = start_from(compare.range.start, lines, source);
     row.line = start.line;
     row.column = start.column;
@@ -89,20 +88,17 @@ void fill_comparison_row(ComparisonRow& row, const ps::Compare& compare,
     auto* operands = static_cast<std::optional<QualifiedReferenceRow>*>(
         texts.allocate(count * sizeof(std::optional<QualifiedReferenceRow>),
                        alignof(std::optional<QualifiedReferenceRow>)));
-    place_operand_reference(*compare.left, texts, reference_source, operands);
+    place_operand_reference(*compare.left, texts, source, operands);
     for (std::size_t i = 1; i < count; ++i) {
-        place_operand_reference(*compare.comparators[i - 1], texts, reference_source,
-                                operands + i);
+        place_operand_reference(*compare.comparators[i - 1], texts, source, operands + i);
     }
     row.operands = common::RowList<std::optional<QualifiedReferenceRow>>(operands, count);
 }
 
-// `reference_source`: the text whose dotted names the rows may view (the parse's own copy), or
-// empty to write every joined name out.
+// `source`: the parse's own copy of the text, whose dotted names the rows may view.
 RuleReferenceRows rule_reference_rows(
     const NodesWithParents& walk, std::shared_ptr<const common::EnclosingDefinitions> definitions,
-    const positions::LineLocator& lines, std::string_view source,
-    std::string_view reference_source) {
+    const positions::LineLocator& lines, std::string_view source) {
     const common::EnclosingDefinitions& owners = *definitions;
     RuleReferenceRows rows;
     rows.definitions = std::move(definitions);
@@ -119,33 +115,23 @@ RuleReferenceRows rule_reference_rows(
         const std::uint32_t position = take_plain ? plain[p++] : annotated[a++];
         fill_assignment_row(assignments.emplace_back(),
                             *detail::assignment_parts(walk.nodes[position]), position, walk, owners,
-                            lines, source, reference_source, *rows.texts, names);
+                            lines, source, *rows.texts, names);
     }
     const auto compares = owners.positions_of(ps::ExpressionKind::Compare);
     comparisons.reserve(compares.size());
     for (const std::uint32_t position : compares) {
         fill_comparison_row(comparisons.emplace_back(),
                             *walk.nodes[position].expression().as<ps::Compare>(), lines, source,
-                            reference_source, *rows.texts);
+                            *rows.texts);
     }
     return rows;
 }
 
 }  // namespace
 
-RuleReferenceRows extract_rule_references(const ps::Module& module,
-                                          const positions::LineIndex& lines,
-                                          std::string_view source) {
-    const NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    return rule_reference_rows(
-        walk, std::make_shared<const common::EnclosingDefinitions>(walk, lines, source),
-        positions::LineLocator(lines), source, {});
-}
-
 RuleReferenceRows extract_rule_references(const program::ParsedProgram& program) {
     return rule_reference_rows(program.module_nodes(), program.enclosing_definitions(),
-                               program.line_locator(), program.parsed.source(),
-                               program.parsed.source());
+                               program.line_locator(), program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::rule_reference

@@ -228,14 +228,6 @@ TestFunctionRows test_function_rows(const syntax::NodesWithParents& walk,
 
 }  // namespace
 
-TestFunctionRows extract_test_functions(const python_syntax::Module& module,
-                                        const positions::LineIndex& lines,
-                                        std::string_view source) {
-    const syntax::NodesWithParents walk = syntax::breadth_first_with_parents(module);
-    const common::EnclosingDefinitions definitions(walk, lines, source);
-    return test_function_rows(walk, definitions, {module, lines, source});
-}
-
 TestFunctionRows extract_test_functions(const program::ParsedProgram& program) {
     return test_function_rows(
         program.module_nodes(), *program.enclosing_definitions(),

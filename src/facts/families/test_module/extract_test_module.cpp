@@ -74,11 +74,6 @@ TestModuleRows rows_of(const common::ModuleSource& located) {
 
 }  // namespace
 
-TestModuleRows test_module_rows(const python_syntax::Module& module,
-                                const positions::LineIndex& lines, std::string_view source) {
-    return rows_of({module, lines, source});
-}
-
 TestModuleRows test_module_rows(const program::ParsedProgram& program) {
     return rows_of(
         {program.parsed.module(), program.lines, program.parsed.source(), &program.line_locator()});

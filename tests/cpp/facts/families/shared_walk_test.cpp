@@ -1,5 +1,6 @@
-// The families that read the module walk a program shares give the same rows through the program
-// as from the module alone.
+// The families that read the module walk a program shares give the same rows through a program
+// whose families share it as through a program of their own (hygiene), or as their oracles
+// (annotation, control flow).
 
 #include <string>
 
@@ -33,9 +34,7 @@ TEST(SharedWalk, FamiliesThroughTheProgramEqualThoseOfTheModuleAlone) {
         EXPECT_EQ(handle.annotation_rows(),
                   oracles::reference_annotations(parsed.module(), parsed.lines, parsed.source()))
             << source;
-        EXPECT_EQ(handle.hygiene_rows(),
-                  hygiene::extract_hygiene(parsed.module(), parsed.lines, parsed.source()))
-            << source;
+        EXPECT_EQ(handle.hygiene_rows(), hygiene::extract_hygiene(parsed.program)) << source;
         EXPECT_EQ(handle.control_flow_rows(), control_flow::extract_control_flow(
                                                   parsed.module(), parsed.lines, parsed.source()))
             << source;

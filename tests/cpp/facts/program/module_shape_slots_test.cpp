@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "at_once.hpp"
+#include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::program {
@@ -35,7 +36,6 @@ ProgramHandle parsed() {
 TEST(ModuleShapeSlots, ExtractRowsFillsEachSlotWithItsExtractorsRows) {
     const ProgramHandle program = parsed();
     const auto& data = program.data();
-    const auto& module = program.module();
     EXPECT_FALSE(data.cache.declaration.filled());
     EXPECT_FALSE(data.cache.dataclass.filled());
     EXPECT_FALSE(data.cache.reference.filled());
@@ -48,14 +48,13 @@ TEST(ModuleShapeSlots, ExtractRowsFillsEachSlotWithItsExtractorsRows) {
     EXPECT_TRUE(data.cache.dataclass.filled());
     EXPECT_TRUE(data.cache.reference.filled());
     EXPECT_TRUE(data.cache.test_module.filled());
-    EXPECT_EQ(program.declaration_rows(), families::declaration::extract_module_declarations(
-                                              module, program.lines(), program.source()));
-    EXPECT_EQ(program.dataclass_rows(),
-              families::dataclass::dataclass_rows(module, program.lines(), program.source()));
-    EXPECT_EQ(program.reference_rows(),
-              families::reference::reference_rows(module, program.lines(), program.source()));
-    EXPECT_EQ(program.test_module_rows(),
-              families::test_module::test_module_rows(module, program.lines(), program.source()));
+    // Each extractor again, over a program of its own.
+    const families::ParsedSource alone(program.source());
+    EXPECT_EQ(program.declaration_rows(),
+              families::declaration::extract_module_declarations(alone.program));
+    EXPECT_EQ(program.dataclass_rows(), families::dataclass::dataclass_rows(alone.program));
+    EXPECT_EQ(program.reference_rows(), families::reference::reference_rows(alone.program));
+    EXPECT_EQ(program.test_module_rows(), families::test_module::test_module_rows(alone.program));
     EXPECT_EQ(program.declaration_rows().main_calls.size(), 1u);
     EXPECT_EQ(program.dataclass_rows().size(), 1u);
     EXPECT_EQ(program.reference_rows().events.size(), 3u);

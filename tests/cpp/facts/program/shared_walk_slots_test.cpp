@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "at_once.hpp"
+#include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/support/annotation_oracle.hpp"
 
@@ -50,8 +51,8 @@ TEST(FactSlots, FamiliesSharingTheModuleWalkFillAtOnce) {
         const auto& module = program.module();
         EXPECT_EQ(program.annotation_rows(),
                   oracles::reference_annotations(module, program.lines(), program.source()));
-        EXPECT_EQ(program.hygiene_rows(),
-                  families::hygiene::extract_hygiene(module, program.lines(), program.source()));
+        const families::ParsedSource alone(program.source());
+        EXPECT_EQ(program.hygiene_rows(), families::hygiene::extract_hygiene(alone.program));
         EXPECT_EQ(program.control_flow_rows(), families::control_flow::extract_control_flow(
                                                    module, program.lines(), program.source()));
         EXPECT_EQ(program.control_flow_rows().function_conditionals.size(), 3u);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@
 #include "facts/families/hygiene/extract_hygiene.hpp"
 #include "facts/families/outer_state_mutation/extract_outer_state_mutation.hpp"
 #include "facts/families/parameter_mutation/extract_parameter_mutation.hpp"
-#include "facts/families/parameter_mutation_occurrence/extract_parameter_mutation_occurrence.hpp"
 #include "facts/families/project/extract_project.hpp"
 #include "facts/families/reference/extract_reference.hpp"
 #include "facts/families/rule_call/extract_rule_call.hpp"
@@ -32,7 +32,10 @@
 #include "facts/mapping/build_mapping_rows.hpp"
 #include "facts/parsing/parse_strict.hpp"
 #include "facts/positions/models.hpp"
+#include "facts/program/parsed_program.hpp"
 #include "facts/support/annotation_oracle.hpp"
+#include "facts/support/parameter_mutation_oracle.hpp"
+#include "facts/support/project_oracle.hpp"
 #include "facts/syntax/enumerate_nodes.hpp"
 #include "facts/syntax/references.hpp"
 #include "platform/workers/worker_pool.hpp"
@@ -163,29 +166,31 @@ std::vector<std::string> chains_in_definitions() {
 }
 
 void extract_every_family(const std::string& source) {
-    const auto parsed = parsing::parse_strict(source, 3, 13);
+    auto parsed = parsing::parse_strict(source, 3, 13);
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-    const auto& module = parsed.value().module();
-    const std::string_view text = parsed.value().source();
-    const positions::LineIndex lines(text);
+    const program::ParsedProgram program(std::move(parsed).value(), 3, 13);
+    const auto& module = program.parsed.module();
+    const std::string_view text = program.parsed.source();
+    const positions::LineIndex& lines = program.lines;
     oracles::reference_annotations(module, lines, text);
-    families::class_declaration::extract_class_declarations(module, lines, text);
-    families::contract::function_contract_rows(module, lines, text, 3, 13);
-    families::control_flow::extract_control_flow(module, lines, text);
-    families::dataclass::dataclass_rows(module, lines, text);
-    families::declaration::extract_module_declarations(module, lines, text);
-    families::evaluate_rule_call::evaluate_rule_call_rows(module, lines, text);
-    families::function::function_metric_rows(module, lines, text);
-    families::hygiene::extract_hygiene(module, lines, text);
-    families::outer_state_mutation::extract_outer_state_mutations(module, lines, text);
-    families::parameter_mutation::parameter_mutation_rows(module, lines, text);
-    families::parameter_mutation_occurrence::parameter_mutation_occurrence_rows(module, lines, text);
-    families::project::extract_project_facts(module, lines, text);
-    families::reference::reference_rows(module, lines, text);
-    families::rule_call::extract_rule_calls(module, lines, text);
-    families::rule_reference::extract_rule_references(module, lines, text);
-    families::test_function::extract_test_functions(module, lines, text);
-    families::test_module::test_module_rows(module, lines, text);
+    oracles::reference_parameter_mutations(module, lines, text);
+    oracles::reference_project_facts(module, lines, text);
+    families::class_declaration::extract_class_declarations(program);
+    families::contract::function_contract_rows(program);
+    families::control_flow::extract_control_flow(program);
+    families::dataclass::dataclass_rows(program);
+    families::declaration::extract_module_declarations(program);
+    families::evaluate_rule_call::evaluate_rule_call_rows(program);
+    families::function::function_metric_rows(program);
+    families::hygiene::extract_hygiene(program);
+    families::outer_state_mutation::extract_outer_state_mutations(program);
+    families::parameter_mutation::extract_parameter_mutations(program);
+    families::project::extract_project_facts(program);
+    families::reference::reference_rows(program);
+    families::rule_call::extract_rule_calls(program);
+    families::rule_reference::extract_rule_references(program);
+    families::test_function::extract_test_functions(program);
+    families::test_module::test_module_rows(program);
     // Method chains make the index grow with their cube: a small limit keeps the test light.
     for (const bool declarations_only : {false, true}) {
         mapping::build_mapping_rows(module.body, lines, text, declarations_only,

@@ -109,8 +109,7 @@ void HygieneCollector::collect_operand(const ps::Expression& operand, bool strin
 }
 
 positions::LinePosition HygieneCollector::start(const syntax::ShapeNode& node) const {
-    return locator_ != nullptr ? syntax::start_of(node, *locator_, source_)
-                               : syntax::start_of(node, lines_, source_);
+    return syntax::start_of(node, lines_, source_);
 }
 
 }  // namespace tovra::facts::families::hygiene::detail

@@ -17,10 +17,9 @@ namespace python_syntax = platform::python_syntax;
 // Fills the hygiene lists of one module.
 class HygieneCollector {
   public:
-    // `locator`, when given, places nodes in place of the line index (as the index does).
-    HygieneCollector(const positions::LineIndex& lines, std::string_view source,
-                     const positions::LineLocator* locator = nullptr)
-        : lines_(lines), source_(source), locator_(locator) {}
+    // `lines`: the program's line locator.
+    HygieneCollector(const positions::LineLocator& lines, std::string_view source)
+        : lines_(lines), source_(source) {}
 
     // Lists the docstring of `body`, if it has one written over several lines or holding a line
     // feed. Only a plain string literal (no f-string, no bytes) as the first statement counts.
@@ -39,14 +38,13 @@ class HygieneCollector {
     void collect_operand(const python_syntax::Expression& operand, bool strings);
     positions::LinePosition start(const syntax::ShapeNode& node) const;
     positions::LinePosition locate(std::uint64_t offset) const noexcept {
-        return locator_ != nullptr ? locator_->locate(offset) : lines_.locate(offset);
+        return lines_.locate(offset);
     }
 
     std::vector<const python_syntax::Expression*> literals_;  // reused for every operand
 
-    const positions::LineIndex& lines_;
+    const positions::LineLocator& lines_;
     std::string_view source_;
-    const positions::LineLocator* locator_;
 };
 
 }  // namespace tovra::facts::families::hygiene::detail

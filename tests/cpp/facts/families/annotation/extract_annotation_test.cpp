@@ -219,7 +219,7 @@ TEST(ExtractAnnotations, LongElifChainsCostNoStack) {
     }
     source += "    else:\n        x = 1\n";
     const ParsedSource parsed(source, true);
-    if (!parsed.parsed.ok()) {
+    if (!parsed.ok()) {
         GTEST_SKIP() << "the parser refuses an elif chain of this length";
     }
     const AnnotationRows rows =

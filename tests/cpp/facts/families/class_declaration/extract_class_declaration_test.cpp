@@ -14,8 +14,7 @@ namespace {
 // view of the source).
 struct Classes {
     explicit Classes(std::string_view source)
-        : parsed(source),
-          rows(extract_class_declarations(parsed.module(), parsed.lines, parsed.source())) {}
+        : parsed(source), rows(extract_class_declarations(parsed.program)) {}
 
     ParsedSource parsed;
     ClassDeclarationRows rows;

@@ -18,8 +18,7 @@ namespace python_syntax = platform::python_syntax;
 // The rows view the names of their parse: every parse is kept for the whole test run.
 std::vector<FunctionContractRow> rows_of(std::string_view source, std::uint8_t minor = 13) {
     static std::deque<ParsedSource> kept;
-    const ParsedSource& parsed = kept.emplace_back(source);
-    return function_contract_rows(parsed.module(), parsed.lines, parsed.source(), 3, minor);
+    return function_contract_rows(kept.emplace_back(source, false, minor).program);
 }
 
 // A row in the order name, category, text, value return, line, column, yields.

@@ -164,7 +164,7 @@ TEST(ExtractControlFlow, LongChainsCostNoStack) {
     }
     for (const auto& [source, count] : {std::pair{elifs, kLinks + 1}, {expression, kLinks}}) {
         const ParsedSource parsed(source, true);
-        if (!parsed.parsed.ok()) {
+        if (!parsed.ok()) {
             GTEST_SKIP() << "the parser refuses chains of this length";
         }
         const ControlFlowRows rows =

@@ -13,16 +13,8 @@ namespace {
 
 using Positions = std::vector<LinePosition>;
 
-// The rows from the module alone, checked equal to those through a program (its statements
-// taken from the shared walk).
 ModuleDeclarationRows declarations_of(std::string_view source) {
-    const ParsedSource parsed(source);
-    ModuleDeclarationRows rows =
-        extract_module_declarations(parsed.parsed.module(), parsed.lines, parsed.parsed.source());
-    if (auto program = program::ProgramHandle::parse(source, 3, 13)) {
-        EXPECT_EQ(program.value().declaration_rows(), rows) << source;
-    }
-    return rows;
+    return ParsedSource(source).extract(extract_module_declarations);
 }
 
 std::string join(const std::vector<std::string>& names) {

@@ -5,18 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/python_syntax/parser.hpp"
+#include "facts/families/parsed_source.hpp"
 
 namespace tovra::facts::families::function {
 namespace {
 
-namespace python_syntax = platform::python_syntax;
-
 FunctionMetricRows rows_of(std::string_view source) {
-    const auto parsed = python_syntax::parse_module(source);
-    EXPECT_TRUE(parsed.ok()) << source.substr(0, 200);
-    const positions::LineIndex lines(parsed.source());
-    return function_metric_rows(parsed.module(), lines, parsed.source());
+    return ParsedSource(source).extract(function_metric_rows);
 }
 
 // The counts of a row: statements, distinct calls, locals, arguments, positional arguments.

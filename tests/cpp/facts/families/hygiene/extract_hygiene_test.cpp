@@ -14,7 +14,7 @@ using Positions = std::vector<positions::LinePosition>;
 
 HygieneRows rows_of(std::string_view source) {
     const ParsedSource parsed(source);
-    return extract_hygiene(parsed.module(), parsed.lines, parsed.source());
+    return extract_hygiene(parsed.program);
 }
 
 TEST(ExtractHygiene, DocstringsOverSeveralLinesOrHoldingALineFeed) {

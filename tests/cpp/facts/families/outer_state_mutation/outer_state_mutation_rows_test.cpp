@@ -19,7 +19,7 @@ std::vector<std::string> reported(std::string_view source) {
     const ParsedSource parsed(source);
     std::vector<std::string> out;
     for (const positions::SourceRangeRow& row :
-         extract_outer_state_mutations(parsed.module(), parsed.lines, parsed.source())) {
+         extract_outer_state_mutations(parsed.program)) {
         out.emplace_back(parsed.source().substr(row.start_offset, row.end_offset - row.start_offset));
     }
     return out;
@@ -128,8 +128,7 @@ TEST(OuterStateMutations, FunctionsOfEverySize) {
 
 TEST(OuterStateMutations, RowsLocateBothEnds) {
     const ParsedSource parsed("X = {}\ndef f():\n    X[\n      1] = 2\n");
-    const auto rows =
-        extract_outer_state_mutations(parsed.module(), parsed.lines, parsed.source());
+    const auto rows = extract_outer_state_mutations(parsed.program);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (positions::SourceRangeRow{3, 4, 20, 4, 8, 31}));
     const auto program = program::ProgramHandle::parse(parsed.source(), 3, 13);

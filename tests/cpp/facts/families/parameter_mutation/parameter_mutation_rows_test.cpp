@@ -8,19 +8,28 @@
 
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/support/parameter_mutation_oracle.hpp"
 
 namespace tovra::facts::families::parameter_mutation {
 namespace {
 
 using ::testing::ElementsAreArray;
 
+// The rows of the program form, checked equal to those of the oracle.
+ParameterMutationRows checked_rows(std::string_view source) {
+    const ParsedSource parsed(source);
+    ParameterMutationRows rows = extract_parameter_mutations(parsed.program).first;
+    EXPECT_EQ(rows, oracles::reference_parameter_mutations(parsed.module(), parsed.lines,
+                                                           parsed.source()))
+        << source;
+    return rows;
+}
+
 // Each row as "function parameter line:column" with " returned", " dunder", " setter" for the
 // flags that hold.
 std::vector<std::string> rows_of(std::string_view source) {
     std::vector<std::string> out;
-    for (const ParameterMutationRow& row :
-         ParsedSource(source).extract(
-             [](const auto&... input) { return parameter_mutation_rows(input...); })) {
+    for (const ParameterMutationRow& row : checked_rows(source)) {
         std::string text = row.function_name + " " + row.parameter_name + " " +
                            std::to_string(row.line) + ":" + std::to_string(row.column);
         text += row.is_returned ? " returned" : "";
@@ -98,14 +107,15 @@ TEST(ParameterMutationRows, WhatChangesAParameter) {
     }
 }
 
-TEST(ParameterMutationRows, ThroughTheProgramEqualThoseOfTheModule) {
+TEST(ParameterMutationRows, ThroughTheProgramEqualThoseOfTheOracle) {
     const std::string source =
         "def f(p, q):\n    p.x = 1\n    def g(r):\n        q.append(r)\n        r[0] = 1\n";
     const auto program = program::ProgramHandle::parse(source, 3, 13);
     ASSERT_TRUE(program);
     const ParsedSource parsed(source);
-    EXPECT_EQ(program.value().parameter_mutation_rows(),
-              parameter_mutation_rows(parsed.module(), parsed.lines, parsed.source()));
+    EXPECT_EQ(
+        program.value().parameter_mutation_rows(),
+        oracles::reference_parameter_mutations(parsed.module(), parsed.lines, parsed.source()));
     EXPECT_EQ(program.value().parameter_mutation_rows().size(), 3u);
 }
 

@@ -6,21 +6,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "facts/families/parameter_mutation/extract_parameter_mutation.hpp"
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
 
 namespace tovra::facts::families::parameter_mutation_occurrence {
 namespace {
 
+using parameter_mutation::extract_parameter_mutations;
 using ::testing::ElementsAreArray;
 
 // Each row as "function parameter kind line:column" with " returned", " dunder", " setter" for
 // the flags that hold.
 std::vector<std::string> rows_of(std::string_view source) {
     std::vector<std::string> out;
-    for (const ParameterMutationOccurrenceRow& row :
-         ParsedSource(source).extract(
-             [](const auto&... input) { return parameter_mutation_occurrence_rows(input...); })) {
+    for (const ParameterMutationOccurrenceRow& row : ParsedSource(source).extract(
+             [](const auto& program) { return extract_parameter_mutations(program).second; })) {
         std::string text = row.function_name + " " + row.parameter_name + " " +
                            row.parameter_kind + " " + std::to_string(row.line) + ":" +
                            std::to_string(row.column);
@@ -68,13 +69,13 @@ TEST(ParameterMutationOccurrenceRows, EveryPlaceWithTheParameterKind) {
     }
 }
 
-TEST(ParameterMutationOccurrenceRows, ThroughTheProgramEqualThoseOfTheModule) {
+TEST(ParameterMutationOccurrenceRows, ThroughTheProgramAreTheSecondOfTheExtractedPair) {
     const std::string source = "def f(p, *q):\n    p.x = 1\n    q.append(p)\n    p.pop()\n";
     const auto program = program::ProgramHandle::parse(source, 3, 13);
     ASSERT_TRUE(program);
     const ParsedSource parsed(source);
     EXPECT_EQ(program.value().parameter_mutation_occurrence_rows(),
-              parameter_mutation_occurrence_rows(parsed.module(), parsed.lines, parsed.source()));
+              extract_parameter_mutations(parsed.program).second);
     EXPECT_EQ(program.value().parameter_mutation_occurrence_rows().size(), 3u);
 }
 

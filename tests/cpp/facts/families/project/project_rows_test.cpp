@@ -9,17 +9,19 @@
 
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
+#include "facts/support/project_oracle.hpp"
 
 namespace tovra::facts::families::project {
 namespace {
 
 using ::testing::ElementsAreArray;
 
-// The rows from the module's own visit of each function, checked to be the ones the program finds
-// through the lists by kind of its table of definitions.
+// The rows the program finds through the lists by kind of its table of definitions, checked to
+// be those of the oracle's own visit of each function.
 ProjectRows rows_of(std::string_view source) {
-    ProjectRows rows = ParsedSource(source).extract(
-        [](const auto&... input) { return extract_project_facts(input...); });
+    const ParsedSource parsed(source);
+    ProjectRows rows =
+        oracles::reference_project_facts(parsed.module(), parsed.lines, parsed.source());
     return same_through_program(source, std::move(rows), [](const auto& program) {
         return extract_project_facts(program);
     });

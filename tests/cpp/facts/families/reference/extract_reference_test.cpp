@@ -113,7 +113,7 @@ TEST(ReferenceRows, AttributeEventsForUnderscoreUpperCaseNames) {
 
 TEST(AttributeBaseName, NamesThroughAttributesOnly) {
     const ParsedSource parsed("a.b.c\nself\nf().x\nx[0].y\n's'.z\n");
-    const auto& body = parsed.parsed.module().body;
+    const auto& body = parsed.module().body;
     const std::vector<std::optional<std::string>> expected = {"a", "self", std::nullopt,
                                                               std::nullopt, std::nullopt};
     for (std::size_t i = 0; i < body.size(); ++i) {

@@ -16,7 +16,7 @@ namespace {
 RuleCallRows calls_of(std::string_view source) {
     static std::deque<ParsedSource> kept;
     const ParsedSource& parsed = kept.emplace_back(source);
-    return extract_rule_calls(parsed.module(), parsed.lines, parsed.source());
+    return extract_rule_calls(parsed.program);
 }
 
 std::string names_of(const DefinitionChain& identities) {

@@ -15,7 +15,7 @@ namespace {
 RuleReferenceRows references_of(std::string_view source) {
     static std::deque<ParsedSource> kept;
     const ParsedSource& parsed = kept.emplace_back(source);
-    return extract_rule_references(parsed.module(), parsed.lines, parsed.source());
+    return extract_rule_references(parsed.program);
 }
 
 std::string describe(const std::optional<QualifiedReferenceRow>& row) {

@@ -17,25 +17,11 @@ namespace {
 using Names = std::vector<std::string>;
 using Positions = std::vector<LinePosition>;
 
-// The rows from the module, checked to be the ones the program finds through its table of
-// definitions. Their names are views into the parse: the program is kept to the end of the
-// tests.
+// The rows the program finds through its table of definitions. Their names are views into the
+// parse: the program is kept to the end of the tests.
 TestFunctionRows rows_of(std::string_view source) {
-    static std::deque<program::ProgramHandle> kept;
-    const ParsedSource parsed(source);
-    const TestFunctionRows rows = parsed.extract(
-        [](const auto& module, const auto& lines, std::string_view text) {
-            return extract_test_functions(module, lines, text);
-        });
-    auto program = program::ProgramHandle::parse(source, 3, 13);
-    EXPECT_TRUE(program) << source;
-    if (!program) {
-        return {};
-    }
-    const program::ProgramHandle& handle = kept.emplace_back(std::move(program).value());
-    TestFunctionRows found = extract_test_functions(handle.data());
-    EXPECT_EQ(found, rows) << source;
-    return found;
+    static std::deque<ParsedSource> kept;
+    return extract_test_functions(kept.emplace_back(source).program);
 }
 
 Names names_of(const TestFunctionRows& rows) {

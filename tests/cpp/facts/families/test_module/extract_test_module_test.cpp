@@ -14,13 +14,8 @@ namespace {
 
 using Positions = std::vector<LinePosition>;
 
-// The rows from the module alone, checked equal to those through a program.
 TestModuleRows test_module_of(std::string_view source) {
-    TestModuleRows rows = ParsedSource(source).extract(
-        [](const auto&... input) { return test_module_rows(input...); });
-    return same_through_program(source, std::move(rows), [](const auto& program) {
-        return test_module_rows(program);
-    });
+    return ParsedSource(source).extract(test_module_rows);
 }
 
 TEST(TestModuleRows, EmptyOrDocstringOnly) {
