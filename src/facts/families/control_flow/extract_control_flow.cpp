@@ -1,7 +1,6 @@
 #include "facts/families/control_flow/extract_control_flow.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -12,8 +11,6 @@
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/position_order.hpp"
 #include "facts/families/control_flow/detail/conditionals.hpp"
-#include "facts/families/control_flow/detail/scan.hpp"
-#include "facts/naming/names.hpp"
 #include "facts/program/parsed_program.hpp"
 #include "facts/syntax/spans.hpp"
 #include "facts/syntax/start_of.hpp"
@@ -22,102 +19,10 @@ namespace tovra::facts::families::control_flow {
 namespace {
 
 namespace ps = platform::python_syntax;
+using detail::comprehension_group;
+using detail::DecoratorLists;
+using detail::kept_decorator_names;
 using syntax::NodesWithParents;
-
-std::vector<std::string> decorator_names(const ps::FunctionDef& function) {
-    std::vector<std::string> names;
-    names.reserve(function.decorators.size());
-    for (const ps::Decorator* decorator : function.decorators) {
-        names.push_back(naming::decorator_name(*decorator->expression));
-    }
-    return names;
-}
-
-using DecoratorLists = std::unique_ptr<std::deque<std::vector<std::string>>>;
-
-// The decorator names of a function with rows, kept in `lists` (when it has decorators) for its
-// rows to view.
-std::span<const std::string> kept_decorator_names(const ps::FunctionDef& function,
-                                                  DecoratorLists& lists) {
-    if (function.decorators.empty()) {
-        return {};
-    }
-    if (!lists) {
-        lists = std::make_unique<std::deque<std::vector<std::string>>>();
-    }
-    return lists->emplace_back(decorator_names(function));
-}
-
-// Plain functions first, then `async` ones; a comprehension clause gives a row per condition.
-std::vector<FunctionConditionalRow> function_conditionals(const NodesWithParents& walk,
-                                                          const detail::ConditionalScan& scan,
-                                                          const positions::LineLocator& lines,
-                                                          std::string_view source,
-                                                          DecoratorLists& lists) {
-    std::vector<FunctionConditionalRow> rows;
-    for (const bool is_async : {false, true}) {
-        for (const detail::FunctionConditionals& entry : scan.functions) {
-            if (entry.function->is_async != is_async || entry.conditionals.empty()) {
-                continue;
-            }
-            const auto names = kept_decorator_names(*entry.function, lists);
-            for (const std::uint32_t i : entry.conditionals) {
-                detail::add_conditional_rows(rows, entry.function->name, names, walk.nodes[i],
-                                             lines, source);
-            }
-        }
-    }
-    return rows;
-}
-
-// List comprehensions, then set, then dict comprehensions, then generators (expressions and
-// arguments), each group breadth first.
-int comprehension_group(const syntax::ShapeNode& node) {
-    if (node.kind() == syntax::ShapeKind::generator_argument) {
-        return 3;
-    }
-    switch (node.expression().kind) {
-        case ps::ExpressionKind::ListComp:
-            return 0;
-        case ps::ExpressionKind::SetComp:
-            return 1;
-        case ps::ExpressionKind::DictComp:
-            return 2;
-        default:
-            return 3;
-    }
-}
-
-std::vector<positions::LinePosition> complex_comprehensions(const NodesWithParents& walk,
-                                                            const detail::ConditionalScan& scan,
-                                                            const positions::LineIndex& lines,
-                                                            std::string_view source) {
-    std::vector<positions::LinePosition> starts;
-    starts.reserve(scan.complex_comprehensions.size());
-    for (int group = 0; group < 4; ++group) {
-        for (const std::uint32_t i : scan.complex_comprehensions) {
-            if (comprehension_group(walk.nodes[i]) == group) {
-                starts.push_back(syntax::start_of(walk.nodes[i], lines, source));
-            }
-        }
-    }
-    return starts;
-}
-
-ControlFlowRows control_flow_rows(const NodesWithParents& walk, const positions::LineIndex& lines,
-                                  std::string_view source) {
-    detail::ConditionalScan scan(walk, detail::TestBodies::top_level_definitions, lines, source);
-    ControlFlowRows rows;
-    rows.function_conditionals = function_conditionals(walk, scan, positions::LineLocator(lines),
-                                                       source, rows.decorator_lists);
-    rows.complex_comprehensions = complex_comprehensions(walk, scan, lines, source);
-    rows.test_conditionals = std::move(scan.test_conditionals);
-    common::sort_positions(rows.test_conditionals);
-    return rows;
-}
-
-// The same rows from the nodes of interest alone, read from the lists by kind of the module's
-// table of definitions.
 
 // The bodies of the definitions at the module's top level, as byte ranges in source order: a node
 // stands in one when its start does (decorators, bases, defaults and annotations come before the
@@ -278,11 +183,6 @@ ControlFlowRows indexed_control_flow_rows(const NodesWithParents& walk,
 }
 
 }  // namespace
-
-ControlFlowRows extract_control_flow(const ps::Module& module, const positions::LineIndex& lines,
-                                     std::string_view source) {
-    return control_flow_rows(syntax::breadth_first_with_parents(module), lines, source);
-}
 
 ControlFlowRows extract_control_flow(const program::ParsedProgram& program) {
     return indexed_control_flow_rows(program.module_nodes(), *program.enclosing_definitions(),

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "facts/families/annotation/extract_annotation.hpp"
-#include "facts/families/control_flow/extract_control_flow.hpp"
 #include "facts/families/hygiene/extract_hygiene.hpp"
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/support/annotation_oracle.hpp"
+#include "facts/support/control_flow_oracle.hpp"
 
 namespace tovra::facts::families {
 namespace {
@@ -35,8 +35,8 @@ TEST(SharedWalk, FamiliesThroughTheProgramEqualThoseOfTheModuleAlone) {
                   oracles::reference_annotations(parsed.module(), parsed.lines, parsed.source()))
             << source;
         EXPECT_EQ(handle.hygiene_rows(), hygiene::extract_hygiene(parsed.program)) << source;
-        EXPECT_EQ(handle.control_flow_rows(), control_flow::extract_control_flow(
-                                                  parsed.module(), parsed.lines, parsed.source()))
+        EXPECT_EQ(handle.control_flow_rows(),
+                  oracles::reference_control_flow(parsed.module(), parsed.lines, parsed.source()))
             << source;
     }
 }

@@ -1,6 +1,7 @@
 // The families that read the module walk a program shares (annotation, hygiene, control flow):
-// threads asking for them at once make the walk once and each family once, and read the rows that
-// each extractor gives alone (also run under ThreadSanitizer).
+// threads asking for them at once make the walk once and each family once, and read the rows of
+// the family's oracle or of its extractor over a program of its own (also run under
+// ThreadSanitizer).
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
 #include "facts/support/annotation_oracle.hpp"
+#include "facts/support/control_flow_oracle.hpp"
 
 namespace tovra::facts::program {
 namespace {
@@ -53,8 +55,8 @@ TEST(FactSlots, FamiliesSharingTheModuleWalkFillAtOnce) {
                   oracles::reference_annotations(module, program.lines(), program.source()));
         const families::ParsedSource alone(program.source());
         EXPECT_EQ(program.hygiene_rows(), families::hygiene::extract_hygiene(alone.program));
-        EXPECT_EQ(program.control_flow_rows(), families::control_flow::extract_control_flow(
-                                                   module, program.lines(), program.source()));
+        EXPECT_EQ(program.control_flow_rows(),
+                  oracles::reference_control_flow(module, program.lines(), program.source()));
         EXPECT_EQ(program.control_flow_rows().function_conditionals.size(), 3u);
         EXPECT_EQ(program.hygiene_rows().comparison_numbers.size(), 1u);
     }

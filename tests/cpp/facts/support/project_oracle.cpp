@@ -16,9 +16,10 @@
 
 namespace tovra::facts::oracles {
 
+namespace ps = platform::python_syntax;
+
 namespace {
 
-namespace ps = platform::python_syntax;
 using families::project::DiscardedCallRow;
 using families::project::detail::bare_call;
 using families::project::detail::ModuleNames;

@@ -34,6 +34,7 @@
 #include "facts/positions/models.hpp"
 #include "facts/program/parsed_program.hpp"
 #include "facts/support/annotation_oracle.hpp"
+#include "facts/support/control_flow_oracle.hpp"
 #include "facts/support/parameter_mutation_oracle.hpp"
 #include "facts/support/project_oracle.hpp"
 #include "facts/syntax/enumerate_nodes.hpp"
@@ -173,6 +174,7 @@ void extract_every_family(const std::string& source) {
     const std::string_view text = program.parsed.source();
     const positions::LineIndex& lines = program.lines;
     oracles::reference_annotations(module, lines, text);
+    oracles::reference_control_flow(module, lines, text);
     oracles::reference_parameter_mutations(module, lines, text);
     oracles::reference_project_facts(module, lines, text);
     families::class_declaration::extract_class_declarations(program);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "facts/naming/names.hpp"
 #include "facts/syntax/spans.hpp"
 
 namespace tovra::facts::families::control_flow::detail {
@@ -43,6 +44,47 @@ void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string
     for (const platform::python_syntax::Expression* condition : node.comprehension().ifs) {
         rows.push_back(conditional_row(function_name, decorator_names,
                                        syntax::ShapeNode(*condition), lines, source));
+    }
+}
+
+namespace {
+
+std::vector<std::string> decorator_names(const platform::python_syntax::FunctionDef& function) {
+    std::vector<std::string> names;
+    names.reserve(function.decorators.size());
+    for (const platform::python_syntax::Decorator* decorator : function.decorators) {
+        names.push_back(naming::decorator_name(*decorator->expression));
+    }
+    return names;
+}
+
+}  // namespace
+
+std::span<const std::string> kept_decorator_names(
+    const platform::python_syntax::FunctionDef& function, DecoratorLists& lists) {
+    if (function.decorators.empty()) {
+        return {};
+    }
+    if (!lists) {
+        lists = std::make_unique<std::deque<std::vector<std::string>>>();
+    }
+    return lists->emplace_back(decorator_names(function));
+}
+
+int comprehension_group(const syntax::ShapeNode& node) {
+    using platform::python_syntax::ExpressionKind;
+    if (node.kind() == syntax::ShapeKind::generator_argument) {
+        return 3;
+    }
+    switch (node.expression().kind) {
+        case ExpressionKind::ListComp:
+            return 0;
+        case ExpressionKind::SetComp:
+            return 1;
+        case ExpressionKind::DictComp:
+            return 2;
+        default:
+            return 3;
     }
 }
 

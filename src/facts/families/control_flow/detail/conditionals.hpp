@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "facts/positions/line_locator.hpp"
 #include "facts/positions/models.hpp"
 #include "facts/syntax/types.hpp"
+#include "platform/python_syntax/tree.hpp"
 
 namespace tovra::facts::families::control_flow::detail {
 
@@ -31,5 +34,17 @@ void add_conditional_rows(std::vector<FunctionConditionalRow>& rows, std::string
                           std::span<const std::string> decorator_names,
                           const syntax::ShapeNode& node, const positions::LineLocator& lines,
                           std::string_view source);
+
+using DecoratorLists = std::unique_ptr<std::deque<std::vector<std::string>>>;
+
+// The decorator names of a function with rows, kept in `lists` (when it has decorators) for its
+// rows to view.
+std::span<const std::string> kept_decorator_names(
+    const platform::python_syntax::FunctionDef& function, DecoratorLists& lists);
+
+// The group a complex comprehension's row comes in: list comprehensions (0), then set (1), then
+// dict comprehensions (2), then generators (3: expressions and arguments), each group breadth
+// first.
+int comprehension_group(const syntax::ShapeNode& node);
 
 }  // namespace tovra::facts::families::control_flow::detail

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "facts/families/control_flow/test_conditionals.hpp"
 #include "facts/families/parsed_source.hpp"
-#include "facts/program/program_handle.hpp"
+#include "facts/support/control_flow_oracle.hpp"
 
 namespace tovra::facts::families::control_flow {
 namespace {
@@ -18,18 +17,15 @@ namespace ps = platform::python_syntax;
 using Positions = std::vector<positions::LinePosition>;
 using Names = std::vector<std::string>;
 
-// The rows from the module's own walk, checked to be the ones the program finds through the
-// lists by kind of its table of definitions. The rows name their functions by views into the
+// The rows the program finds through the lists by kind of its table of definitions, checked to
+// be those of the oracle's scan of every node. The rows name their functions by views into the
 // parse: it is kept to the end of the tests.
 ControlFlowRows rows_of(std::string_view source) {
     static std::deque<ParsedSource> kept;
     const ParsedSource& parsed = kept.emplace_back(source);
-    ControlFlowRows rows = extract_control_flow(parsed.module(), parsed.lines, parsed.source());
-    const auto program = program::ProgramHandle::parse(source, 3, 13);
-    EXPECT_TRUE(program) << source;
-    if (program) {
-        EXPECT_EQ(extract_control_flow(program.value().data()), rows) << source;
-    }
+    ControlFlowRows rows = extract_control_flow(parsed.program);
+    EXPECT_EQ(rows, oracles::reference_control_flow(parsed.module(), parsed.lines, parsed.source()))
+        << source;
     return rows;
 }
 
@@ -147,10 +143,10 @@ TEST(ExtractControlFlow, ComplexComprehensionsListsThenSetsThenDictsThenGenerato
               (Positions{{4, 4}, {5, 4}, {8, 4}, {3, 4}, {2, 4}, {7, 4}, {1, 4}, {6, 1}}));
 }
 
-TEST(ExtractControlFlow, TestConditionalRowsOfOneDefinition) {
+TEST(ExtractControlFlow, OracleTestConditionalsOfOneDefinition) {
     const ParsedSource parsed("def a():\n    if x: pass\ndef b():\n    y if z else w\n");
     const auto definitions = parsed.module().body.subspan(1);
-    EXPECT_EQ(test_conditional_rows(definitions, parsed.lines, parsed.source()),
+    EXPECT_EQ(oracles::reference_test_conditionals(definitions, parsed.lines, parsed.source()),
               (Positions{{4, 4}}));
 }
 
@@ -167,15 +163,12 @@ TEST(ExtractControlFlow, LongChainsCostNoStack) {
         if (!parsed.ok()) {
             GTEST_SKIP() << "the parser refuses chains of this length";
         }
-        const ControlFlowRows rows =
-            extract_control_flow(parsed.module(), parsed.lines, parsed.source());
+        // The program's lists by kind: no question climbs the chain.
+        const ControlFlowRows rows = extract_control_flow(parsed.program);
         EXPECT_EQ(rows.function_conditionals.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(rows.test_conditionals.size(), static_cast<std::size_t>(count));
-        // The program's lists by kind: no question climbs the chain.
-        const auto program = program::ProgramHandle::parse(source, 3, 13);
-        if (program) {
-            EXPECT_EQ(extract_control_flow(program.value().data()), rows);
-        }
+        EXPECT_EQ(rows,
+                  oracles::reference_control_flow(parsed.module(), parsed.lines, parsed.source()));
     }
 }
 

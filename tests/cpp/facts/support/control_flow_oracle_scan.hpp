@@ -7,7 +7,7 @@
 #include "facts/positions/models.hpp"
 #include "facts/syntax/breadth.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
+namespace tovra::facts::oracles {
 
 namespace python_syntax = platform::python_syntax;
 
@@ -24,9 +24,9 @@ struct FunctionConditionals {
     std::vector<std::uint32_t> conditionals;
 };
 
-// What the control-flow family takes from one walk, in two passes over it: down, each node hears
-// which function and which test body it stands in; up, each node hears whether a comprehension
-// stands below it.
+// What the control-flow oracle takes from one walk, in two passes over it over every node: down,
+// each node hears which function and which test body it stands in; up, each node hears whether a
+// comprehension stands below it.
 struct ConditionalScan {
     ConditionalScan(const syntax::NodesWithParents& walk, TestBodies bodies,
                     const positions::LineIndex& lines, std::string_view source);
@@ -39,4 +39,4 @@ struct ConditionalScan {
     std::vector<positions::LinePosition> test_conditionals;
 };
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::oracles

@@ -1,13 +1,14 @@
-#include "facts/families/control_flow/detail/scan.hpp"
+#include "facts/support/control_flow_oracle_scan.hpp"
 
 #include "facts/common/comprehension_shape.hpp"
-#include "facts/families/control_flow/detail/conditionals.hpp"
 #include "facts/syntax/start_of.hpp"
 
-namespace tovra::facts::families::control_flow::detail {
-namespace {
+namespace tovra::facts::oracles {
 
 namespace ps = platform::python_syntax;
+
+namespace {
+
 using syntax::NodesWithParents;
 
 // What a node is to the control-flow family, told by one look at its kind.
@@ -143,4 +144,4 @@ ConditionalScan::ConditionalScan(const NodesWithParents& walk, TestBodies bodies
     }
 }
 
-}  // namespace tovra::facts::families::control_flow::detail
+}  // namespace tovra::facts::oracles
