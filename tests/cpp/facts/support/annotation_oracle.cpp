@@ -43,7 +43,9 @@ families::annotation::AnnotationRows reference_annotations(
                                               std::move(visitor.locals),
                                               {},
                                               {}};
-    detail::module_and_class_rows(module, classes, declared, lines, source, rows);
+    // The module variables and class attributes are built as the family builds them.
+    detail::module_and_class_rows(module, classes, declared, positions::LineLocator(lines), source,
+                                  rows);
     return rows;
 }
 

@@ -1,7 +1,9 @@
 #include "facts/families/annotation/detail/variables.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "facts/syntax/start_of.hpp"
 
@@ -20,10 +22,16 @@ bool is_enum_base(const ps::Expression& base) {
     return name == "Enum" || name == "StrEnum";
 }
 
-template <class Lines>
-void append_variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
-                          const Lines& lines, std::string_view source,
-                          std::vector<NamedLocationRow>& rows) {
+// Names that need no annotation at module level and in class bodies.
+constexpr std::string_view kModuleExemptNames[] = {"__all__", "__match_args__", "__slots__",
+                                                   "__version__"};
+constexpr std::string_view kClassExemptNames[] = {"__match_args__", "__slots__", "__test__"};
+
+// Appends a row for every plain-name target of an assignment or augmented assignment whose name
+// is not exempt, at the name. Other statements, annotated assignments included, add nothing.
+void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
+                   const positions::LineLocator& lines, std::string_view source,
+                   std::vector<NamedLocationRow>& rows) {
     std::span<const ps::Expression* const> targets;
     if (const auto* assign = statement.as<ps::Assign>()) {
         targets = assign->targets;
@@ -42,18 +50,6 @@ void append_variable_rows(const ps::Statement& statement, std::span<const std::s
 }
 
 }  // namespace
-
-void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
-                   const positions::LineIndex& lines, std::string_view source,
-                   std::vector<NamedLocationRow>& rows) {
-    append_variable_rows(statement, exempt, lines, source, rows);
-}
-
-void variable_rows(const ps::Statement& statement, std::span<const std::string_view> exempt,
-                   const positions::LineLocator& lines, std::string_view source,
-                   std::vector<NamedLocationRow>& rows) {
-    append_variable_rows(statement, exempt, lines, source, rows);
-}
 
 bool is_enum_class(const ps::ClassDef& definition) {
     if (definition.arguments == nullptr) {
@@ -84,6 +80,34 @@ bool is_literal_assignment(const ps::Statement& statement) {
             return true;
         default:
             return false;
+    }
+}
+
+void module_and_class_rows(const ps::Module& module,
+                           const std::vector<const ps::ClassDef*>& classes,
+                           const DeclaredNames& declared, const positions::LineLocator& lines,
+                           std::string_view source, AnnotationRows& rows) {
+    for (const ps::Statement* statement : module.body) {
+        variable_rows(*statement, kModuleExemptNames, lines, source, rows.module_variables);
+    }
+    std::vector<NamedLocationRow>& attributes = rows.class_attributes;
+    for (const ps::ClassDef* definition : classes) {
+        if (is_enum_class(*definition)) {
+            continue;
+        }
+        const std::size_t first = attributes.size();
+        for (const ps::Statement* member : definition->body) {
+            variable_rows(*member, kClassExemptNames, lines, source, attributes);
+        }
+        // A name the class declares `global` or `nonlocal` is no attribute of it.
+        if (const auto names = declared.of(*definition); !names.empty()) {
+            const auto kept =
+                std::remove_if(attributes.begin() + static_cast<std::ptrdiff_t>(first),
+                               attributes.end(), [names](const NamedLocationRow& row) {
+                                   return DeclaredNames::holds(names, row.name);
+                               });
+            attributes.erase(kept, attributes.end());
+        }
     }
 }
 
