@@ -7,14 +7,12 @@
 
 namespace tovra::facts::snapshot {
 
-namespace files = platform::files;
-
 std::optional<std::string> ResolvedDirectories::canonical_path(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name =
         slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
-        return files::canonical_path(path);
+        return platform::files::canonical_path(path);
     }
     auto directory = canonical_directory(slash == 0 ? std::string("/") : path.substr(0, slash));
     if (!directory) {
@@ -27,12 +25,12 @@ std::optional<std::string> ResolvedDirectories::canonical_path(const std::string
         resolved.push_back('/');
     }
     resolved.append(name);
-    const auto status = files::path_status(resolved, files::Links::refuse);
+    const auto status = platform::files::path_status(resolved, platform::files::Links::refuse);
     if (!status) {
         return std::nullopt;  // missing, or a directory on the way that is not one
     }
-    if (status.value().type == files::EntryType::symlink) {
-        return files::canonical_path(path);
+    if (status.value().type == platform::files::EntryType::symlink) {
+        return platform::files::canonical_path(path);
     }
     return resolved;
 }
