@@ -15,7 +15,6 @@
 #include "memory/markdown/detail/outline.hpp"
 #include "memory/markdown/detail/plain_text.hpp"
 #include "memory/markdown/detail/source_text.hpp"
-#include "memory/records/reserve_records.hpp"
 #include "platform/commonmark/keep_workspaces.hpp"
 
 namespace tovra::memory::markdown {
@@ -55,18 +54,17 @@ void add_outline(ParsedMarkdown& parsed, std::string_view text, const detail::Li
     parsed.sections = std::move(outline.sections);
 }
 
-void add_links_and_tags(ParsedMarkdown& parsed, std::vector<MarkdownLink> markdown_links,
+void add_links_and_tags(ParsedMarkdown& parsed, detail::MarkdownLinkPass& markdown_links,
                         detail::dialect::Mask mask, std::string_view text,
                         const detail::LineIndex& index) {
     detail::dialect::DialectScan dialect =
         detail::dialect::scan_dialect(text, index, std::move(mask));
-    // Whichever list is empty takes nothing of the other's: a note of wiki links alone keeps the
-    // list the scan made rather than a copy.
-    if (markdown_links.empty()) {
+    // The markdown links are made into a list with room for the dialect's; a note of wiki links
+    // alone keeps the list the scan made rather than a copy.
+    if (markdown_links.size() == 0) {
         parsed.links = std::move(dialect.links);
     } else {
-        parsed.links = std::move(markdown_links);
-        records::reserve_records(parsed.links, parsed.links.size() + dialect.links.size());
+        parsed.links = markdown_links.take(dialect.links.size());
         parsed.links.insert(parsed.links.end(), std::make_move_iterator(dialect.links.begin()),
                             std::make_move_iterator(dialect.links.end()));
     }
@@ -95,7 +93,7 @@ ParsedMarkdown parse_without_text(std::string_view text) {
     parsed.list_items = lists.take();
     add_outline(parsed, text, index, plain_text);
     parsed.code_blocks = code_blocks.take();
-    add_links_and_tags(parsed, markdown_links.take(), mask.take(), text, index);
+    add_links_and_tags(parsed, markdown_links, mask.take(), text, index);
     parsed.plain_text = plain_text.take();
     return parsed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,28 +21,36 @@ bool has_external_form(std::string_view destination);
 // in the order they end. Ordinals are provisional; list items are attached later.
 // The copies of reference destinations stay bounded: the parser resolves references only while
 // their destinations and titles fit within max(text length, 100 000) bytes in all.
+// During the walk each link is a small pending record whose destination and display text sit in
+// one shared text; the full records are made once, in a list of their final size, by `take`.
 class MarkdownLinkPass {
   public:
     MarkdownLinkPass(std::string_view text, const LineIndex& index);
 
     void on(const platform::commonmark::Event& event);
 
-    std::vector<MarkdownLink> take() { return std::move(links_); }
+    std::size_t size() const { return pending_.size(); }
+
+    // The links, in a list with room for `more` records besides them.
+    std::vector<MarkdownLink> take(std::size_t more = 0);
 
   private:
-    struct ActiveLink {
-        std::string_view destination;  // owned by the parser, which outlives the walk
-        std::string text;
+    struct PendingLink {
+        std::size_t destination_start = 0;  // in texts_, followed by the display text
+        std::uint32_t destination_size = 0;
+        std::uint32_t display_offset = 0;  // after the destination, trimmed
+        std::uint32_t display_size = 0;
         platform::commonmark::Range range;
         platform::commonmark::LinkType link_type = platform::commonmark::LinkType::inline_link;
     };
 
-    void finish();
+    MarkdownLink make(const PendingLink& pending, std::uint64_t ordinal) const;
 
     std::string_view text_;
     const LineIndex& index_;
-    std::optional<ActiveLink> active_;
-    std::vector<MarkdownLink> links_;
+    std::string texts_;  // destinations and display texts of the links, one after the other
+    std::optional<PendingLink> active_;
+    std::vector<PendingLink> pending_;
 };
 
 // The markdown links of a whole text, from a parser pass of their own.
