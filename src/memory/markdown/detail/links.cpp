@@ -40,31 +40,39 @@ MarkdownLinkPass::MarkdownLinkPass(std::string_view text, const LineIndex& index
 
 void MarkdownLinkPass::on(const commonmark::Event& event) {
     if (is_start(event, commonmark::Container::link)) {
-        if (active_) {
-            texts_.resize(active_->destination_start);
-        }
-        PendingLink link;
-        link.destination_start = texts_.size();
-        link.destination_size = static_cast<std::uint32_t>(event.destination.size());
-        link.range = event.range;
-        link.link_type = event.link_type;
-        texts_.append(event.destination);
-        active_ = link;
+        start(event);
     } else if (is_end(event, commonmark::Container::link)) {
         if (active_) {
-            const std::size_t display_start = active_->destination_start + active_->destination_size;
-            const std::string_view display = std::string_view(texts_).substr(display_start);
-            const std::string_view trimmed = platform::text::trim(display);
-            active_->display_offset = static_cast<std::uint32_t>(
-                trimmed.empty() ? 0 : trimmed.data() - display.data());
-            active_->display_size = static_cast<std::uint32_t>(trimmed.size());
-            records::room_for_one_more(pending_);
-            pending_.push_back(*active_);
-            active_.reset();
+            finish();
         }
     } else if (active_) {
         append_inline_text(texts_, event, " ");
     }
+}
+
+void MarkdownLinkPass::start(const commonmark::Event& event) {
+    if (active_) {
+        texts_.resize(active_->destination_start);
+    }
+    PendingLink link;
+    link.destination_start = texts_.size();
+    link.destination_size = static_cast<std::uint32_t>(event.destination.size());
+    link.range = event.range;
+    link.link_type = event.link_type;
+    texts_.append(event.destination);
+    active_ = link;
+}
+
+void MarkdownLinkPass::finish() {
+    const std::size_t display_start = active_->destination_start + active_->destination_size;
+    const std::string_view display = std::string_view(texts_).substr(display_start);
+    const std::string_view trimmed = platform::text::trim(display);
+    active_->display_offset =
+        static_cast<std::uint32_t>(trimmed.empty() ? 0 : trimmed.data() - display.data());
+    active_->display_size = static_cast<std::uint32_t>(trimmed.size());
+    records::room_for_one_more(pending_);
+    pending_.push_back(*active_);
+    active_.reset();
 }
 
 MarkdownLink MarkdownLinkPass::make(const PendingLink& pending, std::uint64_t ordinal) const {

@@ -44,6 +44,8 @@ class MarkdownLinkPass {
         platform::commonmark::LinkType link_type = platform::commonmark::LinkType::inline_link;
     };
 
+    void start(const platform::commonmark::Event& event);
+    void finish();
     MarkdownLink make(const PendingLink& pending, std::uint64_t ordinal) const;
 
     std::string_view text_;
