@@ -30,9 +30,10 @@ constexpr auto kProjectFacts =
     plain_tuple(field(&project::ProjectRows::functions, records<kProjectFunctionFact>),
                 field(itself, object<kProjectCallFacts>));
 
-// The rows are extracted afresh on every call, not taken from the program's stored family.
+// The rows are extracted afresh on every call, not taken from the program's stored family, by a
+// visit of each function that makes none of the walks the program shares.
 project::ProjectRows project_rows(const ProgramHandle& program) {
-    return project::extract_project_facts(program.data());
+    return project::project_facts_by_function(program.data());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "facts/common/enclosing_definitions.hpp"
 #include "facts/common/function_lookups.hpp"
+#include "facts/families/project/detail/function_visit.hpp"
 #include "facts/families/project/detail/module_names.hpp"
 #include "facts/program/parsed_program.hpp"
 #include "facts/syntax/breadth.hpp"
@@ -193,6 +194,11 @@ ProjectRows extract_project_facts(const program::ParsedProgram& program) {
     IndexedCalls(program.module_nodes(), *program.enclosing_definitions(), names)
         .collect(program.line_locator(), program.parsed.source(), rows.discarded_calls);
     return rows;
+}
+
+ProjectRows project_facts_by_function(const program::ParsedProgram& program) {
+    return detail::visit_project_functions(program.parsed.module(), program.lines,
+                                           program.parsed.source());
 }
 
 }  // namespace tovra::facts::families::project

@@ -18,6 +18,12 @@ namespace tovra::facts::families::project {
 // read from the walk the program shares between families.
 ProjectRows extract_project_facts(const program::ParsedProgram& program);
 
+// The same rows without the walks the program shares: each function of the module body visited
+// on its own. For one question about a module whose other families are not read (the Python
+// function project_facts, which the front end asks about the files a finding leads to), where
+// making the shared walk would cost several times the visit.
+ProjectRows project_facts_by_function(const program::ParsedProgram& program);
+
 // Whether a function's return annotation says it gives back something (see ProjectFunctionRow).
 bool project_function_meaningful_result(const platform::python_syntax::FunctionDef& function);
 

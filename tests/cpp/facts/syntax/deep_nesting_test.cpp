@@ -36,7 +36,6 @@
 #include "facts/support/annotation_oracle.hpp"
 #include "facts/support/control_flow_oracle.hpp"
 #include "facts/support/parameter_mutation_oracle.hpp"
-#include "facts/support/project_oracle.hpp"
 #include "facts/syntax/enumerate_nodes.hpp"
 #include "facts/syntax/references.hpp"
 #include "platform/workers/worker_pool.hpp"
@@ -176,7 +175,6 @@ void extract_every_family(const std::string& source) {
     oracles::reference_annotations(module, lines, text);
     oracles::reference_control_flow(module, lines, text);
     oracles::reference_parameter_mutations(module, lines, text);
-    oracles::reference_project_facts(module, lines, text);
     families::class_declaration::extract_class_declarations(program);
     families::contract::function_contract_rows(program);
     families::control_flow::extract_control_flow(program);
@@ -188,6 +186,7 @@ void extract_every_family(const std::string& source) {
     families::outer_state_mutation::extract_outer_state_mutations(program);
     families::parameter_mutation::extract_parameter_mutations(program);
     families::project::extract_project_facts(program);
+    families::project::project_facts_by_function(program);
     families::reference::reference_rows(program);
     families::rule_call::extract_rule_calls(program);
     families::rule_reference::extract_rule_references(program);

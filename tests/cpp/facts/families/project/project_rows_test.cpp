@@ -9,19 +9,16 @@
 
 #include "facts/families/parsed_source.hpp"
 #include "facts/program/program_handle.hpp"
-#include "facts/support/project_oracle.hpp"
 
 namespace tovra::facts::families::project {
 namespace {
 
 using ::testing::ElementsAreArray;
 
-// The rows the program finds through the lists by kind of its table of definitions, checked to
-// be those of the oracle's own visit of each function.
+// The rows from the visit of each function (the Python function's), checked to be the ones the
+// program finds through the lists by kind of its table of definitions (the rules').
 ProjectRows rows_of(std::string_view source) {
-    const ParsedSource parsed(source);
-    ProjectRows rows =
-        oracles::reference_project_facts(parsed.module(), parsed.lines, parsed.source());
+    ProjectRows rows = ParsedSource(source).extract(project_facts_by_function);
     return same_through_program(source, std::move(rows), [](const auto& program) {
         return extract_project_facts(program);
     });

@@ -1,4 +1,4 @@
-#include "facts/support/project_oracle.hpp"
+#include "facts/families/project/detail/function_visit.hpp"
 
 #include <optional>
 #include <string>
@@ -7,23 +7,15 @@
 
 #include "facts/common/function_lookups.hpp"
 #include "facts/common/statement_order.hpp"
-#include "facts/families/project/detail/module_names.hpp"
 #include "facts/families/project/extract_project.hpp"
 #include "facts/syntax/breadth.hpp"
 #include "facts/syntax/children.hpp"
 #include "facts/syntax/nodes.hpp"
 #include "facts/syntax/start_of.hpp"
 
-namespace tovra::facts::oracles {
-
-namespace ps = platform::python_syntax;
-
+namespace tovra::facts::families::project::detail {
 namespace {
 
-using families::project::DiscardedCallRow;
-using families::project::detail::bare_call;
-using families::project::detail::ModuleNames;
-using families::project::detail::QualifiedCallee;
 using syntax::ShapeKind;
 using syntax::ShapeNode;
 
@@ -134,21 +126,19 @@ class BareCallCollector {
 
 }  // namespace
 
-families::project::ProjectRows reference_project_facts(const ps::Module& module,
-                                                       const positions::LineIndex& lines,
-                                                       std::string_view source) {
-    families::project::ProjectRows rows;
+ProjectRows visit_project_functions(const ps::Module& module, const positions::LineIndex& lines,
+                                    std::string_view source) {
+    ProjectRows rows;
     ModuleNames names(module);
     BareCallCollector collector(rows.discarded_calls, names, lines, source);
     for (const ps::Statement* statement : module.body) {
         if (const auto* function = statement->as<ps::FunctionDef>()) {
             rows.functions.push_back(
-                {std::string(function->name),
-                 families::project::project_function_meaningful_result(*function)});
+                {std::string(function->name), project_function_meaningful_result(*function)});
             collector.collect(*function);
         }
     }
     return rows;
 }
 
-}  // namespace tovra::facts::oracles
+}  // namespace tovra::facts::families::project::detail
