@@ -9,8 +9,8 @@
 //
 // Each measurement runs in a child process of its own, killed after the time budget: the first
 // rebuild of the note there, after rebuilds with a one-line note, as a process that indexes the
-// note once pays for it (memory it gave back and takes again is counted, memory it keeps from an
-// earlier rebuild is not); the best of several such processes.
+// note once pays for it (every rebuild starts with the heap's free memory given back, so the
+// memory a rebuild touches is counted alike at every size); the best of several such processes.
 //
 //   build/bench/bench_hostile_notes [--shapes NAME,NAME,...] [--sizes KIB,KIB,...]
 //                                   [--budget SECONDS] [--repeats N] [--no-cmark] [--dir DIR]
@@ -26,6 +26,7 @@ extern "C" {
 #include <cmark-gfm.h>
 }
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -94,11 +95,16 @@ struct Cost {
     double faults = 0;   // minor page faults
 };
 
-// Rebuilds the index of `root` `repeats` times: the best time and the fewest faults.
+// Rebuilds the index of `root` `repeats` times: the best time and the fewest faults. Each
+// rebuild starts with the C heap's free memory given back to the system, so that what a rebuild
+// takes anew does not depend on what the one before happened to free: a note's buffers below
+// the heap's mapping threshold would otherwise reuse pages an earlier rebuild freed, and larger
+// ones not, which made small notes look cheaper per byte than large ones.
 Cost rebuild(const fs::path& root, int repeats) {
     const std::string database = (root / "index.db").string();
     Cost best;
     for (int i = 0; i < repeats; ++i) {
+        ::malloc_trim(0);
         const long faults = minor_faults();
         const double start = processor_seconds();
         auto built =
