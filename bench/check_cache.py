@@ -30,9 +30,11 @@ Python objects, which the cache's own calls skip: an upper bound) and encoded ag
 (`cache_encode_record`, the payload marked valid), and its blob written by SQLite in a
 transaction of its own to a copy of the record table with the store's settings (WAL, synchronous
 NORMAL); beside them, the retained result records decoded one by one, as a publication reads
-them. An edit check reads the collection and the dependencies, and rewrites the four records
-(the output by `cache_store_check_output`): the sum is what the record layout makes any edit
-check pay, whatever the edit.
+them, and Python's own json module on the same documents as a peer (`json.loads`, then
+`json.dumps` in the canonical form: sorted keys, no white space). An edit check reads the
+collection and the dependencies, and rewrites the four records (the output by
+`cache_store_check_output`): the sum is what the record layout makes any edit check pay, whatever
+the edit.
 
 Usage: scripts/bench --python 3.13 check_cache.py [--rounds N] [--no-corpus] [--project DIR ...]
        [ROOT ...]
@@ -70,6 +72,8 @@ READ_BY_EDIT = ("collection.json", "dependencies.json")
 # edit check against the cold check (a fifth on the library, a third on a project of hundreds of
 # files).
 PUBLICATION_TARGET = 2.0
+# How a stored blob that holds a compressed document begins.
+MARKER = b"tovra-zlib-v1\0"
 EDIT = "\n\ndef edited_for_the_benchmark(value):\n    return value\n"
 
 
@@ -151,16 +155,24 @@ def child_floor(root):
                 copy.execute("COMMIT")
                 written = time.perf_counter()
                 # The compression and hashing alone, without the JSON: a lower bound.
-                marker = b"tovra-zlib-v1\0"
-                document = zlib.decompress(data[len(marker):]) if data.startswith(marker) else data
+                document = document_of(data)
                 inflated = time.perf_counter()
-                if data.startswith(marker):
+                if data.startswith(MARKER):
                     zlib.compress(document, 1)
                 hashlib.sha256(document).digest()
                 hashlib.sha256(data).digest()
+                hashed = time.perf_counter()
+                # Python's own codec on the same document, as a peer: loaded, then dumped in the
+                # canonical form (sorted keys, no white space).
+                payload = json.loads(document)
+                loaded = time.perf_counter()
+                json.dumps(payload, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+                dumped = time.perf_counter()
+                del payload
                 floor[key] = {"decode": decoded - started, "encode": encoded - decoded,
                               "write": written - encoded, "inflate": inflated - written,
-                              "deflate and hash": time.perf_counter() - inflated}
+                              "deflate and hash": hashed - inflated,
+                              "json.loads": loaded - hashed, "json.dumps": dumped - loaded}
         finally:
             copy.close()
     started = time.perf_counter()
@@ -168,6 +180,11 @@ def child_floor(root):
         native.cache_decode_record(data, kind, NO_LIMIT)
     floor["results/"] = {"decode": time.perf_counter() - started, "count": len(results)}
     return floor
+
+
+def document_of(blob):
+    """The document a stored blob holds: the blob itself, or its zlib stream inflated."""
+    return zlib.decompress(blob[len(MARKER):]) if blob.startswith(MARKER) else blob
 
 
 def cache_file(root):
@@ -181,9 +198,7 @@ def record_sizes(root):
     try:
         for key, data in database.execute(
                 "SELECT key, data FROM records WHERE key NOT LIKE 'results/%'"):
-            marker = b"tovra-zlib-v1\0"
-            document = zlib.decompress(data[len(marker):]) if data.startswith(marker) else data
-            sizes[key] = (len(data), len(document))
+            sizes[key] = (len(data), len(document_of(data)))
         count, stored = database.execute(
             "SELECT count(*), sum(length(data)) FROM records WHERE key LIKE 'results/%'").fetchone()
         sizes["results/"] = (stored or 0, count)
@@ -300,7 +315,8 @@ def show(title, result, targets):
 def show_floor(floor, edit_total):
     """The floor of the records that hold the whole project, against the edit check."""
     print("  floor of those records, s: the record functions (decode with the Python objects, "
-          "encode), SQLite's write, and zlib and SHA-256 alone (inflate; deflate and hash)")
+          "encode), SQLite's write, zlib and SHA-256 alone (inflate; deflate and hash), and "
+          "Python's json as a peer (loads; canonical dumps)")
     upper = lower = 0.0
     for key in WHOLE_PROJECT:
         figures = floor.get(key)
@@ -311,7 +327,8 @@ def show_floor(floor, edit_total):
         lower += figures["inflate"] * read + figures["deflate and hash"] + figures["write"]
         print(f"    {key:<20} decode {figures['decode']:7.3f}  encode {figures['encode']:7.3f}  "
               f"write {figures['write']:7.3f}  inflate {figures['inflate']:7.3f}  "
-              f"deflate and hash {figures['deflate and hash']:7.3f}")
+              f"deflate and hash {figures['deflate and hash']:7.3f}  "
+              f"json.loads {figures['json.loads']:7.3f}  json.dumps {figures['json.dumps']:7.3f}")
     results = floor["results/"]
     print(f"    {results['count']} result records decoded one by one: {results['decode']:.3f}")
     print(f"  of the edit check's {edit_total:.3f} s, {lower:.3f} to {upper:.3f} s "
