@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/interruption/interruption.hpp"
+#include "platform/json/detail/list_cuts.hpp"
+#include "platform/json/detail/side_by_side.hpp"
 #include "platform/json/detail/text_pieces.hpp"
 #include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
@@ -337,6 +340,13 @@ class Builder {
         members_.resize(first);
         return close(Value::object(std::move(members)));
     }
+    // A whole list, its elements read elsewhere: as though it opened, took them and closed.
+    bool whole_list(Value::List items) {
+        if (open_.size() >= maximum_depth_) {
+            return refuse("lists and objects nest too deeply");  // the general reader says where
+        }
+        return add(Value::list(std::move(items)));
+    }
     bool start_array(std::size_t) { return open(false); }
     bool end_array() {
         const std::size_t first = open_.back().first;
@@ -476,6 +486,32 @@ class QuickReader {
           canonical_texts_(canonical_texts),
           ahead_(ahead) {}
 
+    // Reads the values that follow one another, a comma between two, in [from, to) of `document`
+    // (a range of a list's elements read apart from the rest), each taken from the builder into
+    // `values`; where texts lie is told in the whole document. Texts decoded ahead are looked up
+    // without moving on, so that readers of other ranges may take theirs meanwhile.
+    QuickReader(std::string_view document, std::size_t from, std::size_t to, Builder& builder,
+                std::vector<CanonicalText>* canonical_texts, TextsAhead* ahead,
+                std::vector<Value>& values)
+        : begin_(document.data()),
+          at_(document.data() + from),
+          end_(document.data() + std::max(from, to)),
+          builder_(builder),
+          canonical_texts_(canonical_texts),
+          ahead_(ahead),
+          values_(&values) {}
+
+    // A list whose elements were read apart: where it opens, where it closes, its elements and
+    // the texts they list. The reader takes them over when it meets the list as a value.
+    struct Splice {
+        const char* open = nullptr;
+        const char* close = nullptr;
+        Value::List items;
+        std::vector<CanonicalText> texts;
+        bool taken = false;
+    };
+    void splice(Splice& splice) { splice_ = &splice; }
+
     bool read() {
         // Each open container: true for an object, false for a list.
         std::vector<bool> open;
@@ -486,7 +522,11 @@ class QuickReader {
                 return false;
             }
             const char c = *at_;
-            if (c == '{' || c == '[') {
+            if (at_ == (splice_ != nullptr ? splice_->open : nullptr)) {
+                if (!take_splice()) {
+                    return false;
+                }
+            } else if (c == '{' || c == '[') {
                 ++at_;
                 const bool object = c == '{';
                 if (!(object ? builder_.start_object(std::size_t(-1))
@@ -513,7 +553,19 @@ class QuickReader {
             for (;;) {
                 skip_space();
                 if (open.empty()) {
-                    return at_ == end_;
+                    if (values_ == nullptr) {
+                        return at_ == end_;
+                    }
+                    values_->push_back(builder_.take_value());
+                    if (at_ == end_) {
+                        return true;
+                    }
+                    if (*at_ != ',') {
+                        return false;
+                    }
+                    ++at_;
+                    skip_space();
+                    break;
                 }
                 if (at_ == end_) {
                     return false;
@@ -540,6 +592,19 @@ class QuickReader {
     }
 
   private:
+    bool take_splice() {
+        splice_->taken = true;
+        if (!builder_.whole_list(std::move(splice_->items))) {
+            return false;
+        }
+        if (canonical_texts_ != nullptr) {
+            canonical_texts_->insert(canonical_texts_->end(), splice_->texts.begin(),
+                                     splice_->texts.end());
+        }
+        at_ = splice_->close + 1;
+        return true;
+    }
+
     void skip_space() {
         while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
             ++at_;
@@ -730,7 +795,9 @@ class QuickReader {
     // The text that begins at the reader, when it was decoded ahead: taken over, the reader
     // after its closing quote.
     bool take_ahead() {
-        TextsAhead::Text* ready = ahead_->decoded_at(static_cast<std::size_t>(at_ - begin_));
+        const auto raw_begin = static_cast<std::size_t>(at_ - begin_);
+        TextsAhead::Text* ready =
+            values_ != nullptr ? ahead_->found_at(raw_begin) : ahead_->decoded_at(raw_begin);
         if (ready == nullptr || ready->raw_end >= static_cast<std::size_t>(end_ - begin_) ||
             begin_[ready->raw_end] != '"') {
             return false;
@@ -883,6 +950,8 @@ class QuickReader {
     bool canonical_ = true;
     const char* pieces_from_ = nullptr;
     const char* pieces_to_ = nullptr;
+    std::vector<Value>* values_ = nullptr;
+    Splice* splice_ = nullptr;
 };
 
 }  // namespace
@@ -1074,6 +1143,13 @@ void TextsAhead::decode_up_to(const char* document, std::size_t end) {
     decoded_to_ = end;
 }
 
+TextsAhead::Text* TextsAhead::found_at(std::size_t raw_begin) {
+    const auto found =
+        std::lower_bound(texts_.begin(), texts_.end(), raw_begin,
+                         [](const Text& text, std::size_t at) { return text.raw_begin < at; });
+    return found != texts_.end() && found->raw_begin == raw_begin ? &*found : nullptr;
+}
+
 TextsAhead::Text* TextsAhead::decoded_at(std::size_t raw_begin) {
     while (next_ < texts_.size() && texts_[next_].raw_begin < raw_begin) {
         ++next_;
@@ -1084,20 +1160,84 @@ TextsAhead::Text* TextsAhead::decoded_at(std::size_t raw_begin) {
     return nullptr;
 }
 
-result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
-    std::vector<CanonicalText> unused;
-    return read(text, maximum_depth, unused);
+namespace {
+
+// Reads the document with the elements of the list that `cuts` cut read side by side, a range
+// on each worker into values of its own (their memory then comes from each worker's own heap,
+// and the pages it takes are faulted in on all of them at once), then the rest around them,
+// which takes the list whole. False where any part was refused: the caller reads the document
+// again as a whole, for the answer and message that the reader gives.
+bool read_cut_list(std::string_view text, const detail::ListCuts& cuts, std::size_t maximum_depth,
+                   Builder& builder, std::vector<CanonicalText>& canonical_texts,
+                   TextsAhead* ahead) {
+    if (cuts.depth > maximum_depth) {
+        return false;
+    }
+    const std::size_t count = cuts.ranges.size();
+    std::vector<std::vector<Value>> values(count);
+    std::vector<std::vector<CanonicalText>> texts(count);
+    std::vector<char> read_well(count, 0);
+    workers::for_each_index(count, [&](std::size_t i) {
+        const detail::ListCuts::Range range = cuts.ranges[i];
+        Builder elements(maximum_depth - cuts.depth);
+        read_well[i] = QuickReader(text, range.begin, range.end, elements, &texts[i], ahead,
+                                   values[i])
+                           .read();
+    });
+    if (std::find(read_well.begin(), read_well.end(), 0) != read_well.end()) {
+        return false;
+    }
+    QuickReader::Splice splice{text.data() + cuts.open, text.data() + cuts.close, {}, {}, false};
+    std::size_t items = 0;
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        items += values[i].size();
+        listed += texts[i].size();
+    }
+    splice.items.reserve(items);
+    splice.texts.reserve(listed);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::move(values[i].begin(), values[i].end(), std::back_inserter(splice.items));
+        splice.texts.insert(splice.texts.end(), texts[i].begin(), texts[i].end());
+    }
+    QuickReader rest(text, builder, &canonical_texts, ahead);
+    rest.splice(splice);
+    return rest.read() && splice.taken;
 }
 
-result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
-                                      std::vector<CanonicalText>& canonical_texts) {
-    return read(text, maximum_depth, canonical_texts, nullptr);
+}  // namespace
+
+namespace detail {
+
+std::optional<Value> read_side_by_side(std::string_view text, std::size_t maximum_depth,
+                                       std::vector<CanonicalText>& canonical_texts,
+                                       TextsAhead*& ahead, const SideBySide& side_by_side) {
+    canonical_texts.clear();
+    if (text.size() < side_by_side.document_bytes) {
+        return std::nullopt;
+    }
+    const std::optional<ListCuts> cuts = cut_largest_list(
+        text, side_by_side.range_bytes, workers::worker_count() * side_by_side.ranges_per_worker);
+    if (!cuts) {
+        return std::nullopt;
+    }
+    Builder builder(maximum_depth);
+    if (read_cut_list(text, *cuts, maximum_depth, builder, canonical_texts, ahead)) {
+        return builder.take_value();
+    }
+    canonical_texts.clear();
+    ahead = nullptr;
+    return std::nullopt;
 }
 
 result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
                                       std::vector<CanonicalText>& canonical_texts,
-                                      TextsAhead* ahead) {
+                                      TextsAhead* ahead, const SideBySide& side_by_side) {
     canonical_texts.clear();
+    if (auto value =
+            read_side_by_side(text, maximum_depth, canonical_texts, ahead, side_by_side)) {
+        return std::move(*value);
+    }
     {
         Builder builder(maximum_depth);
         if (QuickReader(text, builder, &canonical_texts, ahead).read()) {
@@ -1114,6 +1254,24 @@ result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum
         return result::failure(std::move(error));
     }
     return builder.take_value();
+}
+
+}  // namespace detail
+
+result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth) {
+    std::vector<CanonicalText> unused;
+    return read(text, maximum_depth, unused);
+}
+
+result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
+                                      std::vector<CanonicalText>& canonical_texts) {
+    return read(text, maximum_depth, canonical_texts, nullptr);
+}
+
+result::Result<Value, ReadError> read(std::string_view text, std::size_t maximum_depth,
+                                      std::vector<CanonicalText>& canonical_texts,
+                                      TextsAhead* ahead) {
+    return detail::read(text, maximum_depth, canonical_texts, ahead, detail::SideBySide{});
 }
 
 }  // namespace tovra::platform::json

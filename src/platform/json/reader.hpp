@@ -64,6 +64,9 @@ class TextsAhead {
         bool canonical = false;  // spelled as the writer spells it, DEL included
     };
     Text* decoded_at(std::size_t raw_begin);
+    // The same, found without moving on: for readers of separate parts of the document side by
+    // side, each taking over only the texts of its own part.
+    Text* found_at(std::size_t raw_begin);
 
   private:
     std::size_t cut_before(const char* document, std::size_t ready) const;
