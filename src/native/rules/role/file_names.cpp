@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native/rules/role/path_questions.hpp"
+#include "native/rules/role/role_findings.hpp"
 #include "native/rules/role/rule_codes.hpp"
 
 namespace tovra::native::rules::role {
@@ -20,10 +21,6 @@ const std::string* file_name(const engine::NativeRuleContext& context) {
 bool below_helpers(const engine::NativeRuleContext& context) {
     const auto& parts = context.module_parts;
     return !parts.empty() && std::find(parts.begin(), parts.end() - 1, "_helpers") != parts.end() - 1;
-}
-
-void report(const engine::RuleCall& call, std::string message, engine::Findings& findings) {
-    findings.push_back(engine::message_fault(call.code, std::move(message), 0, 0));
 }
 
 // One finding with the message when the file is named `name`.

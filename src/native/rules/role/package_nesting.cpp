@@ -6,13 +6,10 @@
 #include "native/rules/layer/ownership.hpp"
 #include "native/rules/role/path_name_sets.hpp"
 #include "native/rules/role/path_questions.hpp"
+#include "native/rules/role/role_findings.hpp"
 
 namespace tovra::native::rules::role {
 namespace {
-
-void report(const engine::RuleCall& call, std::string message, engine::Findings& findings) {
-    findings.push_back(engine::message_fault(call.code, std::move(message), 0, 0));
-}
 
 // Whether any folder of the file (every part but the last) passes the test.
 template <class Predicate>

@@ -8,6 +8,7 @@
 
 #include "facts/positions/models.hpp"
 #include "native/rules/engine/findings.hpp"
+#include "native/rules/engine/rule_call.hpp"
 
 // The findings the role rules build: at a position of the evaluated file, or at line 0 for the
 // file as a whole, with or without a text; never a remediation or a path.
@@ -22,6 +23,11 @@ inline engine::NativeFaultRow location_fault(std::string_view code, std::uint32_
 // A finding with a text about the file as a whole (no position).
 inline engine::NativeFaultRow file_fault(std::string_view code, std::string message) {
     return location_fault(code, 0, 0, std::move(message));
+}
+
+// Appends a finding with a text about the file of the call as a whole.
+inline void report(const engine::RuleCall& call, std::string message, engine::Findings& findings) {
+    findings.push_back(file_fault(call.code, std::move(message)));
 }
 
 // One position finding per position, in order.
