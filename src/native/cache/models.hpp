@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +28,19 @@ struct DecodedRecord {
     std::string kind;         // the kind the caller asked for
     std::string fingerprint;  // SHA-256 of the blob exactly as stored, lowercase hexadecimal
     CanonicalValue payload;
+    // Given instead of the payload (then null) where the read asked for it (RecordRead::
+    // as_document): the record's document, its canonical JSON text, held by `document_bytes`.
+    std::string_view document = {};
+    std::shared_ptr<const void> document_bytes = nullptr;
 };
 
 // One record asked for by key, expected to be of `kind`.
 struct RecordRead {
     std::string key;
     std::string kind;
+    // A large record whose blob this process has verified before is handed over as its document,
+    // not read into a payload, for a reader that uses the canonical text as it is.
+    bool as_document = false;
 };
 
 // One record to store.

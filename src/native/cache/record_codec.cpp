@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "native/cache/detail/records/compression.hpp"
@@ -211,12 +212,13 @@ std::optional<DecodedRecord> verified_compressed_record(std::string_view blob,
 }
 
 // A compressed blob that this process verified before (see verified_blobs): inflated and read,
-// the verdict already known. Nothing when the blob is not known, or its document is larger than
-// this read allows (the verdict of a full check as well).
+// the verdict already known; with `as_document`, only inflated. Nothing when the blob is not
+// known, or its document is larger than this read allows (the verdict of a full check as well).
 std::optional<std::optional<DecodedRecord>> known_record(std::string_view blob,
                                                          std::string_view expected_kind,
                                                          std::uint64_t maximum_bytes,
-                                                         const std::string& fingerprint) {
+                                                         const std::string& fingerprint,
+                                                         bool as_document) {
     const auto size = records::verified_document_size(fingerprint, expected_kind);
     if (!size) {
         return std::nullopt;
@@ -226,6 +228,12 @@ std::optional<std::optional<DecodedRecord>> known_record(std::string_view blob,
     }
     auto document =
         records::inflate_unframed(blob.substr(records::kCompressionMarker.size()), maximum_bytes);
+    if (document && as_document) {
+        auto bytes = std::make_shared<records::GrowingBytes>(std::move(*document));
+        const std::string_view text = bytes->view();
+        return std::optional<DecodedRecord>(DecodedRecord{
+            std::string(expected_kind), fingerprint, CanonicalValue(), text, std::move(bytes)});
+    }
     auto payload =
         document ? records::read_document(document->view(), expected_kind, nullptr) : std::nullopt;
     if (!payload) {
@@ -236,7 +244,7 @@ std::optional<std::optional<DecodedRecord>> known_record(std::string_view blob,
 }
 
 std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_view expected_kind,
-                                             std::uint64_t maximum_bytes) {
+                                             std::uint64_t maximum_bytes, bool as_document) {
     if (!blob.starts_with(records::kCompressionMarker)) {
         return verified_plain_record(blob, expected_kind, maximum_bytes);
     }
@@ -244,7 +252,7 @@ std::optional<DecodedRecord> verified_record(std::string_view blob, std::string_
         return verified_compressed_record(blob, expected_kind, maximum_bytes);
     }
     const std::string fingerprint = hex_digest(blob);
-    if (auto known = known_record(blob, expected_kind, maximum_bytes, fingerprint)) {
+    if (auto known = known_record(blob, expected_kind, maximum_bytes, fingerprint, as_document)) {
         return std::move(*known);
     }
     std::size_t document_size = 0;
@@ -299,9 +307,10 @@ std::optional<std::string> encode_canonical_record(std::string_view kind, Canoni
 }
 
 std::optional<DecodedRecord> decode_record(std::string_view blob, std::string_view expected_kind,
-                                           std::uint64_t maximum_decoded_bytes) noexcept {
+                                           std::uint64_t maximum_decoded_bytes,
+                                           bool as_document) noexcept {
     try {
-        return verified_record(blob, expected_kind, maximum_decoded_bytes);
+        return verified_record(blob, expected_kind, maximum_decoded_bytes, as_document);
     } catch (const std::exception&) {
         // Running out of memory on a huge document is one more way for a blob to be no record.
         return std::nullopt;

@@ -38,8 +38,11 @@ std::optional<std::string> encode_canonical_record(std::string_view kind, Canoni
 // (so order, spacing, escapes, number forms, compression and the 512-byte threshold are all as
 // written here), of `expected_kind`, with at most maximum_decoded_bytes of document. Anything
 // else (damaged, foreign, oversized, wrongly kinded, not canonical) is nothing. Never throws.
+// With `as_document`, a large blob that this process verified before comes with its document
+// instead of its payload (see DecodedRecord::document).
 std::optional<DecodedRecord> decode_record(std::string_view blob, std::string_view expected_kind,
-                                           std::uint64_t maximum_decoded_bytes) noexcept;
+                                           std::uint64_t maximum_decoded_bytes,
+                                           bool as_document = false) noexcept;
 
 // Sorts the entries of every object, at every depth, by key (bytes compared as unsigned, a key
 // before every longer key it begins); equal keys keep their order.

@@ -8,7 +8,10 @@
 // must give a record or nothing; a record must be exactly what encoding its payload again gives,
 // and the reader's checks of its kind run on it. While it decodes, the heap it holds may grow by
 // no more than a fixed share of the limit: a small blob that inflates past the limit is refused
-// without taking memory for what it would inflate to.
+// without taking memory for what it would inflate to. For the collection kind the rest is also
+// searched for contributions as it is (any text at all), and the contributions of a collection
+// that decodes and validates, where they are found in its document, must be what writing them
+// gives.
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -24,11 +27,14 @@
 #include <vector>
 
 #include "native/cache/detail/generation/replay_checks.hpp"
+#include "native/cache/detail/records/collection_spans.hpp"
 #include "native/cache/detail/records/compression.hpp"
+#include "native/cache/detail/records/document.hpp"
 #include "native/cache/detail/records/findings.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/observations.hpp"
 #include "native/cache/record_codec.hpp"
+#include "platform/json/writer.hpp"
 
 namespace {
 
@@ -157,7 +163,26 @@ void read_as_its_kind(cache::DecodedRecord& record) {
             (void)records::observation_map(std::move(*observations));
         }
     } else if (kind == records::kCollectionKind) {
-        (void)records::decode_collection(record);
+        // Where its contributions are found in its document, they are what writing them gives.
+        std::string document;
+        const auto spans = records::write_document(kind, record.payload, document)
+                               ? records::contribution_spans(document)
+                               : std::nullopt;
+        const auto contributions = records::decode_collection(record);
+        if (spans && contributions) {
+            if (spans->size() != contributions->size()) {
+                fail("a collection's document holds another number of contributions");
+            }
+            for (std::size_t i = 0; i < spans->size(); ++i) {
+                std::string written;
+                const cache::CanonicalValue* path = (*contributions)[i].field("path");
+                if (!tovra::platform::json::write_value((*contributions)[i], written) ||
+                    written != (*spans)[i].text || path == nullptr ||
+                    path->as_str() == nullptr || *path->as_str() != (*spans)[i].path) {
+                    fail("a contribution found in its document differs from the one read");
+                }
+            }
+        }
     } else if (kind == records::kFileResultKind) {
         if (records::file_result_fields(record.payload)) {
             const cache::CanonicalValue* path = record.payload.field("path");
@@ -207,6 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         blob.assign(rest);
     }
 
+    if (kind == records::kCollectionKind) {
+        // Any text at all, found in or refused, never read outside.
+        (void)records::contribution_spans(rest);
+    }
     held.store(0);
     most_held.store(0);
     counting.store(true);

@@ -2,6 +2,7 @@
 replay, the records a publication writes (against the independent model of generation_model),
 every reason a publication is refused, and the storage of check outputs."""
 
+import hashlib
 import os
 import tempfile
 import unittest
@@ -121,6 +122,44 @@ class GenerationChain(RepositoryCase):
         self.assertEqual(store_output(self.repo, fingerprints["index"], [A, B]), (False, ZEROS))
         self.assertEqual(stored_rows(self.repo), before)
         self.assertEqual(replay(self.repo, targets)[0], ([A, B], "two", "2", 0, second["index"]))
+
+    def test_an_edit_of_a_large_collection_writes_the_model_records(self):
+        """A collection large enough for the process to remember once a plan has read it: the
+        next publication keeps its contributions as they are stored, and still writes exactly the
+        model's records, with kept, replaced, dropped and new files, paths that need escapes
+        among them."""
+        builder = standard_generation(self.repo)
+        paths = [f"pkg/m{i:02d}.py" for i in range(48)] + [
+            "pkg/\u00e9t\u00e9.py", 'pkg/q"uote.py', "pkg/c\x01.py", "pkg/\U0001f600.py",
+            "pkg/Z.py"]
+        for i, path in enumerate(paths):
+            # Messages of hexadecimal digits compress poorly: tens of kilobytes stored.
+            messages = [hashlib.sha256(f"{path}{n}".encode()).hexdigest() * 3 for n in range(6)]
+            builder.add(path, "%064x" % i,
+                        faults=[fault(path, "TFA001", n + 1, 0, m) for n, m in enumerate(messages)])
+        targets = builder.targets()
+        plan, _ = native.cache_plan_generation(self.repo, GLOBAL, targets, True, NO_LIMIT)
+        publish(self.repo, plan[1], plan[2], evaluations(builder))
+        expected, _ = model_generation(builder)
+        self.assertEqual(stored_rows(self.repo), expected)
+        self.assertGreater(len(expected["collection.json"][1]), 1 << 14)
+
+        # pkg/b.py gets a finding, pkg/m05.py goes, a file with a finding comes.
+        sources = write_tree(self.repo, {B: "VALUE = 2\n"})
+        builder.files[1][0]["source_fingerprint"] = sources[B]
+        builder.files[1][0]["faults"] = [fault(B, "TFH002", 1, 0, "now \u00e9\"\\ too")]
+        builder.files = [f for f in builder.files if f[0]["path"] != "pkg/m05.py"]
+        builder.add("pkg/n\u00e9w.py", "f" * 64, faults=[fault("pkg/n\u00e9w.py")])
+        plan, _ = native.cache_plan_generation(self.repo, GLOBAL, builder.targets(), True,
+                                               NO_LIMIT)
+        self.assertEqual((plan[0], plan[5]), ("edit", [B, "pkg/n\u00e9w.py"]))
+        result, metrics = publish(self.repo, plan[1], plan[2], evaluations(builder, plan[5]))
+        expected, fingerprints = model_generation(builder)
+        self.assertEqual(result, (2, 0, False, False, fingerprints["index"]))
+        self.assertEqual(stored_rows(self.repo), expected)
+        # Read: the four fixed records and each retained result; written: the two results and
+        # the four fixed records.
+        self.assertEqual((metrics[0], metrics[2]), (4 + len(plan[2]), 6))
 
     def test_an_empty_store_without_evaluations_gets_an_empty_generation(self):
         builder = standard_generation(self.repo)

@@ -305,7 +305,8 @@ std::vector<std::optional<DecodedRecord>> decode_reads(
         const RecordRead& read = reads[index];
         const auto row = rows.by_key.find(read.key);
         if (row != rows.by_key.end() && row->second.kind == read.kind) {
-            records[index] = decode_record(row->second.blob(), read.kind, maximum_decoded_bytes);
+            records[index] = decode_record(row->second.blob(), read.kind, maximum_decoded_bytes,
+                                           read.as_document);
         }
         if (decoded) {
             decoded(index, records[index]);

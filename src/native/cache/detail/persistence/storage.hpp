@@ -40,7 +40,8 @@ std::optional<StoredRows> fetch_rows(platform::sqlite::Connection& connection,
                                      const std::vector<RecordRead>& reads, CacheMetrics& metrics);
 
 // One verified record or miss per read, in read order: a hit needs a row of the key whose kind
-// column equals the read's kind and whose blob decodes as a record of that kind. `decoded`, when
+// column equals the read's kind and whose blob decodes as a record of that kind (as its document
+// where the read asks for it and the blob was verified before, see RecordRead). `decoded`, when
 // given, is called with each read's index and outcome as soon as it is known.
 std::vector<std::optional<DecodedRecord>> decode_reads(
     const StoredRows& rows, const std::vector<RecordRead>& reads,

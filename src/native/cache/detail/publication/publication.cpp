@@ -5,10 +5,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "native/cache/detail/publication/collection_copy.hpp"
 #include "native/cache/detail/publication/publication_merge.hpp"
+#include "native/cache/detail/records/collection_spans.hpp"
+#include "native/cache/detail/records/document.hpp"
 #include "native/cache/detail/records/findings.hpp"
 #include "native/cache/detail/records/generation_records.hpp"
 #include "native/cache/detail/records/observations.hpp"
+#include "native/cache/detail/records/verified_blobs.hpp"
 #include "native/cache/record_codec.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -122,14 +126,10 @@ std::optional<DependencyKeySet> referenced_keys(
     return keys;
 }
 
-// The contributions of the stored generation's collection record; none when there is no stored
-// generation or the record is absent, not the one the index names, or invalid.
-std::vector<CanonicalValue> prior_contributions(PublicationRecords& read,
-                                                const std::optional<DecodedIndex>& stored) {
-    const bool named =
-        stored && named_record(read.collection, stored->collection_fingerprint) != nullptr;
-    auto contributions =
-        named ? records::decode_collection(std::move(*read.collection)) : std::nullopt;
+// The contributions of the stored generation's collection record, read as values; none when the
+// record is invalid.
+std::vector<CanonicalValue> prior_contributions(DecodedRecord collection) {
+    auto contributions = records::decode_collection(std::move(collection));
     return contributions ? std::move(*contributions) : std::vector<CanonicalValue>{};
 }
 
@@ -147,6 +147,42 @@ CanonicalValue one_member(std::string_view name, CanonicalValue value) {
     CanonicalValue::Object members;
     members.emplace_back(std::string(name), std::move(value));
     return CanonicalValue::object(std::move(members));
+}
+
+// The blob of the new collection record: the contributions of the stored generation's collection
+// record for the retained paths, replaced or joined by the candidates' (see merged_contributions).
+// No stored contribution is kept when there is no stored generation, or the record is absent, not
+// the one the index names, or invalid. A record read as its document, which this process found
+// valid before, has its contributions copied as they lie in it; any other is read as values.
+// Nothing (the publication aborts) when the record does not encode.
+std::optional<std::string> collection_blob(PublicationRecords& read,
+                                           const std::optional<DecodedIndex>& stored,
+                                           const std::unordered_set<std::string_view>& retained,
+                                           PublicationRequest& request) {
+    const bool named =
+        stored && named_record(read.collection, stored->collection_fingerprint) != nullptr;
+    if (named && !read.collection->document.empty()) {
+        DecodedRecord& collection = *read.collection;
+        if (records::is_validated(collection.fingerprint, records::kCollectionKind)) {
+            if (auto spans = records::contribution_spans(collection.document)) {
+                return copied_collection_blob(*spans, retained, request.candidates,
+                                              request.maximum_decoded_bytes);
+            }
+        }
+        auto payload = records::read_document(collection.document, records::kCollectionKind);
+        if (!payload) {
+            return std::nullopt;  // cannot be, for a document verified before
+        }
+        collection.payload = std::move(*payload);
+    }
+    auto contributions =
+        merged_contributions(named ? prior_contributions(std::move(*read.collection))
+                                   : std::vector<CanonicalValue>{},
+                             retained, std::move(request.candidates));
+    return encode_canonical_record(
+        records::kCollectionKind,
+        one_member("contributions", CanonicalValue::list(std::move(contributions))),
+        request.maximum_decoded_bytes);
 }
 
 // The new generation as it is written.
@@ -180,10 +216,10 @@ class GenerationWriter {
                entries_.end();
     }
 
-    // The dependencies, collection, index and metadata records, in that order; the index names
-    // the first two. False when a record does not encode.
+    // The dependencies, collection (its blob given), index and metadata records, in that order;
+    // the index names the first two. False when a record does not encode.
     bool write_fixed_records(const std::vector<NativeDependencyObservation>& observations,
-                             std::vector<CanonicalValue> contributions) {
+                             std::string collection_blob) {
         CanonicalValue::List observed;
         observed.reserve(observations.size());
         for (const NativeDependencyObservation& observation : observations) {
@@ -195,12 +231,11 @@ class GenerationWriter {
         if (!dependencies) {
             return false;
         }
-        const auto collection = write_fixed(
-            records::kCollectionKey, records::kCollectionKind,
-            one_member("contributions", CanonicalValue::list(std::move(contributions))));
-        return collection &&
-               write_fixed(records::kIndexKey, records::kIndexKind,
-                           index_payload(*dependencies, *collection)) &&
+        writes_.push_back(encoded_write(records::kCollectionKey, records::kCollectionKind,
+                                        std::move(collection_blob)));
+        const std::string collection = hex_digest(writes_.back().data);
+        return write_fixed(records::kIndexKey, records::kIndexKind,
+                           index_payload(*dependencies, collection)) &&
                write_fixed(records::kMetadataKey, records::kMetadataKind,
                            one_member("global_fingerprint",
                                       CanonicalValue::string(request_.global_fingerprint)));
@@ -297,7 +332,11 @@ std::optional<std::vector<RecordRead>> publication_reads(const PublicationReques
     if (reads_stored_findings(request)) {
         reads.push_back(
             records::record_read(records::kDependenciesKey, records::kDependenciesKind));
-        reads.push_back(records::record_read(records::kCollectionKey, records::kCollectionKind));
+        // Its contributions are copied as they lie in its document where that can be done.
+        RecordRead collection =
+            records::record_read(records::kCollectionKey, records::kCollectionKind);
+        collection.as_document = true;
+        reads.push_back(std::move(collection));
     }
     for (const NativeIndexEntry& entry : request.retained_entries) {
         auto key = records::result_record_key(entry.result_fingerprint);
@@ -361,9 +400,8 @@ std::optional<CacheMutation> build_mutation(std::vector<std::optional<DecodedRec
     for (const NativeIndexEntry& entry : request.retained_entries) {
         retained_paths.insert(entry.path);
     }
-    auto contributions = merged_contributions(prior_contributions(read, stored), retained_paths,
-                                              std::move(request.candidates));
-    if (!writer.write_fixed_records(*observations, std::move(contributions))) {
+    auto collection = collection_blob(read, stored, retained_paths, request);
+    if (!collection || !writer.write_fixed_records(*observations, std::move(*collection))) {
         return std::nullopt;
     }
     return std::move(writer).mutation();

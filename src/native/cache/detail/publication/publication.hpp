@@ -20,7 +20,8 @@ EncodedWrite encoded_write(std::string_view key, std::string_view kind, std::str
 bool reads_stored_findings(const PublicationRequest& request);
 
 // In this order: metadata and index; the dependencies and collection records when
-// reads_stored_findings; then the result record of every retained entry. Nothing when a retained
+// reads_stored_findings (the collection as its document when this process verified it before);
+// then the result record of every retained entry. Nothing when a retained
 // entry's result fingerprint is not a fingerprint: no stored entry can be equal to it.
 std::optional<std::vector<RecordRead>> publication_reads(const PublicationRequest& request);
 

@@ -72,31 +72,51 @@ std::optional<std::vector<NativeDependencyObservation>> merged_observations(
     return std::move(map.observations);
 }
 
+std::vector<ContributionSource> contribution_sources(
+    const std::vector<std::optional<std::string_view>>& prior_paths,
+    const std::unordered_set<std::string_view>& retained_paths,
+    const std::vector<NativePublicationCandidate>& candidates) {
+    std::unordered_map<std::string_view, ContributionSource> by_path;
+    for (std::size_t i = 0; i < prior_paths.size(); ++i) {
+        if (prior_paths[i] && retained_paths.contains(*prior_paths[i])) {
+            by_path.insert_or_assign(*prior_paths[i], ContributionSource{false, i});
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (candidates[i].contribution) {
+            by_path.insert_or_assign(candidates[i].path, ContributionSource{true, i});
+        }
+    }
+    std::vector<std::pair<std::string_view, ContributionSource>> ordered(by_path.begin(),
+                                                                         by_path.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<ContributionSource> sources;
+    sources.reserve(ordered.size());
+    for (const auto& [path, source] : ordered) {
+        sources.push_back(source);
+    }
+    return sources;
+}
+
 std::vector<CanonicalValue> merged_contributions(
     std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
     std::vector<NativePublicationCandidate> candidates) {
-    std::unordered_map<std::string, CanonicalValue> by_path;
-    for (CanonicalValue& contribution : prior) {
+    std::vector<std::optional<std::string_view>> prior_paths;
+    prior_paths.reserve(prior.size());
+    for (const CanonicalValue& contribution : prior) {
         const CanonicalValue* path = contribution.field("path");
         const std::string* text = path != nullptr ? path->as_str() : nullptr;
-        if (text != nullptr && retained_paths.contains(*text)) {
-            std::string key = *text;
-            by_path.insert_or_assign(std::move(key), std::move(contribution));
-        }
+        prior_paths.push_back(text != nullptr ? std::optional<std::string_view>(*text)
+                                              : std::nullopt);
     }
-    for (NativePublicationCandidate& candidate : candidates) {
-        if (candidate.contribution) {
-            by_path.insert_or_assign(std::move(candidate.path), std::move(*candidate.contribution));
-        }
-    }
-    std::vector<std::pair<std::string, CanonicalValue>> ordered(
-        std::make_move_iterator(by_path.begin()), std::make_move_iterator(by_path.end()));
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& left, const auto& right) { return left.first < right.first; });
+    const auto sources = contribution_sources(prior_paths, retained_paths, candidates);
     std::vector<CanonicalValue> contributions;
-    contributions.reserve(ordered.size());
-    for (auto& [path, contribution] : ordered) {
-        contributions.push_back(std::move(contribution));
+    contributions.reserve(sources.size());
+    for (const ContributionSource& source : sources) {
+        contributions.push_back(source.candidate
+                                    ? std::move(*candidates[source.position].contribution)
+                                    : std::move(prior[source.position]));
     }
     return contributions;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -29,10 +30,25 @@ std::optional<std::vector<NativeDependencyObservation>> merged_observations(
     const DependencyKeySet& referenced_keys,
     const std::vector<NativePublicationCandidate>& candidates);
 
+// Where one contribution of the new generation comes from: the prior contribution or the
+// candidate at `position` of its list.
+struct ContributionSource {
+    bool candidate = false;
+    std::size_t position = 0;
+};
+
 // The contributions of the new generation, ascending by path: the prior contributions of the
-// retained paths (objects with a text "path"; anything else is dropped), each replaced by the
-// contribution of a candidate of the same path. The contributions are moved out of the
-// candidates.
+// retained paths (those with a path; `prior_paths` gives each one's, or nothing where it has no
+// text "path", and it is dropped), each replaced by the contribution of a candidate of the same
+// path; every candidate's contribution, too. The paths must live until the answer.
+std::vector<ContributionSource> contribution_sources(
+    const std::vector<std::optional<std::string_view>>& prior_paths,
+    const std::unordered_set<std::string_view>& retained_paths,
+    const std::vector<NativePublicationCandidate>& candidates);
+
+// The contributions of the new generation, as contribution_sources orders them, for prior
+// contributions held as values (objects with a text "path"). The contributions are moved out of
+// the candidates.
 std::vector<CanonicalValue> merged_contributions(
     std::vector<CanonicalValue> prior, const std::unordered_set<std::string_view>& retained_paths,
     std::vector<NativePublicationCandidate> candidates);

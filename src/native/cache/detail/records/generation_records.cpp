@@ -5,6 +5,7 @@
 #include "native/cache/detail/records/findings.hpp"
 #include "native/cache/detail/records/observations.hpp"
 #include "native/cache/detail/records/schema_fields.hpp"
+#include "native/cache/detail/records/verified_blobs.hpp"
 #include "platform/digest/sha256.hpp"
 
 namespace tovra::native::cache::detail::records {
@@ -149,6 +150,7 @@ std::optional<std::vector<CanonicalValue>> decode_collection(DecodedRecord colle
         }
         previous = std::move(path);
     }
+    note_validated(collection.fingerprint, kCollectionKind);
     return std::move(*items);
 }
 

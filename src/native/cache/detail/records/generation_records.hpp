@@ -66,7 +66,8 @@ std::optional<DecodedIndex> decode_index(const DecodedRecord& index,
                                          std::string_view global_fingerprint);
 
 // The contributions of a collection record ({"contributions": [...]}), each valid and strictly
-// ascending by path, in stored order (moved out of the record).
+// ascending by path, in stored order (moved out of the record). A record accepted here is noted
+// as validated among the verified blobs (see verified_blobs), where its blob is remembered.
 std::optional<std::vector<CanonicalValue>> decode_collection(DecodedRecord collection);
 
 // The dependency keys, in stored order, of the result record of `entry`: the record must be the

@@ -9,9 +9,14 @@ namespace {
 
 constexpr std::size_t kMostRemembered = 256;
 
+struct VerifiedBlob {
+    std::size_t document_size = 0;
+    bool validated = false;
+};
+
 struct VerifiedBlobs {
     std::mutex mutex;
-    std::unordered_map<std::string, std::size_t> sizes;  // fingerprint, NUL, kind -> size
+    std::unordered_map<std::string, VerifiedBlob> blobs;  // by fingerprint, NUL, kind
 };
 
 VerifiedBlobs& verified_blobs() {
@@ -34,21 +39,40 @@ std::optional<std::size_t> verified_document_size(std::string_view fingerprint,
     VerifiedBlobs& blobs = verified_blobs();
     const std::string key = blob_key(fingerprint, kind);
     const std::lock_guard lock(blobs.mutex);
-    const auto found = blobs.sizes.find(key);
-    if (found == blobs.sizes.end()) {
+    const auto found = blobs.blobs.find(key);
+    if (found == blobs.blobs.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found->second.document_size;
 }
 
 void note_verified(std::string_view fingerprint, std::string_view kind, std::size_t document_size) {
     VerifiedBlobs& blobs = verified_blobs();
     std::string key = blob_key(fingerprint, kind);
     const std::lock_guard lock(blobs.mutex);
-    if (blobs.sizes.size() >= kMostRemembered) {
-        blobs.sizes.clear();
+    if (blobs.blobs.size() >= kMostRemembered) {
+        blobs.blobs.clear();
     }
-    blobs.sizes.insert_or_assign(std::move(key), document_size);
+    // The same bytes verified again keep what was found of their record.
+    blobs.blobs[std::move(key)].document_size = document_size;
+}
+
+void note_validated(std::string_view fingerprint, std::string_view kind) {
+    VerifiedBlobs& blobs = verified_blobs();
+    const std::string key = blob_key(fingerprint, kind);
+    const std::lock_guard lock(blobs.mutex);
+    const auto found = blobs.blobs.find(key);
+    if (found != blobs.blobs.end()) {
+        found->second.validated = true;
+    }
+}
+
+bool is_validated(std::string_view fingerprint, std::string_view kind) {
+    VerifiedBlobs& blobs = verified_blobs();
+    const std::string key = blob_key(fingerprint, kind);
+    const std::lock_guard lock(blobs.mutex);
+    const auto found = blobs.blobs.find(key);
+    return found != blobs.blobs.end() && found->second.validated;
 }
 
 }  // namespace tovra::native::cache::detail::records
