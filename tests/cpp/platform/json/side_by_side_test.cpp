@@ -106,7 +106,8 @@ struct Generated {
 
 // Contributions, each with findings nested `levels` deep at most, some holding a long text
 // written as the writer writes it (listed as such) and some not.
-Generated collection(std::uint32_t seed, std::size_t count, std::size_t levels) {
+Generated collection(std::uint32_t seed, std::size_t count, std::size_t levels,
+                     bool long_texts = true) {
     Spellings spell(seed);
     Generated document;
     document.prefix = R"({"kind":"collection","payload":{"contributions":[)" + spell.space();
@@ -116,10 +117,10 @@ Generated collection(std::uint32_t seed, std::size_t count, std::size_t levels) 
             element += spell.value(levels) + (f > 1 ? "," : "");
         }
         element += "]";
-        if (i % 9 == 4) {
+        if (long_texts && i % 9 == 4) {
             element += R"(,"text":")" + std::string(70'000 + i, 'a') + R"(\n\u00e9")";
         }
-        if (i % 9 == 7) {
+        if (long_texts && i % 9 == 7) {
             element += R"(,"text":")" + std::string(70'000, 'b') + R"(\/")";
         }
         document.elements.push_back(element + "}");
@@ -333,6 +334,29 @@ TEST(JsonReaderSideBySide, RefusesInvalidDocumentsWithTheWholeReadersMessage) {
     const Reading apart = read_with(marked, kMaximumDepth, kAlwaysApart);
     ASSERT_TRUE(whole.value && apart.value);
     EXPECT_EQ(apart.value.value(), whole.value.value());
+}
+
+// Bytes that matter to the structure put anywhere, one at a time: whatever the document becomes,
+// reading it side by side answers what reading it whole answers.
+TEST(JsonReaderSideBySide, AnswersAsTheWholeReaderWhateverByteChanges) {
+    const std::string valid = collection(9, 80, 3, false).text();
+    const char kBytes[] = {'"', '\\', '[', ']', '{', '}', ',', ':', ' ', '0', 'u', '\xff', '\x01'};
+    std::mt19937 random(11);
+    for (int round = 0; round < 1000; ++round) {
+        std::string document = valid;
+        const std::size_t at = random() % document.size();
+        document[at] = kBytes[random() % std::size(kBytes)];
+        const std::string where = "byte " + std::to_string(at) + " made '" + document[at] + "'";
+        const Reading whole = read_with(document, 12, kNeverApart);
+        const Reading apart = read_with(document, 12, kAlwaysApart);
+        ASSERT_EQ(apart.value.ok(), whole.value.ok()) << where;
+        if (!whole.value) {
+            EXPECT_EQ(apart.value.error().message, whole.value.error().message) << where;
+            continue;
+        }
+        EXPECT_EQ(apart.value.value(), whole.value.value()) << where;
+        expect_same_listing(apart, whole, where);
+    }
 }
 
 // An interrupted call ends with the interruption, not with a value or a refusal.
