@@ -110,18 +110,23 @@ std::optional<DependencyKeySet> referenced_keys(
     if (!map) {
         return std::nullopt;
     }
-    DependencyKeySet keys;
-    for (std::size_t i = 0; i < request.retained_entries.size(); ++i) {
+    // Each record is checked on its own, side by side on the worker pool: a large project keeps
+    // thousands of files, each with its findings to validate.
+    std::vector<std::optional<std::vector<NativeDependencyKey>>> dependencies(
+        request.retained_entries.size());
+    platform::workers::for_each_index(dependencies.size(), [&](std::size_t i) {
         const Record& result = read.results[i];
-        auto dependencies =
-            result ? records::decode_file_result_dependencies(*result, request.retained_entries[i],
-                                                              request.global_fingerprint, *map)
-                   : std::nullopt;
-        if (!dependencies) {
+        if (result) {
+            dependencies[i] = records::decode_file_result_dependencies(
+                *result, request.retained_entries[i], request.global_fingerprint, *map);
+        }
+    });
+    DependencyKeySet keys;
+    for (auto& file : dependencies) {
+        if (!file) {
             return std::nullopt;
         }
-        keys.insert(std::make_move_iterator(dependencies->begin()),
-                    std::make_move_iterator(dependencies->end()));
+        keys.insert(std::make_move_iterator(file->begin()), std::make_move_iterator(file->end()));
     }
     return keys;
 }
