@@ -31,7 +31,9 @@ Python objects, which the cache's own calls skip: an upper bound) and encoded ag
 transaction of its own to a copy of the record table with the store's settings (WAL, synchronous
 NORMAL); beside them, the retained result records decoded one by one, as a publication reads
 them, and Python's own json module on the same documents as a peer (`json.loads`, then
-`json.dumps` in the canonical form: sorted keys, no white space). An edit check reads the
+`json.dumps` in the canonical form: sorted keys, no white space), and the report's two texts
+joined from their lines and read as UTF-8 (what making and storing texts of that size costs any
+code). An edit check reads the
 collection and the dependencies, and rewrites the four records (the output by
 `cache_store_check_output`): the sum is what the record layout makes any edit check pay, whatever
 the edit.
@@ -179,7 +181,25 @@ def child_floor(root):
     for kind, data in results:
         native.cache_decode_record(data, kind, NO_LIMIT)
     floor["results/"] = {"decode": time.perf_counter() - started, "count": len(results)}
+    floor["report"] = report_floor(next(data for key, _, data in rows if key == "output.json"))
     return floor
+
+
+def report_floor(blob):
+    """What the two texts of the stored report cost whoever makes and stores them, whatever the
+    code that does: each joined from its lines (a render makes them so), and each read as UTF-8
+    (the store's read of a str)."""
+    output = json.loads(document_of(blob))["payload"]
+    texts = [output["plain_output"], output["color_output"]]
+    lines = [text.split("\n") for text in texts]
+    del texts, output
+    started = time.perf_counter()
+    joined = ["\n".join(pieces) for pieces in lines]
+    made = time.perf_counter()
+    for text in joined:
+        text.encode("utf-8")
+    return {"join": made - started, "utf-8": time.perf_counter() - made,
+            "characters": sum(map(len, joined))}
 
 
 def document_of(blob):
@@ -331,6 +351,9 @@ def show_floor(floor, edit_total):
               f"json.loads {figures['json.loads']:7.3f}  json.dumps {figures['json.dumps']:7.3f}")
     results = floor["results/"]
     print(f"    {results['count']} result records decoded one by one: {results['decode']:.3f}")
+    report = floor["report"]
+    print(f"    the report's two texts ({report['characters']:,d} characters): joined from their "
+          f"lines {report['join']:.3f}, read as UTF-8 {report['utf-8']:.3f}")
     print(f"  of the edit check's {edit_total:.3f} s, {lower:.3f} to {upper:.3f} s "
           f"({lower / edit_total:.0%} to {upper / edit_total:.0%}) is the codec and SQLite of the "
           f"records that hold the whole project (the collection and the dependencies read, the "
