@@ -1216,8 +1216,9 @@ std::optional<Value> read_side_by_side(std::string_view text, std::size_t maximu
     if (text.size() < side_by_side.document_bytes) {
         return std::nullopt;
     }
-    const std::optional<ListCuts> cuts = cut_largest_list(
-        text, side_by_side.range_bytes, workers::worker_count() * side_by_side.ranges_per_worker);
+    const std::optional<ListCuts> cuts =
+        cut_largest_list(text, maximum_depth, side_by_side.range_bytes,
+                         workers::worker_count() * side_by_side.ranges_per_worker);
     if (!cuts) {
         return std::nullopt;
     }

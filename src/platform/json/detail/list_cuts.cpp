@@ -4,6 +4,8 @@
 #include <bit>
 #include <utility>
 
+#include "platform/interruption/interruption.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -39,6 +41,9 @@ std::size_t string_close(const char* text, std::size_t at, std::size_t size) {
     return size;
 }
 
+// The bytes scanned between two looks at the interruption of the call.
+constexpr std::size_t kBytesBetweenPolls = std::size_t{4} << 20;
+
 bool json_space(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
@@ -65,8 +70,8 @@ struct Chosen {
 
 }  // namespace
 
-std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t least_bytes,
-                                         std::size_t wanted) {
+std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t maximum_depth,
+                                         std::size_t least_bytes, std::size_t wanted) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     least_bytes = std::max<std::size_t>(least_bytes, 1);
@@ -74,13 +79,21 @@ std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t leas
     std::vector<OpenContainer> open;
     std::size_t depth = 0;
     Chosen chosen;
+    std::size_t next_poll = kBytesBetweenPolls;
     for (std::size_t at = 0; at < size; ++at) {
+        if (at >= next_poll) {
+            interruption::stop_on_poll();
+            next_poll = at + kBytesBetweenPolls;
+        }
         switch (data[at]) {
             case '"':
                 at = string_close(data, at + 1, size);
                 break;
             case '[':
             case '{': {
+                if (depth == maximum_depth) {
+                    return std::nullopt;  // refused by the reader
+                }
                 if (depth == open.size()) {
                     open.emplace_back();
                 }

@@ -23,10 +23,12 @@ struct ListCuts {
 
 // Finds, by a scan of the document's structure alone (strings passed over, escapes and all), the
 // list whose elements hold the most text once its largest element is left aside, and cuts it into
-// about `wanted` ranges of `least_bytes` bytes or more each. Nothing when no list can be cut so.
+// about `wanted` ranges of `least_bytes` bytes or more each. Nothing when no list can be cut so,
+// or lists and objects nest deeper than `maximum_depth` (the reader refuses the document).
 // For a valid document the cuts are where its elements are; for any other text they may be
 // anywhere, so whoever reads the ranges must still check that what lies in them is valid.
-std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t least_bytes,
-                                         std::size_t wanted);
+// Throws interruption::Interrupted when the call that scans is interrupted.
+std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t maximum_depth,
+                                         std::size_t least_bytes, std::size_t wanted);
 
 }  // namespace tovra::platform::json::detail

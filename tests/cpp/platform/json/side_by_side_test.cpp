@@ -21,7 +21,7 @@ constexpr detail::SideBySide kAlwaysApart{0, 300, 4};
 constexpr detail::SideBySide kNeverApart{std::numeric_limits<std::size_t>::max(), 0, 0};
 
 std::optional<detail::ListCuts> cuts_of(std::string_view document) {
-    return detail::cut_largest_list(document, kAlwaysApart.range_bytes,
+    return detail::cut_largest_list(document, kMaximumDepth, kAlwaysApart.range_bytes,
                                     workers::worker_count() * kAlwaysApart.ranges_per_worker);
 }
 
@@ -314,6 +314,7 @@ TEST(JsonReaderSideBySide, RefusesInvalidDocumentsWithTheWholeReadersMessage) {
             numbers += (i == 1500 ? " 7" : ",") + std::to_string(i);
         }
         documents.emplace_back("two numbers without a comma between", numbers + "]");
+        documents.emplace_back("a hundred thousand lists open", std::string(100'000, '['));
     }
     for (const auto& [name, document] : documents) {
         const Reading whole = read_with(document, 15, kNeverApart);
