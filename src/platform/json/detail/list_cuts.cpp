@@ -42,7 +42,7 @@ std::size_t string_close(const char* text, std::size_t at, std::size_t size) {
 }
 
 // The bytes scanned between two looks at the interruption of the call.
-constexpr std::size_t kBytesBetweenPolls = std::size_t{4} << 20;
+constexpr std::size_t kScannedBetweenPolls = std::size_t{4} << 20;
 
 bool json_space(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -79,11 +79,11 @@ std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t maxi
     std::vector<OpenContainer> open;
     std::size_t depth = 0;
     Chosen chosen;
-    std::size_t next_poll = kBytesBetweenPolls;
+    std::size_t next_poll = kScannedBetweenPolls;
     for (std::size_t at = 0; at < size; ++at) {
         if (at >= next_poll) {
             interruption::stop_on_poll();
-            next_poll = at + kBytesBetweenPolls;
+            next_poll = at + kScannedBetweenPolls;
         }
         switch (data[at]) {
             case '"':
