@@ -91,14 +91,21 @@ PyObject* replay(const std::string& repo_root, const std::string& global_fingerp
 PyObject* plan(const std::string& repo_root, const std::string& global_fingerprint,
                const std::vector<store::GenerationTarget>& targets, bool allow_edit,
                std::uint64_t maximum_decoded_bytes) {
-    const auto outcome = cpython::without_lock([&] {
+    auto outcome = cpython::without_lock([&] {
         return store::plan_generation(repo_root, global_fingerprint, targets, allow_edit,
                                       maximum_decoded_bytes);
     });
     if (!outcome) {
         return unavailable();
     }
-    return detail::with_metrics(plan_to_python(outcome->plan), outcome->metrics);
+    PyObject* const answer = detail::with_metrics(plan_to_python(outcome->plan), outcome->metrics);
+    {
+        // The values of a large project's plan take tens of milliseconds to free: not with the
+        // lock held.
+        const cpython::ReleasedLock released;
+        outcome.reset();
+    }
+    return answer;
 }
 
 constexpr auto kTargets = binding::parameter("targets", detail::to_targets);
