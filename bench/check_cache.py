@@ -30,13 +30,12 @@ Python objects, which the cache's own calls skip: an upper bound) and encoded ag
 (`cache_encode_record`, the payload marked valid), and its blob written by SQLite in a
 transaction of its own to a copy of the record table with the store's settings (WAL, synchronous
 NORMAL); beside them, the retained result records decoded one by one, as a publication reads
-them, and Python's own json module on the same documents as a peer (`json.loads`, then
-`json.dumps` in the canonical form: sorted keys, no white space), and the report's two texts
-joined from their lines and read as UTF-8 (what making and storing texts of that size costs any
-code). An edit check reads the
-collection and the dependencies, and rewrites the four records (the output by
-`cache_store_check_output`): the sum is what the record layout makes any edit check pay, whatever
-the edit.
+them. As a peer, in a process of its own too, Python's own json module on the same documents
+(`json.loads`, then `json.dumps` in the canonical form: sorted keys, no white space), and the
+report's two texts joined from their lines and read as UTF-8 (what making and storing texts of
+that size costs any code). An edit check reads the collection and the dependencies, and rewrites
+the four records (the output by `cache_store_check_output`): the sum is what the record layout
+makes any edit check pay, whatever the edit.
 
 Usage: scripts/bench --python 3.13 check_cache.py [--rounds N] [--no-corpus] [--project DIR ...]
        [ROOT ...]
@@ -163,26 +162,41 @@ def child_floor(root):
                     zlib.compress(document, 1)
                 hashlib.sha256(document).digest()
                 hashlib.sha256(data).digest()
-                hashed = time.perf_counter()
-                # Python's own codec on the same document, as a peer: loaded, then dumped in the
-                # canonical form (sorted keys, no white space).
-                payload = json.loads(document)
-                loaded = time.perf_counter()
-                json.dumps(payload, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
-                dumped = time.perf_counter()
-                del payload
                 floor[key] = {"decode": decoded - started, "encode": encoded - decoded,
                               "write": written - encoded, "inflate": inflated - written,
-                              "deflate and hash": hashed - inflated,
-                              "json.loads": loaded - hashed, "json.dumps": dumped - loaded}
+                              "deflate and hash": time.perf_counter() - inflated}
         finally:
             copy.close()
     started = time.perf_counter()
     for kind, data in results:
         native.cache_decode_record(data, kind, NO_LIMIT)
     floor["results/"] = {"decode": time.perf_counter() - started, "count": len(results)}
-    floor["report"] = report_floor(next(data for key, _, data in rows if key == "output.json"))
     return floor
+
+
+def child_peer(root):
+    """In the child, a process of its own as the record functions have theirs: Python's own
+    codec on the documents of the records that hold the whole project, each loaded by
+    `json.loads` and dumped again in the canonical form (sorted keys, no white space); then the
+    report's texts (report_floor)."""
+    database = sqlite3.connect(f"file:{cache_file(root)}?mode=ro", uri=True)
+    try:
+        marks = ",".join("?" * len(WHOLE_PROJECT))
+        rows = database.execute(f"SELECT key, data FROM records WHERE key IN ({marks})",
+                                WHOLE_PROJECT).fetchall()
+    finally:
+        database.close()
+    peer = {}
+    for key, data in rows:
+        document = document_of(data)
+        started = time.perf_counter()
+        payload = json.loads(document)
+        loaded = time.perf_counter()
+        json.dumps(payload, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+        peer[key] = {"json.loads": loaded - started, "json.dumps": time.perf_counter() - loaded}
+        del payload
+    peer["report"] = report_floor(dict(rows)["output.json"])
+    return peer
 
 
 def report_floor(blob):
@@ -255,7 +269,10 @@ def measure(kind, root, rounds):
                         kept[name] = value
                         faults.setdefault(step, {})[name] = run["faults"].get(name)
                 if step == "edit":
-                    for key, figures in child("floor", root).items():
+                    found = child("floor", root)
+                    for key, figures in child("peer", root).items():
+                        found.setdefault(key, {}).update(figures)
+                    for key, figures in found.items():
                         kept = floor.setdefault(key, {})
                         for name, value in figures.items():
                             kept[name] = min(kept.get(name, float("inf")), value)
@@ -279,8 +296,8 @@ def project_files(root):
 
 
 def child(kind, root):
-    """One check of the project (or the floor of its records, kind "floor") in a process of its
-    own."""
+    """One check of the project (or the floor of its records, kind "floor", or their peer codec,
+    kind "peer") in a process of its own."""
     run = subprocess.run([sys.executable, __file__, "--child", kind, root],
                          capture_output=True, text=True, check=False)
     if run.returncode != 0:
@@ -365,7 +382,8 @@ def main():
     warnings.simplefilter("ignore")
     if sys.argv[1:2] == ["--child"]:
         kind, root = sys.argv[2], sys.argv[3]
-        print(json.dumps(child_floor(root) if kind == "floor" else child_check(kind, root)))
+        measured = {"floor": child_floor, "peer": child_peer}.get(kind, None)
+        print(json.dumps(measured(root) if measured else child_check(kind, root)))
         return
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=3)
