@@ -22,6 +22,7 @@
 #include "platform/json/detail/list_cuts.hpp"
 #include "platform/json/detail/side_by_side.hpp"
 #include "platform/json/detail/text_pieces.hpp"
+#include "platform/json/raw_strings.hpp"
 #include "platform/pages/pages.hpp"
 #include "platform/workers/worker_pool.hpp"
 
@@ -849,23 +850,10 @@ class QuickReader {
     }
 
     // The closing quote of the text whose unread part begins at `from` (which never lies inside
-    // an escape): the first quote after an even number of backslashes; the end when none.
+    // an escape); the end when none.
     const char* closing_quote(const char* from) const {
-        for (const char* next = from;;) {
-            const void* found = std::memchr(next, '"', static_cast<std::size_t>(end_ - next));
-            if (found == nullptr) {
-                return end_;
-            }
-            const char* quote = static_cast<const char*>(found);
-            std::size_t backslashes = 0;
-            while (quote - backslashes > from && *(quote - backslashes - 1) == '\\') {
-                ++backslashes;
-            }
-            if (backslashes % 2 == 0) {
-                return quote;
-            }
-            next = quote + 1;
-        }
+        const std::string_view rest(from, static_cast<std::size_t>(end_ - from));
+        return from + json::closing_quote(rest, 0);
     }
 
     // Four hexadecimal digits after the reader, or -1.
@@ -1059,25 +1047,8 @@ void TextsAhead::take(std::string_view arrived) {
             failed_ = false;
             continue;
         }
-        // The closing quote: the first quote after an even number of backslashes.
-        std::size_t quote = std::string_view::npos;
-        for (std::size_t from = scanned_; from < ready;) {
-            const void* found = std::memchr(document + from, '"', ready - from);
-            if (found == nullptr) {
-                break;
-            }
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - document);
-            std::size_t backslashes = 0;
-            while (at - backslashes > string_begin_ && document[at - backslashes - 1] == '\\') {
-                ++backslashes;
-            }
-            if (backslashes % 2 == 0) {
-                quote = at;
-                break;
-            }
-            from = at + 1;
-        }
-        if (quote == std::string_view::npos) {
+        const std::size_t quote = closing_quote(arrived, string_begin_, scanned_);
+        if (quote == ready) {
             scanned_ = ready;
             if (ready - string_begin_ >= kPiecewiseText) {
                 decode_up_to(document, cut_before(document, ready));

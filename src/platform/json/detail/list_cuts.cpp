@@ -1,45 +1,13 @@
 #include "platform/json/detail/list_cuts.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 
 #include "platform/interruption/interruption.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/json/raw_strings.hpp"
 
 namespace tovra::platform::json::detail {
 namespace {
-
-// Where the string whose inside begins at `at` closes (its quote), or `size` when it does not:
-// a backslash always takes the byte after it along.
-std::size_t string_close(const char* text, std::size_t at, std::size_t size) {
-    while (at < size) {
-#if defined(__SSE2__)
-        while (size - at >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-            const unsigned found = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')))));
-            if (found != 0) {
-                at += static_cast<std::size_t>(std::countr_zero(found));
-                break;
-            }
-            at += 16;
-        }
-#endif
-        while (at < size && text[at] != '"' && text[at] != '\\') {
-            ++at;
-        }
-        if (at >= size || text[at] == '"') {
-            return std::min(at, size);
-        }
-        at += 2;
-    }
-    return size;
-}
 
 // The bytes scanned between two looks at the interruption of the call.
 constexpr std::size_t kScannedBetweenPolls = std::size_t{4} << 20;
@@ -87,7 +55,7 @@ std::optional<ListCuts> cut_largest_list(std::string_view text, std::size_t maxi
         }
         switch (data[at]) {
             case '"':
-                at = string_close(data, at + 1, size);
+                at = closing_quote(text, at + 1);
                 break;
             case '[':
             case '{': {

@@ -1,8 +1,8 @@
 #include "native/cache/detail/records/collection_spans.hpp"
 
 #include <array>
-#include <cstring>
 
+#include "platform/json/raw_strings.hpp"
 #include "platform/json/reader.hpp"
 
 namespace tovra::native::cache::detail::records {
@@ -86,26 +86,10 @@ class ContributionScanner {
         std::string_view last_name;
     };
 
-    // The position of the closing quote of the string that opens at `open`: the first quote
-    // behind it that an even number of backslashes precedes.
+    // The position of the closing quote of the string that opens at `open`, or nowhere.
     std::size_t string_end(std::size_t open) const {
-        std::size_t from = open + 1;
-        while (from < list_.size()) {
-            const void* found = std::memchr(list_.data() + from, '"', list_.size() - from);
-            if (found == nullptr) {
-                return kNowhere;
-            }
-            const std::size_t quote = static_cast<const char*>(found) - list_.data();
-            std::size_t backslashes = 0;
-            while (quote - backslashes > open + 1 && list_[quote - backslashes - 1] == '\\') {
-                ++backslashes;
-            }
-            if (backslashes % 2 == 0) {
-                return quote;
-            }
-            from = quote + 1;
-        }
-        return kNowhere;
+        const std::size_t quote = platform::json::closing_quote(list_, open + 1);
+        return quote == list_.size() ? kNowhere : quote;
     }
 
     // The text value at `at` decoded into `path`; where it ends, or nowhere.
